@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything (program, libraries, tests, fuzz replays,
+# benchmarks) warning-free, and runs the whole test suite. The exit code is the tests' result.
+#
+#   BUILD_DIR=build-asan LANTRIX_SANITIZE=address,undefined ./scripts/test.sh
+#   BUILD_DIR=build-tsan LANTRIX_SANITIZE=thread ./scripts/test.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/setup.sh
+
+build_dir=${BUILD_DIR:-build}
+jobs=${JOBS:-$(nproc)}
+cmake -S . -B "$build_dir" -G Ninja \
+  -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
+  -DLANTRIX_WERROR=ON -DLANTRIX_BENCH=ON \
+  -DLANTRIX_SANITIZE="${LANTRIX_SANITIZE:-}" >/dev/null
+cmake --build "$build_dir" -j "$jobs"
+
+# Tests never need a display: windows are drawn into images.
+export LANTRIX_HEADLESS=1
+cd "$build_dir"
+ctest --output-on-failure -j "$jobs" ${CTEST_ARGS:-}
