@@ -1,0 +1,170 @@
+// gethostname() and gethostbyname() of the socket layer, over the installable resolver.
+#include "platform/net/HostLookup.h"
+
+#include "platform/net/LoopbackGuard.h"
+#include "platform/net/SocketState.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+namespace platform::net {
+namespace {
+
+std::mutex hookLock;
+HostResolver installedResolver;
+std::string hostNameOverride;
+
+// The answer of gethostbyname(): the platform hands out one structure per thread.
+struct HostEntryStorage {
+    hostent entry{};
+    std::string name;
+    std::vector<std::uint32_t> addresses;
+    std::vector<char*> addressPointers;
+    char* noAliases[1] = {nullptr};
+};
+thread_local HostEntryStorage hostStorage;
+
+hostent* fillHostEntry(const std::string& askedName, HostLookup&& lookup) {
+    auto& storage = hostStorage;
+    storage.name = lookup.officialName.empty() ? askedName : std::move(lookup.officialName);
+    storage.addresses = std::move(lookup.addresses);
+    storage.addressPointers.clear();
+    for (auto& address : storage.addresses) storage.addressPointers.push_back(reinterpret_cast<char*>(&address));
+    storage.addressPointers.push_back(nullptr);
+    storage.entry.h_name = storage.name.data();
+    storage.entry.h_aliases = storage.noAliases;
+    storage.entry.h_addrtype = AF_INET;
+    storage.entry.h_length = sizeof(std::uint32_t);
+    storage.entry.h_addr_list = storage.addressPointers.data();
+    return &storage.entry;
+}
+
+bool parseDottedAddress(const std::string& text, std::uint32_t& address) {
+    in_addr parsed{};
+    if (::inet_pton(AF_INET, text.c_str(), &parsed) != 1) return false;
+    address = parsed.s_addr;
+    return true;
+}
+
+std::string currentHostName() {
+    {
+        const std::lock_guard lock(hookLock);
+        if (!hostNameOverride.empty()) return hostNameOverride;
+    }
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return {};
+    return name;
+}
+
+}  // namespace
+
+HostLookup systemResolve(const std::string& name) {
+    HostLookup lookup;
+    if (loopbackOnly()) {
+        // No name query may leave the machine while testing; gethostbyname() has already
+        // answered numeric addresses.
+        if (name == "localhost") {
+            lookup.addresses.push_back(htonl(INADDR_LOOPBACK));
+        } else {
+            lookup.error = WSAHOST_NOT_FOUND;
+        }
+        return lookup;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;  // one entry per address
+    hints.ai_flags = AI_CANONNAME;
+    addrinfo* found = nullptr;
+    const int result = ::getaddrinfo(name.c_str(), nullptr, &hints, &found);
+    if (result != 0) {
+        lookup.error = winsockErrorFromResolver(result, errno);
+        return lookup;
+    }
+    for (const addrinfo* each = found; each != nullptr; each = each->ai_next) {
+        if (each->ai_canonname != nullptr && lookup.officialName.empty()) lookup.officialName = each->ai_canonname;
+        if (each->ai_family != AF_INET || each->ai_addr == nullptr) continue;
+        sockaddr_in address{};
+        std::memcpy(&address, each->ai_addr, sizeof address);
+        if (std::find(lookup.addresses.begin(), lookup.addresses.end(), address.sin_addr.s_addr) == lookup.addresses.end())
+            lookup.addresses.push_back(address.sin_addr.s_addr);
+    }
+    ::freeaddrinfo(found);
+    if (lookup.addresses.empty()) lookup.error = WSANO_DATA;
+    return lookup;
+}
+
+HostResolver setHostResolver(HostResolver resolver) {
+    const std::lock_guard lock(hookLock);
+    std::swap(installedResolver, resolver);
+    return resolver;
+}
+
+void setHostNameOverride(std::string name) {
+    const std::lock_guard lock(hookLock);
+    hostNameOverride = std::move(name);
+}
+
+ScopedHostResolver::ScopedHostResolver(HostResolver resolver, std::string hostName)
+    : previous_(setHostResolver(std::move(resolver))) {
+    if (!hostName.empty()) setHostNameOverride(std::move(hostName));
+}
+
+ScopedHostResolver::~ScopedHostResolver() {
+    setHostResolver(std::move(previous_));
+    setHostNameOverride({});
+}
+
+HostResolver fixedHostResolver(std::vector<std::string> dottedAddresses) {
+    return [dottedAddresses = std::move(dottedAddresses)](const std::string&) {
+        HostLookup lookup;
+        for (const auto& text : dottedAddresses) {
+            std::uint32_t address = 0;
+            if (parseDottedAddress(text, address)) lookup.addresses.push_back(address);
+        }
+        if (lookup.addresses.empty()) lookup.error = WSAHOST_NOT_FOUND;
+        return lookup;
+    };
+}
+
+}  // namespace platform::net
+
+namespace winsock {
+
+int gethostname(char* name, int namelen) {
+    if (name == nullptr || namelen <= 0) return platform::net::fail(WSAEFAULT);
+    const std::string current = platform::net::currentHostName();
+    if (current.empty()) return platform::net::failFromErrno();
+    if (current.size() >= static_cast<std::size_t>(namelen)) return platform::net::fail(WSAEFAULT);
+    std::memcpy(name, current.c_str(), current.size() + 1);
+    return 0;
+}
+
+hostent* gethostbyname(const char* name) {
+    using namespace platform::net;
+    if (startupCount() == 0) {
+        fail(WSANOTINITIALISED);
+        return nullptr;
+    }
+    const std::string asked = name != nullptr && *name != '\0' ? std::string(name) : currentHostName();
+    std::uint32_t numeric = 0;
+    if (parseDottedAddress(asked, numeric)) return fillHostEntry(asked, HostLookup{0, asked, {numeric}});
+
+    HostResolver resolver;
+    {
+        const std::lock_guard lock(hookLock);
+        resolver = installedResolver;
+    }
+    HostLookup lookup = resolver ? resolver(asked) : systemResolve(asked);
+    if (lookup.error == 0 && lookup.addresses.empty()) lookup.error = WSANO_DATA;
+    if (lookup.error != 0) {
+        fail(lookup.error);
+        return nullptr;
+    }
+    return fillHostEntry(asked, std::move(lookup));
+}
+
+}  // namespace winsock
