@@ -73,6 +73,17 @@ int receive(SOCKET s, char* buf, int len, int flags, sockaddr* from, int* fromle
     return static_cast<int>(received);
 }
 
+// getpeername() and getsockname().
+int queryAddress(int (*query)(int, sockaddr*, socklen_t*), SOCKET s, sockaddr* name, int* namelen) {
+    const int fd = descriptorOf(s);
+    if (fd < 0) return fail(WSAENOTSOCK);
+    if (name == nullptr || namelen == nullptr || *namelen < 0) return fail(WSAEFAULT);
+    socklen_t length = static_cast<socklen_t>(*namelen);
+    if (query(fd, name, &length) != 0) return failFromErrno();
+    *namelen = static_cast<int>(length);
+    return 0;
+}
+
 }  // namespace
 
 int closesocket(SOCKET s) {
@@ -275,24 +286,8 @@ int getsockopt(SOCKET s, int level, int optname, char* optval, int* optlen) {
     return 0;
 }
 
-int getpeername(SOCKET s, sockaddr* name, int* namelen) {
-    const int fd = descriptorOf(s);
-    if (fd < 0) return fail(WSAENOTSOCK);
-    if (name == nullptr || namelen == nullptr || *namelen < 0) return fail(WSAEFAULT);
-    socklen_t length = static_cast<socklen_t>(*namelen);
-    if (::getpeername(fd, name, &length) != 0) return failFromErrno();
-    *namelen = static_cast<int>(length);
-    return 0;
-}
+int getpeername(SOCKET s, sockaddr* name, int* namelen) { return queryAddress(::getpeername, s, name, namelen); }
 
-int getsockname(SOCKET s, sockaddr* name, int* namelen) {
-    const int fd = descriptorOf(s);
-    if (fd < 0) return fail(WSAENOTSOCK);
-    if (name == nullptr || namelen == nullptr || *namelen < 0) return fail(WSAEFAULT);
-    socklen_t length = static_cast<socklen_t>(*namelen);
-    if (::getsockname(fd, name, &length) != 0) return failFromErrno();
-    *namelen = static_cast<int>(length);
-    return 0;
-}
+int getsockname(SOCKET s, sockaddr* name, int* namelen) { return queryAddress(::getsockname, s, name, namelen); }
 
 }  // namespace winsock
