@@ -1,0 +1,136 @@
+// The profile functions over IniDocument and the atomic file replacement.
+#include "platform/ini/PrivateProfile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/ini/IniDocument.h"
+#include "platform/runtime/AtomicFile.h"
+
+namespace {
+
+// One read-modify-write at a time in the process, so two writers never lose each other's keys.
+std::mutex gProfileMutex;
+
+enum class FileState { Read, Missing, Unreadable };
+
+FileState readWholeFile(const char* fileName, std::string& bytes) {
+    const int fd = ::open(fileName, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? FileState::Missing : FileState::Unreadable;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return FileState::Unreadable;
+        }
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return FileState::Read;
+}
+
+std::optional<platform::IniDocument> loadDocument(const char* fileName) {
+    std::string bytes;
+    const FileState state = readWholeFile(fileName, bytes);
+    if (state == FileState::Unreadable) return std::nullopt;
+    return platform::IniDocument::parse(bytes);
+}
+
+DWORD copyText(const std::string& text, char* buffer, DWORD size) {
+    const std::size_t n = std::min<std::size_t>(text.size(), size - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return static_cast<DWORD>(n);
+}
+
+DWORD copyList(const std::vector<std::string>& names, char* buffer, DWORD size) {
+    if (size < 2) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    std::string packed;
+    for (const auto& name : names) {
+        packed += name;
+        packed += '\0';
+    }
+    if (packed.size() + 1 <= size) {
+        std::memcpy(buffer, packed.data(), packed.size());
+        buffer[packed.size()] = '\0';
+        if (packed.empty()) buffer[1] = '\0';
+        return static_cast<DWORD>(packed.size());
+    }
+    std::memcpy(buffer, packed.data(), size - 2);
+    buffer[size - 2] = '\0';
+    buffer[size - 1] = '\0';
+    return size - 2;
+}
+
+std::string withoutQuotes(std::string_view value) {
+    const std::size_t n = value.size();
+    if (n >= 2 && (value[0] == '"' || value[0] == '\'') && value[n - 1] == value[0]) value = value.substr(1, n - 2);
+    return std::string(value);
+}
+
+std::string withoutTrailingSpaces(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+// Line breaks inside a name or value become blanks: such text can never start a new line.
+std::string singleLine(const char* text) {
+    std::string out = text;
+    std::replace_if(out.begin(), out.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    return out;
+}
+
+}  // namespace
+
+DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue, char* buffer,
+                               DWORD size, const char* fileName) {
+    if (buffer == nullptr || size == 0) return 0;
+    std::optional<platform::IniDocument> doc;
+    if (fileName != nullptr && *fileName != '\0') {
+        std::lock_guard lock(gProfileMutex);
+        doc = loadDocument(fileName);
+    }
+    if (section == nullptr) return copyList(doc ? doc->sectionNames() : std::vector<std::string>{}, buffer, size);
+    if (key == nullptr) return copyList(doc ? doc->keyNames(section) : std::vector<std::string>{}, buffer, size);
+    if (doc) {
+        if (auto value = doc->value(section, key)) return copyText(withoutQuotes(*value), buffer, size);
+    }
+    return copyText(withoutTrailingSpaces(defaultValue != nullptr ? defaultValue : ""), buffer, size);
+}
+
+BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* fileName) {
+    if (fileName == nullptr || *fileName == '\0') {
+        errno = EINVAL;
+        return FALSE;
+    }
+    if (section == nullptr) {
+        // All three null asks to flush cached writes; nothing is cached here.
+        if (key == nullptr && value == nullptr) return TRUE;
+        errno = EINVAL;
+        return FALSE;
+    }
+    std::lock_guard lock(gProfileMutex);
+    auto doc = loadDocument(fileName);
+    if (!doc) return FALSE;  // never replace a file we could not read
+    bool changed = false;
+    if (key == nullptr) changed = doc->deleteSection(singleLine(section));
+    else if (value == nullptr) changed = doc->deleteKey(singleLine(section), singleLine(key));
+    else changed = doc->setValue(singleLine(section), singleLine(key), singleLine(value));
+    if (!changed) return TRUE;
+    return platform::replaceFileContent(fileName, doc->serialize()) ? TRUE : FALSE;
+}

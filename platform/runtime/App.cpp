@@ -1,0 +1,50 @@
+// Where the program runs from and what it is called.
+#include "platform/runtime/App.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+
+namespace platform {
+namespace {
+
+std::mutex gTitleMutex;
+std::optional<std::string> gTitle;
+
+std::filesystem::path executablePath() {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path{} : path;
+}
+
+std::string withoutTrailingSlash(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+}  // namespace
+
+std::string App::Path() {
+    if (const char* overridden = std::getenv("LANTRIX_APP_PATH"); overridden != nullptr && *overridden != '\0')
+        return withoutTrailingSlash(overridden);
+    return withoutTrailingSlash(executablePath().parent_path().string());
+}
+
+std::string App::EXEName() { return executablePath().stem().string(); }
+
+std::string App::Title() {
+    std::lock_guard lock(gTitleMutex);
+    return gTitle ? *gTitle : EXEName();
+}
+
+void App::setTitle(std::string title) {
+    std::lock_guard lock(gTitleMutex);
+    gTitle = std::move(title);
+}
+
+int App::Major() { return LANTRIX_VERSION_MAJOR; }
+int App::Minor() { return LANTRIX_VERSION_MINOR; }
+int App::Revision() { return LANTRIX_VERSION_REVISION; }
+
+}  // namespace platform
