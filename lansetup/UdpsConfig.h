@@ -1,0 +1,37 @@
+// Settings of the UDP setup protocol.
+//
+// Where datagrams go and where the job's socket binds are settings, so the protocol can run on a
+// test network (tests use 127.255.255.255, a loopback bind address and high ports). The vendor's
+// search key and query marker are values the devices share with the vendor; they are
+// configuration only, never written in the code, and never logged.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lorvik {
+
+using TeaKeyWords = std::array<std::uint32_t, 4>;
+
+struct UdpsConfig {
+    std::string broadcastAddress = "255.255.255.255";  // every datagram goes here
+    std::uint16_t port = 9999;                         // destination port, and the first local port tried
+    std::string bindAddress = "0.0.0.0";               // local address of the job's socket
+    std::optional<TeaKeyWords> searchKey;              // the search key's default words
+    std::string queryMarker;                           // 16 printable ASCII characters
+    int replyWaitMs = 1000;                            // a search ends this long after the last datagram
+    int setupSettleMs = 6000;                          // time a device takes to apply a setup
+};
+
+// The local ports a job tries: the configured port, then one lower each time, 99 in all (9999
+// down to 9901 by default).
+constexpr int kBindAttempts = 99;
+
+// Parses a key written as 32 hexadecimal digits (k0 first, each word big-endian; blanks between
+// digits are allowed). False for anything else.
+bool parseKeyText(std::string_view text, TeaKeyWords& words);
+
+}  // namespace lorvik

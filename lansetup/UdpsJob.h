@@ -1,0 +1,61 @@
+// One job of the discovery engine's worker: a search, a setup, or both, on one UDP socket.
+//
+// The socket is opened per job with the broadcast option, bound to the configured address on the
+// configured port or, when that port is taken, on the next lower one (99 ports in all), and made
+// non-blocking; it is closed when the job ends, also after a failure. A search broadcasts the
+// query and collects replies until none has come for replyWaitMs; a setup broadcasts one signed
+// setup datagram, awaits no answer, and gives the device setupSettleMs to apply it. Every
+// failure leaves its text in the engine's last-error record.
+#pragma once
+
+#include "lansetup/DeviceTable.h"
+#include "lansetup/Tea.h"
+#include "lansetup/UdpsConfig.h"
+#include "lansetup/UdpsLastError.h"
+
+#include "deviceaccess/common/QvSockets.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace lorvik {
+
+class UdpsJob {
+public:
+    UdpsJob(const UdpsConfig& config, UdpsLastError& lastError) : config_(config), lastError_(lastError) {}
+    ~UdpsJob() { qvudps_close_socket(); }
+    UdpsJob(const UdpsJob&) = delete;
+    UdpsJob& operator=(const UdpsJob&) = delete;
+
+    // Opens and binds the job's socket; 0 or -1.
+    int qvudps_open_socket();
+
+    // One datagram to the broadcast address and port; 0 or -1 ("Sendto failed").
+    int qvudps_send_broadcast(const std::uint8_t* bytes, std::size_t length);
+
+    // Broadcasts the search query; -1 when no valid marker is configured.
+    int sendSearchQuery();
+
+    // Clears the table and collects replies into it in arrival order; -1 when waiting fails.
+    int qvudps_receive_replies(DeviceTable& table, const qvudps_tea_key& searchKey);
+
+    // Sends the setup datagram for the found device named by request.mac, then waits for the
+    // device; -1 when the device is unknown, an address text is not valid, or the send fails.
+    int qvudps_send_setup(DeviceTable& table, const qvudps_module& request, const qvudps_tea_key& searchKey,
+                          const qvudps_tea_key& setupKey);
+
+    void qvudps_close_socket();
+
+    // The local port the socket is bound to (0 when closed).
+    std::uint16_t localPort() const { return localPort_; }
+
+private:
+    int failOpen(const char* message);
+
+    const UdpsConfig& config_;
+    UdpsLastError& lastError_;
+    qv_socket_t socket_ = QV_INVALID_SOCKET;
+    std::uint16_t localPort_ = 0;
+};
+
+}  // namespace lorvik
