@@ -13,3 +13,8 @@ endif()
 if(LANTRIX_FUZZ AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   message(FATAL_ERROR "LANTRIX_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang")
 endif()
+
+# Fuzz builds instrument all code for coverage, so the fuzzers see inside the libraries they call.
+if(LANTRIX_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
