@@ -4,10 +4,6 @@
 #include "lansetup/SearchQuery.h"
 #include "lansetup/SetupDatagram.h"
 
-#include <arpa/inet.h>
-#include <sys/socket.h>
-
-#include <cerrno>
 #include <chrono>
 #include <span>
 #include <thread>
@@ -25,7 +21,7 @@ bool toAddress(const std::string& text, std::uint16_t port, sockaddr_in& out) {
 }  // namespace
 
 int UdpsJob::failOpen(const char* message) {
-    lastError_.recordSystem(message);
+    lastError_.recordSocket(message);
     qvudps_close_socket();
     return -1;
 }
@@ -33,10 +29,10 @@ int UdpsJob::failOpen(const char* message) {
 int UdpsJob::qvudps_open_socket() {
     qvudps_close_socket();
     if (qv_socket_startup() != 0) return failOpen("Init socket failed");
-    socket_ = socket(AF_INET, SOCK_DGRAM, 0);
-    if (socket_ == QV_INVALID_SOCKET) return failOpen("Create socket failed");
+    socket_ = winsock::socket(AF_INET, SOCK_DGRAM, 0);
+    if (socket_ == INVALID_SOCKET) return failOpen("Create socket failed");
     const int on = 1;
-    if (setsockopt(socket_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0)
+    if (winsock::setsockopt(socket_, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on) != 0)
         return failOpen("Socket option setup failed");
 
     bool bound = false;
@@ -45,10 +41,10 @@ int UdpsJob::qvudps_open_socket() {
         if (port < 1) break;
         sockaddr_in local{};
         if (!toAddress(config_.bindAddress, static_cast<std::uint16_t>(port), local)) {
-            errno = EINVAL;
+            WSASetLastError(WSAEINVAL);
             break;
         }
-        if (bind(socket_, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0) {
+        if (winsock::bind(socket_, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0) {
             bound = true;
             localPort_ = static_cast<std::uint16_t>(port);
         }
@@ -61,12 +57,14 @@ int UdpsJob::qvudps_open_socket() {
 int UdpsJob::qvudps_send_broadcast(const std::uint8_t* bytes, std::size_t length) {
     sockaddr_in destination{};
     if (!toAddress(config_.broadcastAddress, config_.port, destination)) {
-        errno = EINVAL;
-        lastError_.recordSystem("Sendto failed");
+        WSASetLastError(WSAEINVAL);
+        lastError_.recordSocket("Sendto failed");
         return -1;
     }
-    if (qv_sendto(socket_, bytes, length, destination) != static_cast<ssize_t>(length)) {
-        lastError_.recordSystem("Sendto failed");
+    const int sent = winsock::sendto(socket_, reinterpret_cast<const char*>(bytes), static_cast<int>(length), 0,
+                                     reinterpret_cast<const sockaddr*>(&destination), sizeof destination);
+    if (sent != static_cast<int>(length)) {
+        lastError_.recordSocket("Sendto failed");
         return -1;
     }
     return 0;
@@ -85,28 +83,24 @@ int UdpsJob::qvudps_receive_replies(DeviceTable& table, const qvudps_tea_key& se
     table.clearRecords();
     std::uint8_t buffer[kReceiveBufferSize];
     for (;;) {
-        pollfd wanted{socket_, POLLIN, 0};
-        const int ready = poll(&wanted, 1, config_.replyWaitMs);
+        winsock::fd_set readable;
+        readable.add(socket_);
+        const timeval wait{config_.replyWaitMs / 1000, (config_.replyWaitMs % 1000) * 1000};
+        const int ready = winsock::select(0, &readable, nullptr, nullptr, &wait);
         if (ready == 0) return 0;  // quiet for the whole wait: the collection is over
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            lastError_.recordSystem("Select failed");
+        if (ready == SOCKET_ERROR) {
+            if (WSAGetLastError() == WSAEINTR) continue;
+            lastError_.recordSocket("Select failed");
             return -1;
         }
 
         sockaddr_in source{};
-        socklen_t sourceLength = sizeof source;
-        // MSG_TRUNC answers the datagram's real length, so a longer one is told from a full buffer.
-        const ssize_t received = recvfrom(socket_, buffer, sizeof buffer, MSG_TRUNC,
-                                          reinterpret_cast<sockaddr*>(&source), &sourceLength);
-        if (received < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
-            lastError_.recordSystem("Recv failed");
-            continue;
-        }
-        if (static_cast<std::size_t>(received) > sizeof buffer) {
-            errno = EMSGSIZE;
-            lastError_.recordSystem("Recv failed");
+        int sourceLength = sizeof source;
+        // A datagram longer than the buffer fails with WSAEMSGSIZE: a failed receive.
+        const int received = winsock::recvfrom(socket_, reinterpret_cast<char*>(buffer), sizeof buffer, 0,
+                                               reinterpret_cast<sockaddr*>(&source), &sourceLength);
+        if (received == SOCKET_ERROR) {
+            if (WSAGetLastError() != WSAEWOULDBLOCK) lastError_.recordSocket("Recv failed");
             continue;
         }
         if (received == 0) continue;
@@ -116,7 +110,7 @@ int UdpsJob::qvudps_receive_replies(DeviceTable& table, const qvudps_tea_key& se
         if (table.qvudps_mac_known(buffer) >= 0) continue;  // a device that answers twice is listed once
         const int count = table.count.load();
         if (count >= MAX_MODULES) {
-            lastError_.recordSystem("Count modules >= MAX_MODULES");
+            lastError_.recordSocket("Count modules >= MAX_MODULES");
             return 0;
         }
         const auto index = static_cast<std::size_t>(count);
@@ -129,7 +123,7 @@ int UdpsJob::qvudps_send_setup(DeviceTable& table, const qvudps_module& request,
                                const qvudps_tea_key& setupKey) {
     const int index = table.qvudps_find_mac(request.mac);
     if (index < 0) {
-        lastError_.recordSystem("Module not exist");
+        lastError_.recordSocket("Module not exist");
         return -1;
     }
     const auto i = static_cast<std::size_t>(index);
@@ -144,8 +138,8 @@ int UdpsJob::qvudps_send_setup(DeviceTable& table, const qvudps_module& request,
 }
 
 void UdpsJob::qvudps_close_socket() {
-    if (socket_ != QV_INVALID_SOCKET) qv_socket_close(socket_);
-    socket_ = QV_INVALID_SOCKET;
+    if (socket_ != INVALID_SOCKET) qv_socket_close(socket_);
+    socket_ = INVALID_SOCKET;
     localPort_ = 0;
 }
 

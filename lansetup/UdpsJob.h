@@ -54,7 +54,7 @@ private:
 
     const UdpsConfig& config_;
     UdpsLastError& lastError_;
-    qv_socket_t socket_ = QV_INVALID_SOCKET;
+    qv_socket_t socket_ = INVALID_SOCKET;
     std::uint16_t localPort_ = 0;
 };
 

@@ -1,6 +1,8 @@
 // Records failures of the LAN library's jobs for its error function and error callbacks.
 #include "lansetup/UdpsLastError.h"
 
+#include "deviceaccess/common/QvSockets.h"
+
 #include <cerrno>
 
 namespace lorvik {
@@ -9,6 +11,14 @@ void UdpsLastError::recordSystem(const char* message) {
     const int sysCode = errno;
     QvLock lock(lock_);
     qv_error_record_message(&record_, message, sysCode);
+}
+
+void UdpsLastError::recordSocket(const char* message) {
+    const int sysCode = qv_socket_error();
+    char sysText[QV_ERROR_TEXT_SIZE];
+    qv_socket_error_text(sysCode, sysText, sizeof sysText);
+    QvLock lock(lock_);
+    qv_error_record_message(&record_, message, sysCode, sysText);
 }
 
 void UdpsLastError::recordPlain(const char* message) {

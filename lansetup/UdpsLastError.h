@@ -14,6 +14,8 @@ public:
 
     // The message with the current errno and its text.
     void recordSystem(const char* message);
+    // The message with the socket layer's last error number and its text.
+    void recordSocket(const char* message);
     // The message with system code 0 and an empty system text.
     void recordPlain(const char* message);
     // A copy taken under the lock.

@@ -138,11 +138,13 @@ void qv_error_record(qv_last_error* record, int sdk_code) {
     copyText(record->sdk_text, sizeof record->sdk_text, qv_error_text(sdk_code));
 }
 
-void qv_error_record_message(qv_last_error* record, const char* message, int sys_code) {
+void qv_error_record_message(qv_last_error* record, const char* message, int sys_code, const char* sys_text) {
     if (record == nullptr) return;
     record->sys_code = sys_code;
     record->sdk_code = QV_ERR_NULL;
-    if (sys_code != 0)
+    if (sys_text != nullptr)
+        copyText(record->sys_text, sizeof record->sys_text, sys_text);
+    else if (sys_code != 0)
         qv_system_text(sys_code, record->sys_text, sizeof record->sys_text);
     else
         record->sys_text[0] = '\0';

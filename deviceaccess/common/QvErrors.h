@@ -61,10 +61,11 @@ void qv_system_text(int sys_code, char* out, int out_size);
 // number but gets the text "NULL".
 void qv_error_record(qv_last_error* record, int sdk_code);
 
-// Records a family's own message with code 0: `sys_code` and its system text, or an empty
-// system text when `sys_code` is 0 (a failure that is not the system's). The message is cut to
-// fit the record.
-void qv_error_record_message(qv_last_error* record, const char* message, int sys_code);
+// Records a family's own message with code 0 and `sys_code` with `sys_text`; without a
+// `sys_text` the system's text for `sys_code` is taken, or an empty text when `sys_code` is 0 (a
+// failure that is not the system's). Texts are cut to fit the record.
+void qv_error_record_message(qv_last_error* record, const char* message, int sys_code,
+                             const char* sys_text = nullptr);
 
 // Prints "<sdk_text> (<sdk_code>): <sys_text> (<sys_code>)\n" to standard output.
 void qv_error_print(const qv_last_error* record);

@@ -1,38 +1,41 @@
-// Socket helpers over POSIX sockets and poll, shared by the engines of both vendor libraries.
+// Socket helpers over the platform's Windows sockets calls, shared by the engines of both
+// vendor libraries.
 #include "deviceaccess/common/QvSockets.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
-
-#include <fcntl.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <string>
 
 int qv_socket_startup() {
-    return 0;
+    WSADATA data;
+    return WSAStartup(0x0101, &data) == 0 ? 0 : -1;
 }
 
 int qv_socket_option(qv_socket_t socket, int option) {
-    int on = 1;
+    const int on = 1;
+    const char* onValue = reinterpret_cast<const char*>(&on);
     switch (option) {
     case QV_SOCKET_NONBLOCK: {
-        const int flags = fcntl(socket, F_GETFL, 0);
-        if (flags < 0 || fcntl(socket, F_SETFL, flags | O_NONBLOCK) < 0) return -1;
-        return 0;
+        ULONG nonBlocking = 1;
+        return ioctlsocket(socket, FIONBIO, &nonBlocking) == 0 ? 0 : -1;
     }
     case QV_SOCKET_NODELAY:
-        return setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) < 0 ? -1 : 0;
+        return winsock::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, onValue, sizeof on) == 0 ? 0 : -1;
     case QV_SOCKET_REUSEADDR:
-        return setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) < 0 ? -1 : 0;
+        return winsock::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, onValue, sizeof on) == 0 ? 0 : -1;
     case QV_SOCKET_SNDBUF: {
         const int bytes = QV_SOCKET_SNDBUF_BYTES;
-        return setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes) < 0 ? -1 : 0;
+        return winsock::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&bytes),
+                                   sizeof bytes) == 0
+                   ? 0
+                   : -1;
     }
     case QV_SOCKET_LINGER: {
         const linger value{1, 0};
-        return setsockopt(socket, SOL_SOCKET, SO_LINGER, &value, sizeof value) < 0 ? -1 : 0;
+        return winsock::setsockopt(socket, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&value),
+                                   sizeof value) == 0
+                   ? 0
+                   : -1;
     }
     default:
         return 0;
@@ -40,39 +43,48 @@ int qv_socket_option(qv_socket_t socket, int option) {
 }
 
 int qv_socket_close(qv_socket_t socket) {
-    return close(socket);
+    return closesocket(socket);
 }
 
-int qv_select(pollfd* fds, std::size_t count, int steps, const std::atomic<int>* run, int step_ms) {
+int qv_select(int count, winsock::fd_set* read, winsock::fd_set* write, winsock::fd_set* except, int steps,
+              const std::atomic<int>* run, int step_ms) {
     for (int step = 0; step < steps; ++step) {
-        for (std::size_t i = 0; i < count; ++i) fds[i].revents = 0;
-        const int ready = poll(fds, count, step_ms);
+        winsock::fd_set readCopy, writeCopy, exceptCopy;
+        if (read) readCopy = *read;
+        if (write) writeCopy = *write;
+        if (except) exceptCopy = *except;
+        const timeval timeout{step_ms / 1000, (step_ms % 1000) * 1000};
+        const int ready = winsock::select(count, read ? &readCopy : nullptr, write ? &writeCopy : nullptr,
+                                          except ? &exceptCopy : nullptr, &timeout);
         if (run != nullptr && run->load() == 0) return QV_SELECT_STOPPED;
-        if (ready > 0) return 0;
+        if (ready > 0) {
+            if (read) *read = readCopy;
+            if (write) *write = writeCopy;
+            if (except) *except = exceptCopy;
+            return 0;
+        }
     }
     return -1;
 }
 
-namespace {
-
-bool testingSwitchOn() {
-    const char* value = std::getenv("LANTRIX_TESTING");
-    return value != nullptr && std::strcmp(value, "1") == 0;
+int qv_socket_error() {
+    return WSAGetLastError();
 }
 
-}  // namespace
-
-bool qv_destination_allowed(const sockaddr_in& destination) {
-    if (!testingSwitchOn()) return true;
-    return (ntohl(destination.sin_addr.s_addr) >> 24) == 127;
+void qv_socket_error_text(int number, char* out, int out_size) {
+    if (out == nullptr || out_size <= 0) return;
+    const std::string text = number != 0 ? platform::net::winsockErrorDescription(number) : std::string();
+    const std::size_t length = std::min(text.size(), static_cast<std::size_t>(out_size - 1));
+    std::memcpy(out, text.data(), length);
+    out[length] = '\0';
 }
 
-ssize_t qv_sendto(qv_socket_t socket, const void* bytes, std::size_t length,
-                  const sockaddr_in& destination) {
-    if (!qv_destination_allowed(destination)) {
-        errno = EACCES;
-        return -1;
-    }
-    return sendto(socket, bytes, length, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&destination),
-                  sizeof destination);
+void qv_error_record_socket(qv_last_error* record, int sdk_code) {
+    const int number = qv_socket_error();
+    if (record == nullptr) return;
+    record->sys_code = number;
+    record->sdk_code = sdk_code;
+    qv_socket_error_text(number, record->sys_text, sizeof record->sys_text);
+    const char* text = qv_error_text(sdk_code);
+    std::memcpy(record->sdk_text, text, std::strlen(text) + 1);
 }

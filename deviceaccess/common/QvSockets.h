@@ -1,21 +1,20 @@
-// Socket helpers of the vendor SDK: start-up, the few options the engines set, closing, a
-// stepped wait that gives up when its owner is told to stop, and the one guarded way out.
+// Socket helpers of the vendor SDK over the platform's Windows sockets 1.1 calls: start-up, the
+// few options the engines set, closing, a stepped select that gives up when its owner is told to
+// stop, and recording a socket failure in a last-error record.
 //
-// Waits use poll (no limit on descriptor numbers). A wait whose run flag is cleared does not
-// end the thread itself: it answers QV_SELECT_STOPPED and the caller returns from its thread.
-// While LANTRIX_TESTING=1 no datagram or connection may leave for an address outside
-// 127.0.0.0/8 (qv_destination_allowed), so a forgotten default address never leaves the machine.
+// The platform's select waits with poll, so descriptor numbers are unlimited. A wait whose run
+// flag is cleared does not end the thread itself: it answers QV_SELECT_STOPPED and the caller
+// returns from its thread. The platform's sendto and connect refuse destinations outside
+// 127.0.0.0/8 while tests run.
 #pragma once
 
+#include "deviceaccess/common/QvErrors.h"
+
+#include "platform/net/Winsock.h"
+
 #include <atomic>
-#include <cstddef>
 
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/types.h>
-
-using qv_socket_t = int;
-constexpr qv_socket_t QV_INVALID_SOCKET = -1;
+using qv_socket_t = SOCKET;
 
 // Option numbers of qv_socket_option.
 enum QvSocketOption : int {
@@ -27,29 +26,30 @@ enum QvSocketOption : int {
 };
 constexpr int QV_SOCKET_SNDBUF_BYTES = 10485760;
 
-// Starts the socket layer (version 1.1 of the desktop interface); nothing is needed on this
-// platform. 0.
+// Starts the socket layer asking for version 1.1; 0 or -1. Never matched by a clean-up: the
+// engines keep the layer for the life of the process.
 int qv_socket_startup();
 
-// Sets one option; 0, or -1 when the system call fails. Other numbers change nothing and give 0.
+// Sets one option; 0, or -1 when the call fails. Other numbers change nothing and give 0.
 int qv_socket_option(qv_socket_t socket, int option);
 
-// Closes the socket; the system's result.
+// Closes the socket; the platform's result.
 int qv_socket_close(qv_socket_t socket);
 
+constexpr int QV_SELECT_SET_SIZE = 64;
 constexpr int QV_SELECT_STEP_MS = 1000;
 constexpr int QV_SELECT_STOPPED = -2;
 
-// Waits for the events asked in `fds` in up to `steps` waits of `step_ms` each. After every
-// wait the run flag (when given) is read: 0 answers QV_SELECT_STOPPED at once. Answers 0 when
-// at least one descriptor became ready (its revents tell which), -1 when none did within the
-// steps. A failed wait counts as a step without result, as a time-out does.
-int qv_select(pollfd* fds, std::size_t count, int steps, const std::atomic<int>* run,
-              int step_ms = QV_SELECT_STEP_MS);
+// Up to `steps` selects of `step_ms` each over working copies of the given sets (null sets stay
+// null). After every select the run flag (when given) is read: 0 answers QV_SELECT_STOPPED at
+// once. When a select reports a ready socket, the copies replace the caller's sets and the
+// answer is 0; a time-out or a failed select goes on with the next step; -1 after the last.
+int qv_select(int count, winsock::fd_set* read, winsock::fd_set* write, winsock::fd_set* except, int steps,
+              const std::atomic<int>* run, int step_ms = QV_SELECT_STEP_MS);
 
-// False while LANTRIX_TESTING=1 and the address lies outside 127.0.0.0/8.
-bool qv_destination_allowed(const sockaddr_in& destination);
+// The socket layer's last error number and its text, for a last-error record.
+int qv_socket_error();
+void qv_socket_error_text(int number, char* out, int out_size);
 
-// sendto without SIGPIPE, refused with EACCES (-1) when qv_destination_allowed says no.
-ssize_t qv_sendto(qv_socket_t socket, const void* bytes, std::size_t length,
-                  const sockaddr_in& destination);
+// Records `sdk_code` with the socket layer's last error number and its text.
+void qv_error_record_socket(qv_last_error* record, int sdk_code);

@@ -213,7 +213,7 @@ TEST_F(UdpsJobTest, DatagramSizesAndCheckValues) {
     const qv_last_error error = lastError_.snapshot();
     EXPECT_STREQ(error.sdk_text, "Recv failed");
     EXPECT_EQ(error.sdk_code, 0);
-    EXPECT_EQ(error.sys_code, EMSGSIZE);
+    EXPECT_EQ(error.sys_code, WSAEMSGSIZE);
 }
 
 TEST_F(UdpsJobTest, HundredDevicesAtMost) {
@@ -269,7 +269,7 @@ TEST_F(UdpsJobTest, OpeningAndSendingFailures) {
         ASSERT_EQ(job.qvudps_open_socket(), 0);
         EXPECT_EQ(job.sendSearchQuery(), -1);
         EXPECT_EQ(lastErrorText(), "Sendto failed");
-        EXPECT_EQ(lastError_.snapshot().sys_code, EACCES);
+        EXPECT_EQ(lastError_.snapshot().sys_code, WSAEACCES);
     }
 }
 

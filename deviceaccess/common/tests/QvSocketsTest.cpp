@@ -2,82 +2,91 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <thread>
 
 namespace {
 
+// Two connected UDP sockets on loopback.
 struct SocketPair {
-    int fd[2] = {-1, -1};
-    SocketPair() { socketpair(AF_UNIX, SOCK_STREAM, 0, fd); }
+    SOCKET a = INVALID_SOCKET, b = INVALID_SOCKET;
+    SocketPair() {
+        qv_socket_startup();
+        a = winsock::socket(AF_INET, SOCK_DGRAM, 0);
+        b = winsock::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        winsock::bind(a, reinterpret_cast<sockaddr*>(&any), sizeof any);
+        winsock::bind(b, reinterpret_cast<sockaddr*>(&any), sizeof any);
+        sockaddr_in address{};
+        int length = sizeof address;
+        winsock::getsockname(a, reinterpret_cast<sockaddr*>(&address), &length);
+        winsock::connect(b, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
     ~SocketPair() {
-        close(fd[0]);
-        close(fd[1]);
+        qv_socket_close(a);
+        qv_socket_close(b);
     }
 };
-
-sockaddr_in address(const char* text, int port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, text, &a.sin_addr);
-    return a;
-}
 
 }  // namespace
 
 TEST(QvSelect, ReadyQuietAndStopped) {
     SocketPair pair;
-    pollfd wanted{pair.fd[0], POLLIN, 0};
+    winsock::fd_set read;
+    read.add(pair.a);
+    EXPECT_EQ(qv_select(QV_SELECT_SET_SIZE, &read, nullptr, nullptr, 2, nullptr, 5), -1)
+        << "nothing arrives within the steps";
+    EXPECT_TRUE(read.contains(pair.a)) << "the caller's set is left as it was";
 
-    EXPECT_EQ(qv_select(&wanted, 1, 2, nullptr, 5), -1) << "nothing arrives within the steps";
-
-    ASSERT_EQ(write(pair.fd[1], "x", 1), 1);
+    ASSERT_EQ(winsock::send(pair.b, "x", 1, 0), 1);
     std::atomic<int> run{1};
-    EXPECT_EQ(qv_select(&wanted, 1, 2, &run, 5), 0);
-    EXPECT_TRUE(wanted.revents & POLLIN);
+    winsock::fd_set write;  // empty: never ready
+    EXPECT_EQ(qv_select(QV_SELECT_SET_SIZE, &read, &write, nullptr, 2, &run, 5), 0);
+    EXPECT_TRUE(read.contains(pair.a));
 }
 
 TEST(QvSelect, ClearedRunFlagEndsTheWaitWithStepsLeft) {
     SocketPair pair;
-    pollfd wanted{pair.fd[0], POLLIN, 0};
+    winsock::fd_set read;
+    read.add(pair.a);
     std::atomic<int> run{1};
     std::thread stopper([&] { run = 0; });
     // 1000 steps of 10 ms would take 10 s; the flag ends it after the step that sees it.
-    EXPECT_EQ(qv_select(&wanted, 1, 1000, &run, 10), QV_SELECT_STOPPED);
+    EXPECT_EQ(qv_select(QV_SELECT_SET_SIZE, &read, nullptr, nullptr, 1000, &run, 10), QV_SELECT_STOPPED);
     stopper.join();
 }
 
 TEST(QvSocketOption, KnownAndIgnoredNumbers) {
-    const int udp = socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(udp, 0);
+    ASSERT_EQ(qv_socket_startup(), 0);
+    const SOCKET udp = winsock::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_NE(udp, INVALID_SOCKET);
     EXPECT_EQ(qv_socket_option(udp, QV_SOCKET_NONBLOCK), 0);
-    EXPECT_TRUE(fcntl(udp, F_GETFL) & O_NONBLOCK);
     EXPECT_EQ(qv_socket_option(udp, QV_SOCKET_REUSEADDR), 0);
+    EXPECT_EQ(qv_socket_option(udp, QV_SOCKET_SNDBUF), 0);
     EXPECT_EQ(qv_socket_option(udp, 4), 0);
     EXPECT_EQ(qv_socket_option(udp, 77), 0);
     EXPECT_EQ(qv_socket_option(udp, QV_SOCKET_NODELAY), -1);  // not a TCP socket
     EXPECT_EQ(qv_socket_close(udp), 0);
-    EXPECT_EQ(qv_socket_option(-1, QV_SOCKET_NONBLOCK), -1);
+    EXPECT_EQ(qv_socket_option(INVALID_SOCKET, QV_SOCKET_NONBLOCK), -1);
 }
 
-TEST(QvSendto, TestSwitchKeepsDatagramsOnLoopback) {
-    setenv("LANTRIX_TESTING", "1", 1);
-    EXPECT_TRUE(qv_destination_allowed(address("127.0.0.1", 9)));
-    EXPECT_TRUE(qv_destination_allowed(address("127.255.255.255", 9)));
-    EXPECT_FALSE(qv_destination_allowed(address("255.255.255.255", 9)));
-    EXPECT_FALSE(qv_destination_allowed(address("192.0.2.1", 9)));
-
-    const int udp = socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(udp, 0);
-    errno = 0;
-    EXPECT_EQ(qv_sendto(udp, "x", 1, address("192.0.2.1", 9)), -1);
-    EXPECT_EQ(errno, EACCES);
-    close(udp);
+TEST(QvSocketError, RecordCarriesTheSocketNumberAndText) {
+    qv_socket_startup();
+    const SOCKET udp = winsock::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in outside{};
+    outside.sin_family = AF_INET;
+    outside.sin_port = htons(9);
+    outside.sin_addr.s_addr = inet_addr("192.0.2.1");
+    // The platform refuses destinations off loopback while tests run.
+    EXPECT_EQ(winsock::sendto(udp, "x", 1, 0, reinterpret_cast<sockaddr*>(&outside), sizeof outside), SOCKET_ERROR);
+    qv_last_error record{};
+    qv_error_record_socket(&record, QV_ERR_SEND);
+    EXPECT_EQ(record.sys_code, WSAEACCES);
+    EXPECT_STREQ(record.sys_text, platform::net::winsockErrorDescription(WSAEACCES).c_str());
+    EXPECT_EQ(record.sdk_code, 35);
+    EXPECT_STREQ(record.sdk_text, "Send failed");
+    qv_socket_close(udp);
 }
