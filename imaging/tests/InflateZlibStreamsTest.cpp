@@ -1,0 +1,175 @@
+// Differential tests: streams made by zlib (every level and strategy, flushes, window sizes)
+// over random, text and image-like data of 0 B, 1 B, 64 KB and 1 MB decode to exactly what zlib
+// itself decodes them to.
+#include <zlib.h>
+
+#include <map>
+#include <random>
+#include <tuple>
+
+#include "imaging/tests/InflateTestSupport.h"
+
+namespace lantrix::test {
+namespace {
+
+enum class Kind { Random, Text, Image };
+const char* KindName(Kind kind) { return kind == Kind::Random ? "random" : kind == Kind::Text ? "text" : "image"; }
+
+std::vector<std::uint8_t> RandomBytes(std::size_t size) {
+    std::mt19937 random(15);
+    std::vector<std::uint8_t> data(size);
+    for (auto& byte : data) byte = static_cast<std::uint8_t>(random());
+    return data;
+}
+
+// Sentences of a small vocabulary with numbers, like logs and documents.
+std::vector<std::uint8_t> TextBytes(std::size_t size) {
+    static const char* const kWords[] = {"the",    "device", "sensor", "reads",  "value",  "alarm", "output", "relay",
+                                         "humidity", "temperature", "of", "and", "is", "network", "address", "mask",
+                                         "gateway", "trap",   "poll",   "interval", "graph", "name", "port", "setup"};
+    std::mt19937 random(16);
+    std::string text;
+    while (text.size() < size) {
+        text += kWords[random() % std::size(kWords)];
+        const unsigned r = random() % 16;
+        text += r == 0 ? ".\n" : r == 1 ? ", " : r == 2 ? " " + std::to_string(random() % 1000) + " " : " ";
+    }
+    text.resize(size);
+    return Text(text);
+}
+
+// PNG-like scanlines: 32-bit pixels of 512-pixel rows (a filter byte each), smooth gradients,
+// flat areas, a little noise, and rows that repeat.
+std::vector<std::uint8_t> ImageBytes(std::size_t size) {
+    std::mt19937 random(17);
+    std::vector<std::uint8_t> data;
+    data.reserve(size + 4096);
+    for (unsigned y = 0; data.size() < size; ++y) {
+        data.push_back(static_cast<std::uint8_t>(y % 5 == 0 ? 0 : 1));
+        for (unsigned x = 0; x < 512; ++x) {
+            const bool flat = (x / 64 + y / 32) % 3 == 0;
+            const unsigned noise = (y / 16) % 4 == 3 ? random() % 4 : 0;
+            data.push_back(static_cast<std::uint8_t>(flat ? 200 : x / 2 + noise));
+            data.push_back(static_cast<std::uint8_t>(flat ? 120 : y + noise));
+            data.push_back(static_cast<std::uint8_t>(flat ? 40 : (x + y) / 4));
+            data.push_back(static_cast<std::uint8_t>(x < 16 ? x * 16 : 255));
+        }
+    }
+    data.resize(size);
+    return data;
+}
+
+const std::vector<std::uint8_t>& Data(Kind kind, std::size_t size) {
+    static std::map<std::pair<Kind, std::size_t>, std::vector<std::uint8_t>> cache;
+    auto [it, added] = cache.try_emplace({kind, size});
+    if (added) it->second = kind == Kind::Random ? RandomBytes(size) : kind == Kind::Text ? TextBytes(size) : ImageBytes(size);
+    return it->second;
+}
+
+struct Settings {
+    int level = Z_DEFAULT_COMPRESSION;
+    int strategy = Z_DEFAULT_STRATEGY;
+    int windowBits = 15;
+    int memLevel = 8;
+    int flush = Z_NO_FLUSH;  // applied after every flushEvery input bytes
+    std::size_t flushEvery = 0;
+};
+
+std::vector<std::uint8_t> Compress(const std::vector<std::uint8_t>& data, const Settings& s) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, s.level, Z_DEFLATED, s.windowBits, s.memLevel, s.strategy), Z_OK);
+    std::vector<std::uint8_t> stream(deflateBound(&z, data.size()) + 64 + (s.flushEvery ? data.size() / s.flushEvery * 16 : 0));
+    z.next_out = stream.data();
+    z.avail_out = static_cast<uInt>(stream.size());
+    std::size_t offset = 0;
+    do {
+        const std::size_t piece = s.flushEvery ? std::min(s.flushEvery, data.size() - offset) : data.size();
+        z.next_in = const_cast<Bytef*>(data.data() + offset);
+        z.avail_in = static_cast<uInt>(piece);
+        offset += piece;
+        const int result = ::deflate(&z, offset == data.size() ? Z_FINISH : s.flush);
+        EXPECT_TRUE(result == Z_OK || result == Z_STREAM_END) << result;
+    } while (offset < data.size());
+    stream.resize(z.total_out);
+    deflateEnd(&z);
+    return stream;
+}
+
+// Decodes with zlib and with the own inflate, and reports the first difference.
+void ExpectSameAsZlib(const std::vector<std::uint8_t>& data, const Settings& s, const std::string& what) {
+    const std::vector<std::uint8_t> stream = Compress(data, s);
+    std::vector<std::uint8_t> reference(data.size());
+    uLongf referenceSize = reference.size();
+    ASSERT_EQ(uncompress(reference.data(), &referenceSize, stream.data(), stream.size()), Z_OK) << what;
+    ASSERT_EQ(referenceSize, data.size()) << what;
+
+    const Decoded decoded = RunInflate(stream, data.size());
+    EXPECT_EQ(decoded.result.status, InflateStatus::Ok) << what;
+    EXPECT_EQ(decoded.result.written, data.size()) << what;
+    EXPECT_EQ(FirstMismatch(decoded.output, reference), -1) << what;
+}
+
+class InflateZlibLevels : public testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(InflateZlibLevels, DecodesLikeZlib) {
+    const auto [level, strategy] = GetParam();
+    for (const Kind kind : {Kind::Random, Kind::Text, Kind::Image}) {
+        for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{64} << 10, std::size_t{1} << 20}) {
+            ExpectSameAsZlib(Data(kind, size), {.level = level, .strategy = strategy},
+                             std::string(KindName(kind)) + " of " + std::to_string(size) + " bytes");
+        }
+    }
+}
+
+const char* StrategyName(int strategy) {
+    switch (strategy) {
+    case Z_FILTERED: return "Filtered";
+    case Z_HUFFMAN_ONLY: return "HuffmanOnly";
+    case Z_RLE: return "Rle";
+    case Z_FIXED: return "Fixed";
+    default: return "Default";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryLevelAndStrategy, InflateZlibLevels,
+    testing::Combine(testing::Range(0, 10), testing::Values(Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED)),
+    [](const auto& info) {
+        return "Level" + std::to_string(std::get<0>(info.param)) + StrategyName(std::get<1>(info.param));
+    });
+
+// Flushes put empty stored blocks (sync, full), empty fixed blocks (partial) and block ends at
+// odd bit positions (block) into the middle of a stream.
+TEST(InflateZlibStreams, FlushesMidStream) {
+    for (const int flush : {Z_SYNC_FLUSH, Z_FULL_FLUSH, Z_PARTIAL_FLUSH, Z_BLOCK}) {
+        for (const int level : {0, 1, 6}) {
+            ExpectSameAsZlib(Data(Kind::Text, 64 << 10), {.level = level, .flush = flush, .flushEvery = 997},
+                             "flush " + std::to_string(flush) + " level " + std::to_string(level));
+        }
+    }
+}
+
+TEST(InflateZlibStreams, SmallWindowsAndMemoryLevels) {
+    for (int windowBits = 9; windowBits <= 15; ++windowBits) {
+        for (const int memLevel : {1, 9}) {
+            ExpectSameAsZlib(Data(Kind::Image, 64 << 10), {.windowBits = windowBits, .memLevel = memLevel},
+                             "window " + std::to_string(windowBits) + " memLevel " + std::to_string(memLevel));
+        }
+    }
+}
+
+// Every size from 0 to 600 bytes, so that the end of the output and the end of the input meet
+// the fast loop's margins at every offset.
+TEST(InflateZlibStreams, EverySmallSize) {
+    for (const Kind kind : {Kind::Random, Kind::Text, Kind::Image}) {
+        const auto& data = Data(kind, 600);
+        for (std::size_t size = 0; size <= data.size(); ++size) {
+            const std::vector<std::uint8_t> piece(data.begin(), data.begin() + size);
+            ExpectSameAsZlib(piece, {.level = 6}, std::string(KindName(kind)) + " of " + std::to_string(size));
+            if (HasFailure()) return;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lantrix::test
