@@ -16,9 +16,13 @@ test_packages=(
   imagemagick netpbm pngcheck xvfb xdotool x11-apps
   crudini socat python3 libclang-rt-14-dev
 )
+# Libraries only the benchmarks measure against.
+bench_packages=(
+  libdeflate-dev
+)
 
 missing=()
-for pkg in "${build_packages[@]}" "${test_packages[@]}"; do
+for pkg in "${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$pkg")
   fi

@@ -4,65 +4,18 @@
 #include <zlib.h>
 
 #include <map>
-#include <random>
 #include <tuple>
 
 #include "imaging/tests/InflateTestSupport.h"
+#include "imaging/tests/SampleData.h"
 
 namespace lantrix::test {
 namespace {
 
-enum class Kind { Random, Text, Image };
-const char* KindName(Kind kind) { return kind == Kind::Random ? "random" : kind == Kind::Text ? "text" : "image"; }
-
-std::vector<std::uint8_t> RandomBytes(std::size_t size) {
-    std::mt19937 random(15);
-    std::vector<std::uint8_t> data(size);
-    for (auto& byte : data) byte = static_cast<std::uint8_t>(random());
-    return data;
-}
-
-// Sentences of a small vocabulary with numbers, like logs and documents.
-std::vector<std::uint8_t> TextBytes(std::size_t size) {
-    static const char* const kWords[] = {"the",    "device", "sensor", "reads",  "value",  "alarm", "output", "relay",
-                                         "humidity", "temperature", "of", "and", "is", "network", "address", "mask",
-                                         "gateway", "trap",   "poll",   "interval", "graph", "name", "port", "setup"};
-    std::mt19937 random(16);
-    std::string text;
-    while (text.size() < size) {
-        text += kWords[random() % std::size(kWords)];
-        const unsigned r = random() % 16;
-        text += r == 0 ? ".\n" : r == 1 ? ", " : r == 2 ? " " + std::to_string(random() % 1000) + " " : " ";
-    }
-    text.resize(size);
-    return Text(text);
-}
-
-// PNG-like scanlines: 32-bit pixels of 512-pixel rows (a filter byte each), smooth gradients,
-// flat areas, a little noise, and rows that repeat.
-std::vector<std::uint8_t> ImageBytes(std::size_t size) {
-    std::mt19937 random(17);
-    std::vector<std::uint8_t> data;
-    data.reserve(size + 4096);
-    for (unsigned y = 0; data.size() < size; ++y) {
-        data.push_back(static_cast<std::uint8_t>(y % 5 == 0 ? 0 : 1));
-        for (unsigned x = 0; x < 512; ++x) {
-            const bool flat = (x / 64 + y / 32) % 3 == 0;
-            const unsigned noise = (y / 16) % 4 == 3 ? random() % 4 : 0;
-            data.push_back(static_cast<std::uint8_t>(flat ? 200 : x / 2 + noise));
-            data.push_back(static_cast<std::uint8_t>(flat ? 120 : y + noise));
-            data.push_back(static_cast<std::uint8_t>(flat ? 40 : (x + y) / 4));
-            data.push_back(static_cast<std::uint8_t>(x < 16 ? x * 16 : 255));
-        }
-    }
-    data.resize(size);
-    return data;
-}
-
 const std::vector<std::uint8_t>& Data(Kind kind, std::size_t size) {
     static std::map<std::pair<Kind, std::size_t>, std::vector<std::uint8_t>> cache;
     auto [it, added] = cache.try_emplace({kind, size});
-    if (added) it->second = kind == Kind::Random ? RandomBytes(size) : kind == Kind::Text ? TextBytes(size) : ImageBytes(size);
+    if (added) it->second = SampleBytes(kind, size);
     return it->second;
 }
 
