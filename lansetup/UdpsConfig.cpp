@@ -1,7 +1,53 @@
 // Parsing of the protocol's configured values.
 #include "lansetup/UdpsConfig.h"
 
+#include "lansetup/SearchQuery.h"
+
+#include "platform/ini/PrivateProfile.h"
+#include "platform/runtime/App.h"
+
+#include <arpa/inet.h>
+
+#include <charconv>
+
 namespace lorvik {
+namespace {
+
+constexpr const char* kSection = "Udps";
+
+std::string readSetting(const std::string& file, const char* key) {
+    char value[256] = "";
+    GetPrivateProfileStringA(kSection, key, "", value, sizeof value, file.c_str());
+    return value;
+}
+
+bool isAddress(const std::string& text) {
+    in_addr address{};
+    return inet_pton(AF_INET, text.c_str(), &address) == 1;
+}
+
+}  // namespace
+
+std::string udpsSettingsFile() {
+    return platform::App::Path() + "/Lorvik.ini";
+}
+
+UdpsConfig loadUdpsConfig(const std::string& iniFile) {
+    UdpsConfig config;
+    if (const std::string text = readSetting(iniFile, "BroadcastAddress"); isAddress(text))
+        config.broadcastAddress = text;
+    if (const std::string text = readSetting(iniFile, "BindAddress"); isAddress(text)) config.bindAddress = text;
+    const std::string portText = readSetting(iniFile, "Port");
+    unsigned port = 0;
+    const auto [end, error] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
+    if (error == std::errc() && end == portText.data() + portText.size() && port >= 1 && port <= 65535)
+        config.port = static_cast<std::uint16_t>(port);
+    TeaKeyWords words{};
+    if (parseKeyText(readSetting(iniFile, "SearchKey"), words)) config.searchKey = words;
+    if (const std::string marker = readSetting(iniFile, "QueryMarker"); validQueryMarker(marker))
+        config.queryMarker = marker;
+    return config;
+}
 
 bool parseKeyText(std::string_view text, TeaKeyWords& words) {
     TeaKeyWords parsed{};

@@ -30,6 +30,14 @@ struct UdpsConfig {
 // down to 9901 by default).
 constexpr int kBindAttempts = 99;
 
+// The settings file of the library: "Lorvik.ini" in the program's folder.
+std::string udpsSettingsFile();
+
+// Reads section "Udps" of an INI file: "BroadcastAddress", "Port", "BindAddress", "SearchKey"
+// (32 hexadecimal digits) and "QueryMarker" (16 printable characters). A missing or unusable
+// value keeps the default; the key and the marker have none, so without them no search can run.
+UdpsConfig loadUdpsConfig(const std::string& iniFile);
+
 // Parses a key written as 32 hexadecimal digits (k0 first, each word big-endian; blanks between
 // digits are allowed). False for anything else.
 bool parseKeyText(std::string_view text, TeaKeyWords& words);
