@@ -14,7 +14,7 @@ build_packages=(
 test_packages=(
   snmpd snmptrapd snmp curl libxml2-utils
   imagemagick netpbm pngcheck xvfb xdotool x11-apps
-  crudini socat python3 libclang-rt-14-dev
+  crudini socat python3 libclang-rt-14-dev locales
 )
 # Libraries only the benchmarks measure against.
 bench_packages=(

@@ -81,7 +81,7 @@ public:
             if (!skipBlanks()) return std::nullopt;
             auto time = readTime();
             if (!time || !atEnd()) return std::nullopt;
-            return *date + *time;
+            return fromLinear(*date + *time);  // the day may lie before the epoch
         }
         pos_ = start;
         auto time = readTime();

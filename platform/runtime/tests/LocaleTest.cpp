@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/runtime/tests/RunProgram.h"
+#include "platform/runtime/tests/TempFolder.h"
 #include "platform/runtime/tests/TestLocales.h"
 
 using platform::DateOrder;
@@ -87,4 +89,39 @@ TEST(Locale, InjectedLocaleHoldsForItsScope) {
         EXPECT_EQ(platform::currentLocale()->groupSeparator, ".");
     }
     EXPECT_EQ(platform::currentLocale(), before);
+}
+
+namespace {
+
+// Compiles a system locale into `folder` with the C library's localedef; false when the tool or
+// the locale sources are missing.
+bool compileLocale(const std::string& folder, const std::string& source, const std::string& name) {
+    return platform::testing::runProgram({"localedef", "-i", source, "-f", "UTF-8", folder + "/" + name}).status == 0;
+}
+
+}  // namespace
+
+TEST(Locale, InstalledSystemLocalesAreReadFromTheEnvironment) {
+    platform::testing::TempFolder folder;
+    const std::string dir = folder.path().string();
+    ASSERT_TRUE(compileLocale(dir, "de_DE", "de_DE.UTF-8")) << "localedef or the locale sources are missing";
+    ASSERT_TRUE(compileLocale(dir, "en_US", "en_US.UTF-8"));
+    ScopedEnvironment env;
+    env.set("LOCPATH", dir.c_str());
+    env.set("LC_ALL", nullptr);
+    env.set("LANG", "de_DE.UTF-8");
+    env.set("LC_TIME", "en_US.UTF-8");
+    const Locale read = Locale::fromEnvironment();
+    EXPECT_EQ(read.decimalSeparator, ",");
+    EXPECT_EQ(read.groupSeparator, ".");
+    EXPECT_EQ(read.shortDateFormat, "MM/dd/yyyy");
+    EXPECT_EQ(read.timeFormat, "hh:mm:ss tt");
+    EXPECT_EQ(read.pmDesignator, "PM");
+
+    const Locale german = Locale::fromSystemLocale("de_DE.UTF-8");
+    EXPECT_EQ(german.shortDateFormat, "dd.MM.yyyy");
+    EXPECT_EQ(german.timeFormat, "HH:mm:ss");
+
+    env.set("LC_ALL", "C");  // LC_ALL wins over everything
+    EXPECT_TRUE(sameLocale(Locale::fromEnvironment(), Locale::invariant()));
 }
