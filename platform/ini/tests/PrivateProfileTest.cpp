@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "platform/runtime/AtomicFile.h"
@@ -226,4 +227,22 @@ TEST_F(Profile, UnreadableOrUnwritablePlacesFailWithoutHarm) {
     EXPECT_FALSE(WritePrivateProfileStringA("DEF", "SNMPport", "162", nullptr));
     EXPECT_FALSE(put(nullptr, "SNMPport", "162"));
     EXPECT_TRUE(put(nullptr, nullptr, nullptr));  // "flush": nothing is cached
+}
+
+TEST_F(Profile, WritersOnSeveralThreadsLoseNoKeys) {
+    auto writer = [this](const char* prefix) {
+        for (int i = 0; i < 40; ++i) {
+            const std::string key = prefix + std::to_string(i);
+            EXPECT_TRUE(put("DEVICES", key.c_str(), key.c_str()));
+        }
+    };
+    std::thread a(writer, "A");
+    std::thread b(writer, "B");
+    a.join();
+    b.join();
+    for (const char* prefix : {"A", "B"})
+        for (int i = 0; i < 40; ++i) {
+            const std::string key = prefix + std::to_string(i);
+            EXPECT_EQ(get("DEVICES", key.c_str()), key);
+        }
 }
