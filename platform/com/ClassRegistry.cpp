@@ -144,7 +144,7 @@ Ref<IUnknown> ClassRegistry::createInstance(std::string_view classNameOrId) {
             if (Ref<IUnknown> object = factory()) return object;
         }
     }
-    raiseComError(comerr::CantCreateObject);
+    raiseError(vberr::CantCreateObject);
 }
 
 std::optional<std::filesystem::path> libraryPathInFolder(const std::string& file, const std::filesystem::path& folder) {
@@ -165,7 +165,7 @@ std::optional<std::filesystem::path> libraryPathInFolder(const std::string& file
 Ref<IDispatch> CreateObject(std::string_view className) {
     const Ref<IUnknown> object = ClassRegistry::process().createInstance(className);
     Ref<IDispatch> dispatch = object.query<IDispatch>();
-    if (!dispatch) raiseComError(comerr::NoAutomation);
+    if (!dispatch) raiseError(vberr::NoAutomation);
     return dispatch;
 }
 

@@ -1,10 +1,11 @@
-// Runtime errors of component calls, and how an error crosses an automation boundary.
+// How an error crosses an automation boundary.
 //
 // Inside a component a failure is a VbError (number, source, description). Invoke hands it to
 // the caller as DISP_E_EXCEPTION with an ExcepInfo whose scode is 0x800A0000 + number; the
 // caller's side turns that back into a VbError with the same number, source and description.
 // Other failing results become the runtime errors a caller of a late-bound call sees (438 for
-// an unknown member, 450 for a wrong argument count ...).
+// an unknown member, 450 for a wrong argument count ...); their numbers and texts are the
+// runtime's (platform/runtime/VbError.h).
 #pragma once
 
 #include <cstdint>
@@ -16,26 +17,6 @@
 #include "platform/runtime/VbError.h"
 
 namespace platform {
-
-// Error numbers of component calls and their texts.
-namespace comerr {
-constexpr std::int32_t ObjectVariableNotSet = 91;  // "Object variable or With block variable not set"
-constexpr std::int32_t InvalidUseOfNull = 94;      // "Invalid use of Null"
-constexpr std::int32_t ObjectRequired = 424;       // "Object required"
-constexpr std::int32_t CantCreateObject = 429;     // "ActiveX component can't create object"
-constexpr std::int32_t NoAutomation = 430;  // "Class does not support Automation or does not support expected interface"
-constexpr std::int32_t MemberNotFound = 438;   // "Object doesn't support this property or method"
-constexpr std::int32_t AutomationError = 440;  // "Automation error"
-constexpr std::int32_t NamedArgumentNotFound = 448;  // "Named argument not found"
-constexpr std::int32_t ArgumentNotOptional = 449;    // "Argument not optional"
-constexpr std::int32_t WrongArgumentCount = 450;  // "Wrong number of arguments or invalid property assignment"
-}  // namespace comerr
-
-// The text of a component-call error number, or of any other runtime error number.
-std::string comErrorDescription(std::int32_t number);
-
-// Raises one of the errors above with its text.
-[[noreturn]] void raiseComError(std::int32_t number, std::string source = {});
 
 // An error as Invoke reports it (the fields of the platform's EXCEPINFO that callers read).
 struct ExcepInfo {

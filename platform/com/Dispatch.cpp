@@ -14,7 +14,7 @@ Variant invoke(IDispatch& object, DISPID id, WORD flags, std::span<Variant> args
 
 DISPID dispIdOfName(IDispatch& object, std::string_view name) {
     DISPID id = DISPID_UNKNOWN;
-    if (FAILED(object.GetIDsOfNames(name, &id))) raiseComError(comerr::MemberNotFound);
+    if (FAILED(object.GetIDsOfNames(name, &id))) raiseError(vberr::ObjectDoesNotSupport);
     return id;
 }
 

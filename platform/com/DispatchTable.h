@@ -289,15 +289,17 @@ private:
     template <class C, class R, class... P>
         requires std::derived_from<T, C>
     static Handler bind(R (C::*fn)(P...)) {
-        return [fn](T& self, std::span<Variant> args) {
-            return detail::callWithSlots<C, decltype(fn), R, P...>(self, fn, args, std::index_sequence_for<P...>());
-        };
+        return bindMember<C, R, P...>(fn);
     }
     template <class C, class R, class... P>
         requires std::derived_from<T, C>
     static Handler bind(R (C::*fn)(P...) const) {
+        return bindMember<C, R, P...>(fn);
+    }
+    template <class C, class R, class... P, class Fn>
+    static Handler bindMember(Fn fn) {
         return [fn](T& self, std::span<Variant> args) {
-            return detail::callWithSlots<C, decltype(fn), R, P...>(self, fn, args, std::index_sequence_for<P...>());
+            return detail::callWithSlots<C, Fn, R, P...>(self, fn, args, std::index_sequence_for<P...>());
         };
     }
     template <class F>

@@ -23,8 +23,6 @@ struct Overloaded : F... {
     using F::operator()...;
 };
 
-[[noreturn]] void raiseInvalidUseOfNull() { raiseComError(comerr::InvalidUseOfNull); }
-
 // A Single as text has seven significant digits, as the runtime shows it.
 std::string singleText(float value) {
     char digits[32];
@@ -115,7 +113,7 @@ void Variant::raiseTypeMismatch() { raiseError(vberr::TypeMismatch); }
 double Variant::number() const {
     return std::visit(Overloaded{
                           [](std::monostate) -> double { return 0; },
-                          [](NullValue) -> double { raiseInvalidUseOfNull(); },
+                          [](NullValue) -> double { raiseError(vberr::InvalidUseOfNull); },
                           [](std::uint8_t v) -> double { return v; },
                           [](std::int16_t v) -> double { return v; },
                           [](std::int32_t v) -> double { return v; },
@@ -176,7 +174,7 @@ double Variant::toDate() const {
 std::string Variant::toString() const {
     return std::visit(Overloaded{
                           [](std::monostate) { return std::string(); },
-                          [](NullValue) -> std::string { raiseInvalidUseOfNull(); },
+                          [](NullValue) -> std::string { raiseError(vberr::InvalidUseOfNull); },
                           [](std::uint8_t v) { return CStr(v); },
                           [](std::int16_t v) { return CStr(v); },
                           [](std::int32_t v) { return CStr(v); },

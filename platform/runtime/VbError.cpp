@@ -26,11 +26,17 @@ std::string errorDescription(std::int32_t number) {
         {vberr::PathFileAccessError, "Path/File access error"},
         {vberr::PathNotFound, "Path not found"},
         {vberr::ObjectVariableNotSet, "Object variable or With block variable not set"},
+        {vberr::InvalidUseOfNull, "Invalid use of Null"},
         {vberr::InvalidPropertyValue, "Invalid property value"},
         {vberr::SetNotSupportedAtRuntime, "Set not supported at runtime"},
         {vberr::SetNotPermitted, "Set not permitted"},
         {vberr::ObjectRequired, "Object required"},
+        {vberr::CantCreateObject, "ActiveX component can't create object"},
+        {vberr::NoAutomation, "Class does not support Automation or does not support expected interface"},
         {vberr::ObjectDoesNotSupport, "Object doesn't support this property or method"},
+        {vberr::AutomationError, "Automation error"},
+        {vberr::ArgumentNotOptional, "Argument not optional"},
+        {vberr::WrongNumberOfArguments, "Wrong number of arguments or invalid property assignment"},
         {vberr::KeyAlreadyAssociated, "This key is already associated with an element of this collection"},
     };
     const auto it = texts.find(number);

@@ -54,11 +54,17 @@ constexpr std::int32_t FileNotFound = 53;
 constexpr std::int32_t PathFileAccessError = 75;
 constexpr std::int32_t PathNotFound = 76;
 constexpr std::int32_t ObjectVariableNotSet = 91;
+constexpr std::int32_t InvalidUseOfNull = 94;
 constexpr std::int32_t InvalidPropertyValue = 380;
 constexpr std::int32_t SetNotSupportedAtRuntime = 382;
 constexpr std::int32_t SetNotPermitted = 387;
 constexpr std::int32_t ObjectRequired = 424;
+constexpr std::int32_t CantCreateObject = 429;
+constexpr std::int32_t NoAutomation = 430;
 constexpr std::int32_t ObjectDoesNotSupport = 438;
+constexpr std::int32_t AutomationError = 440;
+constexpr std::int32_t ArgumentNotOptional = 449;
+constexpr std::int32_t WrongNumberOfArguments = 450;
 constexpr std::int32_t KeyAlreadyAssociated = 457;
 // Errors a component defines for itself are numbered from here (&H80040000).
 constexpr std::int32_t ObjectErrorBase = static_cast<std::int32_t>(0x80040000u);

@@ -78,7 +78,7 @@ TEST(ClassRegistry, UnknownClassRaises429) {
             registry.createInstance(name);
             FAIL() << name;
         } catch (const VbError& error) {
-            EXPECT_EQ(error.number(), comerr::CantCreateObject) << name;
+            EXPECT_EQ(error.number(), vberr::CantCreateObject) << name;
             EXPECT_EQ(error.description(), "ActiveX component can't create object");
         }
     }
@@ -94,7 +94,7 @@ TEST(ClassRegistry, WithdrawnClassesAndLaterRegistrations) {
     EXPECT_EQ(wattsOf(registry.createInstance("Test.Lamp")), 60) << "the earlier one serves again";
     first.withdraw();
     EXPECT_FALSE(registry.isClassLoaded("Test.Lamp"));
-    EXPECT_EQ(errorOf([&] { registry.createInstance("Test.Lamp"); }), comerr::CantCreateObject);
+    EXPECT_EQ(errorOf([&] { registry.createInstance("Test.Lamp"); }), vberr::CantCreateObject);
 }
 
 TEST(ClassRegistry, ErrorsOfTheConstructorReachTheCaller) {
@@ -103,7 +103,7 @@ TEST(ClassRegistry, ErrorsOfTheConstructorReachTheCaller) {
         {clsidLamp, "Test.Lamp", "", "Apartment", []() -> Ref<IUnknown> { raiseError(7, "Test.Lamp", "no bulbs"); }});
     const auto empty = registry.registerClass({clsidPlain, "Test.Empty", "", "Apartment", [] { return Ref<IUnknown>(); }});
     EXPECT_EQ(errorOf([&] { registry.createInstance("Test.Lamp"); }), 7);
-    EXPECT_EQ(errorOf([&] { registry.createInstance("Test.Empty"); }), comerr::CantCreateObject);
+    EXPECT_EQ(errorOf([&] { registry.createInstance("Test.Empty"); }), vberr::CantCreateObject);
 }
 
 TEST(ClassRegistry, CreateObjectWantsADispatchInterface) {
@@ -111,8 +111,8 @@ TEST(ClassRegistry, CreateObjectWantsADispatchInterface) {
     const auto plain = ClassRegistry::process().registerClass(
         {clsidPlain, "Test.Plain", "", "Apartment", [] { return unknownOf(makeObject<Plain>()); }});
     EXPECT_EQ(getProperty(*CreateObject("Test.Lamp"), 1).toLong(), 40);
-    EXPECT_EQ(errorOf([] { CreateObject("Test.Plain"); }), comerr::NoAutomation);
-    EXPECT_EQ(errorOf([] { CreateObject("Test.Nothing"); }), comerr::CantCreateObject);
+    EXPECT_EQ(errorOf([] { CreateObject("Test.Plain"); }), vberr::NoAutomation);
+    EXPECT_EQ(errorOf([] { CreateObject("Test.Nothing"); }), vberr::CantCreateObject);
 }
 
 // The library file lies beside the test program, as the product's libraries lie beside it.
@@ -134,6 +134,16 @@ TEST(ClassRegistryLibraries, LoadsTheLibraryOfARegisteredClassByName) {
     letProperty(*counter, comtest::dispidValue, 40);
     EXPECT_EQ(callMethod(*counter, comtest::dispidIncrement, {2}).toLong(), 42);
     EXPECT_EQ(callMethod(*counter, comtest::dispidIncrement).toLong(), 43);
+
+    // An error raised inside the library reaches this program as the same error.
+    try {
+        callMethod(*counter, comtest::dispidSetLimit, {-1});
+        FAIL();
+    } catch (const VbError& error) {
+        EXPECT_EQ(error.number(), vberr::InvalidPropertyValue);
+        EXPECT_EQ(error.source(), comtest::progIdCounter);
+        EXPECT_EQ(error.description(), "Invalid property value");
+    }
     ClassRegistry::process().unregisterServer(comtest::clsidCounter);
 }
 
@@ -196,8 +206,8 @@ TEST_F(LibraryFolder, ALibraryOutsideTheFolderIsNeverLoaded) {
     registry.setLibraryFolder(program);
     registry.registerServer({.clsid = clsidNowhere, .progId = "Test.Outside", .file = copy.string()});
     registry.registerServer({.clsid = clsidPlain, .progId = "Test.Climbing", .file = "../copy-of-server.so"});
-    EXPECT_EQ(errorOf([&] { registry.createInstance("Test.Outside"); }), comerr::CantCreateObject);
-    EXPECT_EQ(errorOf([&] { registry.createInstance("Test.Climbing"); }), comerr::CantCreateObject);
+    EXPECT_EQ(errorOf([&] { registry.createInstance("Test.Outside"); }), vberr::CantCreateObject);
+    EXPECT_EQ(errorOf([&] { registry.createInstance("Test.Climbing"); }), vberr::CantCreateObject);
     EXPECT_EQ(dlopen(copy.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "the copy outside was not loaded";
 }
 

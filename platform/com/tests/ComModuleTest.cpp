@@ -95,6 +95,27 @@ TEST_F(ComModuleTest, RegisterAndUnregisterTheServer) {
     EXPECT_FALSE(ClassRegistry::process().findServer(clsidWidget.toString()));
 }
 
+TEST(ComModule, ConstructorErrorsTravelAsErrorInformation) {
+    constexpr CLSID clsidBroken = "{0B1E0004-0000-4000-8000-000000000003}"_guid;
+    ComModule module({{clsidBroken, "Test.Broken", "", "Apartment",
+                       []() -> Ref<IUnknown> { raiseError(vberr::OutOfMemory, {}, "no room for widgets"); }}});
+    void* out = nullptr;
+    ASSERT_EQ(module.DllGetClassObject(clsidBroken, IClassFactory::iid, &out), S_OK);
+    const auto factory = Ref<IClassFactory>::adopt(static_cast<IClassFactory*>(out));
+    const HRESULT hr = factory->CreateInstance(nullptr, IUnknown::iid, &out);
+    EXPECT_EQ(hr, scodeFromErrorNumber(vberr::OutOfMemory));
+    EXPECT_EQ(out, nullptr);
+    try {
+        raiseFromResult(hr, ExcepInfo{});
+        FAIL();
+    } catch (const VbError& error) {
+        EXPECT_EQ(error.number(), vberr::OutOfMemory);
+        EXPECT_EQ(error.source(), "Test.Broken") << "the class's ProgID names an error without a source";
+        EXPECT_EQ(error.description(), "no room for widgets");
+    }
+    EXPECT_FALSE(GetErrorInfo()) << "taking the error information clears it";
+}
+
 TEST(ComModule, ClassesLiveAsLongAsTheirModule) {
     {
         ComModule module({{clsidWidget, "Test.Widget", "Widget Object", "Apartment",

@@ -23,7 +23,8 @@ public:
     static const platform::DispatchTable<Counter>& dispatchTable() {
         static const auto table = platform::DispatchTable<Counter>(progIdCounter)
                                       .property("Value", dispidValue, &Counter::value, &Counter::setValue)
-                                      .method("Increment", dispidIncrement, &Counter::increment);
+                                      .method("Increment", dispidIncrement, &Counter::increment)
+                                      .method("SetLimit", dispidSetLimit, &Counter::setLimit);
         return table;
     }
 
@@ -32,7 +33,13 @@ private:
     void setValue(std::int32_t value) { value_ = value; }
     std::int32_t increment(std::optional<std::int32_t> by) { return value_ += by.value_or(1); }
 
+    void setLimit(std::int32_t limit) {
+        if (limit < 0) platform::raiseError(platform::vberr::InvalidPropertyValue);
+        limit_ = limit;
+    }
+
     std::int32_t value_ = 0;
+    std::int32_t limit_ = 0;
     platform::ComModule::Lock lock_{module()};
 };
 

@@ -15,5 +15,6 @@ inline constexpr const char* progIdCounter = "LantrixTest.Counter";
 // Members of the counter's dispatch interface.
 inline constexpr DISPID dispidValue = 1;      // property get/let, Long
 inline constexpr DISPID dispidIncrement = 2;  // method (optional By as Long), returns the new value
+inline constexpr DISPID dispidSetLimit = 3;   // method (Limit as Long): below 0 raises 380
 
 }  // namespace comtest
