@@ -5,22 +5,17 @@
 #include <algorithm>
 
 #include "platform/com/FoldCase.h"
+#include "platform/runtime/App.h"
 
 namespace platform {
 
 namespace {
 
-std::filesystem::path runningProgramFolder() {
-    std::error_code error;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : exe.parent_path();
-}
-
 bool isClassIdText(std::string_view text) { return text.size() == 38 && text.front() == '{'; }
 
 }  // namespace
 
-ClassRegistry::ClassRegistry() : libraryFolder_(runningProgramFolder()) {}
+ClassRegistry::ClassRegistry() = default;
 
 ClassRegistry& ClassRegistry::process() {
     // Never destroyed: libraries withdraw their classes from their own static destructors,
@@ -102,7 +97,7 @@ void ClassRegistry::setLibraryFolder(std::filesystem::path folder) {
 
 std::filesystem::path ClassRegistry::libraryFolder() const {
     std::lock_guard lock(mutex_);
-    return libraryFolder_;
+    return libraryFolder_.empty() ? std::filesystem::path(App::Path()) : libraryFolder_;
 }
 
 std::optional<CLSID> ClassRegistry::resolve(std::string_view classNameOrId) const {

@@ -9,7 +9,7 @@
 // createInstance("Nerith.BQsock") or createInstance("{5DA238B7-...}") finds the class among
 // the loaded libraries; failing that, it loads the library file its registration entry names
 // and looks again. Library files are loaded only by an absolute path inside the library folder
-// (the folder of the running program), never from the working directory or a search path.
+// (the program's folder, App::Path()), never from the working directory or a search path.
 // A class found nowhere raises error 429 ("ActiveX component can't create object").
 //
 // One registry serves the whole process (ClassRegistry::process()); it is thread-safe.
@@ -85,7 +85,7 @@ public:
     // The entry of a ProgID (letter case ignored) or a "{class id}" text.
     std::optional<ServerRegistration> findServer(std::string_view classNameOrId) const;
 
-    // Where library files are loaded from; by default the folder of the running program.
+    // Where library files are loaded from; by default the program's folder (App::Path()).
     void setLibraryFolder(std::filesystem::path folder);
     std::filesystem::path libraryFolder() const;
 
@@ -108,7 +108,7 @@ private:
     std::uint64_t lastId_ = 0;
     std::map<CLSID, ServerRegistration> servers_;
     std::map<std::string, CLSID> serverProgIds_;  // folded ProgID -> class id
-    std::filesystem::path libraryFolder_;
+    std::filesystem::path libraryFolder_;  // empty: the program's folder
 
     std::mutex loadMutex_;  // one library load at a time; held without mutex_
     std::vector<void*> loadedLibraries_;  // kept loaded for the life of the process

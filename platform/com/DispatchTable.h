@@ -186,31 +186,31 @@ public:
     const std::string& source() const { return source_; }
 
     template <class F>
-    DispatchTable& method(std::string name, DISPID id, F fn) {
-        member(std::move(name), id).method = bind(fn);
+    DispatchTable& method(std::string_view name, DISPID id, F fn) {
+        member(name, id).method = bind(fn);
         return *this;
     }
     template <class F>
-    DispatchTable& get(std::string name, DISPID id, F fn) {
-        member(std::move(name), id).get = bind(fn);
+    DispatchTable& get(std::string_view name, DISPID id, F fn) {
+        member(name, id).get = bind(fn);
         return *this;
     }
     // Property let: `obj.Prop = value`.
     template <class F>
-    DispatchTable& let(std::string name, DISPID id, F fn) {
-        member(std::move(name), id).let = bind(fn);
+    DispatchTable& let(std::string_view name, DISPID id, F fn) {
+        member(name, id).let = bind(fn);
         return *this;
     }
     // Property set by reference: `Set obj.Prop = object`.
     template <class F>
-    DispatchTable& set(std::string name, DISPID id, F fn) {
-        member(std::move(name), id).set = bind(fn);
+    DispatchTable& set(std::string_view name, DISPID id, F fn) {
+        member(name, id).set = bind(fn);
         return *this;
     }
     template <class G, class L>
-    DispatchTable& property(std::string name, DISPID id, G getter, L letter) {
+    DispatchTable& property(std::string_view name, DISPID id, G getter, L letter) {
         get(name, id, getter);
-        return let(std::move(name), id, letter);
+        return let(name, id, letter);
     }
 
     HRESULT GetIDsOfNames(std::string_view name, DISPID* id) const {
@@ -248,15 +248,12 @@ public:
 
 private:
     struct Member {
-        std::string name;
         Handler method, get, let, set;
     };
 
-    Member& member(std::string name, DISPID id) {
+    Member& member(std::string_view name, DISPID id) {
         idsByName_[foldCase(name)] = id;
-        Member& m = members_[id];
-        m.name = std::move(name);
-        return m;
+        return members_[id];
     }
 
     // A get and a method call answer each other's request, as the runtime sends both flags

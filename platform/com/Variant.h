@@ -76,6 +76,9 @@ public:
     Variant(Ref<IDispatch> object);  // VT_DISPATCH
     Variant(ByteArray array) : value_(std::move(array)) {}
     Variant(VariantArray array) : value_(std::move(array)) {}
+    // No other pointer becomes a Boolean by accident.
+    template <class T>
+    Variant(T*) = delete;
 
     static Variant null();
     static Variant date(double oleDate);
