@@ -506,6 +506,12 @@ std::optional<std::vector<OutputSwitch>> readBinaryOutSet(std::string_view body,
         error = "the body is not a well-formed XML document";
         return std::nullopt;
     }
+    // A posted setup document has no use for a document type; refusing it keeps entity
+    // declarations (and their expansion when the text is read) out.
+    if (document->intSubset != nullptr || document->extSubset != nullptr) {
+        error = "a document type declaration is not accepted";
+        return std::nullopt;
+    }
     const xmlNodePtr root = xmlDocGetRootElement(document.get());
     if (root == nullptr || !named(root, "Root")) {
         error = "the document's root element is not Root";
