@@ -17,6 +17,7 @@ namespace devsim {
 namespace {
 
 using nlohmann::json;
+using nlohmann::ordered_json;
 
 // Texts longer than this are refused; the devices' own fields are shorter still (a name holds
 // 50 bytes in the documents), but tests may want to send a longer one.
@@ -212,74 +213,40 @@ Device deviceFromJson(const json& object, std::size_t index) {
     return device;
 }
 
-Sensor sensor(int id, std::string name, int unitCode, double value, double min, double max) {
-    Sensor sensor;
-    sensor.id = id;
-    sensor.name = std::move(name);
-    sensor.unit = unitCode;
-    sensor.value = value;
-    sensor.restingValue = value;
-    sensor.min = min;
-    sensor.max = max;
-    return sensor;
-}
+// The built-in devices, in the file form: one per family, with a few gaps in the rows (Halcyr
+// sensor 3, Tarvos input 2) where every family's reader copes with them.
+constexpr const char* kBuiltInDevices = R"json({ "devices": [
+  { "family": "Halcyr", "model": 10, "mac": "02:4F:53:00:00:02", "name": "Server room", "address": "127.0.0.2",
+    "firmware": "3.4.2", "prefixed_root": true,
+    "sensors": [
+      { "row": 1, "id": 1, "name": "Temperature", "unit": "celsius", "value": 22.5, "min": 15, "max": 30 },
+      { "row": 2, "id": 2, "name": "Humidity", "unit": "percent", "value": 45, "min": 20, "max": 70 },
+      { "row": 4, "id": 4, "name": "Supply voltage", "unit": "volt", "value": 230, "min": 207, "max": 253 } ],
+    "inputs": [ { "row": 1, "name": "Door", "state": "off", "alarm": "when-on" },
+                { "row": 2, "name": "Smoke detector", "state": "off", "alarm": "when-on" } ],
+    "outputs": [ { "row": 1, "name": "Siren", "state": "off" },
+                 { "row": 2, "name": "Fan", "state": "on" },
+                 { "row": 3, "name": "Door lock", "state": "off", "locked": true } ] },
+  { "family": "Tarvos", "model": 2, "mac": "02:4F:53:00:00:03", "name": "Cold store", "address": "127.0.0.3",
+    "firmware": "2.1.0",
+    "sensors": [
+      { "row": 1, "id": 1, "name": "Freezer", "unit": "celsius", "value": -18.5, "min": -25, "max": -15 },
+      { "row": 2, "id": 2, "name": "Room temperature", "unit": "celsius", "value": 4, "min": 0, "max": 8 } ],
+    "inputs": [ { "row": 1, "name": "Compressor fault", "state": "off", "alarm": "when-on" },
+                { "row": 3, "name": "Door", "state": "on", "alarm": "when-off" } ],
+    "outputs": [ { "row": 1, "name": "Alarm light", "state": "off" },
+                 { "row": 2, "name": "Defrost", "state": "off" } ] },
+  { "family": "Vessik", "model": 33, "mac": "02:4F:53:00:00:04", "name": "Greenhouse", "address": "127.0.0.4",
+    "firmware": "1.2.0",
+    "sensors": [
+      { "row": 1, "id": 1, "name": "Air temperature", "unit": "celsius", "value": 21.5, "min": 10, "max": 35 },
+      { "row": 2, "id": 2, "name": "Air humidity", "unit": "percent", "value": 60, "min": 30, "max": 90 },
+      { "row": 3, "id": 3, "name": "Soil temperature", "unit": "celsius", "value": 18, "min": 5, "max": 30 } ] }
+] })json";
 
 }  // namespace
 
-SimulatorConfig builtInConfig() {
-    SimulatorConfig config;
-
-    Device halcyr;
-    halcyr.family = Family::Halcyr;
-    halcyr.model = 10;
-    halcyr.mac = "02:4F:53:00:00:02";
-    halcyr.name = "Server room";
-    halcyr.address = "127.0.0.2";
-    halcyr.firmware = "3.4.2";
-    halcyr.xmlVersion = defaultXmlVersion(Family::Halcyr);
-    halcyr.prefixedRoot = true;
-    // Row 3 is left out: a gap in the sensor table.
-    halcyr.sensors[1] = sensor(1, "Temperature", unit::kCelsius, 22.5, 15.0, 30.0);
-    halcyr.sensors[2] = sensor(2, "Humidity", unit::kPercent, 45.0, 20.0, 70.0);
-    halcyr.sensors[4] = sensor(4, "Supply voltage", unit::kVolt, 230.0, 207.0, 253.0);
-    halcyr.inputs[1] = Input{"Door", false, InputAlarm::WhenOn};
-    halcyr.inputs[2] = Input{"Smoke detector", false, InputAlarm::WhenOn};
-    halcyr.outputs[1] = Output{"Siren", false, false};
-    halcyr.outputs[2] = Output{"Fan", true, false};
-    halcyr.outputs[3] = Output{"Door lock", false, true};
-    config.devices.push_back(halcyr);
-
-    Device tarvos;
-    tarvos.family = Family::Tarvos;
-    tarvos.model = 2;
-    tarvos.mac = "02:4F:53:00:00:03";
-    tarvos.name = "Cold store";
-    tarvos.address = "127.0.0.3";
-    tarvos.firmware = "2.1.0";
-    tarvos.xmlVersion = defaultXmlVersion(Family::Tarvos);
-    tarvos.sensors[1] = sensor(1, "Freezer", unit::kCelsius, -18.5, -25.0, -15.0);
-    tarvos.sensors[2] = sensor(2, "Room temperature", unit::kCelsius, 4.0, 0.0, 8.0);
-    // Row 2 of the inputs is left out: a gap.
-    tarvos.inputs[1] = Input{"Compressor fault", false, InputAlarm::WhenOn};
-    tarvos.inputs[3] = Input{"Door", true, InputAlarm::WhenOff};
-    tarvos.outputs[1] = Output{"Alarm light", false, false};
-    tarvos.outputs[2] = Output{"Defrost", false, false};
-    config.devices.push_back(tarvos);
-
-    Device vessik;
-    vessik.family = Family::Vessik;
-    vessik.model = 33;
-    vessik.mac = "02:4F:53:00:00:04";
-    vessik.name = "Greenhouse";
-    vessik.address = "127.0.0.4";
-    vessik.firmware = "1.2.0";
-    vessik.xmlVersion = defaultXmlVersion(Family::Vessik);
-    vessik.sensors[1] = sensor(1, "Air temperature", unit::kCelsius, 21.5, 10.0, 35.0);
-    vessik.sensors[2] = sensor(2, "Air humidity", unit::kPercent, 60.0, 30.0, 90.0);
-    vessik.sensors[3] = sensor(3, "Soil temperature", unit::kCelsius, 18.0, 5.0, 30.0);
-    config.devices.push_back(vessik);
-    return config;
-}
+SimulatorConfig builtInConfig() { return configFromJson(json::parse(kBuiltInDevices)); }
 
 SimulatorConfig configFromJson(const json& object) {
     refuseUnknownKeys(object, "configuration",
@@ -325,8 +292,8 @@ SimulatorConfig loadConfigFile(const std::string& path) {
     }
 }
 
-json deviceToJson(const Device& device) {
-    json object{{"family", familyName(device.family)},
+ordered_json deviceToJson(const Device& device) {
+    ordered_json object{{"family", familyName(device.family)},
                 {"model", device.model},
                 {"mac", device.mac},
                 {"name", device.name},
@@ -335,7 +302,7 @@ json deviceToJson(const Device& device) {
                 {"xml_version", device.xmlVersion},
                 {"prefixed_root", device.prefixedRoot}};
     if (device.httpPort != 0) object["http_port"] = device.httpPort;
-    object["sensors"] = json::array();
+    object["sensors"] = ordered_json::array();
     for (const auto& [row, sensor] : device.sensors) {
         object["sensors"].push_back({{"row", row},
                                      {"id", sensor.id},
@@ -346,32 +313,32 @@ json deviceToJson(const Device& device) {
                                      {"max", sensor.max},
                                      {"state", sensorStateName(sensor.state)}});
     }
-    object["inputs"] = json::array();
+    object["inputs"] = ordered_json::array();
     for (const auto& [row, input] : device.inputs) {
         object["inputs"].push_back({{"row", row},
                                     {"name", input.name},
                                     {"state", input.on ? "on" : "off"},
                                     {"alarm", inputAlarmName(input.alarm)}});
     }
-    object["outputs"] = json::array();
+    object["outputs"] = ordered_json::array();
     for (const auto& [row, output] : device.outputs) {
         object["outputs"].push_back(
             {{"row", row}, {"name", output.name}, {"state", output.on ? "on" : "off"}, {"locked", output.locked}});
     }
-    object["faults"] = json::array();
+    object["faults"] = ordered_json::array();
     for (const Fault& fault : device.faults) object["faults"].push_back(formatFault(fault));
     return object;
 }
 
-json configToJson(const SimulatorConfig& config) {
-    json object{{"snmp_port", config.snmpPort},
+ordered_json configToJson(const SimulatorConfig& config) {
+    ordered_json object{{"snmp_port", config.snmpPort},
                 {"http_port", config.httpPort},
                 {"community", config.community},
                 {"user", config.user},
                 {"password", config.password.empty() ? "" : "********"},
                 {"drift_seconds", static_cast<double>(config.driftInterval.count()) / 1000.0}};
     if (config.trapDestination) object["trap_destination"] = config.trapDestination->text();
-    object["devices"] = json::array();
+    object["devices"] = ordered_json::array();
     for (const Device& device : config.devices) object["devices"].push_back(deviceToJson(device));
     return object;
 }

@@ -55,9 +55,10 @@ SimulatorConfig builtInConfig();
 
 SimulatorConfig configFromJson(const nlohmann::json& json);  // throws ConfigError
 SimulatorConfig loadConfigFile(const std::string& path);     // throws ConfigError
-// The configuration as the file form; a password is shown as "********".
-nlohmann::json configToJson(const SimulatorConfig& config);
-nlohmann::json deviceToJson(const Device& device);
+// The configuration as the file form, keys in the file's order; a password is shown as
+// "********".
+nlohmann::ordered_json configToJson(const SimulatorConfig& config);
+nlohmann::ordered_json deviceToJson(const Device& device);
 
 // Checks what concerns the devices together (addresses and MACs unique, at least one device);
 // throws ConfigError.

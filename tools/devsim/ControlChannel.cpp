@@ -206,7 +206,7 @@ std::string faultCommand(SimulatorControl& simulator, const std::vector<std::str
 
 std::string showCommand(SimulatorControl& simulator, const std::vector<std::string>& args) {
     if (args.size() > 1) return "ok " + deviceToJson(simulator.devices()[deviceOf(simulator, args[1])]).dump();
-    nlohmann::json all = nlohmann::json::array();
+    nlohmann::ordered_json all = nlohmann::ordered_json::array();
     for (const Device& device : simulator.devices()) all.push_back(deviceToJson(device));
     return "ok " + all.dump();
 }

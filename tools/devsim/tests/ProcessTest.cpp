@@ -56,6 +56,15 @@ TEST(Process, PrintConfigShowsOptionsButNoPassword) {
     EXPECT_EQ(result.out.find("hunter2"), std::string::npos);
 }
 
+TEST(Process, PrintedConfigurationReadsBack) {
+    TempFolder folder;
+    const ProgramResult printed = runDevsim({"--print-config", "--fault", "2 snmp-delay ms=300"});
+    ASSERT_EQ(printed.exitCode, 0) << printed.err;
+    const ProgramResult again = runDevsim({"--config", folder.write("printed.json", printed.out), "--print-config"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.out, printed.out);
+}
+
 TEST(Process, RefusedConfigurations) {
     TempFolder folder;
     struct Case {
