@@ -4,6 +4,8 @@
 //
 //     build/bin/bench_inflate                      (all)
 //     build/bin/bench_inflate --benchmark_filter=text
+//     build/bin/bench_inflate --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//                                                  (medians, for a busy machine)
 //
 // The own inflate does not verify the Adler-32 trailer (the PNG reader does not need it);
 // zlib's uncompress and libdeflate's zlib decoder do. The "raw" columns decode the same deflate
@@ -108,14 +110,17 @@ void Decode(benchmark::State& state, const Input* input, DecodeFn decode) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input->data.size()));
 }
 
-// Keeps each run's throughput so that the ratios can be printed after the usual table.
+// Keeps each benchmark's throughput (the median when repetitions are asked for) so that the
+// ratios can be printed after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             const auto rate = run.counters.find("bytes_per_second");
-            if (rate != run.counters.end() && !run.error_occurred) mibPerSecond[run.benchmark_name()] = rate->second.value / (1 << 20);
+            if (rate == run.counters.end() || run.error_occurred) continue;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            mibPerSecond[run.run_name.str()] = rate->second.value / (1 << 20);
         }
     }
     std::map<std::string, double> mibPerSecond;

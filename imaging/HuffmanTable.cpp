@@ -2,8 +2,10 @@
 #include "imaging/HuffmanTable.h"
 
 #include <array>
+#include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <cstring>
 
 namespace lantrix::huffman {
 namespace {
@@ -12,7 +14,7 @@ constexpr std::size_t kMaxSymbols = 288;
 
 std::uint32_t WithCode(std::uint32_t symbolEntry, unsigned codeLength) {
     // The symbol entry carries its extra-bit count in the "total" field; add the code to it.
-    return symbolEntry + codeLength + (codeLength << 5);
+    return symbolEntry + codeLength + (codeLength << 8);
 }
 
 std::uint32_t Link(std::size_t subtableStart, unsigned subtableBits) {
@@ -21,7 +23,7 @@ std::uint32_t Link(std::size_t subtableStart, unsigned subtableBits) {
 
 // Entry for bits that start no code; it claims the bits that identify the gap, so that a stream
 // cut off there reads as cut off rather than as a bad code.
-std::uint32_t Gap(unsigned identifyingBits) { return kExceptional | identifyingBits | identifyingBits << 5; }
+std::uint32_t Gap(unsigned identifyingBits) { return kExceptional | identifyingBits | identifyingBits << 8; }
 
 }  // namespace
 
@@ -66,18 +68,20 @@ int BuildHuffman(std::span<std::uint32_t> table, unsigned rootBits, std::span<co
     }
     const unsigned codes = firstSorted[kMaxCodeLength + 1];
 
+    // Codes that fit the main table fill every slot whose low bits are the code. Built by
+    // doubling: with the table 2^L entries long, each code of length L takes exactly one slot,
+    // and copying the table onto its own end repeats every shorter code where it belongs.
     const std::size_t rootSize = std::size_t{1} << rootBits;
-    if (left > 0) {
-        for (std::size_t i = 0; i < rootSize; ++i) table[i] = Gap(maxLength);
-    }
-
-    // Codes that fit the main table fill every slot whose low bits are the code.
+    table[0] = Gap(maxLength);  // stays only where an incomplete code leaves a gap
+    std::size_t size = 1;
     unsigned slot = 0;
-    for (; slot < codes && sortedLength[slot] <= rootBits; ++slot) {
-        const unsigned length = sortedLength[slot];
-        const std::uint32_t entry = WithCode(symbolEntries[sortedSymbol[slot]], length);
-        for (std::size_t i = reversedCode[slot]; i < rootSize; i += std::size_t{1} << length) table[i] = entry;
+    for (unsigned length = 1; length <= std::min(maxLength, rootBits); ++length) {
+        std::memcpy(&table[size], &table[0], size * sizeof table[0]);
+        size *= 2;
+        for (; slot < codes && sortedLength[slot] == length; ++slot)
+            table[reversedCode[slot]] = WithCode(symbolEntries[sortedSymbol[slot]], length);
     }
+    for (; size < rootSize; size *= 2) std::memcpy(&table[size], &table[0], size * sizeof table[0]);
 
     // Longer codes go to subtables, one per group of codes with the same first rootBits bits.
     // The group's last code is its longest, and sets the subtable's size.

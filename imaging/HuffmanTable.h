@@ -5,12 +5,14 @@
 // link there to a subtable, indexed by the bits that follow. Every entry already says what the
 // decoder does next, so the hot loop never looks at symbol numbers:
 //
-//   bits 0-4    bits the symbol consumes: its code plus the extra bits that follow it
-//               (for a link: the number of index bits of the subtable)
-//   bits 5-8    length of the code alone (the extra bits start above it)
-//   bits 11-15  kind flags, below
-//   bits 16-31  value: the literal byte, the length or distance base, the precode symbol, or
-//               for a link the subtable's first index
+//   bits 0-5    bits the symbol consumes: its code plus the extra bits that follow it
+//               (for a link: the number of index bits of the subtable). Kept lowest so that
+//               the hot loop can shift the bit buffer by the entry itself.
+//   bit 7       kRefusedSymbol
+//   bits 8-11   length of the code alone (the extra bits start above it)
+//   bits 12-15  kind flags, below
+//   bits 16-31  value: the literal byte, the length or distance base, the code-length symbol,
+//               or for a link the subtable's first index
 #pragma once
 
 #include <cstdint>
@@ -22,7 +24,7 @@ constexpr std::uint32_t kLiteral = 0x8000;
 constexpr std::uint32_t kExceptional = 0x4000;    // none of literal, length, distance: see below
 constexpr std::uint32_t kSubtable = 0x2000;       // with kExceptional: a link to a subtable
 constexpr std::uint32_t kEndOfBlock = 0x1000;     // with kExceptional: symbol 256
-constexpr std::uint32_t kRefusedSymbol = 0x0800;  // with kExceptional: a symbol deflate never sends
+constexpr std::uint32_t kRefusedSymbol = 0x0080;  // with kExceptional: a symbol deflate never sends
 // kExceptional alone marks bits that start no code at all (an incomplete code's gap).
 
 constexpr unsigned kMaxCodeLength = 15;
@@ -32,8 +34,8 @@ constexpr std::uint32_t SymbolEntry(std::uint32_t value, std::uint32_t flags, st
     return value << 16 | flags | extraBits;
 }
 
-constexpr unsigned TotalBits(std::uint32_t entry) { return entry & 31; }
-constexpr unsigned CodeBits(std::uint32_t entry) { return (entry >> 5) & 15; }
+constexpr unsigned TotalBits(std::uint32_t entry) { return entry & 63; }
+constexpr unsigned CodeBits(std::uint32_t entry) { return (entry >> 8) & 15; }
 constexpr std::uint32_t Value(std::uint32_t entry) { return entry >> 16; }
 
 // Base plus extra bits of a length or distance entry, read from the bit buffer that starts with

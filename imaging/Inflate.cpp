@@ -1,7 +1,7 @@
 // The inflate of the image library (see Inflate.h for what it accepts and refuses).
 //
 // Layout of the work: Run() reads block headers; a stored block is copied straight from the
-// input; a Huffman block first runs FastLoop(), which decodes while a whole input word and a
+// input; a Huffman block first runs FastLoop(), which decodes while two words of input and a
 // longest match's room of output remain (no bounds to check on the way but the copy distance),
 // and finishes in CarefulLoop(), which checks every bit and byte.
 #include "imaging/Inflate.h"
@@ -23,11 +23,11 @@ constexpr std::size_t kZlibHeaderBytes = 2;
 constexpr std::uint32_t kLitLenMask = (1u << kLitLenRootBits) - 1;
 constexpr std::uint32_t kDistanceMask = (1u << kDistanceRootBits) - 1;
 
-// The fast loop writes matches eight bytes at a time, two words per step, and may write up to
-// this many bytes past a match's end; it keeps that much room beyond a longest match.
-constexpr std::size_t kCopyOvershoot = 16;
+// The fast loop writes matches in words of 8 and 16 bytes, and may write up to this many bytes
+// past a match's end; it keeps that much room beyond a longest match.
+constexpr std::size_t kCopyOvershoot = 32;
 constexpr std::ptrdiff_t kFastOutputRoom = kMaxMatch + kCopyOvershoot;
-constexpr std::ptrdiff_t kFastInputRoom = 8;
+constexpr std::ptrdiff_t kFastInputRoom = 16;
 
 // Fixed-Huffman blocks use the same two codes everywhere (RFC 1951 section 3.2.6): their tables
 // are built once per process.
@@ -60,45 +60,57 @@ std::uint32_t SubtableEntry(const std::uint32_t* table, std::uint32_t link, std:
     return table[Value(link) + ((bits >> rootBits) & ((1u << TotalBits(link)) - 1))];
 }
 
-void Copy8(std::uint8_t* to, const std::uint8_t* from) {
-    std::uint64_t word;
-    std::memcpy(&word, from, sizeof word);
-    std::memcpy(to, &word, sizeof word);
+template <std::size_t N>
+void CopyWords(std::uint8_t* to, const std::uint8_t* from) {
+    std::uint8_t words[N];
+    std::memcpy(words, from, N);
+    std::memcpy(to, words, N);
 }
+
+// 8 mod d for the short distances d = 1..7 (no division in the hot loop).
+constexpr std::array<std::uint8_t, 8> kShortDistanceShift = {0, 0, 0, 2, 0, 3, 2, 1};
 
 // Copies a match of `length` bytes from `distance` bytes back (distance >= 1, both inside the
 // output) and returns the new end. May write up to kCopyOvershoot bytes beyond the match.
 std::uint8_t* CopyMatchFast(std::uint8_t* out, std::size_t distance, std::size_t length) {
     const std::uint8_t* from = out - distance;
     std::uint8_t* const end = out + length;
-    if (distance >= 8) {
-        // Each word read lies wholly in bytes already written.
-        do {
-            Copy8(out, from);
-            Copy8(out + 8, from + 8);
+    if (distance >= 16) {
+        // Each 16-byte read lies wholly in bytes written before it. Most matches are short:
+        // copy 32 bytes without asking, then the rest.
+        CopyWords<16>(out, from);
+        CopyWords<16>(out + 16, from + 16);
+        out += 32;
+        from += 32;
+        while (out < end) {
+            CopyWords<16>(out, from);
             out += 16;
             from += 16;
-        } while (out < end);
-    } else if (distance == 1) {
-        const std::uint64_t run = from[0] * std::uint64_t{0x0101010101010101};
+        }
+    } else if (distance >= 8) {
         do {
-            std::memcpy(out, &run, 8);
-            std::memcpy(out + 8, &run, 8);
-            out += 16;
-        } while (out < end);
-    } else {
-        // A short period repeats; so does any multiple of it. Write single bytes until whole
-        // periods of at least eight bytes stand behind the output, then copy words from the
-        // match's start, which is exactly that multiple back.
-        const std::size_t period = (8 + distance - 1) / distance * distance;
-        const std::size_t head = std::min(length, period - distance);
-        for (std::size_t i = 0; i < head; ++i) out[i] = from[i];
-        out += head;
-        while (out < end) {
-            Copy8(out, from);
+            CopyWords<8>(out, from);
             out += 8;
             from += 8;
-        }
+        } while (out < end);
+    } else {
+        // A period d below 8 bytes: the eight bytes at `out` are the d bytes at `from` over and
+        // over, and each next eight are the same pattern moved on by r = 8 mod d bytes. Build
+        // the pattern in a register and store it, with no reads of what was just written. The
+        // d bytes are read one by one: often single-byte stores have just written them, and a
+        // wider read could not take its data from those without a stall.
+        std::uint64_t unit = 0;
+        for (std::size_t i = 0; i < distance; ++i) unit |= std::uint64_t{from[i]} << (8 * i);
+        std::uint64_t pattern = unit;
+        for (std::size_t shift = 8 * distance; shift < 64; shift += 8 * distance) pattern |= unit << shift;
+        const unsigned r = 8 * kShortDistanceShift[distance];
+        const unsigned back = 8 * static_cast<unsigned>(distance) - r;
+        do {
+            const std::uint64_t bytes = InflateBitReader::ToLittleEndian64(pattern);
+            std::memcpy(out, &bytes, 8);
+            pattern = (pattern >> r) | (pattern << back);
+            out += 8;
+        } while (out < end);
     }
     return end;
 }
@@ -209,7 +221,7 @@ InflateStatus Decoder::DynamicTables() {
         if (const InflateStatus status = DecodeEntry(codeLengthTable.data(), kCodeLengthRootBits, entry);
             status != InflateStatus::Ok)
             return status;
-        bits_.Drop(TotalBits(entry));
+        bits_.DropEntry(entry);
         const std::uint32_t symbol = Value(entry);
         if (symbol < 16) {
             lengths[i++] = static_cast<std::uint8_t>(symbol);
@@ -271,61 +283,80 @@ InflateStatus Decoder::HuffmanBlock(const std::uint32_t* litLen, const std::uint
 // (base + extra bits) followed by a distance symbol (base + extra bits). A match copies from
 // that far back in the output and may overlap itself.
 //
-// Every step starts with a word refill, which leaves at least 56 bits: enough for three
-// literals (15 bits each), or one length (15 + 5) with its distance (15 + 13). Every bit used
-// is real input, and every write has room, so only distances need checking here.
+// A word refill leaves at least 56 bits: enough for three literals (15 bits each), or one
+// length (15 + 5) with its distance (15 + 13). A refill only adds bits above the valid ones,
+// so an entry looked up before it stays right; each symbol is therefore looked up once, and
+// the next symbol's look-up is already under way while a match is copied. Every bit used is
+// real input and every write has room, so only distances need checking here.
 InflateStatus Decoder::FastLoop(const std::uint32_t* litLen, const std::uint32_t* distance, bool& endOfBlock) {
-    InflateBitReader in = bits_;  // locals, so that the compiler keeps them in registers
+    if (bits_.end - bits_.next < kFastInputRoom || outEnd_ - out_ < kFastOutputRoom) return InflateStatus::Ok;
+    // Locals, so that the compiler keeps them in registers: it must assume that a byte written
+    // through `out` may change any member.
+    InflateBitReader in = bits_;
     std::uint8_t* out = out_;
+    std::uint8_t* const outBegin = outBegin_;
+    std::uint8_t* const outEnd = outEnd_;
     InflateStatus status = InflateStatus::Ok;
-    while (in.end - in.next >= kFastInputRoom && outEnd_ - out >= kFastOutputRoom) {
-        in.RefillWord();
-        std::uint32_t entry = litLen[in.buffer & kLitLenMask];
+    in.RefillWord();
+    std::uint32_t entry = litLen[in.buffer & kLitLenMask];
+    // Each pass refills at most twice, so it needs two words of input ahead.
+    while (in.end - in.next >= kFastInputRoom && outEnd - out >= kFastOutputRoom) {
         if (entry & kLiteral) {
-            in.Drop(TotalBits(entry));
+            in.DropEntry(entry);
             *out++ = static_cast<std::uint8_t>(Value(entry));
             entry = litLen[in.buffer & kLitLenMask];
-            if (!(entry & kLiteral)) continue;
-            in.Drop(TotalBits(entry));
-            *out++ = static_cast<std::uint8_t>(Value(entry));
-            entry = litLen[in.buffer & kLitLenMask];
-            if (!(entry & kLiteral)) continue;
-            in.Drop(TotalBits(entry));
-            *out++ = static_cast<std::uint8_t>(Value(entry));
-            continue;
-        }
-        if (entry & kSubtable) {
-            entry = SubtableEntry(litLen, entry, in.buffer, kLitLenRootBits);
             if (entry & kLiteral) {
-                in.Drop(TotalBits(entry));
+                in.DropEntry(entry);
                 *out++ = static_cast<std::uint8_t>(Value(entry));
+                entry = litLen[in.buffer & kLitLenMask];
+                if (entry & kLiteral) {
+                    in.DropEntry(entry);
+                    *out++ = static_cast<std::uint8_t>(Value(entry));
+                    in.RefillWord();
+                    entry = litLen[in.buffer & kLitLenMask];
+                    continue;
+                }
+            }
+            in.RefillWord();
+        }
+        if (entry & kExceptional) [[unlikely]] {
+            if (entry & kSubtable) entry = SubtableEntry(litLen, entry, in.buffer, kLitLenRootBits);
+            if (entry & kLiteral) {
+                in.DropEntry(entry);
+                *out++ = static_cast<std::uint8_t>(Value(entry));
+                in.RefillWord();
+                entry = litLen[in.buffer & kLitLenMask];
                 continue;
             }
-        }
-        if (entry & kExceptional) {
-            in.Drop(TotalBits(entry));
-            if (entry & kEndOfBlock) {
-                endOfBlock = true;
-            } else {
-                status = ExceptionalStatus(entry);
+            if (entry & kExceptional) {
+                in.DropEntry(entry);
+                if (entry & kEndOfBlock) {
+                    endOfBlock = true;
+                } else {
+                    status = ExceptionalStatus(entry);
+                }
+                break;
             }
-            break;
         }
         const std::uint32_t length = BasePlusExtra(entry, in.buffer);
-        in.Drop(TotalBits(entry));
+        in.DropEntry(entry);
 
         entry = distance[in.buffer & kDistanceMask];
-        if (entry & kSubtable) entry = SubtableEntry(distance, entry, in.buffer, kDistanceRootBits);
-        if (entry & kExceptional) {
-            status = ExceptionalStatus(entry);
-            break;
+        if (entry & kExceptional) [[unlikely]] {
+            if (entry & kSubtable) entry = SubtableEntry(distance, entry, in.buffer, kDistanceRootBits);
+            if (entry & kExceptional) {
+                status = ExceptionalStatus(entry);
+                break;
+            }
         }
         const std::uint32_t matchDistance = BasePlusExtra(entry, in.buffer);
-        in.Drop(TotalBits(entry));
-        if (matchDistance > out - outBegin_) {
+        in.DropEntry(entry);
+        if (matchDistance > out - outBegin) {
             status = InflateStatus::DistanceTooFar;
             break;
         }
+        in.RefillWord();
+        entry = litLen[in.buffer & kLitLenMask];
         out = CopyMatchFast(out, matchDistance, length);
     }
     bits_ = in;
@@ -335,7 +366,7 @@ InflateStatus Decoder::FastLoop(const std::uint32_t* litLen, const std::uint32_t
 
 // One symbol's entry, with every needed bit checked against the end of the input.
 InflateStatus Decoder::DecodeEntry(const std::uint32_t* table, unsigned rootBits, std::uint32_t& entry) {
-    bits_.Refill();
+    bits_.NeedBits();
     entry = table[bits_.buffer & ((1u << rootBits) - 1)];
     if (entry & kSubtable) entry = SubtableEntry(table, entry, bits_.buffer, rootBits);
     return TotalBits(entry) > bits_.count ? InflateStatus::Truncated : InflateStatus::Ok;
@@ -348,17 +379,17 @@ InflateStatus Decoder::CarefulLoop(const std::uint32_t* litLen, const std::uint3
             return status;
         if (entry & kLiteral) {
             if (out_ == outEnd_) return InflateStatus::OutputFull;
-            bits_.Drop(TotalBits(entry));
+            bits_.DropEntry(entry);
             *out_++ = static_cast<std::uint8_t>(Value(entry));
             continue;
         }
         if (entry & kExceptional) {
             if (!(entry & kEndOfBlock)) return ExceptionalStatus(entry);
-            bits_.Drop(TotalBits(entry));
+            bits_.DropEntry(entry);
             return InflateStatus::Ok;
         }
         std::uint32_t length = BasePlusExtra(entry, bits_.buffer);
-        bits_.Drop(TotalBits(entry));
+        bits_.DropEntry(entry);
         if (deflate64_ && length == kMaxMatch) {
             if (!bits_.GetBits(16, length)) return InflateStatus::Truncated;
             length += 3;
@@ -368,7 +399,7 @@ InflateStatus Decoder::CarefulLoop(const std::uint32_t* litLen, const std::uint3
             return status;
         if (entry & kExceptional) return ExceptionalStatus(entry);
         const std::size_t matchDistance = BasePlusExtra(entry, bits_.buffer);
-        bits_.Drop(TotalBits(entry));
+        bits_.DropEntry(entry);
         if (matchDistance > written()) return InflateStatus::DistanceTooFar;
         if (length > outputLeft()) return InflateStatus::OutputFull;
         const std::uint8_t* from = out_ - matchDistance;

@@ -3,8 +3,8 @@
 //
 // Two ways to top the buffer up share one invariant: the low `count` bits of `buffer` are the
 // next bits of the stream, and any bit above them is either 0 or already the right stream bit.
-// - RefillWord loads eight bytes at once; the fast loop uses it while eight input bytes remain.
-// - Refill takes one byte at a time and stops at the end of the input, so near the end `count`
+// - RefillWord loads eight bytes at once; the fast loop uses it while the input lasts for it.
+// - NeedBits takes one byte at a time and stops at the end of the input, so near the end `count`
 //   says exactly how many real bits are left, and a code that needs more is refused as truncated.
 #pragma once
 
@@ -20,11 +20,14 @@ struct InflateBitReader {
     std::uint64_t buffer = 0;
     unsigned count = 0;  // valid bits in the buffer, at most 63
 
+    static std::uint64_t ToLittleEndian64(std::uint64_t word) {
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+        return word;
+    }
     static std::uint64_t LoadLittleEndian64(const std::uint8_t* p) {
         std::uint64_t word;
         std::memcpy(&word, p, sizeof word);
-        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-        return word;
+        return ToLittleEndian64(word);
     }
 
     // Needs end - next >= 8. Leaves 56 to 63 valid bits.
@@ -34,32 +37,37 @@ struct InflateBitReader {
         count |= 56;
     }
 
-    // Up to 56 valid bits or the end of the input, whichever comes first.
-    void Refill() {
+    // Tops the buffer up to 56 valid bits, or as far as the input lasts.
+    void NeedBits() {
         while (count < 56 && next != end) {
             buffer |= std::uint64_t{*next++} << count;
             count += 8;
         }
     }
 
-    void Drop(unsigned n) {
+    void DropBits(unsigned n) {
         buffer >>= n;
         count -= n;
+    }
+    // Consumes what a decoding-table entry (HuffmanTable.h) says: its low six bits.
+    void DropEntry(std::uint32_t entry) {
+        buffer >>= entry & 63;
+        count -= entry & 63;
     }
 
     // The next n bits (n <= 32) as a number; false when the input ends first.
     bool GetBits(unsigned n, std::uint32_t& value) {
-        if (count < n) Refill();
+        if (count < n) NeedBits();
         if (count < n) return false;
         value = static_cast<std::uint32_t>(buffer & ((std::uint64_t{1} << n) - 1));
-        Drop(n);
+        DropBits(n);
         return true;
     }
 
     // Skips to the next byte boundary and hands whole buffered bytes back to the input, so a
     // stored block's bytes are read straight from it.
     void AlignToByte() {
-        Drop(count & 7);
+        DropBits(count & 7);
         next -= count >> 3;
         buffer = 0;
         count = 0;
