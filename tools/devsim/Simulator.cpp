@@ -26,6 +26,7 @@ Simulator::~Simulator() = default;
 
 void Simulator::open() {
     std::vector<Device>& devices = config_.devices;
+    showSnmpLibraryMessages(config_.verbose);
 
     std::vector<std::string> addresses;
     for (const Device& device : devices) addresses.push_back(device.address);

@@ -105,6 +105,12 @@ std::vector<std::uint8_t> build(netsnmp_pdu* pdu) {
 
 }  // namespace
 
+void showSnmpLibraryMessages(bool show) {
+    // Without any handler net-snmp falls back to standard error; a handler that drops
+    // everything keeps it quiet.
+    netsnmp_register_loghandler(show ? NETSNMP_LOGHANDLER_STDERR : NETSNMP_LOGHANDLER_NONE, LOG_DEBUG);
+}
+
 std::optional<SnmpRequest> decodeRequest(const std::uint8_t* data, std::size_t length) {
     // The net-snmp parsers take non-const data; work on a copy.
     std::vector<u_char> message(data, data + length);

@@ -50,6 +50,10 @@ struct TrapV1 {
     std::vector<VarBind> varbinds;
 };
 
+// net-snmp reports undecodable datagrams on standard error; the simulator shows that only when
+// it logs its requests (--verbose).
+void showSnmpLibraryMessages(bool show);
+
 // Nothing for a datagram that is not an SNMPv1 or SNMPv2c message (SNMPv3 included).
 std::optional<SnmpRequest> decodeRequest(const std::uint8_t* data, std::size_t length);
 // The answer to a request: its version, community and request id with the given status and
