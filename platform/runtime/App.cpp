@@ -31,7 +31,11 @@ std::string App::Path() {
     return withoutTrailingSlash(executablePath().parent_path().string());
 }
 
-std::string App::EXEName() { return executablePath().stem().string(); }
+std::string App::EXEName() {
+    if (const char* overridden = std::getenv("LANTRIX_APP_EXENAME"); overridden != nullptr && *overridden != '\0')
+        return overridden;
+    return executablePath().stem().string();
+}
 
 std::string App::Title() {
     std::lock_guard lock(gTitleMutex);

@@ -3,7 +3,9 @@
 // Path is the folder of the running executable, where the settings file, the language files,
 // the error log and the resource library live; the environment variable LANTRIX_APP_PATH
 // replaces it (tests point it at a temporary folder). The folder has no trailing "/" except
-// for the root folder "/". EXEName is the executable's file name without its extension. Title
+// for the root folder "/". EXEName is the executable's file name without its extension; the
+// variable LANTRIX_APP_EXENAME replaces it, so a test binary can stand for the program whose
+// settings and language files are named after it ("Lantrix.ini"). Title
 // starts as EXEName and may be set by the program. The version numbers come from the build.
 #pragma once
 

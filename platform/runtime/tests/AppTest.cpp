@@ -20,6 +20,13 @@ TEST(App, PathIsTheExecutablesFolderUnlessOverridden) {
     ::unsetenv("LANTRIX_APP_PATH");
 }
 
+TEST(App, ExeNameCanStandForTheProgram) {
+    ::setenv("LANTRIX_APP_EXENAME", "Lantrix", 1);
+    EXPECT_EQ(App::EXEName(), "Lantrix");
+    ::unsetenv("LANTRIX_APP_EXENAME");
+    EXPECT_EQ(App::EXEName(), "platform_runtime_tests");
+}
+
 TEST(App, TitleStartsAsTheExecutableName) {
     EXPECT_EQ(App::Title(), App::EXEName());
     App::setTitle("Lantrix");
