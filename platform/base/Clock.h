@@ -30,13 +30,16 @@ public:
     VirtualClock(const VirtualClock&) = delete;
     VirtualClock& operator=(const VirtualClock&) = delete;
 
-    void advance(std::chrono::milliseconds step);
+    // advance() and the listeners act on the one virtual clock of the process, so code that has
+    // no reference to the test's object (the message loop, Sleep) can reach them too.
+    static void advance(std::chrono::milliseconds step);
     void setWallTime(WallTime wall);  // moves the date only (a clock set back or forward)
 
     // Called after every advance, so a waiting message loop can look at its timers again.
-    // Returns an id for removeAdvanceListener.
-    int addAdvanceListener(std::function<void()> listener);
-    void removeAdvanceListener(int id);
+    // Returns an id for removeAdvanceListener. A listener may still run once just after its
+    // removal (an advance on another thread already holds it): let it own what it touches.
+    static int addAdvanceListener(std::function<void()> listener);
+    static void removeAdvanceListener(int id);
 
     static bool active();
     static WallTime defaultStart();

@@ -46,6 +46,8 @@ using HRESULT = std::int32_t;
 using UINT_PTR = std::uintptr_t;
 using LONG_PTR = std::intptr_t;
 using DWORD_PTR = std::uintptr_t;
+using ULONG_PTR = std::uintptr_t;
+using ATOM = WORD;
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;

@@ -1,0 +1,193 @@
+// The message calls of the calling thread's loop: GetMessage, PeekMessage, DispatchMessage,
+// PostMessage, PostQuitMessage, and the nested pumps of MessageLoop. The queue itself is
+// ThreadLoop; SendMessage lives in SendMessage.cpp.
+#include "platform/win/MessageLoop.h"
+
+#include "platform/base/Clock.h"
+#include "platform/thread/LastError.h"
+#include "platform/thread/Thread.h"
+#include "platform/win/ThreadLoop.h"
+#include "platform/win/Timers.h"
+#include "platform/win/WindowTable.h"
+
+using platform::detail::MessageFilter;
+using platform::detail::ThreadLoop;
+
+namespace {
+
+const HWND kThreadMessagesOnly = reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1));
+
+// The filter for a GetMessage or PeekMessage call; empty when `hwnd` is not a window of this
+// thread.
+std::optional<MessageFilter> makeFilter(const ThreadLoop& loop, HWND hwnd, UINT first, UINT last) {
+    MessageFilter filter;
+    filter.first = first;
+    filter.last = last;
+    if (hwnd == kThreadMessagesOnly) {
+        filter.target = MessageFilter::Target::ThreadOnly;
+    } else if (hwnd != nullptr) {
+        if (platform::detail::windowOwner(hwnd).threadId != loop.threadId()) return std::nullopt;
+        filter.target = MessageFilter::Target::Windows;
+        filter.windows = platform::detail::windowAndDescendants(hwnd);
+    }
+    return filter;
+}
+
+BOOL getMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
+    const auto loop = ThreadLoop::current();
+    const auto filter = loop ? makeFilter(*loop, hwnd, first, last) : std::nullopt;
+    if (!msg || !filter) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return -1;
+    }
+    loop->retrieve(*msg, *filter, true, true, std::nullopt);
+    return msg->message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL peekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT removeFlags) {
+    const auto loop = ThreadLoop::current();
+    const auto filter = loop ? makeFilter(*loop, hwnd, first, last) : std::nullopt;
+    if (!msg || !filter) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    return loop->retrieve(*msg, *filter, (removeFlags & PM_REMOVE) != 0, false, std::nullopt) ? TRUE : FALSE;
+}
+
+// A WM_TIMER of a timer with its own procedure or closure goes there; the timer is looked up
+// in this thread's table, never called through the message's lParam. Returns false when the
+// message goes to the window procedure as usual.
+bool dispatchTimer(const MSG& msg) {
+    ThreadLoop* loop = ThreadLoop::currentIfAny();
+    if (!loop) return msg.hwnd == nullptr;
+    const platform::detail::TimerEntry* timer = loop->timers().find(msg.hwnd, msg.wParam);
+    if (!timer) return msg.hwnd == nullptr;  // a window-less timer killed since it was taken
+    if (timer->callback) {
+        const auto callback = timer->callback;  // the callback may kill its own timer
+        (*callback)();
+        return true;
+    }
+    if (timer->proc) {
+        timer->proc(msg.hwnd, WM_TIMER, msg.wParam, GetTickCount());
+        return true;
+    }
+    return false;
+}
+
+LRESULT dispatchMessage(const MSG* msg) {
+    if (!msg) return 0;
+    if (msg->message == WM_TIMER && dispatchTimer(*msg)) return 0;
+    if (msg->hwnd == nullptr) return 0;
+    if (platform::detail::windowOwner(msg->hwnd).threadId != GetCurrentThreadId()) {
+        SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
+        return 0;
+    }
+    return platform::detail::callWindow(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+BOOL postMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    MSG msg;
+    msg.hwnd = hwnd;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    msg.time = GetTickCount();
+    std::shared_ptr<ThreadLoop> loop =
+        hwnd == nullptr ? ThreadLoop::current() : platform::detail::windowOwner(hwnd).loop;
+    if (!loop || !loop->post(msg)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+namespace platform {
+
+int MessageLoop::run() {
+    MSG msg;
+    for (;;) {
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0) return static_cast<int>(msg.wParam);
+        if (got == -1) return -1;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+int MessageLoop::doEvents() {
+    const auto loop = ThreadLoop::current();
+    if (!loop) return 0;
+    MessageFilter filter;
+    filter.timersDueBy = monotonicMs();
+    int dispatched = 0;
+    MSG msg;
+    while (loop->retrieve(msg, filter, true, false, std::nullopt)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+        ++dispatched;
+    }
+    return dispatched;
+}
+
+MessageLoop::WaitResult MessageLoop::pumpUntil(const std::function<bool()>& done,
+                                               std::optional<std::chrono::milliseconds> limit) {
+    const auto loop = ThreadLoop::current();
+    if (!loop) return WaitResult::TimedOut;
+    std::optional<std::uint64_t> deadline;
+    if (limit) deadline = monotonicMs() + static_cast<std::uint64_t>(std::max<std::int64_t>(limit->count(), 0));
+    MSG msg;
+    while (!done()) {
+        if (!loop->retrieve(msg, MessageFilter{}, true, true, deadline, &done))
+            return done() ? WaitResult::Done : WaitResult::TimedOut;
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return WaitResult::Quit;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return WaitResult::Done;
+}
+
+std::optional<std::uint64_t> MessageLoop::nextTimerDue() {
+    const auto loop = ThreadLoop::current();
+    return loop ? loop->timers().nextDue() : std::nullopt;
+}
+
+void MessageLoop::setDisplayConnection(DisplayConnection* display) {
+    if (const auto loop = ThreadLoop::current()) loop->setDisplay(display);
+}
+
+}  // namespace platform
+
+BOOL GetMessageA(MSG* msg, HWND hwnd, UINT first, UINT last) { return getMessage(msg, hwnd, first, last); }
+BOOL GetMessageW(MSG* msg, HWND hwnd, UINT first, UINT last) { return getMessage(msg, hwnd, first, last); }
+
+BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT first, UINT last, UINT removeFlags) {
+    return peekMessage(msg, hwnd, first, last, removeFlags);
+}
+BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT first, UINT last, UINT removeFlags) {
+    return peekMessage(msg, hwnd, first, last, removeFlags);
+}
+
+BOOL TranslateMessage(const MSG*) { return FALSE; }
+
+LRESULT DispatchMessageA(const MSG* msg) { return dispatchMessage(msg); }
+LRESULT DispatchMessageW(const MSG* msg) { return dispatchMessage(msg); }
+
+BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return postMessage(hwnd, message, wParam, lParam);
+}
+BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return postMessage(hwnd, message, wParam, lParam);
+}
+
+void PostQuitMessage(int exitCode) {
+    if (const auto loop = ThreadLoop::current()) loop->postQuit(exitCode);
+}

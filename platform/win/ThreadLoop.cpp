@@ -1,0 +1,240 @@
+#include "platform/win/ThreadLoop.h"
+
+#include "platform/base/Clock.h"
+#include "platform/thread/Thread.h"
+#include "platform/win/DisplayConnection.h"
+#include "platform/win/WindowTable.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <climits>
+#include <system_error>
+
+namespace platform::detail {
+namespace {
+
+thread_local bool threadEnding = false;
+
+// Keeps the thread's loop and closes it when the thread ends.
+struct LoopHolder {
+    std::shared_ptr<ThreadLoop> loop;
+    ~LoopHolder() {
+        threadEnding = true;
+        if (loop) loop->close();
+    }
+};
+thread_local LoopHolder holder;
+
+// While a loop sleeps under the virtual clock, every advance wakes it to look at its timers.
+class ClockWakeUp {
+public:
+    explicit ClockWakeUp(std::weak_ptr<ThreadLoop> loop)
+        : id_(VirtualClock::addAdvanceListener([loop] {
+              if (auto l = loop.lock()) l->wake();
+          })) {}
+    ~ClockWakeUp() { VirtualClock::removeAdvanceListener(id_); }
+    ClockWakeUp(const ClockWakeUp&) = delete;
+    ClockWakeUp& operator=(const ClockWakeUp&) = delete;
+
+private:
+    int id_;
+};
+
+// Under the virtual clock a sleeping loop looks again now and then, so a clock that a test
+// removes while the loop sleeps cannot leave it asleep for good.
+constexpr int kVirtualRecheckMs = 100;
+
+void drain(int fd) {
+    std::uint64_t count = 0;
+    while (::read(fd, &count, sizeof count) == static_cast<ssize_t>(sizeof count)) {
+    }
+}
+
+}  // namespace
+
+void SentMessage::finish(State outcome, LRESULT value) {
+    result = value;
+    const auto waiting = sender;  // the sender may return (and drop this record) once state changes
+    state.store(outcome, std::memory_order_release);
+    if (waiting) waiting->wake();
+}
+
+ThreadLoop::ThreadLoop() : threadId_(GetCurrentThreadId()), wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+    if (wakeFd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+}
+
+ThreadLoop::~ThreadLoop() { ::close(wakeFd_); }
+
+std::shared_ptr<ThreadLoop> ThreadLoop::current() {
+    if (threadEnding) return nullptr;
+    if (!holder.loop) holder.loop = std::shared_ptr<ThreadLoop>(new ThreadLoop());
+    return holder.loop;
+}
+
+ThreadLoop* ThreadLoop::currentIfAny() { return threadEnding ? nullptr : holder.loop.get(); }
+
+bool ThreadLoop::post(const MSG& msg) {
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) return false;
+        posted_.push_back(msg);
+    }
+    wake();
+    return true;
+}
+
+bool ThreadLoop::deliverSent(const std::shared_ptr<SentMessage>& sent) {
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) return false;
+        sent_.push_back(sent);
+    }
+    wake();
+    return true;
+}
+
+void ThreadLoop::wake() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
+}
+
+void ThreadLoop::discardMessagesFor(HWND hwnd) {
+    std::deque<std::shared_ptr<SentMessage>> failed;
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(posted_, [&](const MSG& m) { return m.hwnd == hwnd; });
+        for (auto it = sent_.begin(); it != sent_.end();) {
+            if ((*it)->hwnd == hwnd) {
+                failed.push_back(*it);
+                it = sent_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& sent : failed) sent->finish(SentMessage::Failed, 0);
+}
+
+bool ThreadLoop::retrieve(MSG& out, const MessageFilter& filter, bool remove, bool wait,
+                          std::optional<std::uint64_t> deadline, const std::function<bool()>* stop) {
+    std::optional<ClockWakeUp> clockWakeUp;
+    for (;;) {
+        serveSentMessages();
+        if (!watches_.empty() || display_) pollSources(0);
+        if (stop && (*stop)()) return false;
+        if (takePosted(out, filter, remove)) return true;
+        if (quitPending_) {
+            out = MSG{};
+            out.message = WM_QUIT;
+            out.wParam = static_cast<WPARAM>(quitCode_);
+            out.time = static_cast<DWORD>(monotonicMs());
+            if (remove) quitPending_ = false;
+            return true;
+        }
+        // WM_PAINT for windows with an invalid region belongs here, after input and before
+        // timers, once windows can be invalidated.
+        const std::uint64_t now = monotonicMs();
+        if (timers_.takeDue(out, filter, remove, now)) return true;
+        if (!wait || (deadline && now >= *deadline)) return false;
+        if (VirtualClock::active() && !clockWakeUp) {
+            clockWakeUp.emplace(weak_from_this());
+            continue;  // an advance may have come just before the listener: look again
+        }
+        pollSources(sleepLimitMs(filter, deadline));
+    }
+}
+
+bool ThreadLoop::takePosted(MSG& out, const MessageFilter& filter, bool remove) {
+    std::lock_guard lock(mutex_);
+    for (auto it = posted_.begin(); it != posted_.end(); ++it) {
+        if (!filter.accepts(it->hwnd, it->message)) continue;
+        out = *it;
+        if (remove) posted_.erase(it);
+        return true;
+    }
+    return false;
+}
+
+void ThreadLoop::serveSentMessages() {
+    for (;;) {
+        std::shared_ptr<SentMessage> sent;
+        {
+            std::lock_guard lock(mutex_);
+            if (sent_.empty()) return;
+            sent = std::move(sent_.front());
+            sent_.pop_front();
+        }
+        if (windowOwner(sent->hwnd).threadId != threadId_) {
+            sent->finish(SentMessage::Failed, 0);
+            continue;
+        }
+        LRESULT result = 0;
+        try {
+            result = callWindow(sent->hwnd, sent->message, sent->wParam, sent->lParam);
+        } catch (...) {
+            sent->finish(SentMessage::Failed, 0);  // never leave the sender waiting
+            throw;
+        }
+        sent->finish(SentMessage::Answered, result);
+    }
+}
+
+void ThreadLoop::waitForWakeUp() {
+    pollfd fd{wakeFd_, POLLIN, 0};
+    if (::poll(&fd, 1, -1) > 0) drain(wakeFd_);
+}
+
+void ThreadLoop::postQuit(int exitCode) {
+    quitPending_ = true;
+    quitCode_ = exitCode;
+}
+
+int ThreadLoop::sleepLimitMs(const MessageFilter& filter, std::optional<std::uint64_t> deadline) const {
+    if (display_ && display_->hasPendingEvents()) return 0;
+    if (VirtualClock::active()) return kVirtualRecheckMs;  // advances wake the loop
+    std::optional<std::uint64_t> until = timers_.nextDue(filter);
+    if (deadline && (!until || *deadline < *until)) until = deadline;
+    if (!until) return -1;
+    const std::uint64_t now = monotonicMs();
+    if (*until <= now) return 0;
+    return static_cast<int>(std::min<std::uint64_t>(*until - now, INT_MAX));
+}
+
+void ThreadLoop::pollSources(int timeoutMs) {
+    const bool sleeping = timeoutMs != 0;
+    std::vector<pollfd> fds;
+    // The wake-up descriptor is only read by a poll that sleeps: the caller then looks at the
+    // queue again, so no post or send is overlooked.
+    if (sleeping) fds.push_back(pollfd{wakeFd_, POLLIN, 0});
+    const int displayFd = display_ ? display_->fd() : -1;
+    const std::size_t displayIndex = fds.size();
+    if (displayFd >= 0) fds.push_back(pollfd{displayFd, POLLIN, 0});
+    const std::size_t watchOffset = fds.size();
+    std::vector<std::shared_ptr<FdWatch>> polled;
+    watches_.collect(fds, polled);
+    if (fds.empty()) return;
+
+    if (::poll(fds.data(), fds.size(), timeoutMs) < 0) return;  // EINTR: the caller looks again
+    if (sleeping && (fds[0].revents & POLLIN)) drain(wakeFd_);
+    if (display_ && ((displayFd >= 0 && fds[displayIndex].revents) || display_->hasPendingEvents()))
+        display_->dispatchEvents();
+    FdWatchSet::dispatch(fds, watchOffset, polled);
+}
+
+void ThreadLoop::close() {
+    std::deque<std::shared_ptr<SentMessage>> waiting;
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        waiting.swap(sent_);
+        posted_.clear();
+    }
+    for (auto& sent : waiting) sent->finish(SentMessage::Failed, 0);
+    forgetWindowsOfThread(threadId_);
+    timers_ = TimerQueue{};
+    watches_ = FdWatchSet{};
+    display_ = nullptr;
+}
+
+}  // namespace platform::detail

@@ -1,0 +1,118 @@
+// The message queue and loop state of one thread (internal to platform/win).
+//
+// Made on the thread's first use of a window, timer, watcher or message call, and closed when
+// the thread ends: then its windows are forgotten and every sender still waiting on it gets 0.
+// Other threads only post, deliver sent messages and wake it (under its mutex); everything else
+// (timers, watchers, the quit flag, the display connection) belongs to the owner thread.
+//
+// Order in which a waiting loop finds its work, as on the desktop platform: sent messages
+// (handled at once, inside the call), ready descriptors (their callbacks run), posted messages,
+// the quit request, then due timers. It sleeps in poll() on an eventfd that posts, sends and
+// clock advances write to, its watched descriptors, the display connection and the next timer
+// deadline.
+#pragma once
+
+#include "platform/win/FdWatchSet.h"
+#include "platform/win/MessageFilter.h"
+#include "platform/win/Messages.h"
+#include "platform/win/TimerQueue.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace platform {
+class DisplayConnection;
+}
+
+namespace platform::detail {
+
+class ThreadLoop;
+
+// A message that a thread sends to a window of another thread and waits for.
+struct SentMessage {
+    HWND hwnd = nullptr;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    std::shared_ptr<ThreadLoop> sender;  // woken when the answer is there
+
+    enum State : int { Pending, Answered, Failed };
+    std::atomic<int> state{Pending};
+    LRESULT result = 0;  // written before state leaves Pending
+
+    void finish(State outcome, LRESULT value);
+};
+
+class ThreadLoop : public std::enable_shared_from_this<ThreadLoop> {
+public:
+    ~ThreadLoop();
+    ThreadLoop(const ThreadLoop&) = delete;
+    ThreadLoop& operator=(const ThreadLoop&) = delete;
+
+    // The calling thread's loop, made on first use; null once the thread is ending.
+    static std::shared_ptr<ThreadLoop> current();
+    static ThreadLoop* currentIfAny();
+
+    DWORD threadId() const { return threadId_; }
+
+    // --- Any thread ---
+    bool post(const MSG& msg);  // false once the thread has ended
+    bool deliverSent(const std::shared_ptr<SentMessage>& sent);
+    void wake();
+    // Drops what is queued for a window being destroyed; waiting senders get 0 at once.
+    void discardMessagesFor(HWND hwnd);
+
+    // --- Owner thread ---
+    // Finds the next message the filter accepts. Without `wait` it returns false at once when
+    // there is none; with `wait` it sleeps until there is one, the clock reaches `deadline`, or
+    // `stop` (checked after every sent message and descriptor callback) says so.
+    bool retrieve(MSG& out, const MessageFilter& filter, bool remove, bool wait,
+                  std::optional<std::uint64_t> deadline, const std::function<bool()>* stop = nullptr);
+    void serveSentMessages();
+    // Sleeps until something wakes this thread (a sent message or the answer it waits for).
+    void waitForWakeUp();
+    void postQuit(int exitCode);
+
+    TimerQueue& timers() { return timers_; }
+    FdWatchSet& watches() { return watches_; }
+    void setDisplay(DisplayConnection* display) { display_ = display; }
+
+    // A user-interface thread owns windows, timers or watchers; Sleep on such a thread spends
+    // virtual time instead of waiting for it.
+    bool ownsLoopWork() const { return windowCount_ > 0 || !timers_.empty() || !watches_.empty(); }
+    void windowCreated() { ++windowCount_; }
+    void windowDestroyed() { --windowCount_; }
+
+    // The thread is ending (called by the thread's exit hook).
+    void close();
+
+private:
+    ThreadLoop();
+    bool takePosted(MSG& out, const MessageFilter& filter, bool remove);
+    // Polls the wake-up descriptor, the display and the watches for up to timeoutMs (-1: no
+    // limit) and runs what is ready.
+    void pollSources(int timeoutMs);
+    int sleepLimitMs(const MessageFilter& filter, std::optional<std::uint64_t> deadline) const;
+
+    const DWORD threadId_;
+    const int wakeFd_;
+
+    std::mutex mutex_;  // guards posted_, sent_ and closed_
+    std::deque<MSG> posted_;
+    std::deque<std::shared_ptr<SentMessage>> sent_;
+    bool closed_ = false;
+
+    bool quitPending_ = false;
+    int quitCode_ = 0;
+    TimerQueue timers_;
+    FdWatchSet watches_;
+    DisplayConnection* display_ = nullptr;
+    int windowCount_ = 0;
+};
+
+}  // namespace platform::detail

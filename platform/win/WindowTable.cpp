@@ -1,0 +1,96 @@
+#include "platform/win/WindowTable.h"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+namespace platform::detail {
+
+WindowTable& WindowTable::instance() {
+    // Never destroyed: threads that end during process exit still find it.
+    static WindowTable* table = new WindowTable();
+    return *table;
+}
+
+Window* WindowTable::find(HWND hwnd) {
+    const auto it = windows.find(reinterpret_cast<std::uintptr_t>(hwnd));
+    return it == windows.end() ? nullptr : it->second.get();
+}
+
+Window& WindowTable::add(std::unique_ptr<Window> window) {
+    const std::uintptr_t value = nextHandle_;
+    nextHandle_ += 2;  // even numbers, never reused
+    window->handle = reinterpret_cast<HWND>(value);
+    Window& added = *window;
+    windows.emplace(value, std::move(window));
+    return added;
+}
+
+void WindowTable::remove(HWND hwnd) { windows.erase(reinterpret_cast<std::uintptr_t>(hwnd)); }
+
+std::vector<HWND> WindowTable::windowsOfThread(DWORD threadId) const {
+    std::vector<HWND> result;
+    for (const auto& [value, window] : windows)
+        if (window->threadId == threadId) result.push_back(window->handle);
+    return result;
+}
+
+WNDPROC windowProcedure(HWND hwnd) {
+    auto& table = WindowTable::instance();
+    std::lock_guard lock(table.mutex);
+    const Window* window = table.find(hwnd);
+    return window ? window->proc : nullptr;
+}
+
+LRESULT callWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    const WNDPROC proc = windowProcedure(hwnd);
+    return proc ? proc(hwnd, message, wParam, lParam) : 0;
+}
+
+WindowOwner windowOwner(HWND hwnd) {
+    auto& table = WindowTable::instance();
+    std::lock_guard lock(table.mutex);
+    const Window* window = table.find(hwnd);
+    if (!window) return {};
+    return {window->threadId, window->loop.lock()};
+}
+
+std::vector<HWND> windowAndDescendants(HWND hwnd) {
+    auto& table = WindowTable::instance();
+    std::lock_guard lock(table.mutex);
+    std::vector<HWND> result;
+    if (!table.find(hwnd)) return result;
+    result.push_back(hwnd);
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        const Window* window = table.find(result[i]);
+        if (window) result.insert(result.end(), window->children.begin(), window->children.end());
+    }
+    return result;
+}
+
+WNDPROC replaceProcedureKeepingCharset(HWND hwnd, WNDPROC proc) {
+    auto& table = WindowTable::instance();
+    std::lock_guard lock(table.mutex);
+    Window* window = table.find(hwnd);
+    if (!window) return nullptr;
+    return std::exchange(window->proc, proc);
+}
+
+void forgetWindowsOfThread(DWORD threadId) {
+    auto& table = WindowTable::instance();
+    std::lock_guard lock(table.mutex);
+    for (HWND hwnd : table.windowsOfThread(threadId)) {
+        Window* window = table.find(hwnd);
+        --window->windowClass->windowCount;
+        if (Window* parent = table.find(window->parent)) std::erase(parent->children, hwnd);
+        table.remove(hwnd);
+    }
+}
+
+bool sameClassName(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+        return std::tolower(x) == std::tolower(y);
+    });
+}
+
+}  // namespace platform::detail

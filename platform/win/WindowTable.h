@@ -1,0 +1,119 @@
+// The process-wide table of windows and window classes (internal to platform/win).
+//
+// A window handle is an opaque number that is never handed out twice, so a stale handle is
+// always recognised: it is simply not in the table. Every window belongs to the thread that
+// created it (its loop gets the window's posted and sent messages). The table's one mutex guards
+// the records and their fields; it is never held while a window procedure runs.
+//
+// The record already keeps what the display part (position, size, parent and children, style)
+// will act on, so drawing, input and visibility add behaviour here, not a new structure.
+#pragma once
+
+#include "platform/base/WinTypes.h"
+#include "platform/win/Messages.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace platform::detail {
+
+class ThreadLoop;
+
+struct WindowClassRecord {
+    ATOM atom = 0;
+    std::string name;  // UTF-8, compared without regard to ASCII letter case
+    HINSTANCE instance = nullptr;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    bool unicode = false;  // registered through the W functions
+    int windowExtraBytes = 0;
+    HICON icon = nullptr;
+    HICON smallIcon = nullptr;
+    HCURSOR cursor = nullptr;
+    HBRUSH background = nullptr;
+    int windowCount = 0;
+};
+
+struct Window {
+    HWND handle = nullptr;
+    DWORD threadId = 0;
+    std::weak_ptr<ThreadLoop> loop;  // the owner thread's loop
+    std::shared_ptr<WindowClassRecord> windowClass;
+
+    WNDPROC proc = nullptr;
+    bool unicode = false;  // the current procedure was set through the W functions
+    LONG_PTR userData = 0;
+    std::vector<unsigned char> extraBytes;  // cbWndExtra of the class, for GetWindowLongPtr(n >= 0)
+
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    UINT_PTR id = 0;  // a child window's identifier (the hMenu argument of CreateWindowEx)
+    HINSTANCE instance = nullptr;
+    std::string title;  // UTF-8
+
+    // Relations: a child lies inside its parent; an owned top-level window goes with its owner.
+    HWND parent = nullptr;
+    HWND owner = nullptr;
+    std::vector<HWND> children;  // top of the sibling order first
+    bool messageOnly = false;    // created under HWND_MESSAGE: never shown, only receives messages
+    RECT rect;                   // position and size as created, in the parent's client coordinates
+
+    bool destroying = false;  // DestroyWindow has begun; WM_NCDESTROY ends it
+};
+
+class WindowTable {
+public:
+    static WindowTable& instance();
+
+    std::mutex mutex;  // guards everything below and every Window and class record
+
+    // With the mutex held: the live window for `hwnd`, or nullptr for a stale or foreign value.
+    Window* find(HWND hwnd);
+    Window& add(std::unique_ptr<Window> window);  // gives it a new handle
+    void remove(HWND hwnd);
+    std::vector<HWND> windowsOfThread(DWORD threadId) const;
+
+    std::unordered_map<std::uintptr_t, std::unique_ptr<Window>> windows;
+    std::vector<std::shared_ptr<WindowClassRecord>> classes;
+    ATOM nextAtom = 0xC000;  // registered class atoms use the platform's range 0xC000-0xFFFF
+
+private:
+    std::uintptr_t nextHandle_ = 0x10010;
+};
+
+// The current procedure of a window (null for a stale handle), read under the table's mutex.
+WNDPROC windowProcedure(HWND hwnd);
+
+// Calls the window's current procedure on the calling thread; 0 for a stale handle.
+LRESULT callWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The owner thread of a window and its loop; threadId 0 for a stale handle.
+struct WindowOwner {
+    DWORD threadId = 0;
+    std::shared_ptr<ThreadLoop> loop;
+};
+WindowOwner windowOwner(HWND hwnd);
+
+// The window and all its descendants, for message filters that name a window.
+std::vector<HWND> windowAndDescendants(HWND hwnd);
+
+// Replaces a window's procedure without changing whether it counts as a Unicode window (used
+// by the subclassing chain, which stands in for the procedure it replaces). Returns the old one.
+WNDPROC replaceProcedureKeepingCharset(HWND hwnd, WNDPROC proc);
+
+// Forgets every window of a thread that has ended, without messages: its procedures cannot run
+// any more. Their queued and pending messages went with the thread's loop.
+void forgetWindowsOfThread(DWORD threadId);
+
+struct ClassName;
+// With the table's mutex held: the class of that name or atom registered by `instance`, or a
+// global class (CS_GLOBALCLASS) of that name.
+std::shared_ptr<WindowClassRecord> findClass(const ClassName& name, HINSTANCE instance);
+
+// ASCII case-insensitive comparison, as class names are compared.
+bool sameClassName(const std::string& a, const std::string& b);
+
+}  // namespace platform::detail
