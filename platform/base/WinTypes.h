@@ -49,6 +49,10 @@ using DWORD_PTR = std::uintptr_t;
 using ULONG_PTR = std::uintptr_t;
 using ATOM = WORD;
 
+// glib (under pango and gdk-pixbuf) defines TRUE and FALSE as macros with the same values; when
+// it came first, its macros give way to these constants.
+#undef TRUE
+#undef FALSE
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 

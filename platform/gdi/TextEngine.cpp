@@ -1,0 +1,117 @@
+// Per-thread pango objects and the measuring and drawing of single text lines.
+#include "platform/gdi/TextEngine.h"
+
+#include <algorithm>
+
+namespace platform::gdi {
+namespace {
+
+cairo_font_options_t* renderingOptions() {
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+    return options;
+}
+
+}  // namespace
+
+TextEngine& TextEngine::forThisThread() {
+    thread_local TextEngine engine;
+    return engine;
+}
+
+TextEngine::TextEngine() {
+    fontMap_ = pango_cairo_font_map_new();
+    context_ = pango_font_map_create_context(fontMap_);
+    cairo_font_options_t* options = renderingOptions();
+    pango_cairo_context_set_font_options(context_, options);
+    cairo_font_options_destroy(options);
+    layout_ = pango_layout_new(context_);
+}
+
+TextEngine::~TextEngine() {
+    g_object_unref(layout_);
+    g_object_unref(context_);
+    g_object_unref(fontMap_);
+}
+
+PangoLayout* TextEngine::layoutLine(const Font& font, const TextLine& line) {
+    pango_layout_set_font_description(layout_, font.description());
+    pango_layout_set_text(layout_, line.utf8.data(), static_cast<int>(line.utf8.size()));
+    PangoAttrList* attributes = nullptr;
+    auto add = [&](PangoAttribute* attribute, int start, int end) {
+        if (!attributes) attributes = pango_attr_list_new();
+        attribute->start_index = static_cast<guint>(start);
+        attribute->end_index = static_cast<guint>(end);
+        pango_attr_list_insert(attributes, attribute);
+    };
+    const int length = static_cast<int>(line.utf8.size());
+    if (font.underline()) {
+        add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), 0, length);
+    } else if (line.underlineStart >= 0 && line.underlineEnd > line.underlineStart) {
+        add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), line.underlineStart, line.underlineEnd);
+    }
+    if (font.strikeOut()) add(pango_attr_strikethrough_new(TRUE), 0, length);
+    pango_layout_set_attributes(layout_, attributes);
+    if (attributes) pango_attr_list_unref(attributes);
+    return layout_;
+}
+
+int TextEngine::width(const Font& font, std::string_view utf8) {
+    return width(font.description(), utf8);
+}
+
+int TextEngine::width(const PangoFontDescription* description, std::string_view utf8) {
+    pango_layout_set_attributes(layout_, nullptr);
+    pango_layout_set_font_description(layout_, description);
+    pango_layout_set_text(layout_, utf8.data(), static_cast<int>(utf8.size()));
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(layout_, nullptr, &logical);
+    return logical.width;
+}
+
+std::vector<int> TextEngine::positions(const Font& font, std::string_view utf8,
+                                       const std::vector<int>& offsets) {
+    PangoLayout* layout = layoutLine(font, TextLine{utf8});
+    std::vector<int> result;
+    result.reserve(offsets.size());
+    // Cluster starts in text order with their x positions; an offset inside a cluster takes the
+    // cluster's start.
+    std::vector<std::pair<int, int>> clusters;
+    PangoLayoutIter* it = pango_layout_get_iter(layout);
+    do {
+        PangoRectangle logical;
+        pango_layout_iter_get_cluster_extents(it, nullptr, &logical);
+        clusters.emplace_back(pango_layout_iter_get_index(it), PANGO_PIXELS(logical.x));
+    } while (pango_layout_iter_next_cluster(it));
+    pango_layout_iter_free(it);
+    std::sort(clusters.begin(), clusters.end());
+    PangoRectangle extents;
+    pango_layout_get_pixel_extents(layout, nullptr, &extents);
+    for (int offset : offsets) {
+        if (offset >= static_cast<int>(utf8.size())) {
+            result.push_back(extents.width);
+            continue;
+        }
+        auto next = std::upper_bound(clusters.begin(), clusters.end(), std::make_pair(offset, INT32_MAX));
+        result.push_back(next == clusters.begin() ? 0 : std::prev(next)->second);
+    }
+    return result;
+}
+
+void TextEngine::drawLine(cairo_surface_t* surface, const std::vector<RECT>& clip, const Font& font,
+                          const TextLine& line, int x, int baseline, COLORREF color) {
+    if (clip.empty() || line.utf8.empty()) return;
+    PangoLayout* layout = layoutLine(font, line);
+    cairo_t* cr = cairo_create(surface);
+    for (const RECT& r : clip) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    cairo_clip(cr);
+    cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0, GetBValue(color) / 255.0);
+    const double layoutBaseline = pango_layout_get_baseline(layout) / static_cast<double>(PANGO_SCALE);
+    cairo_move_to(cr, x, baseline - layoutBaseline);
+    pango_cairo_show_layout(cr, layout);
+    cairo_destroy(cr);
+}
+
+}  // namespace platform::gdi

@@ -1,0 +1,56 @@
+// Text layout and drawing on pango, for the font and text calls.
+//
+// Each thread that measures or draws text gets its own pango font map, context and a reusable
+// layout (pango objects are not shared between threads). Text is always set as plain text, never
+// as markup. Settings that keep results alike from machine to machine: no hinting of outlines,
+// glyph advances rounded to whole pixels (as the platform's metrics are), grey antialiasing.
+#pragma once
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <string_view>
+#include <vector>
+
+#include "platform/gdi/Font.h"
+
+namespace platform::gdi {
+
+// A single line of text with an optional underlined byte range (the "&" prefix character).
+struct TextLine {
+    std::string_view utf8;
+    int underlineStart = -1;  // byte offsets into utf8; -1 when nothing is underlined
+    int underlineEnd = -1;
+};
+
+class TextEngine {
+public:
+    static TextEngine& forThisThread();
+    ~TextEngine();
+
+    PangoFontMap* fontMap() const { return fontMap_; }
+    PangoContext* context() const { return context_; }
+
+    // Lays one line out with the font (its underline and strike-out included); the layout stays
+    // valid until the next call on this thread.
+    PangoLayout* layoutLine(const Font& font, const TextLine& line);
+    // The advance width of a line in pixels.
+    int width(const Font& font, std::string_view utf8);
+    int width(const PangoFontDescription* description, std::string_view utf8);
+    // The x position (pixels) at which each byte offset of `utf8` starts, for the offsets in
+    // `offsets` (ascending); the end of the text is its width.
+    std::vector<int> positions(const Font& font, std::string_view utf8, const std::vector<int>& offsets);
+
+    // Draws the line with its baseline at `baseline` and its left edge at `x` (device pixels)
+    // onto `surface`, clipped to `clip` (device rectangles).
+    void drawLine(cairo_surface_t* surface, const std::vector<RECT>& clip, const Font& font,
+                  const TextLine& line, int x, int baseline, COLORREF color);
+
+private:
+    TextEngine();
+    PangoFontMap* fontMap_;
+    PangoContext* context_;
+    PangoLayout* layout_;
+};
+
+}  // namespace platform::gdi

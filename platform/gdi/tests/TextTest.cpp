@@ -1,0 +1,348 @@
+// Fonts and text: face mapping, metrics, DrawText layout rules, prefixes, ExtTextOut clipping.
+//
+// Glyph shapes differ between font versions, so these tests check measured properties (extents,
+// line counts, where ink lands, equality of two drawings) rather than exact pixels.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/gdi/Font.h"
+#include "platform/gdi/tests/GdiTestSupport.h"
+
+using namespace gditest;
+
+namespace {
+
+HFONT makeFont(const char16_t* face, LONG height, LONG weight = FW_NORMAL) {
+    LOGFONTW lf;
+    lf.lfHeight = height;
+    lf.lfWeight = weight;
+    std::u16string name(face);
+    std::copy(name.begin(), name.end(), lf.lfFaceName);
+    return CreateFontIndirectW(&lf);
+}
+
+// A canvas with a font selected.
+class TextCanvas : public Canvas {
+public:
+    TextCanvas(int width, int height, const char16_t* face = u"Arial", LONG fontHeight = -13)
+        : Canvas(width, height), font_(makeFont(face, fontHeight)) {
+        previous_ = SelectObject(dc(), font_);
+    }
+    ~TextCanvas() {
+        SelectObject(dc(), previous_);
+        DeleteObject(font_);
+    }
+    int extent(const std::u16string& text) const {
+        SIZE size{};
+        GetTextExtentPoint32W(dc(), text.c_str(), static_cast<int>(text.size()), &size);
+        return size.cx;
+    }
+    TEXTMETRICW metrics() const {
+        TEXTMETRICW tm;
+        GetTextMetricsW(dc(), &tm);
+        return tm;
+    }
+    RECT measure(const std::u16string& text, RECT r, UINT format) const {
+        DrawTextW(dc(), text.c_str(), static_cast<int>(text.size()), &r, format | DT_CALCRECT);
+        return r;
+    }
+    int draw(const std::u16string& text, RECT r, UINT format) const {
+        return DrawTextW(dc(), text.c_str(), -1, &r, format);
+    }
+
+private:
+    HFONT font_;
+    HFONT previous_;
+};
+
+std::string familyOf(const char16_t* face) {
+    HFONT font = makeFont(face, -12);
+    const std::string family = platform::gdi::findFont(font)->loadedFamily();
+    DeleteObject(font);
+    return family;
+}
+
+}  // namespace
+
+TEST(Fonts, FacesMapToMetricCompatibleOrFallbackFamilies) {
+    struct Case {
+        const char16_t* face;
+        const char* family;
+    };
+    const Case cases[] = {
+        {u"Arial", "Liberation Sans"},
+        {u"arial", "Liberation Sans"},
+        {u"Tahoma", "Liberation Sans"},
+        {u"MS Sans Serif", "DejaVu Sans"},
+        {u"", "DejaVu Sans"},
+        {u"DejaVu Sans Mono", "DejaVu Sans Mono"},
+        {u"Liberation Serif", "Liberation Serif"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(familyOf(c.face), c.family);
+}
+
+TEST(Fonts, ArialAdvanceWidthsAreArials) {
+    // At an em of 2048 pixels one font unit is one pixel: these are Arial's own advances.
+    TextCanvas canvas(8, 8, u"Arial", -2048);
+    EXPECT_EQ(canvas.extent(u" "), 569);
+    EXPECT_EQ(canvas.extent(u"a"), 1139);
+    EXPECT_EQ(canvas.extent(u"i"), 455);
+    EXPECT_EQ(canvas.extent(u"m"), 1706);
+    EXPECT_EQ(canvas.extent(u"W"), 1933);
+    EXPECT_EQ(canvas.extent(u"0"), 1139);
+}
+
+TEST(Fonts, HeightsFollowThePlatformsRules) {
+    TextCanvas em(8, 8, u"Arial", -11);  // 8 points at 96 pixels per inch
+    const TEXTMETRICW tm = em.metrics();
+    EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+    EXPECT_GE(tm.tmHeight, 12);
+    EXPECT_LE(tm.tmHeight, 14);
+    EXPECT_EQ(tm.tmInternalLeading, tm.tmHeight - 11);
+    TextCanvas cell(8, 8, u"Arial", 20);  // a positive height is the cell height
+    EXPECT_NEAR(cell.metrics().tmHeight, 20, 1);
+    EXPECT_EQ(MulDiv(8, 96, 72), 11);
+    EXPECT_EQ(MulDiv(-5, 3, 2), -8);
+    EXPECT_EQ(MulDiv(1, 1, 0), -1);
+    EXPECT_EQ(MulDiv(0x7FFFFFFF, 4, 2), -1);
+}
+
+TEST(Fonts, FaceNamesAreCutTo31BytesAndTerminated) {
+    LOGFONTA lf;
+    lf.lfHeight = -12;
+    std::memset(lf.lfFaceName, 'x', sizeof lf.lfFaceName);  // no terminator in the field
+    HFONT font = CreateFontIndirectA(&lf);
+    ASSERT_NE(font, nullptr);
+    LOGFONTA back;
+    ASSERT_EQ(GetObjectA(font, sizeof back, &back), static_cast<int>(sizeof back));
+    EXPECT_EQ(std::string(back.lfFaceName), std::string(31, 'x'));
+    LOGFONTW wide;
+    ASSERT_EQ(GetObjectW(font, sizeof wide, &wide), static_cast<int>(sizeof wide));
+    EXPECT_EQ(wide.lfFaceName[31], u'\0');
+    EXPECT_EQ(wide.lfHeight, -12);
+    DeleteObject(font);
+}
+
+TEST(DrawText, CalcRectCountsWrappedLines) {
+    TextCanvas canvas(200, 100);
+    const std::u16string text = u"alpha beta gamma";
+    const int lineHeight = canvas.metrics().tmHeight;
+    const int oneLine = canvas.extent(text);
+    const int twoWords = canvas.extent(u"alpha beta");
+    const int widestWord =
+        std::max({canvas.extent(u"alpha"), canvas.extent(u"beta"), canvas.extent(u"gamma")});
+    ASSERT_LT(widestWord + 1, twoWords);
+    struct Case {
+        const char* name;
+        int width;
+        int lines;
+        int right;
+    };
+    const Case cases[] = {
+        {"one line", oneLine + 5, 1, oneLine},
+        {"two lines", twoWords + 1, 2, twoWords},
+        {"three lines", widestWord + 1, 3, widestWord},
+    };
+    for (const Case& c : cases) {
+        const RECT r = canvas.measure(text, RECT{10, 20, 10 + c.width, 20}, DT_WORDBREAK);
+        EXPECT_EQ(r.bottom - r.top, c.lines * lineHeight) << c.name;
+        EXPECT_EQ(r.top, 20) << c.name;
+        EXPECT_EQ(r.left, 10) << c.name;
+        EXPECT_EQ(r.right - r.left, c.right) << c.name;
+        RECT draw{10, 20, 10 + c.width, 100};
+        EXPECT_EQ(DrawTextW(canvas.dc(), text.c_str(), -1, &draw, DT_WORDBREAK), c.lines * lineHeight)
+            << c.name;
+    }
+}
+
+TEST(DrawText, LineRules) {
+    TextCanvas canvas(200, 100);
+    const int h = canvas.metrics().tmHeight;
+    struct Case {
+        const char* name;
+        std::u16string text;
+        int width;
+        UINT format;
+        int lines;
+    };
+    const int narrow = canvas.extent(u"w");
+    const Case cases[] = {
+        {"CR LF, CR and LF end lines", u"a\r\nb\nc\rd", 100, DT_LEFT, 4},
+        {"an empty line counts", u"a\n\nb", 100, DT_LEFT, 3},
+        {"single line ignores breaks", u"a\r\nb\nc", 100, DT_SINGLELINE, 1},
+        {"single line ignores word breaks", u"alpha beta", narrow, DT_SINGLELINE | DT_WORDBREAK, 1},
+        {"a long word is not broken", u"extraordinarily", narrow, DT_WORDBREAK, 1},
+        {"without DT_WORDBREAK no wrapping", u"alpha beta gamma", narrow, DT_LEFT, 1},
+    };
+    for (const Case& c : cases) {
+        const RECT r = canvas.measure(c.text, RECT{0, 0, c.width, 0}, c.format);
+        EXPECT_EQ(r.bottom, c.lines * h) << c.name;
+    }
+    // A word wider than the rectangle widens the measured rectangle.
+    EXPECT_EQ(canvas.measure(u"extraordinarily", RECT{0, 0, narrow, 0}, DT_WORDBREAK).right,
+              canvas.extent(u"extraordinarily"));
+    // An empty text measures as an empty rectangle and draws nothing.
+    const RECT empty = canvas.measure(u"", RECT{5, 5, 50, 50}, DT_WORDBREAK);
+    EXPECT_EQ(empty, (RECT{5, 5, 5, 5}));
+    EXPECT_EQ(canvas.draw(u"", RECT{0, 0, 100, 100}, DT_LEFT), 0);
+    EXPECT_TRUE(canvas.painted().empty());
+}
+
+TEST(DrawText, PrefixUnderlinesTheNextCharacterAndDoubledShowsOne) {
+    TextCanvas plain(120, 40);
+    TextCanvas prefixed(120, 40);
+    EXPECT_EQ(prefixed.measure(u"&Save", RECT{0, 0, 100, 0}, DT_SINGLELINE).right, plain.extent(u"Save"));
+    plain.draw(u"Save", RECT{0, 0, 100, 40}, DT_SINGLELINE | DT_NOPREFIX);
+    prefixed.draw(u"&Save", RECT{0, 0, 100, 40}, DT_SINGLELINE);
+    // The two drawings differ only by the underline below "S".
+    const int sWidth = plain.extent(u"S");
+    const int ascent = plain.metrics().tmAscent;
+    int differences = 0;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 120; ++x) {
+            if (plain.at(x, y) == prefixed.at(x, y)) continue;
+            ++differences;
+            EXPECT_LE(x, sWidth) << "underline past the S at " << x << "," << y;
+            EXPECT_GE(y, ascent) << "underline above the baseline at " << x << "," << y;
+        }
+    }
+    EXPECT_GE(differences, sWidth - 2);
+
+    TextCanvas doubled(120, 40);
+    TextCanvas shown(120, 40);
+    doubled.draw(u"A&&B", RECT{0, 0, 100, 40}, DT_SINGLELINE);
+    shown.draw(u"A&B", RECT{0, 0, 100, 40}, DT_SINGLELINE | DT_NOPREFIX);
+    EXPECT_TRUE(doubled.samePixels(shown));
+    EXPECT_EQ(doubled.measure(u"A&&B", RECT{0, 0, 100, 0}, DT_SINGLELINE).right, doubled.extent(u"A&B"));
+    EXPECT_EQ(doubled.measure(u"&Save", RECT{0, 0, 100, 0}, DT_SINGLELINE | DT_NOPREFIX).right,
+              doubled.extent(u"&Save"));
+}
+
+TEST(DrawText, AlignmentPlacesTheInk) {
+    const RECT r{10, 5, 190, 45};
+    TextCanvas left(200, 50);
+    TextCanvas centre(200, 50);
+    TextCanvas right(200, 50);
+    left.draw(u"Hello", r, DT_LEFT | DT_SINGLELINE);
+    centre.draw(u"Hello", r, DT_CENTER | DT_SINGLELINE);
+    const int vcentred = right.draw(u"Hello", r, DT_RIGHT | DT_SINGLELINE | DT_VCENTER);
+    const int width = left.extent(u"Hello");
+    const int h = left.metrics().tmHeight;
+    EXPECT_LE(std::abs(left.paintedBox().left - 10), 2);
+    EXPECT_LE(std::abs(right.paintedBox().right - 190), 2);
+    const RECT c = centre.paintedBox();
+    EXPECT_LE(std::abs((c.left - 10) - (190 - c.right)), 3);
+    EXPECT_EQ(centre.paintedBox().top, left.paintedBox().top);
+    EXPECT_EQ(right.paintedBox().top - left.paintedBox().top, (40 - h) / 2);
+    EXPECT_EQ(vcentred, (40 - h) / 2 + h);
+    EXPECT_GT(width, 0);
+}
+
+TEST(DrawText, ClipsToTheRectangleUnlessNoClip) {
+    TextCanvas clipped(100, 40);
+    TextCanvas unclipped(100, 40);
+    const RECT r{10, 10, 30, 30};
+    clipped.draw(u"Wide text here", r, DT_SINGLELINE);
+    unclipped.draw(u"Wide text here", r, DT_SINGLELINE | DT_NOCLIP);
+    const RECT inside = clipped.paintedBox();
+    EXPECT_GE(inside.left, 10);
+    EXPECT_LE(inside.right, 30);
+    EXPECT_GT(unclipped.paintedBox().right, 40);
+}
+
+TEST(DrawText, EndEllipsisShortensToWhatFits) {
+    TextCanvas canvas(200, 30);
+    const std::u16string text = u"Hello wonderful world";
+    const int width = canvas.extent(u"Hello wo...") + 2;
+    canvas.draw(text, RECT{0, 0, width, 30}, DT_SINGLELINE | DT_END_ELLIPSIS);
+    // The longest start of the text that fits with "..." behind it.
+    std::u16string expected;
+    for (std::size_t n = text.size(); n > 0; --n) {
+        expected = text.substr(0, n) + u"...";
+        if (canvas.extent(expected) <= width) break;
+    }
+    TextCanvas reference(200, 30);
+    reference.draw(expected, RECT{0, 0, 200, 30}, DT_SINGLELINE | DT_NOPREFIX);
+    EXPECT_TRUE(canvas.samePixels(reference)) << "expected the line to read like the reference";
+    EXPECT_LE(canvas.paintedBox().right, width);
+}
+
+TEST(DrawText, BackgroundOnlyInOpaqueMode) {
+    TextCanvas opaque(100, 30);
+    SetBkColor(opaque.dc(), kBlue);
+    opaque.draw(u"ab", RECT{0, 0, 100, 30}, DT_SINGLELINE);
+    const int width = opaque.extent(u"ab");
+    const int h = opaque.metrics().tmHeight;
+    EXPECT_EQ(opaque.at(0, 0), kBlue);
+    EXPECT_EQ(opaque.at(width - 1, h - 1), kBlue);
+    EXPECT_EQ(opaque.at(width, 0), kWhite);
+    EXPECT_EQ(opaque.at(0, h), kWhite);
+
+    TextCanvas transparent(100, 30);
+    SetBkColor(transparent.dc(), kBlue);
+    SetBkMode(transparent.dc(), 3);  // every mode but OPAQUE is transparent
+    SetTextColor(transparent.dc(), kRed);
+    transparent.draw(u"ab", RECT{0, 0, 100, 30}, DT_SINGLELINE);
+    bool sawText = false;
+    for (const auto& [x, y] : transparent.painted()) {
+        EXPECT_NE(transparent.at(x, y), kBlue);
+        sawText = sawText || transparent.at(x, y) == kRed;
+    }
+    EXPECT_TRUE(sawText);
+}
+
+TEST(DrawText, AnsiTextIsWindows1252) {
+    TextCanvas wide(100, 30);
+    TextCanvas ansi(100, 30);
+    wide.draw(u"Caf\u00E9 \u20AC", RECT{0, 0, 100, 30}, DT_SINGLELINE);
+    RECT r{0, 0, 100, 30};
+    DrawTextA(ansi.dc(), "Caf\xE9 \x80", -1, &r, DT_SINGLELINE);
+    EXPECT_TRUE(wide.samePixels(ansi));
+    EXPECT_FALSE(wide.painted().empty());
+}
+
+TEST(ExtTextOut, ClipsOpaquesAndAligns) {
+    TextCanvas canvas(100, 40);
+    const RECT r{20, 10, 40, 30};
+    SetBkColor(canvas.dc(), kGreen);
+    const std::u16string text = u"&Wide text";
+    ExtTextOutW(canvas.dc(), 20, 10, ETO_CLIPPED | ETO_OPAQUE, &r, text.c_str(),
+                static_cast<UINT>(text.size()), nullptr);
+    EXPECT_EQ(canvas.paintedBox(), r);
+    EXPECT_EQ(canvas.at(20, 29), kGreen);
+
+    TextCanvas top(100, 40);
+    TextCanvas baseline(100, 40);
+    SetBkMode(top.dc(), TRANSPARENT);
+    SetBkMode(baseline.dc(), TRANSPARENT);
+    const int ascent = top.metrics().tmAscent;
+    ExtTextOutW(top.dc(), 5, 5, 0, nullptr, u"Ag", 2, nullptr);
+    SetTextAlign(baseline.dc(), TA_BASELINE);
+    ExtTextOutW(baseline.dc(), 5, 5 + ascent, 0, nullptr, u"Ag", 2, nullptr);
+    EXPECT_TRUE(top.samePixels(baseline));
+    EXPECT_EQ(GetTextAlign(baseline.dc()), TA_BASELINE);
+}
+
+TEST(Text, MonochromeTargetsStayBlackAndWhite) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP mono = CreateBitmap(60, 20, 1, 1, nullptr);
+    HBITMAP old = SelectObject(dc, mono);
+    RECT r{0, 0, 60, 20};
+    FillRect(dc, &r, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetBkMode(dc, TRANSPARENT);
+    DrawTextW(dc, u"Mask", -1, &r, DT_SINGLELINE);
+    int black = 0;
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 60; ++x) {
+            const COLORREF c = GetPixel(dc, x, y);
+            EXPECT_TRUE(c == kBlack || c == kWhite);
+            black += c == kBlack;
+        }
+    }
+    EXPECT_GT(black, 10);
+    SelectObject(dc, old);
+    DeleteObject(mono);
+    DeleteDC(dc);
+}
