@@ -1,0 +1,389 @@
+#include "platform/controls/WinsockControl.h"
+
+#include "platform/net/HostLookup.h"
+#include "platform/net/LoopbackGuard.h"
+#include "platform/net/Winsock.h"
+#include "platform/runtime/VbError.h"
+#include "platform/win/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::WinsockControl;
+
+// A peer written in python3: listens on 127.0.0.1, prints its port, reads one request up to the
+// empty line, answers it as a device's web server does (the answer ends with the close), and
+// prints the request it got in hex.
+constexpr const char* kHttpPeer = R"(
+import socket, sys
+server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+server.bind(("127.0.0.1", 0))
+server.listen(1)
+print(server.getsockname()[1], flush=True)
+server.settimeout(20)
+connection, _ = server.accept()
+connection.settimeout(20)
+request = b""
+while b"\r\n\r\n" not in request:
+    part = connection.recv(4096)
+    if not part:
+        break
+    request += part
+connection.sendall(b"HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n")
+connection.sendall(b"<Root>" + b"x" * 100000 + b"</Root>")
+connection.close()
+print(request.hex(), flush=True)
+)";
+
+class PythonPeer {
+public:
+    explicit PythonPeer(const char* script) {
+        int out[2];
+        if (::pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const char* argv[] = {"python3", "-c", script, nullptr};
+        if (posix_spawnp(&pid_, "python3", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        out_ = out[0];
+    }
+    ~PythonPeer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) ::close(out_);
+    }
+
+    // The next line the peer prints; empty after 20 s without one.
+    std::string readLine() {
+        std::string line;
+        char c;
+        while (true) {
+            pollfd p{out_, POLLIN, 0};
+            if (::poll(&p, 1, 20000) <= 0 || ::read(out_, &c, 1) != 1 || c == '\n') return line;
+            line += c;
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+};
+
+std::string hex(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string text;
+    for (const unsigned char b : bytes) {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+
+// A peer on a thread of the test, written on the socket layer: accepts one connection and runs
+// `serve` on it.
+class ThreadPeer {
+public:
+    explicit ThreadPeer(std::function<void(SOCKET)> serve) {
+        WSADATA data;
+        WSAStartup(0x0101, &data);
+        listener_ = winsock::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = inet_addr("127.0.0.1");
+        winsock::bind(listener_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        winsock::listen(listener_, 1);
+        int length = sizeof local;
+        winsock::getsockname(listener_, reinterpret_cast<sockaddr*>(&local), &length);
+        port_ = ntohs(local.sin_port);
+        thread_ = std::thread([this, serve = std::move(serve)] {
+            const SOCKET s = winsock::accept(listener_, nullptr, nullptr);
+            if (s == INVALID_SOCKET) return;
+            serve(s);
+            closesocket(s);
+        });
+    }
+    ~ThreadPeer() {
+        join();
+        closesocket(listener_);
+        WSACleanup();
+    }
+    // Waits for the peer to finish; a peer still waiting for its connection gives up.
+    void join() {
+        if (!thread_.joinable()) return;
+        winsock::shutdown(listener_, winsock::SD_BOTH);
+        thread_.join();
+    }
+    int port() const { return port_; }
+
+private:
+    SOCKET listener_ = INVALID_SOCKET;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+// Reads from `s` until `count` bytes came or the peer closed.
+std::string receiveAll(SOCKET s, std::size_t count) {
+    std::string got;
+    char buffer[65536];
+    while (got.size() < count) {
+        const int n = winsock::recv(s, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+class WinsockControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::net::setLoopbackOnly(true);
+        control = std::make_unique<WinsockControl>();
+        control->onConnect = [this] { events.push_back("Connect"); };
+        control->onDataArrival = [this](std::int32_t total) {
+            events.push_back("DataArrival");
+            lastTotal = total;
+            if (takeOnArrival) {
+                std::string part;
+                control->GetData(part);
+                received += part;
+            }
+        };
+        control->onSendComplete = [this] { events.push_back("SendComplete"); };
+        control->onClose = [this] { events.push_back("Close"); };
+        control->onError = [this](platform::WinsockErrorEvent& e) {
+            events.push_back("Error " + std::to_string(e.number));
+            lastError = e;
+        };
+    }
+    void TearDown() override {
+        control.reset();
+        platform::net::setLoopbackOnly(std::nullopt);
+    }
+
+    bool saw(const std::string& event) const { return std::find(events.begin(), events.end(), event) != events.end(); }
+    // Pumps the loop until `event` was raised (20 s at most, a guard against a hang).
+    bool pumpUntilEvent(const std::string& event) {
+        return platform::MessageLoop::pumpUntil([&] { return saw(event); }, 20s) ==
+               platform::MessageLoop::WaitResult::Done;
+    }
+    // The events in order, with repeated DataArrival events shown once.
+    std::vector<std::string> eventOrder() const {
+        std::vector<std::string> order;
+        for (const auto& e : events) {
+            if (order.empty() || order.back() != e) order.push_back(e);
+        }
+        return order;
+    }
+
+    std::unique_ptr<WinsockControl> control;
+    std::vector<std::string> events;
+    std::string received;
+    bool takeOnArrival = true;
+    std::int32_t lastTotal = 0;
+    platform::WinsockErrorEvent lastError;
+};
+
+TEST_F(WinsockControlTest, ExchangesARequestWithAPythonWebServer) {
+    PythonPeer peer(kHttpPeer);
+    const int port = std::stoi("0" + peer.readLine());
+    ASSERT_GT(port, 0) << "python3 peer did not start";
+
+    const std::string request = "GET /values.xml HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+    control->onConnect = [&] {
+        events.push_back("Connect");
+        control->SendData(request);
+    };
+    control->Connect("127.0.0.1", port);
+    EXPECT_TRUE(events.empty()) << "no event may run inside Connect";
+    EXPECT_EQ(control->State(), platform::sckConnecting);
+    ASSERT_TRUE(pumpUntilEvent("Close"));
+
+    EXPECT_EQ(eventOrder(), (std::vector<std::string>{"Connect", "SendComplete", "DataArrival", "Close"}));
+    EXPECT_EQ(control->State(), platform::sckClosing);
+    const std::string head = "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n";
+    EXPECT_EQ(received.substr(0, head.size()), head);
+    EXPECT_EQ(received.size(), head.size() + 6 + 100000 + 7);
+    EXPECT_EQ(peer.readLine(), hex(request));
+    control->Close();
+    EXPECT_EQ(control->State(), platform::sckClosed);
+}
+
+TEST_F(WinsockControlTest, ARefusedPortRaisesError10061) {
+    WSADATA data;
+    WSAStartup(0x0101, &data);
+    const SOCKET probe = winsock::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = inet_addr("127.0.0.1");
+    winsock::bind(probe, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    int length = sizeof local;
+    winsock::getsockname(probe, reinterpret_cast<sockaddr*>(&local), &length);
+    closesocket(probe);
+    WSACleanup();
+
+    control->Connect("127.0.0.1", ntohs(local.sin_port));
+    ASSERT_TRUE(pumpUntilEvent("Error 10061"));
+    EXPECT_EQ(events, std::vector<std::string>{"Error 10061"});
+    EXPECT_EQ(lastError.description, "Connection is forcefully rejected.");
+    EXPECT_EQ(static_cast<std::uint32_t>(lastError.scode), 0x800A274Du);
+    EXPECT_EQ(control->State(), platform::sckError);
+    control->Close();
+    EXPECT_EQ(control->State(), platform::sckClosed);
+}
+
+TEST_F(WinsockControlTest, DataThatCameWithThePeersCloseIsAnnouncedFirst) {
+    ThreadPeer peer([](SOCKET s) { winsock::send(s, "last words", 10, 0); });
+    takeOnArrival = false;
+    control->Connect("127.0.0.1", peer.port());
+    ASSERT_TRUE(pumpUntilEvent("Close"));
+    EXPECT_EQ(eventOrder(), (std::vector<std::string>{"Connect", "DataArrival", "Close"}));
+    EXPECT_EQ(lastTotal, 10);
+    EXPECT_EQ(control->BytesReceived(), 10);
+    std::string part;
+    control->GetData(part, 4);
+    EXPECT_EQ(part, "last");
+    EXPECT_EQ(control->BytesReceived(), 6);
+    control->GetData(part);
+    EXPECT_EQ(part, " words");
+}
+
+TEST_F(WinsockControlTest, LargeDataGoesBothWays) {
+    const std::string upload(3 * 1024 * 1024 + 17, 'u');
+    std::string uploaded;
+    ThreadPeer peer([&](SOCKET s) {
+        uploaded = receiveAll(s, upload.size());
+        const std::string download(2 * 1024 * 1024 + 5, 'd');
+        for (std::size_t at = 0; at < download.size();) {
+            const int n = winsock::send(s, download.data() + at, static_cast<int>(download.size() - at), 0);
+            if (n <= 0) break;
+            at += static_cast<std::size_t>(n);
+        }
+    });
+    control->onConnect = [&] {
+        events.push_back("Connect");
+        control->SendData(upload);
+    };
+    control->Connect("127.0.0.1", peer.port());
+    ASSERT_TRUE(pumpUntilEvent("Close"));
+    EXPECT_EQ(std::count(events.begin(), events.end(), "SendComplete"), 1);
+    EXPECT_EQ(received.size(), 2u * 1024 * 1024 + 5);
+    control->Close();
+    peer.join();
+    EXPECT_EQ(uploaded.size(), upload.size());
+}
+
+TEST_F(WinsockControlTest, APeerResetRaisesError10054) {
+    ThreadPeer peer([](SOCKET s) {
+        const linger abort{1, 0};  // closing with linger 0 resets the connection
+        winsock::setsockopt(s, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof abort);
+    });
+    control->Connect("127.0.0.1", peer.port());
+    ASSERT_TRUE(pumpUntilEvent("Error 10054"));
+    EXPECT_EQ(lastError.description, "The connection is reset by remote side.");
+    EXPECT_EQ(control->State(), platform::sckError);
+}
+
+struct LaterFailure {
+    const char* name;
+    const char* host;
+    int number;
+};
+
+class WinsockControlFailure : public WinsockControlTest, public ::testing::WithParamInterface<LaterFailure> {};
+
+// Failures found inside Connect() still arrive as events from the loop.
+TEST_P(WinsockControlFailure, ArrivesAsAnEventAfterConnectReturned) {
+    platform::net::ScopedHostResolver resolver(platform::net::fixedHostResolver({}));
+    control->Connect(GetParam().host, 80);
+    EXPECT_TRUE(events.empty());
+    const std::string expected = "Error " + std::to_string(GetParam().number);
+    ASSERT_TRUE(pumpUntilEvent(expected));
+    EXPECT_EQ(events, std::vector<std::string>{expected});
+    EXPECT_EQ(control->State(), platform::sckError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, WinsockControlFailure,
+    ::testing::Values(LaterFailure{"UnknownHost", "device.invalid", WSAHOST_NOT_FOUND},
+                      LaterFailure{"OutsideLoopbackWhileTesting", "10.0.0.1", WSAEACCES},
+                      LaterFailure{"PublicAddressWhileTesting", "8.8.8.8", WSAEACCES}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WinsockControlTest, MisuseRaisesTheControlsErrors) {
+    const auto number = [](auto&& call) {
+        try {
+            call();
+        } catch (const platform::VbError& e) {
+            return e.number();
+        }
+        return 0;
+    };
+    EXPECT_EQ(number([&] { control->SendData("x"); }), 40006);
+    EXPECT_EQ(number([&] { control->setRemotePort(70000); }), 380);
+    EXPECT_EQ(number([&] { control->Connect("127.0.0.1", -1); }), 380);
+    ThreadPeer peer([](SOCKET) {});
+    control->Connect("127.0.0.1", peer.port());
+    EXPECT_EQ(number([&] { control->Connect("127.0.0.1", peer.port()); }), 40020);
+    control->Close();
+    EXPECT_EQ(control->State(), platform::sckClosed);
+}
+
+TEST_F(WinsockControlTest, CloseInsideAnEventDropsTheRestOfThatConnection) {
+    ThreadPeer peer([](SOCKET s) { winsock::send(s, "data", 4, 0); });
+    control->onDataArrival = [&](std::int32_t) {
+        events.push_back("DataArrival");
+        control->Close();
+    };
+    control->Connect("127.0.0.1", peer.port());
+    ASSERT_TRUE(pumpUntilEvent("DataArrival"));
+    platform::MessageLoop::pumpUntil([] { return false; }, 50ms);
+    EXPECT_EQ(eventOrder(), (std::vector<std::string>{"Connect", "DataArrival"}));
+    EXPECT_EQ(control->State(), platform::sckClosed);
+    EXPECT_EQ(control->BytesReceived(), 0);
+}
+
+TEST_F(WinsockControlTest, AHandlerMayDestroyTheControl) {
+    ThreadPeer peer([](SOCKET s) { winsock::send(s, "data", 4, 0); });
+    control->onDataArrival = [&](std::int32_t) {
+        events.push_back("DataArrival");
+        control.reset();
+    };
+    control->Connect("127.0.0.1", peer.port());
+    ASSERT_TRUE(pumpUntilEvent("DataArrival"));
+    EXPECT_EQ(control, nullptr);
+}
+
+TEST_F(WinsockControlTest, TheControlCanConnectAgainAfterClose) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        events.clear();
+        ThreadPeer peer([](SOCKET s) { winsock::send(s, "hi", 2, 0); });
+        control->setLocalPort(0);
+        control->Connect("127.0.0.1", peer.port());
+        ASSERT_TRUE(pumpUntilEvent("Close"));
+        control->Close();
+        control->setRemotePort(0);
+    }
+}
+
+}  // namespace
