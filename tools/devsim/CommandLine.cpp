@@ -36,6 +36,7 @@ std::string usageText() {
            "  --config FILE                 devices and settings from a JSON file\n"
            "  --snmp-port N                 SNMP port of every device (default 161; 0 picks a free one)\n"
            "  --http-port N                 HTTP port of the devices (default 80; 0 picks a free one)\n"
+           "  --udp-port N                  UDP setup protocol port (default 9999; 0 picks a free one)\n"
            "  --community TEXT              SNMP community (default public)\n"
            "  --user NAME                   setup.xml asks for Basic authorization with this user\n"
            "  --password-file FILE          the user's password: the first line of FILE\n"
@@ -65,6 +66,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             line.snmpPort = portArgument(option, value());
         } else if (option == "--http-port") {
             line.httpPort = portArgument(option, value());
+        } else if (option == "--udp-port") {
+            line.udpPort = portArgument(option, value());
         } else if (option == "--community") {
             line.community = value();
         } else if (option == "--user") {
@@ -100,6 +103,7 @@ SimulatorConfig buildConfig(const CommandLine& line) {
     SimulatorConfig config = line.configPath ? loadConfigFile(*line.configPath) : builtInConfig();
     if (line.snmpPort) config.snmpPort = *line.snmpPort;
     if (line.httpPort) config.httpPort = *line.httpPort;
+    if (line.udpPort) config.udp.port = *line.udpPort;
     if (line.community) config.community = *line.community;
     if (line.user) config.user = *line.user;
     if (line.passwordFile) config.password = readPasswordFile(*line.passwordFile);

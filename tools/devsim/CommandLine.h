@@ -14,6 +14,7 @@ struct CommandLine {
     std::optional<std::string> configPath;
     std::optional<std::uint16_t> snmpPort;
     std::optional<std::uint16_t> httpPort;
+    std::optional<std::uint16_t> udpPort;
     std::optional<std::string> community;
     std::optional<std::string> user;
     std::optional<std::string> passwordFile;

@@ -251,7 +251,7 @@ SimulatorConfig builtInConfig() { return configFromJson(json::parse(kBuiltInDevi
 SimulatorConfig configFromJson(const json& object) {
     refuseUnknownKeys(object, "configuration",
                       {"snmp_port", "http_port", "community", "user", "password", "trap_destination",
-                       "drift_seconds", "devices"});
+                       "drift_seconds", "devices", "udp_port", "udp_key", "udp_marker"});
     const std::string where = "configuration";
     SimulatorConfig config;
     config.snmpPort = static_cast<std::uint16_t>(integer(object, "snmp_port", where, 0, 65535, 161));
@@ -269,6 +269,14 @@ SimulatorConfig configFromJson(const json& object) {
     config.driftInterval = std::chrono::milliseconds(
         std::llround(1000.0 * real(object, "drift_seconds", where, 0.0)));
     if (config.driftInterval.count() < 0) fail(where, "drift_seconds must not be negative");
+    config.udp.port = static_cast<std::uint16_t>(integer(object, "udp_port", where, 0, 65535, config.udp.port));
+    if (object.contains("udp_key")) {
+        const std::optional<UdpKey> key = parseUdpKey(text(object, "udp_key", where));
+        if (!key) fail(where, "udp_key must be 32 hexadecimal digits");
+        config.udp.key = *key;
+    }
+    config.udp.marker = text(object, "udp_marker", where, config.udp.marker);
+    if (!isQueryMarker(config.udp.marker)) fail(where, "udp_marker must be 16 printable characters");
     if (!object.contains("devices") || !object.at("devices").is_array()) fail(where, "devices must be a list");
     const json& devices = object.at("devices");
     for (std::size_t i = 0; i < devices.size(); ++i) config.devices.push_back(deviceFromJson(devices.at(i), i));
@@ -338,6 +346,9 @@ ordered_json configToJson(const SimulatorConfig& config) {
                 {"password", config.password.empty() ? "" : "********"},
                 {"drift_seconds", static_cast<double>(config.driftInterval.count()) / 1000.0}};
     if (config.trapDestination) object["trap_destination"] = config.trapDestination->text();
+    object["udp_port"] = config.udp.port;
+    object["udp_key"] = "********";  // a key is never shown
+    object["udp_marker"] = config.udp.marker;
     object["devices"] = ordered_json::array();
     for (const Device& device : config.devices) object["devices"].push_back(deviceToJson(device));
     return object;

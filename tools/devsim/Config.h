@@ -13,7 +13,8 @@
 //                                   "value": 22.5, "min": 15, "max": 30, "state": "auto" } ],
 //                    "inputs":  [ { "row": 1, "name": "Door", "state": "off", "alarm": "when-on" } ],
 //                    "outputs": [ { "row": 2, "name": "Fan", "state": "on", "locked": false } ],
-//                    "faults":  [ "snmp-delay ms=500" ] } ] }
+//                    "faults":  [ "snmp-delay ms=500" ] } ],
+//     "udp_port": 9999, "udp_key": "<32 hexadecimal digits>", "udp_marker": "<16 characters>" }
 //
 // Every key but "devices" and a device's "family" or "model" may be left out. Unknown keys are
 // refused, so a misspelt key does not go unnoticed.
@@ -31,6 +32,7 @@
 
 #include "tools/devsim/DeviceState.h"
 #include "tools/devsim/Sockets.h"
+#include "tools/devsim/UdpSetupProtocol.h"
 
 namespace devsim {
 
@@ -47,6 +49,9 @@ struct SimulatorConfig {
     std::optional<Endpoint> trapDestination;
     std::chrono::milliseconds driftInterval{0};  // 0: no drift
     bool verbose = false;
+    // The UDP setup protocol: port (0: a free one), the test key and query marker the devices
+    // share with the searching program (the simulator's own test values unless configured).
+    UdpProtocolSettings udp = defaultUdpSettings();
     std::vector<Device> devices;
 };
 

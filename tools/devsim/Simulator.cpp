@@ -62,6 +62,10 @@ void Simulator::open() {
         httpServers_.push_back(std::make_unique<HttpServer>(loop_, devices[i], httpSettings_[i],
                                                             std::move(httpSockets[i]), config_.verbose));
     }
+    std::vector<std::uint16_t> tcpPorts;
+    for (const HttpSettings& settings : httpSettings_) tcpPorts.push_back(settings.documents.httpPort);
+    udpServer_ = std::make_unique<UdpSetupServer>(loop_, devices, tcpPorts, config_.udp, stdout);
+    udpServer_->open();
     control_ = std::make_unique<ControlChannel>(loop_, STDIN_FILENO, *this);
     warnAboutLargeDocuments();
     scheduleDrift();
@@ -70,8 +74,9 @@ void Simulator::open() {
 void Simulator::announce(std::FILE* out) const {
     for (std::size_t i = 0; i < config_.devices.size(); ++i) {
         const Device& device = config_.devices[i];
-        std::fprintf(out, "devsim device %zu address=%s snmp-port=%u http-port=%u family=%s model=%d mac=%s\n", i + 1,
-                     device.address.c_str(), snmpPort_, httpSettings_[i].documents.httpPort,
+        std::fprintf(out,
+                     "devsim device %zu address=%s snmp-port=%u http-port=%u udp-port=%u family=%s model=%d mac=%s\n",
+                     i + 1, device.address.c_str(), snmpPort_, httpSettings_[i].documents.httpPort, udpServer_->port(),
                      std::string(familyName(device.family)).c_str(), device.model, device.mac.c_str());
     }
     std::fprintf(out, "devsim ready devices=%zu\n", config_.devices.size());

@@ -16,6 +16,7 @@
 #include "tools/devsim/EventLoop.h"
 #include "tools/devsim/HttpServer.h"
 #include "tools/devsim/SnmpAgent.h"
+#include "tools/devsim/UdpSetupServer.h"
 
 namespace devsim {
 
@@ -49,6 +50,7 @@ private:
     std::vector<HttpSettings> httpSettings_;  // one per device
     std::vector<std::unique_ptr<SnmpAgent>> agents_;
     std::vector<std::unique_ptr<HttpServer>> httpServers_;
+    std::unique_ptr<UdpSetupServer> udpServer_;
     std::vector<Drift> drifts_;
     std::unique_ptr<ControlChannel> control_;
     EventLoop::TimerId driftTimer_ = 0;

@@ -40,6 +40,7 @@ struct DevsimDevice {
     std::string address;
     std::uint16_t snmpPort = 0;
     std::uint16_t httpPort = 0;
+    std::uint16_t udpPort = 0;
     std::string family;  // "Halcyr", "Tarvos" or "Vessik"
     int model = 0;
     std::string mac;
@@ -55,7 +56,7 @@ public:
     // configJson: the devices and settings (empty: the built-in devices); arguments: more
     // options, such as {"--fault", "1 snmp-silent"}.
     explicit DevsimProcess(const std::string& configJson = {}, const std::vector<std::string>& moreArguments = {}) {
-        std::vector<std::string> arguments{binary(), "--snmp-port", "0", "--http-port", "0"};
+        std::vector<std::string> arguments{binary(), "--snmp-port", "0", "--http-port", "0", "--udp-port", "0"};
         if (!configJson.empty()) {
             char folder[] = "/tmp/devsim-test-XXXXXX";
             if (::mkdtemp(folder) == nullptr) throw std::runtime_error("cannot create a temporary folder");
@@ -102,6 +103,9 @@ public:
         return *answer;
     }
 
+    // The next line devsim prints by itself (such as "devsim setup ..."), or nothing in time.
+    std::optional<std::string> readLine(std::chrono::milliseconds timeout) { return process_->readLine(timeout); }
+
     // Ends devsim with the signal; its exit code (0 for a clean end).
     int stop(int signal = SIGTERM) { return process_->stop(signal); }
 
@@ -128,6 +132,7 @@ private:
             if (key == "address") device.address = value;
             if (key == "snmp-port") device.snmpPort = static_cast<std::uint16_t>(std::stoi(value));
             if (key == "http-port") device.httpPort = static_cast<std::uint16_t>(std::stoi(value));
+            if (key == "udp-port") device.udpPort = static_cast<std::uint16_t>(std::stoi(value));
             if (key == "family") device.family = value;
             if (key == "model") device.model = std::stoi(value);
             if (key == "mac") device.mac = value;
