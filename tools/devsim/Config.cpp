@@ -347,7 +347,8 @@ ordered_json configToJson(const SimulatorConfig& config) {
                 {"drift_seconds", static_cast<double>(config.driftInterval.count()) / 1000.0}};
     if (config.trapDestination) object["trap_destination"] = config.trapDestination->text();
     object["udp_port"] = config.udp.port;
-    object["udp_key"] = "********";  // a key is never shown
+    // A configured key is never shown; devsim's own test key is public (README.md).
+    if (udpKeyText(config.udp.key) == udpKeyText(defaultUdpSettings().key)) object["udp_key"] = udpKeyText(config.udp.key);
     object["udp_marker"] = config.udp.marker;
     object["devices"] = ordered_json::array();
     for (const Device& device : config.devices) object["devices"].push_back(deviceToJson(device));
