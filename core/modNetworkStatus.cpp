@@ -5,15 +5,13 @@
 #include <string>
 
 #include "platform/net/Winsock.h"
+#include "platform/win/MessageLoop.h"
 
 namespace lantrix {
 namespace {
 
 constexpr WORD kWinsockVersion11 = 0x0101;
 constexpr int kHostNameBufferSize = 256;
-
-// Whether SocketsInitialize's WSAStartup succeeded, so the test knows what it has to clean up.
-bool gStartupOpen = false;
 
 std::string trimmed(std::string text) {
     const auto first = text.find_first_not_of(' ');
@@ -44,29 +42,44 @@ std::int32_t HighByteOf(std::int32_t value) { return (value / 256) & 255; }
 std::int32_t LowByteOf(std::int32_t value) { return value & 255; }
 
 bool SocketsInitialize() {
-    WSADATA data;
-    gStartupOpen = WSAStartup(kWinsockVersion11, &data) == 0;
-    if (!gStartupOpen) return false;
-    const std::int32_t major = LowByteOf(data.wVersion);
-    const std::int32_t minor = HighByteOf(data.wVersion);
-    if (major < 1 || (major == 1 && minor < 1)) return false;
-    return data.iMaxSockets > 0;
+    bool started = false;
+    try {
+        DoEvents();
+        WSADATA data;
+        started = WSAStartup(kWinsockVersion11, &data) == 0;
+        if (!started) return false;
+        const std::int32_t major = LowByteOf(data.wVersion);
+        const std::int32_t minor = HighByteOf(data.wVersion);
+        if ((major < 1 || (major == 1 && minor < 1)) || data.iMaxSockets <= 0) {
+            SocketsCleanup();
+            return false;
+        }
+        DoEvents();
+        return true;
+    } catch (...) {
+        if (started) SocketsCleanup();
+        return false;
+    }
 }
 
 void SocketsCleanup() { WSACleanup(); }
 
 bool NetworkIsAlive() {
+    if (!SocketsInitialize()) {
+        try {
+            DoEvents();
+        } catch (...) {
+        }
+        return false;
+    }
     bool alive = false;
     try {
-        if (!SocketsInitialize()) {
-            if (gStartupOpen) SocketsCleanup();
-            return false;
-        }
+        DoEvents();
         alive = hasAddressOutsideLoopback();
     } catch (...) {
         alive = false;
     }
-    if (gStartupOpen) SocketsCleanup();
+    SocketsCleanup();
     return alive;
 }
 

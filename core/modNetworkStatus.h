@@ -13,8 +13,10 @@
 namespace lantrix {
 
 // Starts Windows sockets for version 1.1; True when a usable version (1.1 or later) with at
-// least one socket is there. The caller ends the use with SocketsCleanup even after False,
-// once WSAStartup itself has succeeded.
+// least one socket is there, and the caller then ends the use with SocketsCleanup. False leaves
+// nothing open (a start-up that turned out unusable is ended here): the platform counts
+// start-ups for the whole process, so a clean-up without its own start-up would end another
+// user's (the LAN search, the Winsock control).
 bool SocketsInitialize();
 void SocketsCleanup();
 

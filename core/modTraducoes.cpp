@@ -4,6 +4,7 @@
 #include "core/ErrorReport.h"
 #include "core/modINI.h"
 #include "platform/runtime/App.h"
+#include "platform/win/MessageLoop.h"
 
 namespace lantrix {
 
@@ -36,6 +37,7 @@ std::string CarregarLingua(std::string_view key, std::string_view section, std::
         // such as "Lantrix...: " from a default it hands back.
         std::string text = GetSettingsLingua(language, platform::App::EXEName(), section, key, "");
         if (text.empty()) text = builtInText;
+        DoEvents();
         return text;
     } catch (...) {
         if (isReportingError()) return std::string(builtInText);

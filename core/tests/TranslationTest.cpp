@@ -3,6 +3,9 @@
 
 #include "CoreTestSupport.h"
 #include "core/modTraducoes.h"
+#include "platform/win/HiddenWindow.h"
+#include "platform/win/MessageLoop.h"
+#include "platform/win/Window.h"
 
 namespace lantrix {
 namespace {
@@ -74,6 +77,43 @@ TEST_F(LanguageFile, IsNamedAfterTheProgramAndTheCode) {
     EXPECT_EQ(GetSettingsLingua("EN", "Lantrix", "MASK_frmMain", "BarClose", ""), "Quit");
     EXPECT_EQ(GetSettingsLingua("EN", "Lantrix", "MASK_frmMain", "BarConf", "none"), "none");
     EXPECT_EQ(CarregarLingua("BarClose", "MASK_frmMain", "Exit", "EN"), "Quit");
+}
+
+// Callers that translate several texts in a row let timers and window messages run between them.
+TEST_F(LanguageFile, LookupLetsPendingMessagesRun) {
+    int handled = 0;
+    platform::HiddenWindow window([&](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message == WM_USER) ++handled;
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    });
+    PostMessageW(window.hwnd(), WM_USER, 0, 0);
+    EXPECT_EQ(CarregarLingua(textos::BarClose, "PT"), "Exit");
+    EXPECT_EQ(handled, 1);
+}
+
+// A failure while the lookup yields is reported and gives an empty text, except while an error
+// report is being built: then the lookup gives its built-in text and reports nothing more.
+TEST_F(LanguageFile, FailureIsReportedOnceAndNeverFromInsideAReport) {
+    platform::HiddenWindow window([](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message == WM_USER) platform::raiseError(platform::vberr::InvalidProcedureCall);
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    });
+    std::vector<std::string> labelsSeenInReports;
+    const ErrorReporter recording = setErrorReporter(nullptr);
+    setErrorReporter([&](const std::string& operation, const std::string& extraText) {
+        recording(operation, extraText);
+        PostMessageW(window.hwnd(), WM_USER, 0, 0);
+        labelsSeenInReports.push_back(CarregarLingua(textos::L1, "PT"));
+    });
+
+    PostMessageW(window.hwnd(), WM_USER, 0, 0);
+    EXPECT_EQ(CarregarLingua(textos::BarClose, "PT"), "");
+    ASSERT_EQ(recorder.reports.size(), 1u);
+    EXPECT_EQ(recorder.reports[0].operation, "modTraducoes.CarregarLingua");
+    EXPECT_EQ(recorder.reports[0].extraText, "");
+    EXPECT_EQ(recorder.reports[0].number, platform::vberr::InvalidProcedureCall);
+    EXPECT_EQ(labelsSeenInReports, std::vector<std::string>{"Lantrix...: "});
+    setErrorReporter(recording);
 }
 
 }  // namespace

@@ -1,0 +1,1 @@
+int core_test_module_answer(void) { return 42; }
