@@ -2,6 +2,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/win/MessageLoop.h"
+#include "platform/win/ThreadLoop.h"
 
 namespace platform {
 
@@ -24,6 +25,14 @@ void advanceAndPump(std::chrono::milliseconds span) {
         VirtualClock::advance(std::chrono::milliseconds(stop - now));
         pumpUntilIdle();
     }
+}
+
+AdvanceWhileIdle::AdvanceWhileIdle() {
+    if (const auto loop = detail::ThreadLoop::current()) loop->advanceWhileIdle(true);
+}
+
+AdvanceWhileIdle::~AdvanceWhileIdle() {
+    if (auto* loop = detail::ThreadLoop::currentIfAny()) loop->advanceWhileIdle(false);
 }
 
 }  // namespace platform

@@ -3,7 +3,8 @@
 // With a VirtualClock installed nothing fires until time moves. advanceAndPump moves the clock
 // forward by a span, stopping at every due time of the calling thread's timers on the way and
 // running everything pending there, so timers fire in the order and as often as they would in
-// real time, and each handler sees the clock at its own due time.
+// real time, and each handler sees the clock at its own due time. AdvanceWhileIdle does the same
+// for code under test that waits in a loop of its own.
 #pragma once
 
 #include <chrono>
@@ -17,5 +18,19 @@ void advanceAndPump(std::chrono::milliseconds span);
 // Runs everything that is pending now, including what the handlers post meanwhile; returns the
 // number of messages dispatched.
 int pumpUntilIdle();
+
+// While an object lives, a wait of this thread's loop that has nothing to do moves the
+// VirtualClock straight on to the next due time of its timers (or the wait's own limit)
+// instead of sleeping. For tests of code that waits inside a nested loop, such as a
+// synchronous download's time-out or a modal dialog's timers, when only timers can end the
+// wait: a reply from a socket or another thread may come after time has jumped. Make and
+// destroy it on the thread whose loop it drives.
+class AdvanceWhileIdle {
+public:
+    AdvanceWhileIdle();
+    ~AdvanceWhileIdle();
+    AdvanceWhileIdle(const AdvanceWhileIdle&) = delete;
+    AdvanceWhileIdle& operator=(const AdvanceWhileIdle&) = delete;
+};
 
 }  // namespace platform

@@ -78,11 +78,10 @@ LRESULT dispatchMessage(const MSG* msg) {
     if (!msg) return 0;
     if (msg->message == WM_TIMER && dispatchTimer(*msg)) return 0;
     if (msg->hwnd == nullptr) return 0;
-    if (platform::detail::windowOwner(msg->hwnd).threadId != GetCurrentThreadId()) {
+    LRESULT result = 0;
+    if (!platform::detail::callOwnWindow(msg->hwnd, msg->message, msg->wParam, msg->lParam, result))
         SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
-        return 0;
-    }
-    return platform::detail::callWindow(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    return result;
 }
 
 BOOL postMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

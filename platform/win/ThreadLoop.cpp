@@ -8,6 +8,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <system_error>
 
@@ -80,7 +81,8 @@ bool ThreadLoop::post(const MSG& msg) {
         if (closed_) return false;
         posted_.push_back(msg);
     }
-    wake();
+    // The owner thread posting to itself is not asleep: it looks at its queue before it sleeps.
+    if (GetCurrentThreadId() != threadId_) wake();
     return true;
 }
 
@@ -137,6 +139,12 @@ bool ThreadLoop::retrieve(MSG& out, const MessageFilter& filter, bool remove, bo
         const std::uint64_t now = monotonicMs();
         if (timers_.takeDue(out, filter, remove, now)) return true;
         if (!wait || (deadline && now >= *deadline)) return false;
+        if (VirtualClock::active() && advanceWhileIdle_ > 0) {
+            if (const auto until = nextWakeTime(filter, deadline)) {
+                VirtualClock::advance(std::chrono::milliseconds(*until - now));
+                continue;
+            }
+        }
         if (VirtualClock::active() && !clockWakeUp) {
             clockWakeUp.emplace(weak_from_this());
             continue;  // an advance may have come just before the listener: look again
@@ -165,18 +173,15 @@ void ThreadLoop::serveSentMessages() {
             sent = std::move(sent_.front());
             sent_.pop_front();
         }
-        if (windowOwner(sent->hwnd).threadId != threadId_) {
-            sent->finish(SentMessage::Failed, 0);
-            continue;
-        }
         LRESULT result = 0;
+        bool handled = false;
         try {
-            result = callWindow(sent->hwnd, sent->message, sent->wParam, sent->lParam);
+            handled = callOwnWindow(sent->hwnd, sent->message, sent->wParam, sent->lParam, result);
         } catch (...) {
             sent->finish(SentMessage::Failed, 0);  // never leave the sender waiting
             throw;
         }
-        sent->finish(SentMessage::Answered, result);
+        sent->finish(handled ? SentMessage::Answered : SentMessage::Failed, result);
     }
 }
 
@@ -190,11 +195,17 @@ void ThreadLoop::postQuit(int exitCode) {
     quitCode_ = exitCode;
 }
 
+std::optional<std::uint64_t> ThreadLoop::nextWakeTime(const MessageFilter& filter,
+                                                       std::optional<std::uint64_t> deadline) const {
+    std::optional<std::uint64_t> until = timers_.nextDue(filter);
+    if (deadline && (!until || *deadline < *until)) until = deadline;
+    return until;
+}
+
 int ThreadLoop::sleepLimitMs(const MessageFilter& filter, std::optional<std::uint64_t> deadline) const {
     if (display_ && display_->hasPendingEvents()) return 0;
     if (VirtualClock::active()) return kVirtualRecheckMs;  // advances wake the loop
-    std::optional<std::uint64_t> until = timers_.nextDue(filter);
-    if (deadline && (!until || *deadline < *until)) until = deadline;
+    const auto until = nextWakeTime(filter, deadline);
     if (!until) return -1;
     const std::uint64_t now = monotonicMs();
     if (*until <= now) return 0;

@@ -88,6 +88,10 @@ public:
     void windowCreated() { ++windowCount_; }
     void windowDestroyed() { --windowCount_; }
 
+    // Tests: a wait with nothing to do moves the virtual clock to the next due time instead of
+    // sleeping (see platform::AdvanceWhileIdle). Counted, so scopes may nest.
+    void advanceWhileIdle(bool on) { advanceWhileIdle_ += on ? 1 : -1; }
+
     // The thread is ending (called by the thread's exit hook).
     void close();
 
@@ -98,6 +102,10 @@ private:
     // limit) and runs what is ready.
     void pollSources(int timeoutMs);
     int sleepLimitMs(const MessageFilter& filter, std::optional<std::uint64_t> deadline) const;
+    // The next moment a waiting retrieve can act on: the first due timer it accepts or its
+    // deadline.
+    std::optional<std::uint64_t> nextWakeTime(const MessageFilter& filter,
+                                              std::optional<std::uint64_t> deadline) const;
 
     const DWORD threadId_;
     const int wakeFd_;
@@ -113,6 +121,7 @@ private:
     FdWatchSet watches_;
     DisplayConnection* display_ = nullptr;
     int windowCount_ = 0;
+    int advanceWhileIdle_ = 0;
 };
 
 }  // namespace platform::detail

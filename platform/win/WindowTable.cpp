@@ -1,5 +1,7 @@
 #include "platform/win/WindowTable.h"
 
+#include "platform/thread/Thread.h"
+
 #include <algorithm>
 #include <cctype>
 #include <utility>
@@ -45,6 +47,19 @@ WNDPROC windowProcedure(HWND hwnd) {
 LRESULT callWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     const WNDPROC proc = windowProcedure(hwnd);
     return proc ? proc(hwnd, message, wParam, lParam) : 0;
+}
+
+bool callOwnWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    WNDPROC proc = nullptr;
+    {
+        auto& table = WindowTable::instance();
+        std::lock_guard lock(table.mutex);
+        const Window* window = table.find(hwnd);
+        if (!window || window->threadId != GetCurrentThreadId()) return false;
+        proc = window->proc;
+    }
+    result = proc(hwnd, message, wParam, lParam);
+    return true;
 }
 
 WindowOwner windowOwner(HWND hwnd) {

@@ -89,6 +89,9 @@ WNDPROC windowProcedure(HWND hwnd);
 
 // Calls the window's current procedure on the calling thread; 0 for a stale handle.
 LRESULT callWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The same for a window that must belong to the calling thread; false (nothing called) for a
+// stale handle or another thread's window.
+bool callOwnWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
 // The owner thread of a window and its loop; threadId 0 for a stale handle.
 struct WindowOwner {

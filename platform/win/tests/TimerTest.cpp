@@ -198,3 +198,27 @@ TEST(Sleep, AWorkerWaitsUntilTheClockHasMovedOn) {
     EXPECT_EQ(done.wait_for(10s), std::future_status::ready);
     worker.join();
 }
+
+// Code under test that waits in a loop of its own (a download with a time-out) runs through
+// virtual time by itself: timers inside the wait fire in order and the limit ends it.
+TEST(AdvanceWhileIdle, CarriesANestedWaitThroughItsTimersToItsLimit) {
+    platform::VirtualClock clock;
+    TimerWindow window;
+    SetTimer(window.hwnd(), 1, 400, nullptr);
+    const auto from = platform::monotonicMs();
+    {
+        platform::AdvanceWhileIdle advance;
+        EXPECT_EQ(platform::MessageLoop::pumpUntil([] { return false; }, 1000ms),
+                  platform::MessageLoop::WaitResult::TimedOut);
+    }
+    EXPECT_EQ(platform::monotonicMs() - from, 1000u);
+    EXPECT_EQ(window.log, (Log{"400:1", "800:1"}));
+
+    // A flag set by a timer ends the wait at that timer's time.
+    bool fired = false;
+    window.onTick = [&](WPARAM) { fired = true; };
+    platform::AdvanceWhileIdle advance;
+    EXPECT_EQ(platform::MessageLoop::pumpUntil([&] { return fired; }, 3000ms),
+              platform::MessageLoop::WaitResult::Done);
+    EXPECT_EQ(window.log.back(), "1200:1");
+}
