@@ -69,6 +69,10 @@ void CopyWords(std::uint8_t* to, const std::uint8_t* from) {
 
 // 8 mod d for the short distances d = 1..7 (no division in the hot loop).
 constexpr std::array<std::uint8_t, 8> kShortDistanceShift = {0, 0, 0, 2, 0, 3, 2, 1};
+// Multipliers that repeat a d-byte unit across 8 bytes: 1 + 2^(8d) + 2^(16d) + ...
+constexpr std::array<std::uint64_t, 8> kShortDistanceRepeat = {
+    0, 0x0101010101010101, 0x0001000100010001, 0x0001000001000001, 0x0000000100000001,
+    0x0000010000000001, 0x0001000000000001, 0x0100000000000001};
 
 // Copies a match of `length` bytes from `distance` bytes back (distance >= 1, both inside the
 // output) and returns the new end. May write up to kCopyOvershoot bytes beyond the match.
@@ -96,13 +100,9 @@ std::uint8_t* CopyMatchFast(std::uint8_t* out, std::size_t distance, std::size_t
     } else {
         // A period d below 8 bytes: the eight bytes at `out` are the d bytes at `from` over and
         // over, and each next eight are the same pattern moved on by r = 8 mod d bytes. Build
-        // the pattern in a register and store it, with no reads of what was just written. The
-        // d bytes are read one by one: often single-byte stores have just written them, and a
-        // wider read could not take its data from those without a stall.
-        std::uint64_t unit = 0;
-        for (std::size_t i = 0; i < distance; ++i) unit |= std::uint64_t{from[i]} << (8 * i);
-        std::uint64_t pattern = unit;
-        for (std::size_t shift = 8 * distance; shift < 64; shift += 8 * distance) pattern |= unit << shift;
+        // the pattern in a register and store it, with no reads of what was just written.
+        const std::uint64_t unit = InflateBitReader::LoadLittleEndian64(from) & ((std::uint64_t{1} << (8 * distance)) - 1);
+        std::uint64_t pattern = unit * kShortDistanceRepeat[distance];
         const unsigned r = 8 * kShortDistanceShift[distance];
         const unsigned back = 8 * static_cast<unsigned>(distance) - r;
         do {
