@@ -93,8 +93,13 @@ private:
 
 struct BlitJob {
     Raster* out;
-    RECT dest;                 // device coordinates, cut to the clip box
-    std::vector<int> columns;  // source column of each destination column of `dest`
+    RECT dest;  // device coordinates, cut to the clip box
+    // An unscaled, unmirrored copy reads source pixel (x + shiftX, y + shiftY); otherwise the
+    // maps give the source column and row of each destination column and row of `dest`.
+    bool oneToOne = false;
+    int shiftX = 0;
+    int shiftY = 0;
+    std::vector<int> columns;
     std::vector<int> rows;
     const SourceRows* source;  // null when the operation does not read a source
     SourcePixels pixels;
@@ -103,6 +108,16 @@ struct BlitJob {
 
 template <class Combine>
 void runBlit(const BlitJob& job, Combine combine) {
+    if (job.oneToOne) {
+        job.out->forEachClipped(job.dest, [&](const RECT& r) {
+            for (int y = r.top; y < r.bottom; ++y) {
+                const std::uint32_t* in = job.source->row(y + job.shiftY) + job.shiftX;
+                std::uint32_t* out = job.out->row(y);
+                for (int x = r.left; x < r.right; ++x) out[x] = combine(job.pixels.convert(in[x]), out[x]);
+            }
+        });
+        return;
+    }
     job.out->forEachClipped(job.dest, [&](const RECT& r) {
         for (int y = r.top; y < r.bottom; ++y) {
             const int sy = job.source ? job.rows[static_cast<std::size_t>(y - job.dest.top)] : 0;
@@ -126,7 +141,15 @@ void dispatch(const BlitJob& job, std::uint8_t code, bool copyAlpha) {
     const std::uint32_t p = job.pattern;
     switch (code) {
         case ropCode(SRCCOPY):
-            if (copyAlpha) {
+            if (copyAlpha && job.oneToOne) {
+                job.out->forEachClipped(job.dest, [&](const RECT& r) {
+                    for (int y = r.top; y < r.bottom; ++y) {
+                        std::memcpy(job.out->row(y) + r.left,
+                                    job.source->row(y + job.shiftY) + job.shiftX + r.left,
+                                    static_cast<std::size_t>(r.right - r.left) * 4);
+                    }
+                });
+            } else if (copyAlpha) {
                 runBlit(job, [](std::uint32_t s, std::uint32_t) { return s; });
             } else {
                 runBlit(job, [](std::uint32_t s, std::uint32_t) { return s | kOpaque; });
@@ -186,10 +209,21 @@ BOOL blit(HDC hdcDest, int x, int y, int width, int height, HDC hdcSrc, int xSrc
     Span sy = spanOf(ySrc, srcHeight);
     sx.first += src->origin().x;
     sy.first += src->origin().y;
-    job.columns = sampleMap(dx.count, job.dest.left - whole.left, job.dest.right - whole.left, sx,
-                            dx.reversed != sx.reversed, sourceBitmap.width());
-    job.rows = sampleMap(dy.count, job.dest.top - whole.top, job.dest.bottom - whole.top, sy,
-                         dy.reversed != sy.reversed, sourceBitmap.height());
+    job.oneToOne = dx.count == sx.count && dy.count == sy.count && dx.reversed == sx.reversed &&
+                   dy.reversed == sy.reversed;
+    if (job.oneToOne) {
+        // Only where the source exists.
+        job.shiftX = sx.first - whole.left;
+        job.shiftY = sy.first - whole.top;
+        job.dest = intersection(job.dest, RECT{-job.shiftX, -job.shiftY, sourceBitmap.width() - job.shiftX,
+                                               sourceBitmap.height() - job.shiftY});
+        if (isEmpty(job.dest)) return TRUE;
+    } else {
+        job.columns = sampleMap(dx.count, job.dest.left - whole.left, job.dest.right - whole.left, sx,
+                                dx.reversed != sx.reversed, sourceBitmap.width());
+        job.rows = sampleMap(dy.count, job.dest.top - whole.top, job.dest.bottom - whole.top, sy,
+                             dy.reversed != sy.reversed, sourceBitmap.height());
+    }
     const SourceRows rows(sourceBitmap, sameBitmap);
     job.source = &rows;
 

@@ -154,46 +154,43 @@ std::vector<Line> breakLines(const Font& font, const PreparedText& prepared, UIN
     return lines;
 }
 
-// Fills in what each line shows and its width.
-void shapeLines(const Font& font, const PreparedText& prepared, UINT format, int maxWidth,
-                std::vector<Line>& lines) {
+// Shortens a line that is wider than `maxWidth` to the most whole characters that fit in front
+// of an ellipsis.
+void addEllipsis(const Font& font, int maxWidth, Line& line) {
     TextEngine& engine = TextEngine::forThisThread();
-    for (Line& line : lines) {
-        line.shown.assign(prepared.text, static_cast<std::size_t>(line.start),
-                          static_cast<std::size_t>(line.end - line.start));
-        if (prepared.underline >= line.start && prepared.underline < line.end) {
-            line.underlineStart = prepared.underline - line.start;
-            line.underlineEnd = characterEnd(prepared.text, prepared.underline) - line.start;
-        }
-        line.width = engine.width(font, line.shown);
-        if (!(format & DT_END_ELLIPSIS) || format & DT_CALCRECT || line.width <= maxWidth) continue;
-        // Keep as many whole characters as fit in front of the ellipsis: bounds[n] ends the
-        // first n characters, xs[n] is where it lies.
-        const int length = static_cast<int>(line.shown.size());
-        std::vector<int> bounds;
-        for (int i = 0; i < length; i = characterEnd(line.shown, i)) bounds.push_back(i);
-        bounds.push_back(length);
-        const std::vector<int> xs = engine.positions(font, line.shown, bounds);
-        const int room = maxWidth - engine.width(font, kEllipsis);
-        std::size_t n = 0;
-        while (n + 1 < bounds.size() && xs[n + 1] <= room) ++n;
-        // Kerning makes the shortened line a little wider or narrower than the estimate.
-        auto fits = [&](std::size_t count) {
-            return engine.width(font, line.shown.substr(0, static_cast<std::size_t>(bounds[count])) +
-                                          kEllipsis) <= maxWidth;
-        };
-        while (n + 2 < bounds.size() && fits(n + 1)) ++n;
-        std::string shortened;
-        while (true) {
-            shortened = line.shown.substr(0, static_cast<std::size_t>(bounds[n])) + kEllipsis;
-            line.width = engine.width(font, shortened);
-            if (line.width <= maxWidth || n == 0) break;
-            --n;
-        }
-        const int cut = bounds[n];
-        line.shown = shortened;
-        if (line.underlineStart >= cut) line.underlineStart = line.underlineEnd = -1;
+    // bounds[n] ends the first n characters; xs[n] is where that lies in the whole line.
+    const int length = static_cast<int>(line.shown.size());
+    std::vector<int> bounds;
+    for (int i = 0; i < length; i = characterEnd(line.shown, i)) bounds.push_back(i);
+    bounds.push_back(length);
+    const std::vector<int> xs = engine.positions(font, line.shown, bounds);
+    const int room = maxWidth - engine.width(font, kEllipsis);
+    auto shortened = [&](std::size_t n) {
+        return line.shown.substr(0, static_cast<std::size_t>(bounds[n])) + kEllipsis;
+    };
+    std::size_t n = 0;
+    while (n + 1 < bounds.size() && xs[n + 1] <= room) ++n;
+    // Kerning makes the shortened line a little wider or narrower than the estimate.
+    while (n + 2 < bounds.size() && engine.width(font, shortened(n + 1)) <= maxWidth) ++n;
+    while (n > 0 && engine.width(font, shortened(n)) > maxWidth) --n;
+    if (line.underlineStart >= bounds[n]) line.underlineStart = line.underlineEnd = -1;
+    line.shown = shortened(n);
+}
+
+// Fills in what a line shows and its width.
+void shapeLine(const Font& font, const PreparedText& prepared, UINT format, int maxWidth, Line& line) {
+    line.shown.assign(prepared.text, static_cast<std::size_t>(line.start),
+                      static_cast<std::size_t>(line.end - line.start));
+    if (prepared.underline >= line.start && prepared.underline < line.end) {
+        line.underlineStart = prepared.underline - line.start;
+        line.underlineEnd = characterEnd(prepared.text, prepared.underline) - line.start;
     }
+    TextEngine& engine = TextEngine::forThisThread();
+    line.width = engine.width(font, TextLine{line.shown, line.underlineStart, line.underlineEnd});
+    if (!(format & DT_END_ELLIPSIS) || (format & DT_CALCRECT) || line.width <= maxWidth) return;
+    addEllipsis(font, maxWidth, line);
+    // Measured as it is drawn, so that drawing reuses the layout.
+    line.width = engine.width(font, TextLine{line.shown, line.underlineStart, line.underlineEnd});
 }
 
 // Glyphs may reach past their line's box (overhangs, accents): the area their ink can touch.
@@ -216,13 +213,15 @@ int drawText(HDC hdc, const std::string& utf8, RECT* rect, UINT format) {
     }
     const int maxWidth = rect->right - rect->left;
     std::vector<Line> lines = breakLines(font, prepared, format, maxWidth);
-    shapeLines(font, prepared, format, maxWidth, lines);
     const int lineHeight = metrics.height;
     const int total = lineHeight * static_cast<int>(lines.size());
 
     if (format & DT_CALCRECT) {
         int widest = 0;
-        for (const Line& line : lines) widest = std::max(widest, line.width);
+        for (Line& line : lines) {
+            shapeLine(font, prepared, format, maxWidth, line);
+            widest = std::max(widest, line.width);
+        }
         rect->right = rect->left + widest;
         rect->bottom = rect->top + total;
         return total;
@@ -244,7 +243,8 @@ int drawText(HDC hdc, const std::string& utf8, RECT* rect, UINT format) {
         const bool opaque = dc->bkMode == OPAQUE;
         TextEngine& engine = TextEngine::forThisThread();
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            const Line& line = lines[i];
+            Line& line = lines[i];
+            shapeLine(font, prepared, format, maxWidth, line);
             const int y = top + static_cast<int>(i) * lineHeight;
             int x = rect->left;
             if (format & DT_CENTER) {

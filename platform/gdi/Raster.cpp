@@ -1,6 +1,8 @@
 // The clipped pixel writer that every drawing call goes through.
 #include "platform/gdi/Raster.h"
 
+#include <pixman.h>
+
 #include <algorithm>
 
 namespace platform::gdi {
@@ -41,8 +43,11 @@ void Raster::fillSpan(int y, int x0, int x1, std::uint32_t pixel) {
 }
 
 void Raster::fillRect(const RECT& device, std::uint32_t pixel) {
+    // pixman's fill is vectorised; it addresses rows from the top row with the (possibly
+    // negative) stride in pixels.
+    const int stride = static_cast<int>(bitmap_.stride() / 4);
     forEachClipped(device, [&](const RECT& r) {
-        for (int y = r.top; y < r.bottom; ++y) std::fill(row(y) + r.left, row(y) + r.right, pixel);
+        pixman_fill(row(0), stride, 32, r.left, r.top, r.right - r.left, r.bottom - r.top, pixel);
     });
 }
 

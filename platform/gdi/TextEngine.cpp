@@ -37,6 +37,10 @@ TextEngine::~TextEngine() {
 }
 
 PangoLayout* TextEngine::layoutLine(const Font& font, const TextLine& line) {
+    Content wanted{font.description(),     font.underline(),    font.strikeOut(),
+                   std::string(line.utf8), line.underlineStart, line.underlineEnd};
+    if (wanted == content_) return layout_;
+    content_ = std::move(wanted);
     pango_layout_set_font_description(layout_, font.description());
     pango_layout_set_text(layout_, line.utf8.data(), static_cast<int>(line.utf8.size()));
     PangoAttrList* attributes = nullptr;
@@ -58,11 +62,14 @@ PangoLayout* TextEngine::layoutLine(const Font& font, const TextLine& line) {
     return layout_;
 }
 
-int TextEngine::width(const Font& font, std::string_view utf8) {
-    return width(font.description(), utf8);
+int TextEngine::width(const Font& font, const TextLine& line) {
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(layoutLine(font, line), nullptr, &logical);
+    return logical.width;
 }
 
 int TextEngine::width(const PangoFontDescription* description, std::string_view utf8) {
+    content_ = Content{};
     pango_layout_set_attributes(layout_, nullptr);
     pango_layout_set_font_description(layout_, description);
     pango_layout_set_text(layout_, utf8.data(), static_cast<int>(utf8.size()));

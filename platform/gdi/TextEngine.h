@@ -9,6 +9,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,7 +36,8 @@ public:
     // valid until the next call on this thread.
     PangoLayout* layoutLine(const Font& font, const TextLine& line);
     // The advance width of a line in pixels.
-    int width(const Font& font, std::string_view utf8);
+    int width(const Font& font, const TextLine& line);
+    int width(const Font& font, std::string_view utf8) { return width(font, TextLine{utf8}); }
     int width(const PangoFontDescription* description, std::string_view utf8);
     // The x position (pixels) at which each byte offset of `utf8` starts, for the offsets in
     // `offsets` (ascending); the end of the text is its width.
@@ -48,9 +50,21 @@ public:
 
 private:
     TextEngine();
+    // What the layout holds, so that measuring a line and then drawing it shapes it once.
+    struct Content {
+        const PangoFontDescription* description = nullptr;
+        bool underline = false;
+        bool strikeOut = false;
+        std::string text;
+        int underlineStart = -1;
+        int underlineEnd = -1;
+        bool operator==(const Content&) const = default;
+    };
+
     PangoFontMap* fontMap_;
     PangoContext* context_;
     PangoLayout* layout_;
+    Content content_;
 };
 
 }  // namespace platform::gdi

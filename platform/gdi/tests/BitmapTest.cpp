@@ -112,6 +112,11 @@ TEST(DibSections, BottomUpRowZeroIsTheLastRowOfTheImage) {
     // Drawing reaches the same memory: the top-left pixel is in the last memory row.
     SetPixelV(dc, 0, 0, kGreen);
     EXPECT_EQ(pixels[3 * 3] & 0x00FFFFFF, bgra(kGreen) & 0x00FFFFFF);
+    const RECT bottomRows{1, 2, 3, 4};
+    FillRect(dc, &bottomRows, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    EXPECT_EQ(pixels[1], 0xFFFFFFFFu);      // memory row 0 is image row 3
+    EXPECT_EQ(pixels[3 + 2], 0xFFFFFFFFu);  // memory row 1 is image row 2
+    EXPECT_EQ(pixels[6 + 1], 0u);           // image row 1 untouched
 
     DIBSECTION ds;
     ASSERT_EQ(GetObject(dib, sizeof ds, &ds), static_cast<int>(sizeof ds));
