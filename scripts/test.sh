@@ -19,5 +19,8 @@ cmake --build "$build_dir" -j "$jobs"
 
 # Tests never need a display: windows are drawn into images.
 export LANTRIX_HEADLESS=1
+# Leaks and races inside system libraries are not ours (see the files).
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
 cd "$build_dir"
 ctest --output-on-failure -j "$jobs" ${CTEST_ARGS:-}

@@ -110,7 +110,7 @@ void wrapParagraph(const Font& font, const std::string& text, int start, int end
     std::sort(offsets.begin(), offsets.end());
     offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
     const std::string_view paragraph(text.data() + start, static_cast<std::size_t>(end - start));
-    const std::vector<int> xs = TextEngine::forThisThread().positions(font, paragraph, offsets);
+    const std::vector<int> xs = TextEngine::shared().positions(font, paragraph, offsets);
     auto x = [&](int at) {
         const auto it = std::lower_bound(offsets.begin(), offsets.end(), at - start);
         return xs[static_cast<std::size_t>(it - offsets.begin())];
@@ -157,7 +157,7 @@ std::vector<Line> breakLines(const Font& font, const PreparedText& prepared, UIN
 // Shortens a line that is wider than `maxWidth` to the most whole characters that fit in front
 // of an ellipsis.
 void addEllipsis(const Font& font, int maxWidth, Line& line) {
-    TextEngine& engine = TextEngine::forThisThread();
+    TextEngine& engine = TextEngine::shared();
     // bounds[n] ends the first n characters; xs[n] is where that lies in the whole line.
     const int length = static_cast<int>(line.shown.size());
     std::vector<int> bounds;
@@ -185,7 +185,7 @@ void shapeLine(const Font& font, const PreparedText& prepared, UINT format, int 
         line.underlineStart = prepared.underline - line.start;
         line.underlineEnd = characterEnd(prepared.text, prepared.underline) - line.start;
     }
-    TextEngine& engine = TextEngine::forThisThread();
+    TextEngine& engine = TextEngine::shared();
     line.width = engine.width(font, TextLine{line.shown, line.underlineStart, line.underlineEnd});
     if (!(format & DT_END_ELLIPSIS) || (format & DT_CALCRECT) || line.width <= maxWidth) return;
     addEllipsis(font, maxWidth, line);
@@ -241,7 +241,7 @@ int drawText(HDC hdc, const std::string& utf8, RECT* rect, UINT format) {
         const RECT area = format & DT_NOCLIP ? raster.clipBounds() : raster.toDevice(*rect);
         const std::vector<RECT> clip = raster.clippedRects(area);
         const bool opaque = dc->bkMode == OPAQUE;
-        TextEngine& engine = TextEngine::forThisThread();
+        TextEngine& engine = TextEngine::shared();
         for (std::size_t i = 0; i < lines.size(); ++i) {
             Line& line = lines[i];
             shapeLine(font, prepared, format, maxWidth, line);
@@ -288,7 +288,7 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, const WC
     const Font& font = dc->font();
     const FontMetrics& metrics = font.metrics();
     const std::string utf8 = platform::utf16ToUtf8(std::u16string_view(text ? text : u"", count));
-    TextEngine& engine = TextEngine::forThisThread();
+    TextEngine& engine = TextEngine::shared();
     const int width = engine.width(font, utf8);
 
     if (dc->textAlign & TA_UPDATECP) {

@@ -48,7 +48,8 @@ struct LoadedMetrics {
 };
 
 LoadedMetrics loadMetrics(const PangoFontDescription* description) {
-    TextEngine& engine = TextEngine::forThisThread();
+    std::lock_guard lock(textLibraryLock());
+    TextEngine& engine = TextEngine::shared();
     LoadedMetrics result;
     PangoFont* font = pango_font_map_load_font(engine.fontMap(), engine.context(), description);
     if (!font) return result;
@@ -96,29 +97,31 @@ Font::Font(const LOGFONTW& logFont) : GdiObject(ObjectType::Font), logFont_(logF
 }
 
 Font::~Font() {
+    std::lock_guard lock(textLibraryLock());
     if (description_) pango_font_description_free(description_);
 }
 
 void Font::realise() const {
-    std::call_once(realised_, [this] {
-        const std::int64_t height = logFont_.lfHeight;
-        int em = kDefaultEmHeight;
-        if (height < 0) {
-            em = static_cast<int>(std::min<std::int64_t>(-height, kMaxEmHeight));
-        } else if (height > 0) {
-            em = std::clamp(
-                emForCell(family_, logFont_, static_cast<int>(std::min<std::int64_t>(height, kMaxEmHeight))),
-                1, kMaxEmHeight);
-        }
-        description_ = newDescription(family_, logFont_, em);
-        const LoadedMetrics m = loadMetrics(description_);
-        metrics_.ascent = m.ascent;
-        metrics_.descent = m.descent;
-        metrics_.height = m.ascent + m.descent;
-        metrics_.internalLeading = std::max(0, metrics_.height - em);
-        metrics_.averageCharWidth = m.approximateCharWidth;
-        metrics_.maxCharWidth = TextEngine::forThisThread().width(description_, "W");
-    });
+    // Done once, under the text lock that every user of the description holds too.
+    std::lock_guard lock(textLibraryLock());
+    if (description_) return;
+    const std::int64_t height = logFont_.lfHeight;
+    int em = kDefaultEmHeight;
+    if (height < 0) {
+        em = static_cast<int>(std::min<std::int64_t>(-height, kMaxEmHeight));
+    } else if (height > 0) {
+        const int cell = static_cast<int>(std::min<std::int64_t>(height, kMaxEmHeight));
+        em = std::clamp(emForCell(family_, logFont_, cell), 1, kMaxEmHeight);
+    }
+    PangoFontDescription* description = newDescription(family_, logFont_, em);
+    const LoadedMetrics m = loadMetrics(description);
+    metrics_.ascent = m.ascent;
+    metrics_.descent = m.descent;
+    metrics_.height = m.ascent + m.descent;
+    metrics_.internalLeading = std::max(0, metrics_.height - em);
+    metrics_.averageCharWidth = m.approximateCharWidth;
+    metrics_.maxCharWidth = TextEngine::shared().width(description, "W");
+    description_ = description;
 }
 
 const PangoFontDescription* Font::description() const {
@@ -132,7 +135,8 @@ const FontMetrics& Font::metrics() const {
 }
 
 std::string Font::loadedFamily() const {
-    TextEngine& engine = TextEngine::forThisThread();
+    std::lock_guard lock(textLibraryLock());
+    TextEngine& engine = TextEngine::shared();
     PangoFont* font = pango_font_map_load_font(engine.fontMap(), engine.context(), description());
     if (!font) return {};
     PangoFontDescription* loaded = pango_font_describe(font);
@@ -236,7 +240,7 @@ BOOL GetTextExtentPoint32W(HDC hdc, const WCHAR* text, int count, SIZE* size) {
     if (!dc || !size || count < 0 || (count > 0 && !text)) return FALSE;
     const std::string utf8 =
         platform::utf16ToUtf8(std::u16string_view(text ? text : u"", static_cast<std::size_t>(count)));
-    size->cx = TextEngine::forThisThread().width(dc->font(), utf8);
+    size->cx = TextEngine::shared().width(dc->font(), utf8);
     size->cy = dc->font().metrics().height;
     return TRUE;
 }

@@ -11,7 +11,6 @@
 #include <pango/pango.h>
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,7 +53,6 @@ private:
 
     LOGFONTW logFont_;
     std::string family_;
-    mutable std::once_flag realised_;
     mutable PangoFontDescription* description_ = nullptr;
     mutable FontMetrics metrics_;
 };

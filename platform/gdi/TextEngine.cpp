@@ -16,12 +16,18 @@ cairo_font_options_t* renderingOptions() {
 
 }  // namespace
 
-TextEngine& TextEngine::forThisThread() {
-    thread_local TextEngine engine;
-    return engine;
+std::recursive_mutex& textLibraryLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+TextEngine& TextEngine::shared() {
+    static TextEngine* engine = new TextEngine;  // never destroyed: fonts may be used until exit
+    return *engine;
 }
 
 TextEngine::TextEngine() {
+    std::lock_guard lock(textLibraryLock());
     fontMap_ = pango_cairo_font_map_new();
     context_ = pango_font_map_create_context(fontMap_);
     cairo_font_options_t* options = renderingOptions();
@@ -30,13 +36,8 @@ TextEngine::TextEngine() {
     layout_ = pango_layout_new(context_);
 }
 
-TextEngine::~TextEngine() {
-    g_object_unref(layout_);
-    g_object_unref(context_);
-    g_object_unref(fontMap_);
-}
-
 PangoLayout* TextEngine::layoutLine(const Font& font, const TextLine& line) {
+    std::lock_guard lock(textLibraryLock());
     Content wanted{font.description(),     font.underline(),    font.strikeOut(),
                    std::string(line.utf8), line.underlineStart, line.underlineEnd};
     if (wanted == content_) return layout_;
@@ -63,12 +64,14 @@ PangoLayout* TextEngine::layoutLine(const Font& font, const TextLine& line) {
 }
 
 int TextEngine::width(const Font& font, const TextLine& line) {
+    std::lock_guard lock(textLibraryLock());
     PangoRectangle logical;
     pango_layout_get_pixel_extents(layoutLine(font, line), nullptr, &logical);
     return logical.width;
 }
 
 int TextEngine::width(const PangoFontDescription* description, std::string_view utf8) {
+    std::lock_guard lock(textLibraryLock());
     content_ = Content{};
     pango_layout_set_attributes(layout_, nullptr);
     pango_layout_set_font_description(layout_, description);
@@ -80,6 +83,7 @@ int TextEngine::width(const PangoFontDescription* description, std::string_view 
 
 std::vector<int> TextEngine::positions(const Font& font, std::string_view utf8,
                                        const std::vector<int>& offsets) {
+    std::lock_guard lock(textLibraryLock());
     PangoLayout* layout = layoutLine(font, TextLine{utf8});
     std::vector<int> result;
     result.reserve(offsets.size());
@@ -110,6 +114,7 @@ std::vector<int> TextEngine::positions(const Font& font, std::string_view utf8,
 void TextEngine::drawLine(cairo_surface_t* surface, const std::vector<RECT>& clip, const Font& font,
                           const TextLine& line, int x, int baseline, COLORREF color) {
     if (clip.empty() || line.utf8.empty()) return;
+    std::lock_guard lock(textLibraryLock());
     PangoLayout* layout = layoutLine(font, line);
     cairo_t* cr = cairo_create(surface);
     for (const RECT& r : clip) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);

@@ -1,14 +1,18 @@
 // Text layout and drawing on pango, for the font and text calls.
 //
-// Each thread that measures or draws text gets its own pango font map, context and a reusable
-// layout (pango objects are not shared between threads). Text is always set as plain text, never
-// as markup. Settings that keep results alike from machine to machine: no hinting of outlines,
-// glyph advances rounded to whole pixels (as the platform's metrics are), grey antialiasing.
+// One pango font map, context and reusable layout serve the process. pango objects are not made
+// for use by several threads at once, and fontconfig under them keeps state that all threads
+// share, so every call into either holds one process-wide lock (text is drawn by the user
+// interface thread; the lock only matters when another thread measures or draws). Text is always
+// set as plain text, never as markup. Settings that keep results alike from machine to machine: no
+// hinting of outlines, glyph advances rounded to whole pixels (as the platform's metrics are), grey
+// antialiasing.
 #pragma once
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +20,9 @@
 #include "platform/gdi/Font.h"
 
 namespace platform::gdi {
+
+// Held around every call into pango and fontconfig.
+std::recursive_mutex& textLibraryLock();
 
 // A single line of text with an optional underlined byte range (the "&" prefix character).
 struct TextLine {
@@ -26,15 +33,13 @@ struct TextLine {
 
 class TextEngine {
 public:
-    static TextEngine& forThisThread();
-    ~TextEngine();
+    // Lives as long as the process.
+    static TextEngine& shared();
 
+    // For loading fonts; used under textLibraryLock().
     PangoFontMap* fontMap() const { return fontMap_; }
     PangoContext* context() const { return context_; }
 
-    // Lays one line out with the font (its underline and strike-out included); the layout stays
-    // valid until the next call on this thread.
-    PangoLayout* layoutLine(const Font& font, const TextLine& line);
     // The advance width of a line in pixels.
     int width(const Font& font, const TextLine& line);
     int width(const Font& font, std::string_view utf8) { return width(font, TextLine{utf8}); }
@@ -50,6 +55,10 @@ public:
 
 private:
     TextEngine();
+    // Lays one line out with the font (its underline and strike-out included); the caller holds
+    // the lock for as long as it uses the layout.
+    PangoLayout* layoutLine(const Font& font, const TextLine& line);
+
     // What the layout holds, so that measuring a line and then drawing it shapes it once.
     struct Content {
         const PangoFontDescription* description = nullptr;

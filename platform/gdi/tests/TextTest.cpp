@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/gdi/Font.h"
 #include "platform/gdi/tests/GdiTestSupport.h"
@@ -345,4 +347,28 @@ TEST(Text, MonochromeTargetsStayBlackAndWhite) {
     SelectObject(dc, old);
     DeleteObject(mono);
     DeleteDC(dc);
+}
+
+TEST(Text, ThreadsShareFontsAndDrawAtOnce) {
+    // One font used first by several threads at once, each drawing into its own context.
+    HFONT font = makeFont(u"Arial", -15);
+    std::vector<std::size_t> inked(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < inked.size(); ++t) {
+        threads.emplace_back([&, t] {
+            Canvas canvas(80, 20);
+            HFONT old = SelectObject(canvas.dc(), font);
+            for (int i = 0; i < 20; ++i) {
+                canvas.clear(kWhite);
+                RECT r{0, 0, 80, 20};
+                DrawTextW(canvas.dc(), u"&Threads", -1, &r, DT_SINGLELINE);
+            }
+            inked[t] = canvas.painted().size();
+            SelectObject(canvas.dc(), old);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    DeleteObject(font);
+    EXPECT_GT(inked[0], 20u);
+    for (std::size_t n : inked) EXPECT_EQ(n, inked[0]);
 }
