@@ -8,8 +8,9 @@
 //   DIB). Lines, rectangles, frames, single pixels and blits are our own non-antialiased code on
 //   those pixels; ellipses, rounded rectangles and gradients are rasterised by cairo; AlphaBlend
 //   composites with cairo; text is laid out and drawn by pango.
-// - Shapes paint opaque pixels (alpha 255), so every surface stays a valid premultiplied image
-//   for cairo; BitBlt with SRCCOPY and the DIB transfers copy the alpha byte as it is.
+// - Shapes, lines and text paint opaque pixels (alpha 255), and device bitmaps start opaque
+//   black, so every surface stays a valid premultiplied image for cairo; BitBlt with SRCCOPY
+//   and the 32-bit DIB transfers copy the alpha byte as it is. DIB sections start transparent.
 // - A monochrome bitmap holds black (0) and white (1) pixels. Colour to monochrome blits give
 //   white where the source shows the source context's background colour; monochrome to colour
 //   blits give the destination's text colour for 0 and its background colour for 1.
@@ -102,7 +103,10 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bit
 HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const BITMAPINFO* info, UINT usage);
 // Scan lines are counted from the bottom of the bitmap for a bottom-up DIB. DIBs of 1, 4, 8, 16,
-// 24 and 32 bits are read; 1, 16, 24 and 32 bits are written. Results: lines copied, 0 on failure.
+// 24 and 32 bits are read; 1, 16, 24 and 32 bits are written (a 1-bit result also fills two
+// colour table entries, black and white, which `info` must have room for). With null `bits`,
+// GetDIBits describes the bitmap (biBitCount 0) or sizes the image. Results: lines copied, 0 on
+// failure.
 int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT usage);
 int SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info,
               UINT usage);
