@@ -111,9 +111,10 @@ void runBlit(const BlitJob& job, Combine combine) {
     if (job.oneToOne) {
         job.out->forEachClipped(job.dest, [&](const RECT& r) {
             for (int y = r.top; y < r.bottom; ++y) {
-                const std::uint32_t* in = job.source->row(y + job.shiftY) + job.shiftX;
+                const std::uint32_t* in = job.source->row(y + job.shiftY);
                 std::uint32_t* out = job.out->row(y);
-                for (int x = r.left; x < r.right; ++x) out[x] = combine(job.pixels.convert(in[x]), out[x]);
+                for (int x = r.left; x < r.right; ++x)
+                    out[x] = combine(job.pixels.convert(in[x + job.shiftX]), out[x]);
             }
         });
         return;
@@ -145,7 +146,7 @@ void dispatch(const BlitJob& job, std::uint8_t code, bool copyAlpha) {
                 job.out->forEachClipped(job.dest, [&](const RECT& r) {
                     for (int y = r.top; y < r.bottom; ++y) {
                         std::memcpy(job.out->row(y) + r.left,
-                                    job.source->row(y + job.shiftY) + job.shiftX + r.left,
+                                    job.source->row(y + job.shiftY) + (r.left + job.shiftX),
                                     static_cast<std::size_t>(r.right - r.left) * 4);
                     }
                 });

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
@@ -54,7 +55,7 @@ void ellipsePath(cairo_t* cr, const RECT& box) {
     cairo_save(cr);
     cairo_translate(cr, box.left + rx, box.top + ry);
     cairo_scale(cr, rx, ry);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * std::numbers::pi);
     cairo_restore(cr);
 }
 
@@ -74,14 +75,14 @@ PathBuilder roundRectPath(int cornerWidth, int cornerHeight) {
             cairo_save(cr);
             cairo_translate(cr, cx, cy);
             cairo_scale(cr, rx, ry);
-            cairo_arc(cr, 0, 0, 1, from, from + M_PI / 2);
+            cairo_arc(cr, 0, 0, 1, from, from + std::numbers::pi / 2);
             cairo_restore(cr);
         };
         cairo_new_sub_path(cr);
-        corner(box.right - rx, box.top + ry, -M_PI / 2);
+        corner(box.right - rx, box.top + ry, -std::numbers::pi / 2);
         corner(box.right - rx, box.bottom - ry, 0);
-        corner(box.left + rx, box.bottom - ry, M_PI / 2);
-        corner(box.left + rx, box.top + ry, M_PI);
+        corner(box.left + rx, box.bottom - ry, std::numbers::pi / 2);
+        corner(box.left + rx, box.top + ry, std::numbers::pi);
         cairo_close_path(cr);
     };
 }
@@ -135,12 +136,13 @@ void paintCurvedShape(Raster& raster, const RECT& shape, const PathBuilder& path
     const int stride = cairo_image_surface_get_stride(mask);
     raster.forEachClipped(area, [&](const RECT& r) {
         for (int y = r.top; y < r.bottom; ++y) {
-            const unsigned char* m = bits + (y - area.top) * stride - area.left;
+            const unsigned char* m = bits + (y - area.top) * stride;
             std::uint32_t* p = raster.row(y);
             for (int x = r.left; x < r.right; ++x) {
-                if (m[x] == kBrush) {
+                const unsigned char coverage = m[x - area.left];
+                if (coverage == kBrush) {
                     p[x] = brushPixel;
-                } else if (m[x] != 0) {
+                } else if (coverage != 0) {
                     p[x] = penPixel;
                 }
             }
