@@ -41,13 +41,17 @@ static_assert(sizeof(qv_last_error) == 216, "qv_last_error crosses the exported 
 // SDK codes the engines name in code.
 enum QvErrorCode : int {
     QV_ERR_NULL = 0,
+    QV_ERR_MEMORY = 5,
+    QV_ERR_ID_COUNT_MAX = 18,
     QV_ERR_SEMAPHORE_INIT = 20,
     QV_ERR_SEMAPHORE_POST = 21,
     QV_ERR_SEMAPHORE_WAIT = 22,
     QV_ERR_SOCKET_CONNECT = 28,
     QV_ERR_RECV = 34,
     QV_ERR_SEND = 35,
+    QV_ERR_XML_NOT_VALID = 45,
     QV_ERR_MODULE_IN_USE = 80,
+    QV_ERR_LENGTH_MAX = 81,
     QV_ERR_POINTER_NULL = 85,
 };
 
