@@ -84,3 +84,23 @@ BOOL FreeLibrary(HMODULE module) {
     ::dlclose(handle);
     return TRUE;
 }
+
+namespace {
+// The program's own handle, made once and never closed.
+void* programHandle() {
+    static void* const handle = ::dlopen(nullptr, RTLD_NOW);
+    return handle;
+}
+}  // namespace
+
+HMODULE GetModuleHandleA(const char* moduleName) {
+    if (moduleName != nullptr) return fail(ERROR_MOD_NOT_FOUND);
+    return reinterpret_cast<HMODULE>(programHandle());
+}
+
+void* platform::loaderHandleOf(HMODULE module) {
+    void* handle = reinterpret_cast<void*>(module);
+    if (handle != nullptr && handle == programHandle()) return handle;
+    std::lock_guard lock(gModulesMutex);
+    return gLoadCounts.contains(handle) ? handle : nullptr;
+}

@@ -1,7 +1,8 @@
 // Loading and freeing libraries: LoadLibraryExA, LoadLibraryA and FreeLibrary over dlopen.
 //
 // Who calls it: the main program's library loader (cLibrary), which loads the icon library
-// "Resources.dll" from the program's folder.
+// "Resources.dll" from the program's folder, and the icon loader (Resources.h), which reads the
+// resources of a loaded library or of the program itself.
 //
 // Where a library may come from: a bare name ("libz.so.1", "Resources.dll") is found by the
 // system loader's own search (the library path, the run paths, the system folders), never in
@@ -31,3 +32,13 @@ constexpr DWORD ERROR_BAD_EXE_FORMAT = 193;
 HMODULE LoadLibraryExA(const char* fileName, HANDLE file, DWORD flags);
 HMODULE LoadLibraryA(const char* fileName);
 BOOL FreeLibrary(HMODULE module);
+
+// NULL: the running program's own module (its resources, Resources.h). A name is not offered
+// (NULL with ERROR_MOD_NOT_FOUND). The handle is never freed.
+HMODULE GetModuleHandleA(const char* moduleName);
+
+namespace platform {
+// The loader's own handle behind a module handle from LoadLibraryExA or GetModuleHandleA(NULL);
+// null for any other value, so a stale or made-up handle never reaches the loader.
+void* loaderHandleOf(HMODULE module);
+}  // namespace platform

@@ -17,6 +17,7 @@ constexpr std::pair<DWORD, std::string_view> kMessages[] = {
     {5, "Access is denied.\r\n"},
     {6, "The handle is invalid.\r\n"},
     {8, "Not enough memory resources are available to process this command.\r\n"},
+    {13, "The data is invalid.\r\n"},
     {87, "The parameter is incorrect.\r\n"},
     {122, "The data area passed to a system call is too small.\r\n"},
     {126, "The specified module could not be found.\r\n"},
@@ -32,6 +33,8 @@ constexpr std::pair<DWORD, std::string_view> kMessages[] = {
     {1412, "Class still has open windows.\r\n"},
     {1413, "Invalid index.\r\n"},
     {1460, "This operation returned because the timeout period expired.\r\n"},
+    {1813, "The specified resource type cannot be found in the image file.\r\n"},
+    {1814, "The specified resource name cannot be found in the image file.\r\n"},
 };
 
 }  // namespace

@@ -1,0 +1,143 @@
+// Resource tables of modules and the icon loader (see Resources.h).
+#include "platform/win/Resources.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/gdi/Gdi.h"
+#include "platform/thread/LastError.h"
+#include "platform/win/IconFile.h"
+#include "platform/win/Module.h"
+#include "platform/win/SystemMetrics.h"
+
+namespace {
+
+HANDLE fail(DWORD error) {
+    SetLastError(error);
+    return nullptr;
+}
+
+// The table the module itself carries. The loader's look-up also searches the module's
+// dependencies, so a table found there (another library's) does not count.
+const platform::ResourceTable* resourceTableOf(void* loaderHandle) {
+    void* symbol = ::dlsym(loaderHandle, platform::kResourceTableSymbol);
+    if (symbol == nullptr) return nullptr;
+    link_map* module = nullptr;
+    link_map* holder = nullptr;
+    Dl_info info;
+    if (::dlinfo(loaderHandle, RTLD_DI_LINKMAP, &module) != 0 ||
+        ::dladdr1(symbol, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) == 0 || holder != module)
+        return nullptr;
+    return static_cast<const platform::ResourceTable*>(symbol);
+}
+
+bool sameTextName(const char* a, const char* b) {
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+        if (upper(*a) != upper(*b)) return false;
+    }
+    return *a == *b;
+}
+
+// A name as numeric id or text: MAKEINTRESOURCEA(n) and "#n" are the id n.
+struct ResourceName {
+    WORD id = 0;
+    std::string text;
+};
+
+std::optional<ResourceName> parseName(const char* name) {
+    if (IS_INTRESOURCE(name)) {
+        const auto id = static_cast<WORD>(reinterpret_cast<std::uintptr_t>(name));
+        if (id == 0) return std::nullopt;
+        return ResourceName{id, {}};
+    }
+    if (name[0] == '#') {
+        unsigned long id = 0;
+        for (const char* c = name + 1; *c != '\0'; ++c) {
+            if (*c < '0' || *c > '9' || id > 0xFFFF) return std::nullopt;
+            id = id * 10 + static_cast<unsigned long>(*c - '0');
+        }
+        if (id == 0 || id > 0xFFFF) return std::nullopt;
+        return ResourceName{static_cast<WORD>(id), {}};
+    }
+    return ResourceName{0, name};
+}
+
+const platform::ResourceEntry* findEntry(const platform::ResourceTable& table, WORD type, const ResourceName& name,
+                                         bool& typeFound) {
+    typeFound = false;
+    for (std::size_t i = 0; i < table.count; ++i) {
+        const platform::ResourceEntry& entry = table.entries[i];
+        if (entry.type != type) continue;
+        typeFound = true;
+        const bool match = name.id != 0 ? entry.name == nullptr && entry.id == name.id
+                                        : entry.name != nullptr && sameTextName(entry.name, name.text.c_str());
+        if (match) return &entry;
+    }
+    return nullptr;
+}
+
+// An icon of the pixels: straight-alpha colours and a mask that is set where they are clear.
+HICON makeIcon(const platform::IconImage& image) {
+    const std::size_t maskStride = ((static_cast<std::size_t>(image.width) + 15) / 16) * 2;
+    std::vector<unsigned char> mask(maskStride * static_cast<std::size_t>(image.height), 0);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if ((image.pixels[static_cast<std::size_t>(y) * image.width + x] >> 24) == 0)
+                mask[static_cast<std::size_t>(y) * maskStride + x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+    ICONINFO info;
+    info.fIcon = TRUE;
+    info.hbmColor = CreateBitmap(image.width, image.height, 1, 32, image.pixels.data());
+    info.hbmMask = CreateBitmap(image.width, image.height, 1, 1, mask.data());
+    HICON icon = info.hbmColor && info.hbmMask ? CreateIconIndirect(&info) : nullptr;
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    return icon;
+}
+
+// Shared icons, one per module, name and size, kept for the life of the process.
+std::mutex gSharedMutex;
+std::map<std::tuple<void*, WORD, std::string, int, int>, HICON> gSharedIcons;
+
+}  // namespace
+
+HANDLE LoadImageA(HINSTANCE instance, const char* name, UINT type, int cx, int cy, UINT flags) {
+    if (type != IMAGE_ICON || name == nullptr || (flags & ~(LR_SHARED | LR_DEFAULTSIZE)) != 0 || cx < 0 || cy < 0 ||
+        cx > 256 || cy > 256)
+        return fail(ERROR_INVALID_PARAMETER);
+    void* module = platform::loaderHandleOf(instance);
+    if (module == nullptr) return fail(ERROR_INVALID_HANDLE);
+    const std::optional<ResourceName> resourceName = parseName(name);
+    if (!resourceName) return fail(ERROR_RESOURCE_NAME_NOT_FOUND);
+    if (flags & LR_DEFAULTSIZE) {
+        if (cx == 0) cx = GetSystemMetrics(SM_CXICON);
+        if (cy == 0) cy = GetSystemMetrics(SM_CYICON);
+    }
+
+    const auto key = std::make_tuple(module, resourceName->id, resourceName->text, cx, cy);
+    std::unique_lock sharedLock(gSharedMutex, std::defer_lock);
+    if (flags & LR_SHARED) {
+        sharedLock.lock();
+        if (const auto known = gSharedIcons.find(key); known != gSharedIcons.end()) return known->second;
+    }
+
+    const platform::ResourceTable* table = resourceTableOf(module);
+    bool typeFound = false;
+    const platform::ResourceEntry* entry =
+        table != nullptr ? findEntry(*table, platform::kIconResourceType, *resourceName, typeFound) : nullptr;
+    if (entry == nullptr) return fail(typeFound ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
+    const std::optional<platform::IconImage> image = platform::readIconImage({entry->data, entry->size}, cx, cy);
+    if (!image) return fail(ERROR_INVALID_DATA);
+    HICON icon = makeIcon(*image);
+    if (icon == nullptr) return fail(ERROR_NOT_ENOUGH_MEMORY);
+    if (flags & LR_SHARED) gSharedIcons.emplace(key, icon);
+    return icon;
+}
