@@ -22,6 +22,8 @@ template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 // A Single as text has seven significant digits, as the runtime shows it.
 std::string singleText(float value) {
@@ -40,6 +42,8 @@ std::u16string utf16LowByteFirst(const ByteArray& array) {
 }
 
 }  // namespace
+
+LONG VariantArray::upperBound() const { return lowerBound + static_cast<LONG>(items.size()) - 1; }
 
 bool operator==(const VariantArray& a, const VariantArray& b) {
     return a.lowerBound == b.lowerBound && a.items == b.items;

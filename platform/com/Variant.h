@@ -45,7 +45,7 @@ struct VariantArray {
     LONG lowerBound = 0;
     std::vector<Variant> items;
 
-    LONG upperBound() const { return lowerBound + static_cast<LONG>(items.size()) - 1; }
+    LONG upperBound() const;  // defined where Variant is complete
     friend bool operator==(const VariantArray& a, const VariantArray& b);
 };
 
