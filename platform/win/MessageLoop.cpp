@@ -6,6 +6,7 @@
 #include "platform/base/Clock.h"
 #include "platform/thread/LastError.h"
 #include "platform/thread/Thread.h"
+#include "platform/win/PreTranslate.h"
 #include "platform/win/ThreadLoop.h"
 #include "platform/win/Timers.h"
 #include "platform/win/WindowTable.h"
@@ -110,6 +111,7 @@ int MessageLoop::run() {
         const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0) return static_cast<int>(msg.wParam);
         if (got == -1) return -1;
+        if (preTranslateMessage(msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
@@ -127,9 +129,10 @@ int MessageLoop::doEvents() {
             PostQuitMessage(static_cast<int>(msg.wParam));
             break;
         }
+        ++dispatched;
+        if (preTranslateMessage(msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
-        ++dispatched;
     }
     return dispatched;
 }
@@ -148,6 +151,7 @@ MessageLoop::WaitResult MessageLoop::pumpUntil(const std::function<bool()>& done
             PostQuitMessage(static_cast<int>(msg.wParam));
             return WaitResult::Quit;
         }
+        if (preTranslateMessage(msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
@@ -174,8 +178,6 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT first, UINT last, UINT removeFlags) 
 BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT first, UINT last, UINT removeFlags) {
     return peekMessage(msg, hwnd, first, last, removeFlags);
 }
-
-BOOL TranslateMessage(const MSG*) { return FALSE; }
 
 LRESULT DispatchMessageA(const MSG* msg) { return dispatchMessage(msg); }
 LRESULT DispatchMessageW(const MSG* msg) { return dispatchMessage(msg); }

@@ -67,7 +67,8 @@ constexpr UINT PM_NOYIELD = 0x0002;
 BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT first, UINT last, UINT removeFlags);
 BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT first, UINT last, UINT removeFlags);
 
-// Keyboard translation (WM_KEYDOWN into WM_CHAR); FALSE until there is a keyboard.
+// Keyboard translation: a key press (WM_KEYDOWN, WM_SYSKEYDOWN) posts one WM_CHAR (WM_SYSCHAR)
+// per UTF-16 unit of the characters it types. TRUE for key messages.
 BOOL TranslateMessage(const MSG* msg);
 
 // Hands the message to its window's procedure (a WM_TIMER with a TIMERPROC or a callback timer

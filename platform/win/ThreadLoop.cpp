@@ -75,6 +75,19 @@ std::shared_ptr<ThreadLoop> ThreadLoop::current() {
 
 ThreadLoop* ThreadLoop::currentIfAny() { return threadEnding ? nullptr : holder.loop.get(); }
 
+ThreadInput* threadInput() {
+    const auto loop = ThreadLoop::current();
+    return loop ? &loop->input() : nullptr;
+}
+
+void queueInput(RawInput input) {
+    if (const auto loop = ThreadLoop::current()) loop->queueInput(std::move(input));
+}
+
+void queueInputFor(HWND window, RawInput input) {
+    if (const auto owner = windowOwner(window); owner.loop) owner.loop->queueInput(std::move(input));
+}
+
 bool ThreadLoop::post(const MSG& msg) {
     {
         std::lock_guard lock(mutex_);
@@ -84,6 +97,15 @@ bool ThreadLoop::post(const MSG& msg) {
     // The owner thread posting to itself is not asleep: it looks at its queue before it sleeps.
     if (GetCurrentThreadId() != threadId_) wake();
     return true;
+}
+
+void ThreadLoop::queueInput(RawInput input) {
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) return;
+        rawInput_.push_back(std::move(input));
+    }
+    wake();
 }
 
 bool ThreadLoop::deliverSent(const std::shared_ptr<SentMessage>& sent) {
@@ -102,6 +124,7 @@ void ThreadLoop::wake() {
 }
 
 void ThreadLoop::discardMessagesFor(HWND hwnd) {
+    if (routedInput_ && routedInput_->hwnd == hwnd && GetCurrentThreadId() == threadId_) routedInput_.reset();
     std::deque<std::shared_ptr<SentMessage>> failed;
     {
         std::lock_guard lock(mutex_);
@@ -126,6 +149,8 @@ bool ThreadLoop::retrieve(MSG& out, const MessageFilter& filter, bool remove, bo
         if (!watches_.empty() || display_) pollSources(0);
         if (stop && (*stop)()) return false;
         if (takePosted(out, filter, remove)) return true;
+        if (takeInput(out, filter, remove)) return true;
+        if (takePosted(out, filter, remove)) return true;  // routing input may post (WM_MOUSELEAVE)
         if (quitPending_) {
             out = MSG{};
             out.message = WM_QUIT;
@@ -134,8 +159,7 @@ bool ThreadLoop::retrieve(MSG& out, const MessageFilter& filter, bool remove, bo
             if (remove) quitPending_ = false;
             return true;
         }
-        // WM_PAINT for windows with an invalid region belongs here, after input and before
-        // timers, once windows can be invalidated.
+        if (takePaintMessage(threadId_, filter, out)) return true;
         const std::uint64_t now = monotonicMs();
         if (timers_.takeDue(out, filter, remove, now)) return true;
         if (!wait || (deadline && now >= *deadline)) return false;
@@ -162,6 +186,23 @@ bool ThreadLoop::takePosted(MSG& out, const MessageFilter& filter, bool remove) 
         return true;
     }
     return false;
+}
+
+bool ThreadLoop::takeInput(MSG& out, const MessageFilter& filter, bool remove) {
+    while (!routedInput_) {
+        RawInput raw;
+        {
+            std::lock_guard lock(mutex_);
+            if (rawInput_.empty()) return false;
+            raw = std::move(rawInput_.front());
+            rawInput_.pop_front();
+        }
+        routedInput_ = routeInput(raw);  // may send messages (hit tests, cursor) and give none
+    }
+    if (!filter.accepts(routedInput_->hwnd, routedInput_->message)) return false;
+    out = *routedInput_;
+    if (remove) routedInput_.reset();
+    return true;
 }
 
 void ThreadLoop::serveSentMessages() {
@@ -240,6 +281,7 @@ void ThreadLoop::close() {
         closed_ = true;
         waiting.swap(sent_);
         posted_.clear();
+        rawInput_.clear();
     }
     for (auto& sent : waiting) sent->finish(SentMessage::Failed, 0);
     forgetWindowsOfThread(threadId_);

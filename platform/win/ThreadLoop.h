@@ -7,7 +7,8 @@
 //
 // Order in which a waiting loop finds its work, as on the desktop platform: sent messages
 // (handled at once, inside the call), ready descriptors (their callbacks run), posted messages,
-// the quit request, then due timers. It sleeps in poll() on an eventfd that posts, sends and
+// input (raw mouse and keyboard events, turned into messages as they are taken), the quit
+// request, WM_PAINT for windows that need painting, then due timers. It sleeps in poll() on an eventfd that posts, sends and
 // clock advances write to, its watched descriptors, the display connection and the next timer
 // deadline.
 #pragma once
@@ -15,7 +16,9 @@
 #include "platform/win/FdWatchSet.h"
 #include "platform/win/MessageFilter.h"
 #include "platform/win/Messages.h"
+#include "platform/win/ThreadInput.h"
 #include "platform/win/TimerQueue.h"
+#include "platform/win/WindowSystem.h"
 
 #include <atomic>
 #include <cstdint>
@@ -62,6 +65,7 @@ public:
 
     // --- Any thread ---
     bool post(const MSG& msg);  // false once the thread has ended
+    void queueInput(RawInput input);
     bool deliverSent(const std::shared_ptr<SentMessage>& sent);
     void wake();
     // Drops what is queued for a window being destroyed; waiting senders get 0 at once.
@@ -79,6 +83,7 @@ public:
     void postQuit(int exitCode);
 
     TimerQueue& timers() { return timers_; }
+    ThreadInput& input() { return input_; }
     FdWatchSet& watches() { return watches_; }
     void setDisplay(DisplayConnection* display) { display_ = display; }
 
@@ -98,6 +103,7 @@ public:
 private:
     ThreadLoop();
     bool takePosted(MSG& out, const MessageFilter& filter, bool remove);
+    bool takeInput(MSG& out, const MessageFilter& filter, bool remove);
     // Polls the wake-up descriptor, the display and the watches for up to timeoutMs (-1: no
     // limit) and runs what is ready.
     void pollSources(int timeoutMs);
@@ -113,7 +119,11 @@ private:
     std::mutex mutex_;  // guards posted_, sent_ and closed_
     std::deque<MSG> posted_;
     std::deque<std::shared_ptr<SentMessage>> sent_;
+    std::deque<RawInput> rawInput_;
     bool closed_ = false;
+
+    std::optional<MSG> routedInput_;  // the first input event, already turned into its message
+    ThreadInput input_;
 
     bool quitPending_ = false;
     int quitCode_ = 0;

@@ -6,6 +6,7 @@
 #include "platform/win/ClassName.h"
 #include "platform/win/MessageLoop.h"
 #include "platform/win/ThreadLoop.h"
+#include "platform/win/WindowSystem.h"
 #include "platform/win/WindowTable.h"
 
 #include <algorithm>
@@ -120,7 +121,7 @@ std::pair<HWND, bool> addWindow(const CreateArgs& args, const std::shared_ptr<Th
     window->proc = windowClass->proc;
     window->unicode = windowClass->unicode;
     window->extraBytes.assign(static_cast<std::size_t>(windowClass->windowExtraBytes), 0);
-    window->style = args.style;
+    window->style = args.style & ~WS_VISIBLE;  // shown after WM_CREATE (windowCreated)
     window->exStyle = args.exStyle;
     window->instance = args.instance;
     window->title = args.title;
@@ -156,6 +157,7 @@ HWND createWindow(const CreateArgs& args) {
         DestroyWindow(hwnd);
         return nullptr;
     }
+    if (IsWindow(hwnd)) platform::detail::windowCreated(hwnd, (args.style & WS_VISIBLE) != 0);
     return IsWindow(hwnd) ? hwnd : nullptr;  // WM_CREATE may have destroyed it
 }
 
@@ -202,12 +204,14 @@ void freeWindow(HWND hwnd) {
     for (HWND child : childrenOf(hwnd)) freeWindow(child);
     platform::detail::callWindow(hwnd, WM_NCDESTROY, 0, 0);
     std::shared_ptr<ThreadLoop> loop;
+    bool topLevel = false;
     {
         auto& table = WindowTable::instance();
         std::lock_guard lock(table.mutex);
         Window* window = table.find(hwnd);
         if (!window) return;
         loop = window->loop.lock();
+        topLevel = !window->parent && !window->messageOnly;
         --window->windowClass->windowCount;
         if (Window* parent = table.find(window->parent)) std::erase(parent->children, hwnd);
         table.remove(hwnd);
@@ -217,6 +221,7 @@ void freeWindow(HWND hwnd) {
         loop->discardMessagesFor(hwnd);
         loop->windowDestroyed();
     }
+    platform::detail::windowFreed(hwnd, topLevel);
 }
 
 template <class Result, class Read>
@@ -305,7 +310,9 @@ LONG_PTR setWindowLong(HWND hwnd, int index, LONG_PTR value, bool unicode) {
     return 0;
 }
 
-LRESULT defWindowProc(HWND hwnd, UINT message, WPARAM, LPARAM) {
+LRESULT defWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool unicode) {
+    if (const auto answer = platform::detail::defaultWindowSystemProc(hwnd, message, wParam, lParam, unicode))
+        return *answer;
     switch (message) {
         case WM_NCCREATE: return TRUE;
         case WM_CLOSE: DestroyWindow(hwnd); return 0;
@@ -343,6 +350,7 @@ BOOL DestroyWindow(HWND hwnd) {
         if (window->destroying) return TRUE;  // already on its way (a call from its own WM_DESTROY)
     }
     for (HWND owned : windowsOwnedBy(hwnd)) DestroyWindow(owned);
+    platform::detail::windowDestroying(hwnd);
     markDestroying(hwnd);
     sendDestroyMessages(hwnd);
     freeWindow(hwnd);
@@ -371,15 +379,15 @@ HWND GetParent(HWND hwnd) {
     return readWindow<HWND>(hwnd, nullptr, [](const Window& w, WindowTable&) { return w.parent ? w.parent : w.owner; });
 }
 
-// Sibling order is kept for child windows; the order of top-level windows comes with the
-// display part.
+// Siblings in z-order: a parent's children, or the top-level windows.
 HWND GetWindow(HWND hwnd, UINT relation) {
     return readWindow<HWND>(hwnd, nullptr, [&](const Window& w, WindowTable& table) -> HWND {
         if (relation == GW_OWNER) return w.owner;
         if (relation == GW_CHILD) return w.children.empty() ? nullptr : w.children.front();
         const Window* parent = table.find(w.parent);
-        if (!parent) return nullptr;
-        const auto& siblings = parent->children;
+        if (!parent && (w.parent || w.messageOnly)) return nullptr;
+        const auto& siblings = parent ? parent->children : table.topLevelOrder;
+        if (std::find(siblings.begin(), siblings.end(), hwnd) == siblings.end()) return nullptr;
         const auto it = std::find(siblings.begin(), siblings.end(), hwnd);
         switch (relation) {
             case GW_HWNDFIRST: return siblings.front();
@@ -410,8 +418,8 @@ LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LP
 }
 
 LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return defWindowProc(hwnd, message, wParam, lParam);
+    return defWindowProc(hwnd, message, wParam, lParam, false);
 }
 LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return defWindowProc(hwnd, message, wParam, lParam);
+    return defWindowProc(hwnd, message, wParam, lParam, true);
 }

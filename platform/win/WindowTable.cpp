@@ -28,7 +28,11 @@ Window& WindowTable::add(std::unique_ptr<Window> window) {
     return added;
 }
 
-void WindowTable::remove(HWND hwnd) { windows.erase(reinterpret_cast<std::uintptr_t>(hwnd)); }
+void WindowTable::remove(HWND hwnd) {
+    if (Window* window = find(hwnd); window && window->paintPending) --pendingPaints[window->threadId];
+    std::erase(topLevelOrder, hwnd);
+    windows.erase(reinterpret_cast<std::uintptr_t>(hwnd));
+}
 
 std::vector<HWND> WindowTable::windowsOfThread(DWORD threadId) const {
     std::vector<HWND> result;

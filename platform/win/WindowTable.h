@@ -5,18 +5,27 @@
 // created it (its loop gets the window's posted and sent messages). The table's one mutex guards
 // the records and their fields; it is never held while a window procedure runs.
 //
-// The record already keeps what the display part (position, size, parent and children, style)
-// will act on, so drawing, input and visibility add behaviour here, not a new structure.
+// The record also keeps what the window system acts on: position, size, z-order (the order of a
+// parent's children; top-level windows in `topLevelOrder`), visibility and enabling (style
+// bits), the back buffer of a top-level window, the invalid region waiting for WM_PAINT, the
+// window shape, icons and window properties. Painting.cpp, WindowPosition.cpp, the input files
+// and the display backends read and change them under the table's mutex.
 #pragma once
 
 #include "platform/base/WinTypes.h"
+#include "platform/gdi/Region.h"
 #include "platform/win/Messages.h"
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+namespace platform::gdi {
+class Bitmap;
+}
 
 namespace platform::detail {
 
@@ -59,9 +68,22 @@ struct Window {
     HWND owner = nullptr;
     std::vector<HWND> children;  // top of the sibling order first
     bool messageOnly = false;    // created under HWND_MESSAGE: never shown, only receives messages
-    RECT rect;                   // position and size as created, in the parent's client coordinates
+    RECT rect;                   // window rectangle in the parent's client coordinates (screen for top-level)
 
     bool destroying = false;  // DestroyWindow has begun; WM_NCDESTROY ends it
+
+    // --- Window system (painting, input, display) ---
+    std::shared_ptr<gdi::Bitmap> backBuffer;  // top-level windows: the pixels of the window and its children
+    gdi::Region update;                       // invalid part of the client area, client coordinates
+    bool eraseNeeded = false;                 // the next BeginPaint sends WM_ERASEBKGND
+    bool frameNeeded = false;                 // the next BeginPaint sends WM_NCPAINT
+    bool paintPending = false;                // counted in WindowTable::pendingPaints
+    std::optional<gdi::Region> shape;         // SetWindowRgn, window coordinates
+    HICON bigIcon = nullptr;
+    HICON smallIcon = nullptr;
+    RECT restoreRect;                         // a maximised or minimised window's rectangle before
+    std::vector<std::pair<std::string, HANDLE>> props;  // SetProp, names compared without case
+    HWND lastFocus = nullptr;                 // a top-level window's focus, given back on activation
 };
 
 class WindowTable {
@@ -78,6 +100,8 @@ public:
 
     std::unordered_map<std::uintptr_t, std::unique_ptr<Window>> windows;
     std::vector<std::shared_ptr<WindowClassRecord>> classes;
+    std::vector<HWND> topLevelOrder;                  // shown and hidden top-level windows, topmost first
+    std::unordered_map<DWORD, int> pendingPaints;     // per thread: windows with an invalid region
     ATOM nextAtom = 0xC000;  // registered class atoms use the platform's range 0xC000-0xFFFF
 
 private:

@@ -1,0 +1,588 @@
+#include "platform/display/X11Backend.h"
+
+#include "platform/display/IconPixels.h"
+#include "platform/display/X11Keys.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Region.h"
+#include "platform/text/CodePage.h"
+#include "platform/thread/Thread.h"
+#include "platform/win/Cursor.h"
+#include "platform/win/Input.h"
+#include "platform/win/MessageLoop.h"
+#include "platform/win/Timers.h"
+#include "platform/win/Window.h"
+#include "platform/win/WindowSystem.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xrender.h>
+#include <X11/extensions/shape.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+using platform::detail::RawInput;
+
+namespace platform::display {
+
+struct X11Backend::State {
+    Display* display = nullptr;
+    int screen = 0;
+    Window root = 0;
+    Visual* visual = nullptr;
+    GC gc = nullptr;
+    XIM inputMethod = nullptr;
+    DWORD loopThread = 0;  // the thread whose loop polls the connection
+
+    std::recursive_mutex mutex;  // guards the maps below
+    struct TopLevel {
+        Window xwindow = 0;
+        XIC inputContext = nullptr;
+        bool mapped = false;
+    };
+    std::map<HWND, TopLevel> windows;
+    std::map<Window, HWND> byXWindow;
+    std::map<std::uintptr_t, Cursor> standardCursors;
+    std::map<HCURSOR, Cursor> pictureCursors;
+    Cursor current = None;
+    Window clipWindow = 0;
+    std::optional<RECT> clip;
+    HWND captureTop = nullptr;
+
+    Atom wmProtocols, wmDelete, netWmName, utf8String, netWmIcon, netWmState, netWmStateAbove,
+        netWmStateSkipTaskbar, netWmWindowType, typeNormal, typeDialog, typeTooltip, typePopupMenu, motifHints;
+
+    Atom atom(const char* name) { return XInternAtom(display, name, False); }
+
+    HWND hwndOf(Window xwindow) {
+        std::lock_guard lock(mutex);
+        const auto it = byXWindow.find(xwindow);
+        return it == byXWindow.end() ? nullptr : it->second;
+    }
+    Window xwindowOf(HWND hwnd) {
+        std::lock_guard lock(mutex);
+        const auto it = windows.find(hwnd);
+        return it == windows.end() ? 0 : it->second.xwindow;
+    }
+};
+
+namespace {
+
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
+// Menus and tooltips: popups that stay above everything or never take the focus.
+bool isMenuKind(const detail::TopLevelInfo& info) {
+    return (info.style & WS_POPUP) && (info.style & WS_CAPTION) != WS_CAPTION &&
+           (info.exStyle & (WS_EX_TOPMOST | WS_EX_NOACTIVATE));
+}
+
+std::uintptr_t fontCursorShape(std::uintptr_t id) {
+    switch (id) {
+        case 32513: return XC_xterm;
+        case 32514: return XC_watch;
+        case 32515: return XC_crosshair;
+        case 32516: return XC_sb_up_arrow;
+        case 32642: return XC_bottom_right_corner;
+        case 32643: return XC_bottom_left_corner;
+        case 32644: return XC_sb_h_double_arrow;
+        case 32645: return XC_sb_v_double_arrow;
+        case 32646: return XC_fleur;
+        case 32648: return XC_X_cursor;
+        case 32649: return XC_hand2;
+        case 32650: return XC_watch;
+        case 32651: return XC_question_arrow;
+    }
+    return XC_left_ptr;
+}
+
+}  // namespace
+
+std::unique_ptr<X11Backend> X11Backend::open(const char* displayName) {
+    XInitThreads();
+    auto state = std::make_unique<State>();
+    state->display = XOpenDisplay(displayName);
+    if (!state->display) return nullptr;
+    XSetErrorHandler(ignoreErrors);  // windows may go away under a request; nothing to report
+    Display* d = state->display;
+    state->screen = DefaultScreen(d);
+    state->root = RootWindow(d, state->screen);
+    state->visual = DefaultVisual(d, state->screen);
+    if (DefaultDepth(d, state->screen) != 24 || state->visual->c_class != TrueColor ||
+        state->visual->red_mask != 0xFF0000 || ImageByteOrder(d) != LSBFirst) {
+        XCloseDisplay(d);
+        return nullptr;
+    }
+    state->gc = XCreateGC(d, state->root, 0, nullptr);
+    Bool detectable = False;
+    XkbSetDetectableAutoRepeat(d, True, &detectable);
+    XSetLocaleModifiers("");
+    state->inputMethod = XOpenIM(d, nullptr, nullptr, nullptr);
+    state->wmProtocols = state->atom("WM_PROTOCOLS");
+    state->wmDelete = state->atom("WM_DELETE_WINDOW");
+    state->netWmName = state->atom("_NET_WM_NAME");
+    state->utf8String = state->atom("UTF8_STRING");
+    state->netWmIcon = state->atom("_NET_WM_ICON");
+    state->netWmState = state->atom("_NET_WM_STATE");
+    state->netWmStateAbove = state->atom("_NET_WM_STATE_ABOVE");
+    state->netWmStateSkipTaskbar = state->atom("_NET_WM_STATE_SKIP_TASKBAR");
+    state->netWmWindowType = state->atom("_NET_WM_WINDOW_TYPE");
+    state->typeNormal = state->atom("_NET_WM_WINDOW_TYPE_NORMAL");
+    state->typeDialog = state->atom("_NET_WM_WINDOW_TYPE_DIALOG");
+    state->typeTooltip = state->atom("_NET_WM_WINDOW_TYPE_TOOLTIP");
+    state->typePopupMenu = state->atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
+    state->motifHints = state->atom("_MOTIF_WM_HINTS");
+    return std::unique_ptr<X11Backend>(new X11Backend(std::move(state)));
+}
+
+X11Backend::X11Backend(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+X11Backend::~X11Backend() {
+    if (state_->inputMethod) XCloseIM(state_->inputMethod);
+    if (state_->gc) XFreeGC(state_->display, state_->gc);
+    XCloseDisplay(state_->display);
+}
+
+SIZE X11Backend::screenSize() const {
+    return SIZE{DisplayWidth(state_->display, state_->screen), DisplayHeight(state_->display, state_->screen)};
+}
+
+unsigned long X11Backend::xWindowOf(HWND hwnd) const { return state_->xwindowOf(hwnd); }
+
+void X11Backend::windowCreated(HWND hwnd) {
+    const auto info = detail::topLevelInfo(hwnd);
+    if (!info) return;
+    State& s = *state_;
+    if (!s.loopThread) {
+        s.loopThread = GetCurrentThreadId();
+        MessageLoop::setDisplayConnection(this);
+    }
+    const bool menu = isMenuKind(*info);
+    XSetWindowAttributes attributes{};
+    attributes.background_pixmap = None;
+    attributes.bit_gravity = NorthWestGravity;
+    attributes.override_redirect = menu ? True : False;
+    attributes.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
+                            PointerMotionMask | KeyPressMask | KeyReleaseMask | EnterWindowMask | LeaveWindowMask |
+                            FocusChangeMask;
+    const int width = std::max<LONG>(info->rect.right - info->rect.left, 1);
+    const int height = std::max<LONG>(info->rect.bottom - info->rect.top, 1);
+    Window xwindow = XCreateWindow(s.display, s.root, info->rect.left, info->rect.top, static_cast<unsigned>(width),
+                                   static_cast<unsigned>(height), 0, 24, InputOutput, s.visual,
+                                   CWBackPixmap | CWBitGravity | CWOverrideRedirect | CWEventMask, &attributes);
+    XSetWMProtocols(s.display, xwindow, &s.wmDelete, 1);
+    // Place the window where the program says, not where the window manager likes.
+    XSizeHints hints{};
+    hints.flags = PPosition | USPosition | PSize;
+    hints.x = info->rect.left;
+    hints.y = info->rect.top;
+    hints.width = width;
+    hints.height = height;
+    XSetWMNormalHints(s.display, xwindow, &hints);
+    Atom type = menu ? ((info->exStyle & WS_EX_TOPMOST) ? s.typeTooltip : s.typePopupMenu)
+                     : (info->owner ? s.typeDialog : s.typeNormal);
+    XChangeProperty(s.display, xwindow, s.netWmWindowType, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&type), 1);
+    if ((info->style & WS_CAPTION) != WS_CAPTION) {
+        // No caption: no decorations (flags: decorations; decorations: none).
+        long motif[5] = {2, 0, 0, 0, 0};
+        XChangeProperty(s.display, xwindow, s.motifHints, s.motifHints, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(motif), 5);
+    }
+    std::vector<Atom> states;
+    if (info->exStyle & WS_EX_TOPMOST) states.push_back(s.netWmStateAbove);
+    if ((info->exStyle & WS_EX_TOOLWINDOW) || (info->owner && !(info->exStyle & WS_EX_APPWINDOW)))
+        states.push_back(s.netWmStateSkipTaskbar);
+    if (!states.empty())
+        XChangeProperty(s.display, xwindow, s.netWmState, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
+    if (info->owner)
+        if (Window owner = s.xwindowOf(info->owner)) XSetTransientForHint(s.display, xwindow, owner);
+    XIC inputContext = nullptr;
+    if (s.inputMethod)
+        inputContext = XCreateIC(s.inputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
+                                 xwindow, XNFocusWindow, xwindow, nullptr);
+    {
+        std::lock_guard lock(s.mutex);
+        s.windows[hwnd] = State::TopLevel{xwindow, inputContext, false};
+        s.byXWindow[xwindow] = hwnd;
+    }
+    if (s.current != None) XDefineCursor(s.display, xwindow, s.current);
+    windowTitleChanged(hwnd, info->title);
+    if (info->bigIcon || info->smallIcon) windowIconsChanged(hwnd);
+    if (info->hasShape) windowShapeChanged(hwnd);
+    XFlush(s.display);
+}
+
+void X11Backend::windowDestroyed(HWND hwnd) {
+    State& s = *state_;
+    State::TopLevel top;
+    {
+        std::lock_guard lock(s.mutex);
+        const auto it = s.windows.find(hwnd);
+        if (it == s.windows.end()) return;
+        top = it->second;
+        s.byXWindow.erase(top.xwindow);
+        s.windows.erase(it);
+        if (s.captureTop == hwnd) s.captureTop = nullptr;
+    }
+    if (top.inputContext) XDestroyIC(top.inputContext);
+    XDestroyWindow(s.display, top.xwindow);
+    XFlush(s.display);
+}
+
+void X11Backend::windowShown(HWND hwnd, bool shown) {
+    State& s = *state_;
+    const Window xwindow = s.xwindowOf(hwnd);
+    if (!xwindow) return;
+    if (shown) {
+        XMapRaised(s.display, xwindow);
+        detail::presentAll(hwnd);
+    } else {
+        XUnmapWindow(s.display, xwindow);
+    }
+    XFlush(s.display);
+}
+
+void X11Backend::windowIconic(HWND hwnd, bool iconic) {
+    State& s = *state_;
+    const Window xwindow = s.xwindowOf(hwnd);
+    if (!xwindow) return;
+    if (iconic) {
+        XIconifyWindow(s.display, xwindow, s.screen);
+    } else {
+        XMapRaised(s.display, xwindow);
+    }
+    XFlush(s.display);
+}
+
+void X11Backend::windowMoved(HWND hwnd, const RECT& r) {
+    State& s = *state_;
+    const Window xwindow = s.xwindowOf(hwnd);
+    if (!xwindow) return;
+    XMoveResizeWindow(s.display, xwindow, r.left, r.top, static_cast<unsigned>(std::max<LONG>(r.right - r.left, 1)),
+                      static_cast<unsigned>(std::max<LONG>(r.bottom - r.top, 1)));
+    detail::presentAll(hwnd);
+    XFlush(s.display);
+}
+
+void X11Backend::windowRestacked(HWND) {
+    State& s = *state_;
+    std::vector<Window> order;
+    for (HWND hwnd : detail::topLevelWindows())
+        if (Window xwindow = s.xwindowOf(hwnd)) order.push_back(xwindow);
+    if (!order.empty()) XRestackWindows(s.display, order.data(), static_cast<int>(order.size()));
+    XFlush(s.display);
+}
+
+void X11Backend::windowTitleChanged(HWND hwnd, const std::string& utf8) {
+    State& s = *state_;
+    const Window xwindow = s.xwindowOf(hwnd);
+    if (!xwindow) return;
+    XChangeProperty(s.display, xwindow, s.netWmName, s.utf8String, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+    const std::string latin = platform::utf8ToAnsi(utf8);
+    XStoreName(s.display, xwindow, latin.c_str());
+    XFlush(s.display);
+}
+
+void X11Backend::windowIconsChanged(HWND hwnd) {
+    State& s = *state_;
+    const Window xwindow = s.xwindowOf(hwnd);
+    const auto info = detail::topLevelInfo(hwnd);
+    if (!xwindow || !info) return;
+    // _NET_WM_ICON: for each icon its width, height and ARGB pixels, as longs.
+    std::vector<unsigned long> data;
+    for (HICON icon : {info->bigIcon, info->smallIcon}) {
+        const auto pixels = iconPixels(icon);
+        if (!pixels) continue;
+        data.push_back(static_cast<unsigned long>(pixels->width));
+        data.push_back(static_cast<unsigned long>(pixels->height));
+        data.insert(data.end(), pixels->argb.begin(), pixels->argb.end());
+    }
+    if (data.empty()) {
+        XDeleteProperty(s.display, xwindow, s.netWmIcon);
+    } else {
+        XChangeProperty(s.display, xwindow, s.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(data.size()));
+    }
+    XFlush(s.display);
+}
+
+void X11Backend::windowShapeChanged(HWND hwnd) {
+    State& s = *state_;
+    const Window xwindow = s.xwindowOf(hwnd);
+    const auto info = detail::topLevelInfo(hwnd);
+    if (!xwindow || !info) return;
+    if (!info->hasShape) {
+        XShapeCombineMask(s.display, xwindow, ShapeBounding, 0, 0, None, ShapeSet);
+    } else {
+        std::vector<XRectangle> rects;
+        for (const RECT& r : detail::windowShapeRects(hwnd))
+            rects.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
+                                       static_cast<unsigned short>(r.right - r.left),
+                                       static_cast<unsigned short>(r.bottom - r.top)});
+        XShapeCombineRectangles(s.display, xwindow, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()),
+                                ShapeSet, YXBanded);
+    }
+    XFlush(s.display);
+}
+
+void X11Backend::windowActivated(HWND hwnd) {
+    State& s = *state_;
+    std::lock_guard lock(s.mutex);
+    const auto it = s.windows.find(hwnd);
+    if (it == s.windows.end() || !it->second.mapped) return;
+    XSetInputFocus(s.display, it->second.xwindow, RevertToParent, CurrentTime);
+    XFlush(s.display);
+}
+
+void X11Backend::present(HWND hwnd, const RECT& area) {
+    State& s = *state_;
+    const Window xwindow = s.xwindowOf(hwnd);
+    const auto buffer = detail::backBufferOf(hwnd);
+    if (!xwindow || !buffer) return;
+    const RECT r = gdi::intersection(area, RECT{0, 0, buffer->width(), buffer->height()});
+    if (gdi::isEmpty(r)) return;
+    gdi::PixelAccess access(*buffer, false);
+    XImage* image = XCreateImage(s.display, s.visual, 24, ZPixmap, 0, reinterpret_cast<char*>(buffer->row(0)),
+                                 static_cast<unsigned>(buffer->width()), static_cast<unsigned>(buffer->height()), 32,
+                                 static_cast<int>(buffer->stride()));
+    if (!image) return;
+    XPutImage(s.display, xwindow, s.gc, image, r.left, r.top, r.left, r.top, static_cast<unsigned>(r.right - r.left),
+              static_cast<unsigned>(r.bottom - r.top));
+    image->data = nullptr;  // the pixels belong to the back buffer
+    XDestroyImage(image);
+}
+
+void X11Backend::cursorChanged(HCURSOR cursor) {
+    State& s = *state_;
+    Cursor xcursor = None;
+    if (cursor) {
+        std::lock_guard lock(s.mutex);
+        if (const std::uintptr_t id = platform::standardCursorIdOf(cursor)) {
+            Cursor& standard = s.standardCursors[id];
+            if (!standard) standard = XCreateFontCursor(s.display, static_cast<unsigned>(fontCursorShape(id)));
+            xcursor = standard;
+        } else if (const auto it = s.pictureCursors.find(cursor); it != s.pictureCursors.end()) {
+            xcursor = it->second;
+        } else if (const auto pixels = iconPixels(reinterpret_cast<HICON>(cursor))) {
+            // An ARGB cursor: premultiplied pixels on a 32-bit pixmap, made a cursor by XRender.
+            std::vector<std::uint32_t> premultiplied(pixels->argb.size());
+            for (std::size_t i = 0; i < premultiplied.size(); ++i) {
+                const std::uint32_t p = pixels->argb[i], a = p >> 24;
+                auto scale = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+                premultiplied[i] = (a << 24) | (scale((p >> 16) & 0xFF) << 16) | (scale((p >> 8) & 0xFF) << 8) |
+                                   scale(p & 0xFF);
+            }
+            XRenderPictFormat* format = XRenderFindStandardFormat(s.display, PictStandardARGB32);
+            if (format) {
+                Pixmap pixmap = XCreatePixmap(s.display, s.root, static_cast<unsigned>(pixels->width),
+                                              static_cast<unsigned>(pixels->height), 32);
+                XImage* image = XCreateImage(s.display, nullptr, 32, ZPixmap, 0,
+                                             reinterpret_cast<char*>(premultiplied.data()),
+                                             static_cast<unsigned>(pixels->width),
+                                             static_cast<unsigned>(pixels->height), 32, pixels->width * 4);
+                GC gc = XCreateGC(s.display, pixmap, 0, nullptr);
+                XPutImage(s.display, pixmap, gc, image, 0, 0, 0, 0, static_cast<unsigned>(pixels->width),
+                          static_cast<unsigned>(pixels->height));
+                image->data = nullptr;
+                XDestroyImage(image);
+                XFreeGC(s.display, gc);
+                Picture picture = XRenderCreatePicture(s.display, pixmap, format, 0, nullptr);
+                xcursor = XRenderCreateCursor(s.display, picture, static_cast<unsigned>(pixels->hotspotX),
+                                              static_cast<unsigned>(pixels->hotspotY));
+                XRenderFreePicture(s.display, picture);
+                XFreePixmap(s.display, pixmap);
+                s.pictureCursors[cursor] = xcursor;
+            }
+        }
+    }
+    std::lock_guard lock(s.mutex);
+    if (xcursor == s.current) return;
+    s.current = xcursor;
+    for (const auto& [hwnd, top] : s.windows) XDefineCursor(s.display, top.xwindow, xcursor);
+    XFlush(s.display);
+}
+
+namespace {
+constexpr unsigned kPointerEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
+                                    LeaveWindowMask;
+}
+
+// The capture and the confinement share one pointer grab: on the capturing window (or, for a
+// confinement alone, any window of ours), confined to an input-only window over the clip
+// rectangle when there is one.
+void X11Backend::captureChanged(HWND top) {
+    State& s = *state_;
+    std::lock_guard lock(s.mutex);
+    s.captureTop = top;
+    regrab();
+}
+
+void X11Backend::clipChanged(const RECT* rect) {
+    State& s = *state_;
+    std::lock_guard lock(s.mutex);
+    s.clip = rect ? std::optional<RECT>(*rect) : std::nullopt;
+    regrab();
+}
+
+void X11Backend::regrab() {
+    State& s = *state_;
+    if (s.clip) {
+        const RECT& r = *s.clip;
+        const unsigned w = static_cast<unsigned>(std::max<LONG>(r.right - r.left, 1));
+        const unsigned h = static_cast<unsigned>(std::max<LONG>(r.bottom - r.top, 1));
+        if (!s.clipWindow) {
+            XSetWindowAttributes attributes{};
+            attributes.override_redirect = True;
+            s.clipWindow = XCreateWindow(s.display, s.root, r.left, r.top, w, h, 0, 0, InputOnly, CopyFromParent,
+                                         CWOverrideRedirect, &attributes);
+        } else {
+            XMoveResizeWindow(s.display, s.clipWindow, r.left, r.top, w, h);
+        }
+        XMapWindow(s.display, s.clipWindow);
+        XLowerWindow(s.display, s.clipWindow);
+    } else if (s.clipWindow) {
+        XDestroyWindow(s.display, s.clipWindow);
+        s.clipWindow = 0;
+    }
+    Window grabWindow = 0;
+    if (const auto it = s.windows.find(s.captureTop); it != s.windows.end()) grabWindow = it->second.xwindow;
+    if (!grabWindow && s.clip)
+        for (const auto& [hwnd, top] : s.windows)
+            if (top.mapped) grabWindow = top.xwindow;
+    if (grabWindow) {
+        XGrabPointer(s.display, grabWindow, True, kPointerEvents, GrabModeAsync, GrabModeAsync,
+                     s.clip ? s.clipWindow : None, None, CurrentTime);
+    } else {
+        XUngrabPointer(s.display, CurrentTime);
+    }
+    XFlush(s.display);
+}
+
+void X11Backend::pointerMoved(POINT at) {
+    State& s = *state_;
+    XWarpPointer(s.display, None, s.root, 0, 0, 0, 0, at.x, at.y);
+    XFlush(s.display);
+}
+
+int X11Backend::fd() const { return ConnectionNumber(state_->display); }
+
+bool X11Backend::hasPendingEvents() { return XPending(state_->display) > 0; }  // also sends what waits
+
+void X11Backend::dispatchEvents() {
+    State& s = *state_;
+    while (XPending(s.display) > 0) {
+        XEvent event;
+        XNextEvent(s.display, &event);
+        if (XFilterEvent(&event, None)) continue;  // taken by the input method
+        const HWND hwnd = s.hwndOf(event.xany.window);
+        if (!hwnd) continue;
+        RawInput input;
+        input.time = GetTickCount();
+        switch (event.type) {
+            case Expose: {
+                const XExposeEvent& e = event.xexpose;
+                present(hwnd, RECT{e.x, e.y, e.x + e.width, e.y + e.height});
+                break;
+            }
+            case MapNotify:
+            case UnmapNotify: {
+                std::lock_guard lock(s.mutex);
+                if (auto it = s.windows.find(hwnd); it != s.windows.end()) it->second.mapped = event.type == MapNotify;
+                break;
+            }
+            case ConfigureNotify: {
+                const XConfigureEvent& e = event.xconfigure;
+                int x = e.x, y = e.y;
+                if (!e.send_event) {
+                    Window child;
+                    XTranslateCoordinates(s.display, e.window, s.root, 0, 0, &x, &y, &child);
+                }
+                detail::desktopMovedWindow(hwnd, RECT{x, y, x + e.width, y + e.height});
+                break;
+            }
+            case MotionNotify:
+                input.kind = RawInput::Kind::MouseMove;
+                input.point = POINT{event.xmotion.x_root, event.xmotion.y_root};
+                detail::queueInputFor(hwnd, input);
+                break;
+            case ButtonPress:
+            case ButtonRelease: {
+                const XButtonEvent& e = event.xbutton;
+                input.point = POINT{e.x_root, e.y_root};
+                const bool press = event.type == ButtonPress;
+                if (e.button >= 4 && e.button <= 7) {
+                    if (!press) break;
+                    input.kind = e.button <= 5 ? RawInput::Kind::Wheel : RawInput::Kind::HorizontalWheel;
+                    input.wheelDelta = (e.button == 4 || e.button == 7) ? WHEEL_DELTA : -WHEEL_DELTA;
+                } else {
+                    input.kind = press ? RawInput::Kind::ButtonDown : RawInput::Kind::ButtonUp;
+                    input.button = e.button == 1 ? RawInput::Left : e.button == 3 ? RawInput::Right : RawInput::Middle;
+                }
+                detail::queueInputFor(hwnd, input);
+                break;
+            }
+            case KeyPress:
+            case KeyRelease: {
+                XKeyEvent& e = event.xkey;
+                const KeySym unshifted = XLookupKeysym(&e, 0);
+                input.kind = event.type == KeyPress ? RawInput::Kind::KeyDown : RawInput::Kind::KeyUp;
+                input.virtualKey = virtualKeyOfKeysym(unshifted);
+                input.extendedKey = isExtendedKeysym(unshifted);
+                input.scanCode = e.keycode >= 8 ? e.keycode - 8 : 0;
+                if (event.type == KeyPress) {
+                    char text[64] = {};
+                    KeySym sym = 0;
+                    int length = 0;
+                    XIC inputContext = nullptr;
+                    {
+                        std::lock_guard lock(s.mutex);
+                        if (auto it = s.windows.find(hwnd); it != s.windows.end()) inputContext = it->second.inputContext;
+                    }
+                    if (inputContext) {
+                        Status status = 0;
+                        length = Xutf8LookupString(inputContext, &e, text, sizeof text - 1, &sym, &status);
+                        if (status != XLookupChars && status != XLookupBoth) length = 0;
+                    } else {
+                        length = XLookupString(&e, text, sizeof text - 1, &sym, nullptr);
+                        if (length > 0) {
+                            const std::string latin(text, static_cast<std::size_t>(length));
+                            const std::string utf8 = platform::ansiToUtf8(latin);
+                            length = static_cast<int>(std::min(utf8.size(), sizeof text - 1));
+                            std::copy_n(utf8.begin(), length, text);
+                        }
+                    }
+                    if (length > 0) input.text = platform::utf8ToUtf16(std::string(text, static_cast<std::size_t>(length)));
+                    if (!input.virtualKey && !input.text.empty()) input.virtualKey = VK_PACKET;
+                }
+                if (input.virtualKey) detail::queueInputFor(hwnd, input);
+                break;
+            }
+            case LeaveNotify:
+                if (event.xcrossing.mode == NotifyNormal && event.xcrossing.detail != NotifyInferior) {
+                    input.kind = RawInput::Kind::PointerLeft;
+                    detail::queueInputFor(hwnd, input);
+                }
+                break;
+            case FocusIn:
+            case FocusOut:
+                if (event.xfocus.detail != NotifyInferior && event.xfocus.detail != NotifyPointer)
+                    detail::desktopActivated(hwnd, event.type == FocusIn);
+                break;
+            case ClientMessage:
+                if (event.xclient.message_type == s.wmProtocols &&
+                    static_cast<Atom>(event.xclient.data.l[0]) == s.wmDelete)
+                    detail::desktopCloseRequested(hwnd);
+                break;
+        }
+    }
+}
+
+}  // namespace platform::display

@@ -1,0 +1,63 @@
+// The X11 display: each top-level window is an X window showing its back buffer.
+//
+// The backend opens one connection (XInitThreads first), hands its descriptor to the loop of
+// the thread that makes the first top-level window, and turns X events into the window system's
+// input: pointer motion, buttons and the wheel, keys (virtual keys from the key symbols, the
+// typed text through the input method), the pointer leaving our windows, focus changes, moves
+// and sizes made by the window manager, close requests, and exposure (answered from the back
+// buffer with XPutImage, without WM_PAINT). Popup windows that are topmost or never activate
+// (menus, tooltips) are override-redirect windows; other windows without a caption get no
+// decorations; owned windows are transient for their owner; tool windows and windows without a
+// task-bar entry skip the task bar; WS_EX_TOPMOST keeps a window above; shapes use the X shape
+// extension; cursors are the desktop's standard shapes or ARGB cursors made with XRender; the
+// capture and ClipCursor grab the pointer.
+#pragma once
+
+#include "platform/win/DisplayBackend.h"
+#include "platform/win/DisplayConnection.h"
+
+#include <memory>
+
+namespace platform::display {
+
+class X11Backend : public DisplayBackend, public DisplayConnection {
+public:
+    // Null when the display cannot be opened or shows no 24-bit true-colour visual.
+    static std::unique_ptr<X11Backend> open(const char* displayName);
+    ~X11Backend() override;
+
+    const char* name() const override { return "x11"; }
+    SIZE screenSize() const override;
+
+    void windowCreated(HWND) override;
+    void windowDestroyed(HWND) override;
+    void windowShown(HWND, bool shown) override;
+    void windowIconic(HWND, bool iconic) override;
+    void windowMoved(HWND, const RECT& screenRect) override;
+    void windowRestacked(HWND) override;
+    void windowTitleChanged(HWND, const std::string& utf8) override;
+    void windowIconsChanged(HWND) override;
+    void windowShapeChanged(HWND) override;
+    void windowActivated(HWND) override;
+    void present(HWND, const RECT& area) override;
+    void cursorChanged(HCURSOR) override;
+    void captureChanged(HWND) override;
+    void clipChanged(const RECT*) override;
+    void pointerMoved(POINT) override;
+
+    int fd() const override;
+    bool hasPendingEvents() override;
+    void dispatchEvents() override;
+
+    // The X window of a top-level window (0 when it has none), for tests and screenshots.
+    unsigned long xWindowOf(HWND hwnd) const;
+
+    struct State;
+
+private:
+    explicit X11Backend(std::unique_ptr<State> state);
+    void regrab();  // with the state's mutex held
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace platform::display

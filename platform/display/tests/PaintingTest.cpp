@@ -1,0 +1,262 @@
+// Painting into back buffers, invalidation, frames, shapes and rendering to PNG.
+#include "DisplayTestSupport.h"
+
+#include "platform/display/Display.h"
+#include "platform/win/SystemMetrics.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using namespace displaytest;
+namespace driver = platform::display;
+
+namespace {
+
+std::string tempPng(const char* name) {
+    return (std::filesystem::temp_directory_path() / (std::string("lantrix-") + name + "-" +
+                                                      std::to_string(::getpid()) + ".png"))
+        .string();
+}
+
+// ImageMagick's reading of one pixel, as "R,G,B".
+std::string magickPixel(const std::string& path, int x, int y) {
+    const std::string command = "convert '" + path + "' -format '%[fx:int(255*p{" + std::to_string(x) + "," +
+                                std::to_string(y) + "}.r)],%[fx:int(255*p{" + std::to_string(x) + "," +
+                                std::to_string(y) + "}.g)],%[fx:int(255*p{" + std::to_string(x) + "," +
+                                std::to_string(y) + "}.b)]' info: 2>/dev/null";
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[64];
+        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(DisplayTest, HeadlessIsChosenForTests) { EXPECT_EQ(driver::backendName(), "headless"); }
+
+TEST_F(DisplayTest, RenderShowsChildrenInZOrderAndFrames) {
+    HWND top = panels.create(RGB(255, 0, 0), RECT{50, 50, 150, 130}, nullptr, WS_POPUP | WS_VISIBLE | WS_BORDER);
+    HWND lower = panels.create(RGB(0, 255, 0), RECT{10, 10, 60, 60}, top);
+    HWND upper = panels.create(RGB(0, 0, 255), RECT{40, 40, 90, 70}, top);
+    HWND hidden = panels.create(RGB(255, 255, 0), RECT{0, 0, 20, 20}, top, 0);
+    (void)lower;
+    (void)hidden;
+    const auto picture = driver::renderWindow(top);
+    ASSERT_EQ(picture.width, 100);
+    ASSERT_EQ(picture.height, 80);
+    struct Pixel {
+        const char* name;
+        POINT at;  // window coordinates: the client area starts at (1, 1) inside the border
+        COLORREF color;
+    } pixels[] = {
+        {"border", {0, 0}, RGB(0, 0, 0)},
+        {"parent (the hidden child does not show)", {3, 3}, RGB(255, 0, 0)},
+        {"lower child", {15, 15}, RGB(0, 255, 0)},
+        {"upper child over the lower one", {45, 45}, RGB(0, 0, 255)},
+        {"upper child alone", {85, 65}, RGB(0, 0, 255)},
+        {"parent below the children", {20, 75}, RGB(255, 0, 0)},
+    };
+    for (const Pixel& p : pixels) {
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(picture.at(p.at.x, p.at.y), p.color);
+    }
+    // Bringing the lower child to the top changes what shows where they overlap.
+    SetWindowPos(lower, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(driver::renderWindow(top).at(45, 45), RGB(0, 255, 0));
+
+    // A child renders alone, with what lies over it.
+    const auto child = driver::renderWindow(upper);
+    EXPECT_EQ(child.width, 50);
+    EXPECT_EQ(child.at(0, 0), RGB(0, 255, 0));
+    EXPECT_EQ(child.at(49, 29), RGB(0, 0, 255));
+
+    // The PNG file as ImageMagick reads it.
+    const std::string path = tempPng("zorder");
+    ASSERT_TRUE(driver::renderWindowToPng(top, path));
+    EXPECT_EQ(magickPixel(path, 45, 45), "0,255,0");
+    EXPECT_EQ(magickPixel(path, 85, 65), "0,0,255");
+    std::filesystem::remove(path);
+}
+
+TEST_F(DisplayTest, InvalidatedRegionRepaintsOnlyThatRegion) {
+    HWND top = panels.create(RGB(200, 200, 200), RECT{0, 0, 120, 100}, nullptr, WS_POPUP | WS_VISIBLE);
+    platform::pumpUntilIdle();
+    panels.paints.clear();
+    // The colour changes, but only the invalidated rectangle is painted again.
+    SetWindowLongPtrW(top, GWLP_USERDATA, static_cast<LONG_PTR>(RGB(10, 20, 30)));
+    const RECT part{20, 30, 50, 40};
+    InvalidateRect(top, &part, FALSE);
+    RECT pending;
+    EXPECT_TRUE(GetUpdateRect(top, &pending, FALSE));
+    EXPECT_EQ(pending, part);
+    platform::pumpUntilIdle();
+    ASSERT_EQ(panels.paints[top].size(), 1u);
+    EXPECT_EQ(panels.paints[top][0], part);
+    EXPECT_FALSE(GetUpdateRect(top, &pending, FALSE));
+    const auto picture = driver::renderWindow(top);
+    EXPECT_EQ(picture.at(20, 30), RGB(10, 20, 30));
+    EXPECT_EQ(picture.at(49, 39), RGB(10, 20, 30));
+    EXPECT_EQ(picture.at(50, 39), RGB(200, 200, 200));
+    EXPECT_EQ(picture.at(19, 30), RGB(200, 200, 200));
+    EXPECT_EQ(picture.at(20, 40), RGB(200, 200, 200));
+
+    // Two invalidations before the next paint make one WM_PAINT for both.
+    panels.paints.clear();
+    const RECT a{0, 0, 10, 10}, b{100, 90, 120, 100};
+    InvalidateRect(top, &a, TRUE);
+    InvalidateRect(top, &b, TRUE);
+    platform::pumpUntilIdle();
+    ASSERT_EQ(panels.paints[top].size(), 1u);
+    EXPECT_EQ(panels.paints[top][0], (RECT{0, 0, 120, 100}));
+    EXPECT_EQ(panels.of(WM_ERASEBKGND).size() >= 1u, true);
+    EXPECT_EQ(driver::renderWindow(top).at(50, 50), RGB(200, 200, 200));  // between the two parts
+}
+
+TEST_F(DisplayTest, MovingAndHidingAChildRepaintsWhatItUncovers) {
+    HWND top = panels.create(RGB(255, 255, 255), RECT{0, 0, 100, 100}, nullptr, WS_POPUP | WS_VISIBLE);
+    HWND child = panels.create(RGB(0, 0, 0), RECT{10, 10, 30, 30}, top);
+    EXPECT_EQ(driver::renderWindow(top).at(15, 15), RGB(0, 0, 0));
+    MoveWindow(child, 50, 50, 20, 20, TRUE);
+    auto picture = driver::renderWindow(top);
+    EXPECT_EQ(picture.at(15, 15), RGB(255, 255, 255));
+    EXPECT_EQ(picture.at(55, 55), RGB(0, 0, 0));
+    RECT rect;
+    GetWindowRect(child, &rect);
+    EXPECT_EQ(rect, (RECT{50, 50, 70, 70}));
+    ShowWindow(child, SW_HIDE);
+    EXPECT_EQ(driver::renderWindow(top).at(55, 55), RGB(255, 255, 255));
+    EXPECT_FALSE(IsWindowVisible(child));
+
+    // WM_SHOWWINDOW, WM_MOVE and WM_SIZE come as on the desktop.
+    panels.log.clear();
+    ShowWindow(child, SW_SHOW);
+    MoveWindow(child, 5, 6, 7, 8, TRUE);
+    ASSERT_EQ(panels.of(WM_SHOWWINDOW).size(), 1u);
+    EXPECT_EQ(panels.of(WM_MOVE).back().lParam, MAKELPARAM(5, 6));
+    EXPECT_EQ(panels.of(WM_SIZE).back().lParam, MAKELPARAM(7, 8));
+}
+
+TEST_F(DisplayTest, TransparentChildShowsWhatLiesUnderIt) {
+    HWND top = panels.create(RGB(0, 0, 255), RECT{0, 0, 100, 100}, nullptr, WS_POPUP | WS_VISIBLE);
+    HWND label = CreateWindowExW(WS_EX_TRANSPARENT, u"Panel", u"", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, top,
+                                 nullptr, nullptr, nullptr);
+    // The label paints only a one-pixel line; the rest shows its parent.
+    panels.react = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (hwnd != label || message != WM_PAINT) return std::nullopt;
+        PAINTSTRUCT ps;
+        HDC hdc = BeginPaint(hwnd, &ps);
+        RECT line{0, 0, 50, 1};
+        FillRect(hdc, &line, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        EndPaint(hwnd, &ps);
+        return 0;
+    };
+    auto picture = driver::renderWindow(top);
+    EXPECT_EQ(picture.at(20, 10), RGB(255, 255, 255));
+    EXPECT_EQ(picture.at(20, 30), RGB(0, 0, 255));
+    // The parent repainting under the label makes the label paint again over it.
+    SetWindowLongPtrW(top, GWLP_USERDATA, static_cast<LONG_PTR>(RGB(0, 128, 0)));
+    InvalidateRect(top, nullptr, TRUE);
+    picture = driver::renderWindow(top);
+    EXPECT_EQ(picture.at(20, 10), RGB(255, 255, 255));
+    EXPECT_EQ(picture.at(20, 30), RGB(0, 128, 0));
+    // Clicks pass through only when the window answers HTTRANSPARENT; this one takes them.
+    EXPECT_EQ(WindowFromPoint(POINT{20, 30}), label);
+    DestroyWindow(label);
+}
+
+TEST_F(DisplayTest, ShapedWindowsPaintAndTakeClicksOnlyInsideTheirShape) {
+    HWND top = panels.create(RGB(255, 255, 255), RECT{0, 0, 100, 100}, nullptr, WS_POPUP | WS_VISIBLE);
+    HWND round = panels.create(RGB(0, 0, 0), RECT{20, 20, 80, 80}, top);
+    SetWindowRgn(round, CreateRectRgn(10, 10, 50, 50), TRUE);
+    auto picture = driver::renderWindow(top);
+    EXPECT_EQ(picture.at(25, 25), RGB(255, 255, 255));  // inside the window, outside the shape
+    EXPECT_EQ(picture.at(35, 35), RGB(0, 0, 0));
+    EXPECT_EQ(WindowFromPoint(POINT{25, 25}), top);
+    EXPECT_EQ(WindowFromPoint(POINT{35, 35}), round);
+    HRGN copy = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetWindowRgn(round, copy), SIMPLEREGION);
+    DeleteObject(copy);
+}
+
+TEST_F(DisplayTest, GetDcDrawsIntoTheBackBufferClippedToTheWindow) {
+    HWND top = panels.create(RGB(255, 255, 255), RECT{0, 0, 100, 100}, nullptr, WS_POPUP | WS_VISIBLE);
+    HWND child = panels.create(RGB(0, 0, 0), RECT{50, 0, 100, 100}, top);
+    (void)child;
+    platform::pumpUntilIdle();
+    HDC hdc = GetDC(top);
+    RECT all{0, 0, 100, 100};
+    FillRect(hdc, &all, reinterpret_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+    ReleaseDC(top, hdc);
+    const auto picture = driver::renderWindow(top);
+    EXPECT_EQ(picture.at(10, 10), RGB(128, 128, 128));
+    EXPECT_EQ(picture.at(60, 10), RGB(0, 0, 0));  // the child is not drawn over
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSY), 96);
+    ReleaseDC(nullptr, screen);
+}
+
+TEST_F(DisplayTest, GeometryOfFramesChildrenAndTheScreen) {
+    HWND top = panels.create(RGB(1, 1, 1), RECT{100, 200, 300, 300}, nullptr, WS_POPUP | WS_VISIBLE | WS_BORDER);
+    HWND child = panels.create(RGB(2, 2, 2), RECT{10, 20, 60, 70}, top, WS_VISIBLE, WS_EX_CLIENTEDGE);
+    RECT rect;
+    GetWindowRect(child, &rect);
+    EXPECT_EQ(rect, (RECT{111, 221, 161, 271}));  // inside the parent's one-pixel border
+    GetClientRect(child, &rect);
+    EXPECT_EQ(rect, (RECT{0, 0, 46, 46}));  // inside its own two-pixel edge
+    POINT p{0, 0};
+    ClientToScreen(child, &p);
+    EXPECT_EQ(p, (POINT{113, 223}));
+    ScreenToClient(top, &p);
+    EXPECT_EQ(p, (POINT{12, 22}));
+    POINT points[1] = {{0, 0}};
+    MapWindowPoints(child, top, points, 1);
+    EXPECT_EQ(points[0], (POINT{12, 22}));
+    EXPECT_EQ(GetAncestor(child, GA_ROOT), top);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
+
+    ShowWindow(top, SW_MAXIMIZE);
+    EXPECT_TRUE(IsZoomed(top));
+    GetWindowRect(top, &rect);
+    EXPECT_EQ(rect, (RECT{0, 0, 1920, 1080}));
+    EXPECT_EQ(panels.of(WM_SIZE).back().wParam, SIZE_MAXIMIZED);
+    ShowWindow(top, SW_RESTORE);
+    GetWindowRect(top, &rect);
+    EXPECT_EQ(rect, (RECT{100, 200, 300, 300}));
+    ShowWindow(top, SW_MINIMIZE);
+    EXPECT_TRUE(IsIconic(top));
+    EXPECT_EQ(panels.of(WM_SIZE).back().wParam, SIZE_MINIMIZED);
+}
+
+TEST_F(DisplayTest, TitlesIconsAndOwners) {
+    HWND owner = panels.create(RGB(1, 1, 1), RECT{0, 0, 100, 100});
+    HWND popup = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, u"Panel", u"Tip", WS_POPUP | WS_BORDER, 0, 0,
+                                 50, 20, owner, nullptr, nullptr, nullptr);
+    EXPECT_EQ(GetWindow(popup, GW_OWNER), owner);
+    WCHAR title[16];
+    EXPECT_EQ(GetWindowTextW(popup, title, 16), 3);
+    EXPECT_EQ(std::u16string(title), u"Tip");
+    EXPECT_TRUE(SetWindowTextA(popup, "Caf\xE9"));
+    char ansi[16];
+    EXPECT_EQ(GetWindowTextA(popup, ansi, 16), 4);
+    EXPECT_EQ(std::string(ansi), "Caf\xE9");
+
+    HBITMAP mask = CreateBitmap(16, 32, 1, 1, nullptr);
+    ICONINFO info;
+    info.hbmMask = mask;
+    HICON icon = CreateIconIndirect(&info);
+    EXPECT_EQ(SendMessageW(owner, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon)), 0);
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(owner, WM_GETICON, ICON_BIG, 0)), icon);
+
+    // A shown topmost popup lies over its owner and takes the clicks there.
+    ShowWindow(popup, SW_SHOWNA);
+    EXPECT_EQ(WindowFromPoint(POINT{10, 10}), popup);
+    EXPECT_EQ(GetActiveWindow(), owner);
+    DestroyWindow(popup);
+    DestroyIcon(icon);
+    DeleteObject(mask);
+}
