@@ -3,6 +3,7 @@
 #include "platform/win/FdWatcher.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform::detail {
 namespace {
@@ -30,6 +31,15 @@ std::shared_ptr<FdWatch> FdWatchSet::add(int fd, unsigned events, std::function<
 void FdWatchSet::remove(const std::shared_ptr<FdWatch>& watch) {
     watch->active = false;
     std::erase(watches_, watch);
+}
+
+std::vector<std::function<void(unsigned)>> FdWatchSet::closeAll() {
+    std::vector<std::function<void(unsigned)>> callbacks;
+    for (auto& watch : std::exchange(watches_, {})) {
+        watch->active = false;
+        callbacks.push_back(std::exchange(watch->callback, nullptr));
+    }
+    return callbacks;
 }
 
 void FdWatchSet::collect(std::vector<pollfd>& fds, std::vector<std::shared_ptr<FdWatch>>& polled) const {

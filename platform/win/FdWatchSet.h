@@ -28,6 +28,10 @@ public:
     std::shared_ptr<FdWatch> add(int fd, unsigned events, std::function<void(unsigned)> callback);
     void remove(const std::shared_ptr<FdWatch>& watch);
     bool empty() const { return watches_.empty(); }
+    // The loop's thread is ending: every watch stops and hands over its callback, so watcher
+    // objects that outlive the thread keep nothing alive. The caller drops the callbacks after
+    // the set is empty.
+    std::vector<std::function<void(unsigned)>> closeAll();
 
     // The descriptors to poll now, appended to `fds`; `polled` gets the matching watches.
     void collect(std::vector<pollfd>& fds, std::vector<std::shared_ptr<FdWatch>>& polled) const;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <climits>
 #include <system_error>
+#include <utility>
 
 namespace platform::detail {
 namespace {
@@ -285,9 +286,11 @@ void ThreadLoop::close() {
     }
     for (auto& sent : waiting) sent->finish(SentMessage::Failed, 0);
     forgetWindowsOfThread(threadId_);
-    timers_ = TimerQueue{};
-    watches_ = FdWatchSet{};
     display_ = nullptr;
+    // The members are emptied before the callbacks go: a callback may own a watcher or timer
+    // whose destructor stops it in these very lists.
+    const TimerQueue timers = std::exchange(timers_, TimerQueue{});
+    const auto callbacks = watches_.closeAll();
 }
 
 }  // namespace platform::detail

@@ -1,6 +1,7 @@
 #include "platform/win/FdWatcher.h"
 
 #include "platform/win/MessageLoop.h"
+#include "platform/win/Timers.h"
 
 #include <gtest/gtest.h>
 
@@ -118,4 +119,25 @@ TEST(FdWatcher, WakesASleepingLoop) {
     EXPECT_EQ(platform::MessageLoop::run(), 0);
     peer.join();
     EXPECT_TRUE(got);
+}
+
+// A thread that ends with a watcher and a timer still set lets their callbacks go, also when
+// the objects outlive it; a callback that owns another watcher or timer stops it on the way,
+// without touching the lists being emptied.
+platform::FdWatcher watcherLeftSet;
+platform::CallbackTimer timerLeftSet;
+
+TEST(FdWatcher, WatchersAndTimersLeftAtThreadEndAreLetGoSafely) {
+    SocketPair pair;
+    auto released = std::make_shared<int>(0);
+    std::thread owner([&, released] {
+        auto inner = std::make_shared<platform::FdWatcher>(pair.ours, platform::FdReadable, [](unsigned) {});
+        auto innerTimer = std::make_shared<platform::CallbackTimer>();
+        innerTimer->start(std::chrono::milliseconds(100), [] {});
+        watcherLeftSet = platform::FdWatcher(pair.ours, platform::FdReadable, [inner, innerTimer, released](unsigned) {});
+        timerLeftSet.start(std::chrono::milliseconds(100), [inner, innerTimer, released] {});
+    });
+    owner.join();
+    EXPECT_EQ(released.use_count(), 1) << "the callbacks were released with the thread";
+    EXPECT_FALSE(watcherLeftSet.active());
 }
