@@ -154,6 +154,12 @@ SIZE X11Backend::screenSize() const {
 
 unsigned long X11Backend::xWindowOf(HWND hwnd) const { return state_->xwindowOf(hwnd); }
 
+bool X11Backend::isMapped(HWND hwnd) const {
+    std::lock_guard lock(state_->mutex);
+    const auto it = state_->windows.find(hwnd);
+    return it != state_->windows.end() && it->second.mapped;
+}
+
 void X11Backend::windowCreated(HWND hwnd) {
     const auto info = detail::topLevelInfo(hwnd);
     if (!info) return;

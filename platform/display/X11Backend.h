@@ -49,8 +49,10 @@ public:
     bool hasPendingEvents() override;
     void dispatchEvents() override;
 
-    // The X window of a top-level window (0 when it has none), for tests and screenshots.
+    // The X window of a top-level window (0 when it has none), and whether the server shows it
+    // (its MapNotify has come), for tests and screenshots.
     unsigned long xWindowOf(HWND hwnd) const;
+    bool isMapped(HWND hwnd) const;
 
     struct State;
 

@@ -20,17 +20,6 @@ namespace {
 
 std::atomic<HWND> foreground{nullptr};
 
-bool ownWindow(HWND hwnd) {
-    if (!IsWindow(hwnd)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return false;
-    }
-    if (GetWindowThreadProcessId(hwnd, nullptr) != GetCurrentThreadId()) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
-    }
-    return true;
-}
 
 bool inside(HWND root, HWND hwnd) { return hwnd && (hwnd == root || IsChild(root, hwnd)); }
 
@@ -100,7 +89,7 @@ HWND SetFocus(HWND hwnd) {
     if (!input) return nullptr;
     const HWND old = IsWindow(input->focus) ? input->focus : nullptr;
     if (hwnd) {
-        if (!ownWindow(hwnd) || isMessageOnly(hwnd)) return nullptr;
+        if (!isOwnWindow(hwnd) || isMessageOnly(hwnd)) return nullptr;
         if (!IsWindowEnabled(hwnd)) return nullptr;
     }
     if (hwnd == old) return old;
@@ -126,7 +115,7 @@ HWND GetFocus() {
 
 HWND SetActiveWindow(HWND hwnd) {
     if (hwnd) {
-        if (!ownWindow(hwnd) || isMessageOnly(hwnd)) return nullptr;
+        if (!isOwnWindow(hwnd) || isMessageOnly(hwnd)) return nullptr;
         hwnd = GetAncestor(hwnd, GA_ROOT);
     }
     return activate(hwnd, WA_ACTIVE);

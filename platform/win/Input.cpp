@@ -129,22 +129,6 @@ PointerHit hitTestAt(POINT screen) {
 
 }  // namespace platform::detail
 
-namespace {
-
-bool ownWindow(HWND hwnd) {
-    if (!IsWindow(hwnd)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return false;
-    }
-    if (GetWindowThreadProcessId(hwnd, nullptr) != GetCurrentThreadId()) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 SHORT GetKeyState(int virtualKey) {
     ThreadInput* input = threadInput();
     if (!input || virtualKey < 0 || virtualKey > 255) return 0;
@@ -170,7 +154,7 @@ BOOL SetKeyboardState(const BYTE* keyState) {
 
 HWND SetCapture(HWND hwnd) {
     ThreadInput* input = threadInput();
-    if (!input || !ownWindow(hwnd)) return nullptr;
+    if (!input || !isOwnWindow(hwnd)) return nullptr;
     const HWND old = IsWindow(input->capture) ? input->capture : nullptr;
     if (old == hwnd) return old;
     input->capture = hwnd;
@@ -218,7 +202,7 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
         if (input->tracking == track->hwndTrack) input->tracking = nullptr;
         return TRUE;
     }
-    if (!ownWindow(track->hwndTrack)) return FALSE;
+    if (!isOwnWindow(track->hwndTrack)) return FALSE;
     if (input->pointerWindow == track->hwndTrack && input->pointerInClient) {
         input->tracking = track->hwndTrack;
     } else {

@@ -35,4 +35,8 @@ struct ThreadInput {
 // The calling thread's input state; null on a thread that is ending.
 ThreadInput* threadInput();
 
+// Whether `hwnd` is a live window of the calling thread (else the last error says why: a stale
+// handle, or a window of another thread). Focus, capture and tracking take only such windows.
+bool isOwnWindow(HWND hwnd);
+
 }  // namespace platform::detail

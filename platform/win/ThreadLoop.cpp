@@ -1,6 +1,7 @@
 #include "platform/win/ThreadLoop.h"
 
 #include "platform/base/Clock.h"
+#include "platform/thread/LastError.h"
 #include "platform/thread/Thread.h"
 #include "platform/win/DisplayConnection.h"
 #include "platform/win/WindowTable.h"
@@ -79,6 +80,19 @@ ThreadLoop* ThreadLoop::currentIfAny() { return threadEnding ? nullptr : holder.
 ThreadInput* threadInput() {
     const auto loop = ThreadLoop::current();
     return loop ? &loop->input() : nullptr;
+}
+
+bool isOwnWindow(HWND hwnd) {
+    const WindowOwner owner = windowOwner(hwnd);
+    if (owner.threadId == 0) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    if (owner.threadId != GetCurrentThreadId()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    return true;
 }
 
 void queueInput(RawInput input) {

@@ -312,3 +312,30 @@ TEST_F(DisplayTest, WindowPropertiesIgnoreLetterCase) {
     EXPECT_EQ(GetPropA(hwnd, "AIC1.0:Capture"), nullptr);
     EXPECT_FALSE(SetPropA(reinterpret_cast<HWND>(0x12345), "x", &value));
 }
+
+TEST_F(DisplayTest, PopupMenuKindLeavesItsOwnerActiveAndSeesOutsideClicksThroughTheCapture) {
+    HWND owner = panels.create(RGB(200, 200, 200), RECT{0, 0, 300, 200});
+    ASSERT_EQ(GetActiveWindow(), owner);
+    HWND menu = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, u"Panel", u"", WS_POPUP | WS_BORDER,
+                                50, 50, 100, 80, owner, nullptr, nullptr, nullptr);
+    SetWindowLongPtrW(menu, GWLP_USERDATA, static_cast<LONG_PTR>(RGB(255, 255, 255)));
+    ShowWindow(menu, SW_SHOWNA);
+    EXPECT_EQ(GetActiveWindow(), owner);
+    EXPECT_EQ(GetWindow(owner, GW_HWNDFIRST), menu);  // topmost, above its owner
+
+    // Drawn by its own procedure, with the frame of WS_BORDER.
+    const auto picture = driver::renderWindow(menu);
+    EXPECT_EQ(picture.at(0, 0), RGB(0, 0, 0));
+    EXPECT_EQ(picture.at(5, 5), RGB(255, 255, 255));
+
+    SetCapture(menu);
+    driver::click(menu, POINT{10, 10});
+    EXPECT_EQ(GetActiveWindow(), owner);  // a click on it never activates it
+    driver::click(owner, POINT{250, 150});  // outside the menu: it closes itself on such a click
+    const auto downs = panels.of(WM_LBUTTONDOWN);
+    ASSERT_EQ(downs.size(), 2u);
+    EXPECT_EQ(downs[1].hwnd, menu);
+    EXPECT_EQ(clientPointOf(downs[1].lParam), (POINT{199, 99}));  // outside its 98 x 78 client area
+    ReleaseCapture();
+    DestroyWindow(menu);
+}

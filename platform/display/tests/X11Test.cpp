@@ -1,0 +1,198 @@
+// The X11 backend against a real X server: a test Xvfb on a free display, xdotool as the
+// operator's mouse and ImageMagick's `import` as the screenshot. Skipped when Xvfb is missing.
+#include "DisplayTestSupport.h"
+
+#include "platform/display/Display.h"
+#include "platform/display/X11Backend.h"
+#include "platform/win/Cursor.h"
+#include "platform/win/DisplayBackend.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+using namespace displaytest;
+namespace driver = platform::display;
+
+namespace {
+
+bool onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string rest = path ? path : "/usr/bin:/bin";
+    for (std::size_t start = 0; start <= rest.size();) {
+        const std::size_t end = rest.find(':', start);
+        const std::string dir = rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!dir.empty() && ::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return false;
+}
+
+// Runs a program with DISPLAY set and waits for it; its exit code, or -1.
+int run(const std::vector<std::string>& args, const std::string& display) {
+    std::vector<std::string> env{"DISPLAY=" + display};
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("DISPLAY=", 0) != 0) env.emplace_back(*e);
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// An Xvfb on a display number it chooses itself (-displayfd), so parallel tests never collide.
+class Xvfb {
+public:
+    Xvfb() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        const std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+                              nullptr};
+        if (::posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
+        ::close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        while (pid_ && ::poll(&p, 1, 10000) > 0) {
+            char c;
+            if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
+        }
+        ::close(fds[0]);
+        if (!number.empty()) display_ = ":" + number;
+    }
+    ~Xvfb() {
+        if (pid_) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = 0;
+    std::string display_;
+};
+
+}  // namespace
+
+TEST(X11Display, RealWindowTakesAClickAndLooksLikeItsOwnRender) {
+    if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs xvfb): no real display test";
+    if (!onPath("xdotool") || !onPath("import"))
+        GTEST_SKIP() << "xdotool or ImageMagick's import is not installed (scripts/setup.sh installs them)";
+    Xvfb server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    ASSERT_TRUE(driver::useDisplay(server.display()));
+
+    Panels panels;
+    HWND top = panels.create(RGB(255, 255, 255), RECT{50, 40, 250, 190}, nullptr, WS_POPUP | WS_VISIBLE | WS_BORDER);
+    HWND left = panels.create(RGB(0, 128, 255), RECT{10, 10, 90, 90}, top);
+    HWND right = panels.create(RGB(255, 128, 0), RECT{100, 10, 190, 90}, top, WS_VISIBLE, WS_EX_CLIENTEDGE);
+    // Text drawn by the parent, so the screenshot also compares glyphs.
+    panels.react = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (hwnd != top || message != WM_PAINT) return std::nullopt;
+        PAINTSTRUCT ps;
+        HDC hdc = BeginPaint(hwnd, &ps);
+        RECT client;
+        GetClientRect(hwnd, &client);
+        FillRect(hdc, &client, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        RECT text{10, 100, 190, 140};
+        DrawTextW(hdc, u"Lantrix \u00E9 X11", -1, &text, DT_LEFT);
+        EndPaint(hwnd, &ps);
+        return 0;
+    };
+    InvalidateRect(top, nullptr, TRUE);
+    ASSERT_EQ(driver::backendName(), "x11");
+    auto* x11 = dynamic_cast<driver::X11Backend*>(&platform::displayBackend());
+    ASSERT_NE(x11, nullptr);
+    const auto waitFor = [](const std::function<bool()>& done) {
+        return platform::MessageLoop::pumpUntil(done, std::chrono::seconds(10)) ==
+               platform::MessageLoop::WaitResult::Done;
+    };
+    ASSERT_TRUE(waitFor([&] { return x11->isMapped(top); }));
+    platform::pumpUntilIdle();
+
+    // xdotool moves the real pointer and clicks: the child under it gets the click in its
+    // client coordinates.
+    POINT target{30, 20};
+    ClientToScreen(right, &target);
+    ASSERT_EQ(run({"xdotool", "mousemove", "--sync", std::to_string(target.x), std::to_string(target.y), "click",
+                   "1"},
+                  server.display()),
+              0);
+    ASSERT_TRUE(waitFor([&] { return !panels.of(WM_LBUTTONUP).empty(); }));
+    const auto downs = panels.of(WM_LBUTTONDOWN);
+    ASSERT_EQ(downs.size(), 1u);
+    EXPECT_EQ(downs[0].hwnd, right);
+    EXPECT_EQ(clientPointOf(downs[0].lParam), (POINT{30, 20}));
+    EXPECT_NE(downs[0].hwnd, left);
+
+    // Pointer grabs, cursors, icons and shapes reach the server without upsetting the window.
+    RECT canvas;
+    GetWindowRect(left, &canvas);
+    ClipCursor(&canvas);
+    SetCapture(left);
+    SetCursor(LoadCursorW(nullptr, IDC_SIZEWE));
+    HBITMAP mask = CreateBitmap(16, 16, 1, 1, nullptr);
+    HBITMAP color = CreateBitmap(16, 16, 1, 32, nullptr);
+    ICONINFO info;
+    info.fIcon = FALSE;
+    info.xHotspot = 8;
+    info.yHotspot = 8;
+    info.hbmMask = mask;
+    info.hbmColor = color;
+    HICON picture = CreateIconIndirect(&info);
+    SetCursor(reinterpret_cast<HCURSOR>(picture));
+    SendMessageW(top, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(picture));
+    HWND shaped = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, u"Panel", u"", WS_POPUP, 400, 300, 60, 60, top,
+                                  nullptr, nullptr, nullptr);
+    SetWindowRgn(shaped, CreateRectRgn(0, 0, 30, 30), TRUE);
+    ShowWindow(shaped, SW_SHOWNA);
+    ReleaseCapture();
+    ClipCursor(nullptr);
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    DestroyWindow(shaped);
+    platform::pumpUntilIdle();
+
+    // The screenshot of the X window equals the window's own render.
+    platform::pumpUntilIdle();
+    x11->hasPendingEvents();  // sends what waits
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("lantrix-x11-" + std::to_string(::getpid()) + ".png"))
+                                 .string();
+    ASSERT_EQ(run({"import", "-window", std::to_string(x11->xWindowOf(top)), "png:" + path}, server.display()), 0);
+    const auto shot = driver::readPng(path);
+    const auto own = driver::renderWindow(top);
+    std::filesystem::remove(path);
+    ASSERT_EQ(shot.width, own.width);
+    ASSERT_EQ(shot.height, own.height);
+    int different = 0;
+    for (std::size_t i = 0; i < own.pixels.size(); ++i) {
+        const std::uint32_t a = own.pixels[i], b = shot.pixels[i];
+        for (int shift : {0, 8, 16})
+            if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 2) {
+                ++different;
+                break;
+            }
+    }
+    EXPECT_LE(different, static_cast<int>(own.pixels.size() / 200)) << "pixels that differ beyond the tolerance";
+    DestroyWindow(top);
+    DestroyIcon(picture);
+    DeleteObject(mask);
+    DeleteObject(color);
+}
