@@ -7,6 +7,7 @@
 #include "platform/text/CodePage.h"
 #include "platform/thread/Thread.h"
 #include "platform/win/Cursor.h"
+#include "platform/win/Focus.h"
 #include "platform/win/Input.h"
 #include "platform/win/MessageLoop.h"
 #include "platform/win/Timers.h"
@@ -164,10 +165,6 @@ void X11Backend::windowCreated(HWND hwnd) {
     const auto info = detail::topLevelInfo(hwnd);
     if (!info) return;
     State& s = *state_;
-    if (!s.loopThread) {
-        s.loopThread = GetCurrentThreadId();
-        MessageLoop::setDisplayConnection(this);
-    }
     const bool menu = isMenuKind(*info);
     XSetWindowAttributes attributes{};
     attributes.background_pixmap = None;
@@ -247,6 +244,12 @@ void X11Backend::windowShown(HWND hwnd, bool shown) {
     const Window xwindow = s.xwindowOf(hwnd);
     if (!xwindow) return;
     if (shown) {
+        // The loop of the thread that shows the first window serves the connection (helper
+        // windows that other threads make and never show do not count).
+        if (!s.loopThread) {
+            s.loopThread = GetCurrentThreadId();
+            MessageLoop::setDisplayConnection(this);
+        }
         XMapRaised(s.display, xwindow);
         detail::presentAll(hwnd);
     } else {
@@ -500,8 +503,13 @@ void X11Backend::dispatchEvents() {
             }
             case MapNotify:
             case UnmapNotify: {
-                std::lock_guard lock(s.mutex);
-                if (auto it = s.windows.find(hwnd); it != s.windows.end()) it->second.mapped = event.type == MapNotify;
+                {
+                    std::lock_guard lock(s.mutex);
+                    if (auto it = s.windows.find(hwnd); it != s.windows.end())
+                        it->second.mapped = event.type == MapNotify;
+                }
+                // The keyboard follows the active window once the server shows it.
+                if (event.type == MapNotify && GetActiveWindow() == hwnd) windowActivated(hwnd);
                 break;
             }
             case ConfigureNotify: {

@@ -116,7 +116,10 @@ PointerHit hitTestAt(POINT screen) {
         std::lock_guard lock(table.mutex);
         for (HWND hwnd : table.topLevelOrder) {
             const Window* top = table.find(hwnd);
-            if (!top || !(top->style & WS_VISIBLE) || (top->style & WS_MINIMIZE)) continue;
+            // Only this thread's windows: a hit test must not wait on another thread's loop.
+            if (!top || top->threadId != GetCurrentThreadId() || !(top->style & WS_VISIBLE) ||
+                (top->style & WS_MINIMIZE))
+                continue;
             if (windowShape(*top).contains(screen.x - top->rect.left, screen.y - top->rect.top)) tops.push_back(hwnd);
         }
     }

@@ -187,7 +187,11 @@ std::optional<MSG> routeKey(ThreadInput& input, const RawInput& raw) {
     MSG msg;
     msg.hwnd = target;
     msg.message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+    // Messages name the modifier keys without their side; the key states keep both.
     msg.wParam = vk;
+    if (vk == VK_LSHIFT || vk == VK_RSHIFT) msg.wParam = VK_SHIFT;
+    if (vk == VK_LCONTROL || vk == VK_RCONTROL) msg.wParam = VK_CONTROL;
+    if (vk == VK_LMENU || vk == VK_RMENU) msg.wParam = VK_MENU;
     const UINT scan = raw.scanCode ? raw.scanCode : scanCodeOf(vk);
     std::uint32_t bits = 1u | ((scan & 0xFFu) << 16);
     if (raw.extendedKey) bits |= 1u << 24;

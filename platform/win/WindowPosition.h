@@ -88,7 +88,7 @@ HWND GetAncestor(HWND hwnd, UINT flags);
 HWND SetParent(HWND hwnd, HWND parent);
 
 // The deepest visible, enabled window at a screen point whose WM_NCHITTEST does not answer
-// HTTRANSPARENT; null when no window of this process lies there.
+// HTTRANSPARENT; null when no window of the calling thread lies there.
 HWND WindowFromPoint(POINT point);
 // The visible child of `parent` at a point of its client area (the parent when none), or null
 // when the point lies outside the parent.

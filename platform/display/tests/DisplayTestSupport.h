@@ -51,6 +51,7 @@ public:
         current() = this;
     }
     ~Panels() {
+        react = nullptr;  // it may refer to what the test has already let go
         for (auto it = created_.rbegin(); it != created_.rend(); ++it)
             if (IsWindow(*it)) DestroyWindow(*it);
         current() = nullptr;

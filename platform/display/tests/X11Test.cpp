@@ -142,6 +142,19 @@ TEST(X11Display, RealWindowTakesAClickAndLooksLikeItsOwnRender) {
     EXPECT_EQ(clientPointOf(downs[0].lParam), (POINT{30, 20}));
     EXPECT_NE(downs[0].hwnd, left);
 
+    // Keys typed on the real keyboard reach the focus window as key and character messages.
+    SetFocus(left);
+    ASSERT_EQ(run({"xdotool", "type", "--delay", "0", "aB"}, server.display()), 0);
+    ASSERT_TRUE(waitFor([&] { return panels.of(WM_CHAR).size() >= 2; }));
+    std::u16string typed;
+    for (const auto& c : panels.of(WM_CHAR)) {
+        EXPECT_EQ(c.hwnd, left);
+        typed += static_cast<char16_t>(c.wParam);
+    }
+    EXPECT_EQ(typed, u"aB");
+    EXPECT_FALSE(panels.of(WM_KEYDOWN).empty());
+    EXPECT_EQ(panels.of(WM_KEYDOWN).front().wParam, static_cast<WPARAM>('A'));
+
     // Pointer grabs, cursors, icons and shapes reach the server without upsetting the window.
     RECT canvas;
     GetWindowRect(left, &canvas);
