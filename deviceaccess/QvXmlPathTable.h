@@ -1,8 +1,12 @@
 // The path table of a device document: which element path fills which field of its record.
 //
-// The reader (QvXmlReader) looks the current element path up here; the setup writer walks the
-// rows in order to write a document back. The two tables are built from the field lists of
-// QvXml.h: valuesPathTable() (QvXmlValues.cpp) and setupPathTable() (QvXmlSetup.cpp).
+// An element path is the names of all open elements from the root down joined by "_"
+// ("Root_SenSet_Entry_Value"). The table keeps its paths as a tree of their components, so the
+// reader finds the meaning of an element from its parent's in one short look-up, however deep
+// the document (two paths are equal exactly when their components are, since a name that holds
+// "_" counts as the components it joins). The setup writer walks the rows in order to write a
+// document back. The two tables are built from the field lists of QvXml.h: valuesPathTable()
+// (QvXmlValues.cpp) and setupPathTable() (QvXmlSetup.cpp).
 #pragma once
 
 #include <array>
@@ -10,7 +14,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace ventrel {
 
@@ -26,15 +30,13 @@ struct PathRow {
     std::string_view entryPath;  // "Root_SenSet_Entry" for an entry field, else empty
 };
 
-// What an element path names: a field (row), the "Entry" element of a list, both or neither.
-struct PathMeaning {
-    const PathRow* row = nullptr;
-    int list = kNoList;  // set for a list's entry path ("Root_SenSet_Entry")
-};
-
 class PathTable {
 public:
     static constexpr int kMaxLists = 9;
+    // A node of the tree: the path above the root ("") or a prefix of a row's path.
+    using Node = int;
+    static constexpr Node kTop = 0;
+    static constexpr Node kUnknown = -1;  // a path that neither is nor begins a row's path
 
     // `listCount` lists, numbered as their counts in the counts record; each list's capacity
     // is the slot count of its rows.
@@ -44,11 +46,14 @@ public:
     int listCount() const { return listCount_; }
     int capacity(int list) const { return capacities_[static_cast<std::size_t>(list)]; }
 
-    // Whole-path comparison, as if the rows were searched from the first.
-    PathMeaning lookup(std::string_view path) const {
-        const auto found = byPath_.find(path);
-        return found == byPath_.end() ? PathMeaning{} : found->second;
-    }
+    // The path of `node` followed by "_" and `name` (kUnknown stays kUnknown).
+    Node child(Node node, std::string_view name) const;
+    // The row whose path `node` is, if any.
+    const PathRow* row(Node node) const { return node == kUnknown ? nullptr : nodes_[static_cast<std::size_t>(node)].row; }
+    // The list whose entry path ("Root_SenSet_Entry") `node` is, or kNoList.
+    int list(Node node) const { return node == kUnknown ? kNoList : nodes_[static_cast<std::size_t>(node)].list; }
+    // A whole path.
+    Node find(std::string_view path) const { return child(kTop, path); }
 
     // Slot `slot` of a row's field inside `record` (slot 0 for a single field).
     static char* field(void* record, const PathRow& row, int slot) {
@@ -59,10 +64,26 @@ public:
     }
 
 private:
+    // A child as its parent looks it up: most names differ from a sibling's in length, first
+    // or last letter, which `key` holds, so the bytes are compared only when those agree.
+    struct Child {
+        std::uint32_t key;
+        Node node;
+    };
+    struct NodeData {
+        std::string_view name;  // the last component
+        const PathRow* row = nullptr;
+        int list = kNoList;
+        std::vector<Child> children;
+    };
+    static std::uint32_t keyOf(std::string_view component);
+    Node childByComponent(Node node, std::string_view component) const;
+    Node addPath(std::string_view path);
+
     std::span<const PathRow> rows_;
     int listCount_;
     std::array<int, kMaxLists> capacities_{};
-    std::unordered_map<std::string_view, PathMeaning> byPath_;
+    std::vector<NodeData> nodes_;
 };
 
 const PathTable& valuesPathTable();  // 43 rows, lists BinaryInSet, BinaryOutSet, SenSet

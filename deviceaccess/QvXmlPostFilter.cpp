@@ -125,7 +125,7 @@ void qvxml_filter_start(void* context, const xmlChar* nameText, const xmlChar**)
     }
     if (state.path == state.items[state.cursor].parentPath) {
         state.body->append("\n<Idx>");
-        state.body->append(state.items[state.cursor].text);  // written as the parser resolved it
+        state.body->appendEscaped(state.items[state.cursor].text);
         state.body->append("</Idx>");
         if (state.cursor + 1 < state.items.size()) {
             ++state.cursor;

@@ -9,9 +9,9 @@
 #include "deviceaccess/QvXmlReader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,8 +23,10 @@
 namespace ventrel {
 namespace {
 
-// The path buffer holds paths of at most 9,999 bytes; a deeper document is refused.
-constexpr std::size_t kPathBufferBytes = 10000;
+// Paths of at most 9,999 bytes fit the reader's path; a deeper document is refused. libxml2
+// itself refuses documents nested more than 256 elements deep.
+constexpr std::size_t kMaxPathBytes = 9999;
+constexpr std::size_t kMaxDepth = 1024;
 // No chunk is longer than the widest field anyway.
 constexpr int kMaxChunkBytes = 152;
 
@@ -33,12 +35,12 @@ struct ReaderState {
     void* record = nullptr;
     std::int32_t* counts = nullptr;
     const PathRow* row = nullptr;  // the row of the current path, if it has one
-    int depth = 0;                 // open elements
-    bool pathTooLong = false;
-    std::size_t pathLength = 0;
-    char path[kPathBufferBytes];
-
-    std::string_view currentPath() const { return {path, pathLength}; }
+    std::size_t depth = 0;         // open elements
+    bool refused = false;
+    // Of each open element (index 0: above the root): its path as a node of the table's tree,
+    // and the path's length in bytes.
+    std::array<PathTable::Node, kMaxDepth + 1> nodes{PathTable::kTop};
+    std::array<std::size_t, kMaxDepth + 1> pathLengths{0};
 };
 
 const char* text(const xmlChar* name) { return reinterpret_cast<const char*>(name); }
@@ -55,30 +57,27 @@ void qvxml_store_text(char* field, int width, const char* chunk, int length) {
 
 void qvxml_start_element(void* context, const xmlChar* name, const xmlChar**) {
     ReaderState& state = saxState<ReaderState>(context);
-    const std::size_t length = std::strlen(text(name));
-    const std::size_t separator = state.pathLength == 0 ? 0 : 1;
-    if (state.pathLength + separator + length >= kPathBufferBytes) {
-        state.pathTooLong = true;
+    const std::string_view element = text(name);
+    const std::size_t pathLength = state.pathLengths[state.depth] + (state.depth == 0 ? 0 : 1) + element.size();
+    if (pathLength > kMaxPathBytes || state.depth == kMaxDepth) {
+        state.refused = true;
         stopSaxParser(context);
         return;
     }
-    if (separator != 0) state.path[state.pathLength++] = '_';
-    std::memcpy(state.path + state.pathLength, name, length);
-    state.pathLength += length;
+    const PathTable::Node node = state.table->child(state.nodes[state.depth], element);
     ++state.depth;
-    state.row = state.table->lookup(state.currentPath()).row;
+    state.nodes[state.depth] = node;
+    state.pathLengths[state.depth] = pathLength;
+    state.row = state.table->row(node);
 }
 
 void qvxml_end_element(void* context, const xmlChar* name) {
     ReaderState& state = saxState<ReaderState>(context);
-    if (std::strcmp(text(name), "Entry") == 0) {
-        const int list = state.table->lookup(state.currentPath()).list;
-        if (list != kNoList && state.counts[list] < state.table->capacity(list)) ++state.counts[list];
-    }
-    const std::size_t length = std::strlen(text(name));
-    state.pathLength = state.pathLength > length ? state.pathLength - length - 1 : 0;
+    const int list = state.table->list(state.nodes[state.depth]);
+    if (list != kNoList && std::strcmp(text(name), "Entry") == 0 && state.counts[list] < state.table->capacity(list))
+        ++state.counts[list];
     --state.depth;
-    state.row = state.table->lookup(state.currentPath()).row;
+    state.row = state.table->row(state.nodes[state.depth]);
 }
 
 void qvxml_characters(void* context, const xmlChar* chunk, int length) {
@@ -121,21 +120,20 @@ const char* prefixedRoot(int kind) { return kind == QVXML_KIND_VALUES ? "val:Roo
 // and only when nothing but blanks follows it.
 bool endsAtRewrittenRoot(const SaxOutcome& outcome, const ReaderState& state, int kind) {
     return outcome.errorCount == 1 && outcome.errorCode == XML_ERR_TAG_NAME_MISMATCH && outcome.errorName1 == "Root" &&
-           outcome.errorName2 == prefixedRoot(kind) && state.depth == 1 && !state.pathTooLong;
+           outcome.errorName2 == prefixedRoot(kind) && state.depth == 1 && !state.refused;
 }
 
 }  // namespace
 
 bool qvxml_replace_root(char* text, std::size_t length, int kind) {
     if (text == nullptr) return false;
-    const std::string_view document(text, length);
     const std::string pattern = std::string("<") + prefixedRoot(kind);
-    const std::size_t start = document.find(pattern);
-    if (start == std::string_view::npos) return false;
-    const std::size_t close = document.find('>', start);
-    if (close == std::string_view::npos) return false;
-    std::memset(text + start, ' ', close - start + 1);
-    std::memcpy(text + start, "<Root>", 6);
+    auto* start = static_cast<char*>(memmem(text, length, pattern.data(), pattern.size()));
+    if (start == nullptr) return false;
+    auto* close = static_cast<char*>(std::memchr(start, '>', length - static_cast<std::size_t>(start - text)));
+    if (close == nullptr) return false;
+    std::memset(start, ' ', static_cast<std::size_t>(close - start) + 1);
+    std::memcpy(start, "<Root>", 6);
     return true;
 }
 
@@ -143,9 +141,8 @@ int qvxml_parse(int id, char* text, int length, int kind) {
     if (kind != QVXML_KIND_VALUES && kind != QVXML_KIND_SETUP) return -1;
     if (!qvxml_check_id(id)) return -1;
 
-    // About 10 KB of path: kept off the worker's stack.
-    auto state = std::make_unique<ReaderState>();
-    if (!prepareRecords(id, kind, *state)) {
+    ReaderState state;
+    if (!prepareRecords(id, kind, state)) {
         qvxml_record_error(id, QV_ERR_MEMORY);
         return -1;
     }
@@ -157,9 +154,9 @@ int qvxml_parse(int id, char* text, int length, int kind) {
 
     const bool rewritten = qvxml_replace_root(text, size, kind);
     xmlSAXHandler handler = saxHandler(qvxml_start_element, qvxml_end_element, qvxml_characters);
-    const SaxOutcome outcome = runSaxParser(text, size, handler, state.get());
+    const SaxOutcome outcome = runSaxParser(text, size, handler, &state);
     if (outcome.kind == SaxOutcome::Kind::WellFormed) return 0;
-    if (outcome.kind == SaxOutcome::Kind::Broken && rewritten && endsAtRewrittenRoot(outcome, *state, kind)) return 0;
+    if (outcome.kind == SaxOutcome::Kind::Broken && rewritten && endsAtRewrittenRoot(outcome, state, kind)) return 0;
     qvxml_record_error(id, QV_ERR_XML_NOT_VALID);
     return -1;
 }

@@ -25,6 +25,25 @@ void noteError(SaxFrame& frame) {
 // one decides how the parse ended, later ones follow from it.
 void onParserError(void* context, const char*, ...) { noteError(*static_cast<SaxFrame*>(context)); }
 
+void silently(void*, const char*, ...) {}
+
+// libxml2 reports some errors without a parser context (a byte sequence its encoding
+// converter refuses) through the thread's generic error function, which prints to standard
+// error. While a parse runs, that function says nothing; the parse fails all the same.
+class QuietGenericErrors {
+public:
+    QuietGenericErrors() : function_(xmlGenericError), context_(xmlGenericErrorContext) {
+        xmlSetGenericErrorFunc(nullptr, silently);
+    }
+    ~QuietGenericErrors() { xmlSetGenericErrorFunc(context_, function_); }
+    QuietGenericErrors(const QuietGenericErrors&) = delete;
+    QuietGenericErrors& operator=(const QuietGenericErrors&) = delete;
+
+private:
+    xmlGenericErrorFunc function_;
+    void* context_;
+};
+
 }  // namespace
 
 xmlSAXHandler saxHandler(startElementSAXFunc start, endElementSAXFunc end, charactersSAXFunc characters) {
@@ -47,6 +66,7 @@ SaxOutcome runSaxParser(const char* text, std::size_t length, xmlSAXHandler& han
     });
 
     SaxOutcome outcome;
+    const QuietGenericErrors quiet;
     if (text == nullptr || length == 0 || length > kMaxXmlTextBytes || length > INT_MAX) return outcome;
     xmlParserCtxtPtr parser = xmlCreateMemoryParserCtxt(text, static_cast<int>(length));
     if (parser == nullptr) return outcome;
@@ -59,6 +79,12 @@ SaxOutcome runSaxParser(const char* text, std::size_t length, xmlSAXHandler& han
     parser->userData = &frame;
     xmlParseDocument(parser);
     parser->sax = ownHandler;
+    // A document with an internal subset makes libxml2 keep its declarations in a document of
+    // its own even in SAX mode; the parser context does not free it.
+    if (parser->myDoc != nullptr) {
+        xmlFreeDoc(parser->myDoc);
+        parser->myDoc = nullptr;
+    }
 
     if (parser->wellFormed && !frame.errorSeen && !frame.stopped) {
         outcome.kind = SaxOutcome::Kind::WellFormed;

@@ -116,6 +116,8 @@ TEST(QvXmlPostFilter, RewritingRules) {
          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!-- saved --><Root a=\"1\"><?app x?><Global b=\"2\">"
          "<Logo>caf\xE9</Logo><!-- c --></Global></Root>",
          "<Root><Global><Logo>caf\xC3\xA9</Logo></Global></Root>"},
+        {"a moved Idx is escaped like any text", "<Root><E><Idx>1&amp;2</Idx></E></Root>",
+         "<Root><E>\n<Idx>1&amp;2</Idx></E></Root>"},
         {"a text without a declaration gets one", "<Root/>", "<Root></Root>"},
         {"the reference for an ampersand stays a reference",
          "<Root><Global><Logo>A&amp;B &lt;C&gt;</Logo></Global></Root>",

@@ -364,6 +364,14 @@ TEST(QvXmlReader, WhatIsNotAWholeDocumentFails) {
     EXPECT_EQ(text(values(10).Agent_DeviceName), "");
 }
 
+TEST(QvXmlReader, BadInputPrintsNothing) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(parse(10, "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?><Root>\x9b<Ma</Root>", kValues), -1);
+    EXPECT_EQ(parse(10, "<Root><A></B></Root>", kValues), -1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(lastErrorCode(10), QV_ERR_XML_NOT_VALID);
+}
+
 TEST(QvXmlReader, ADocumentThatBreaksOffKeepsWhatWasReadButFails) {
     const std::string doc = document("<Agent><Model>10</Model></Agent><SenSet>" + sensor("s0") + sensor("s1") +
                                      "<Entry><Name>s2</Name><Value>1.5</Value>");
