@@ -52,8 +52,6 @@ public:
     const PathRow* row(Node node) const { return node == kUnknown ? nullptr : nodes_[static_cast<std::size_t>(node)].row; }
     // The list whose entry path ("Root_SenSet_Entry") `node` is, or kNoList.
     int list(Node node) const { return node == kUnknown ? kNoList : nodes_[static_cast<std::size_t>(node)].list; }
-    // A whole path.
-    Node find(std::string_view path) const { return child(kTop, path); }
 
     // Slot `slot` of a row's field inside `record` (slot 0 for a single field).
     static char* field(void* record, const PathRow& row, int slot) {

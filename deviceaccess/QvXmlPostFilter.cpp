@@ -215,6 +215,8 @@ int qvxml_post_filter(int id, char* buffer, int size) {
         if (state.refusal == Refusal::TooLarge || body.full()) return fail(id, QV_ERR_LENGTH_MAX);
         if (outcome.kind != SaxOutcome::Kind::WellFormed) return fail(id, QV_ERR_XML_NOT_VALID);
     }
+    // A root whose name makes it a dropped path ("Root_Agent") leaves no document at all.
+    if (body.length() == 0) return fail(id, QV_ERR_XML_NOT_VALID);
 
     std::string result;
     try {

@@ -13,7 +13,7 @@ namespace ventrel {
 
 // Rewrites the NUL-terminated setup document in `buffer` (`size` bytes) in place. Returns 0, or
 // -1 with module `id`'s last error set and the buffer unchanged:
-//   45  the text is not a well-formed document;
+//   45  the text is not a well-formed document, or its root is an element the filter drops;
 //   85  the document's last "Idx" elements are empty (an entry would get an "Idx" without text);
 //   81  the result does not fit: a body above 20,000 bytes, a result longer than the buffer,
 //       more than 999 "Idx" texts, an "Idx" text above 99 bytes or an element path above

@@ -163,6 +163,7 @@ TEST(QvXmlPostFilter, RefusalsLeaveTheBufferUnchanged) {
         {"a text that breaks off", "<Root><SenSet><Entry><Idx>1</Idx>", QV_ERR_XML_NOT_VALID},
         {"a mismatched end tag", "<Root><Global></Root>", QV_ERR_XML_NOT_VALID},
         {"an empty text", "", QV_ERR_XML_NOT_VALID},
+        {"a root that is a dropped path", "<Root_Network_HTTPport>80</Root_Network_HTTPport>", QV_ERR_XML_NOT_VALID},
         {"an entity of the document", "<!DOCTYPE Root [<!ENTITY e \"x\">]><Root><Info>&e;</Info></Root>", QV_ERR_XML_NOT_VALID},
         {"an Idx text of 100 bytes", "<Root><E><Idx>" + std::string(100, '7') + "</Idx></E></Root>", QV_ERR_LENGTH_MAX},
         {"1,000 Idx texts", "<Root>" + repeat("<Idx>1</Idx>", 1000) + "</Root>", QV_ERR_LENGTH_MAX},
