@@ -1,6 +1,8 @@
 #include "platform/display/TestDriver.h"
 
 #include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/PngDump.h"
 #include "platform/gdi/Region.h"
 #include "platform/text/CodePage.h"
 #include "platform/win/AdvanceAndPump.h"
@@ -218,22 +220,10 @@ WindowPicture renderWindow(HWND hwnd) {
 
 bool writePng(const WindowPicture& picture, const std::string& path) {
     if (picture.width <= 0 || picture.height <= 0) return false;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, picture.width, picture.height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return false;
-    }
-    cairo_surface_flush(surface);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < picture.height; ++y)
-        std::memcpy(data + static_cast<std::ptrdiff_t>(y) * stride,
-                    picture.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width),
-                    static_cast<std::size_t>(picture.width) * 4);
-    cairo_surface_mark_dirty(surface);
-    const bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(surface);
-    return ok;
+    HBITMAP bitmap = CreateBitmap(picture.width, picture.height, 1, 32, picture.pixels.data());
+    const bool written = bitmap && gdi::writePng(bitmap, path);
+    DeleteObject(bitmap);
+    return written;
 }
 
 bool renderWindowToPng(HWND hwnd, const std::string& path) { return writePng(renderWindow(hwnd), path); }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 using namespace displaytest;
 namespace driver = platform::display;
@@ -259,4 +260,18 @@ TEST_F(DisplayTest, TitlesIconsAndOwners) {
     DestroyWindow(popup);
     DestroyIcon(icon);
     DeleteObject(mask);
+}
+
+TEST_F(DisplayTest, InvalidationFromAWorkerThreadWakesTheWindowsLoop) {
+    HWND top = panels.create(RGB(10, 10, 10), RECT{0, 0, 50, 50}, nullptr, WS_POPUP | WS_VISIBLE);
+    platform::pumpUntilIdle();
+    panels.paints.clear();
+    std::thread worker([top] {
+        const RECT part{0, 0, 5, 5};
+        InvalidateRect(top, &part, TRUE);
+    });
+    worker.join();
+    EXPECT_EQ(platform::MessageLoop::pumpUntil([&] { return !panels.paints[top].empty(); }, std::chrono::seconds(5)),
+              platform::MessageLoop::WaitResult::Done);
+    EXPECT_EQ(panels.paints[top][0], (RECT{0, 0, 5, 5}));
 }

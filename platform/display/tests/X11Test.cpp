@@ -142,6 +142,14 @@ TEST(X11Display, RealWindowTakesAClickAndLooksLikeItsOwnRender) {
     EXPECT_EQ(clientPointOf(downs[0].lParam), (POINT{30, 20}));
     EXPECT_NE(downs[0].hwnd, left);
 
+    // The desktop moving the window is a move of the window.
+    const std::string xid = std::to_string(x11->xWindowOf(top));
+    ASSERT_EQ(run({"xdotool", "windowmove", "--sync", xid, "70", "60"}, server.display()), 0);
+    RECT moved{};
+    ASSERT_TRUE(waitFor([&] { return GetWindowRect(top, &moved) && moved.left == 70 && moved.top == 60; }));
+    EXPECT_EQ(moved.right - moved.left, 200);
+    EXPECT_EQ(panels.of(WM_MOVE).back().hwnd, top);
+
     // Keys typed on the real keyboard reach the focus window as key and character messages.
     SetFocus(left);
     ASSERT_EQ(run({"xdotool", "type", "--delay", "0", "aB"}, server.display()), 0);
