@@ -1,0 +1,183 @@
+// Arm layout and sizing: which items show, the arm lines stretched to the last shown item, the
+// record's lists sized to the counts, and the control's size.
+//
+// The count steps (Configurar*) run when a count changes and at set-up; the arm steps
+// (Configurar*_Arms) when stretchedArms changes; EscalonarTamDoComp after each of them. Items
+// never move; icon Tags (alarm states) are never touched here.
+#include "devicecontrol/DeviceDisplay.h"
+
+#include <algorithm>
+
+#include "platform/runtime/VbError.h"
+
+namespace dravik {
+namespace {
+
+// A count above 0 keeps that many rows (new ones zeroed); 0 leaves one zeroed row.
+template <class Row>
+void resizeList(std::vector<Row>& rows, std::int16_t count) {
+    if (count < 0) platform::raiseError(platform::vberr::SubscriptOutOfRange);
+    if (count == 0) rows.assign(1, Row{});
+    else rows.resize(static_cast<std::size_t>(count));
+}
+
+// A hidden item above the count: no picture, no pointer.
+void clearItem(ItemView& view) {
+    view.visible = false;
+    view.picture = BankPicture::None;
+    view.handPointer = false;
+}
+
+}  // namespace
+
+// Shows the items below `count` when the arms are stretched, hides the others, and gives the
+// top of the last item below the count (or -1 when the count is 0).
+void DeviceDisplay::showArmItems(Arm arm, std::int16_t count, int* lastTop) {
+    *lastTop = -1;
+    std::span<ItemView> list = itemList(arm);
+    for (int k = 0; k < static_cast<int>(list.size()); ++k) {
+        if (k < count) {
+            list[static_cast<std::size_t>(k)].visible = stretchedArms_;
+            *lastTop = itemIconRect(arm, k).top;
+        } else {
+            list[static_cast<std::size_t>(k)].visible = false;
+        }
+    }
+}
+
+void DeviceDisplay::stretchSensorArm(int lastTop) {
+    if (lastTop >= 0 && stretchedArms_) {
+        lineTemp_.line.y2 = lastTop + kItemIconSize;
+        lineH1_.visible = true;
+        lineTemp_.visible = true;
+    } else {
+        lineH1_.visible = false;
+        lineTemp_.visible = false;
+        lineTemp_.line.y2 = kFoldedArmEnd;
+    }
+}
+
+void DeviceDisplay::stretchInputArm(int lastTop) {
+    if (lastTop >= 0 && stretchedArms_) {
+        lineInputs_.line.y2 = lastTop + kItemIconSize;
+        lineH2_.visible = true;
+        lineInputs_.visible = true;
+    } else {
+        lineH2_.visible = false;
+        lineInputs_.visible = false;
+        lineInputs_.line.y2 = kFoldedArmEnd;
+    }
+}
+
+void DeviceDisplay::stretchOutputArm(int lastTop) {
+    // The output arm rises to the top of the highest shown output; folded it keeps its end.
+    if (lastTop >= 0 && stretchedArms_) {
+        lineOutputs_.line.y1 = lastTop;
+        lineOutputs_.visible = true;
+    } else {
+        lineOutputs_.visible = false;
+    }
+}
+
+void DeviceDisplay::ConfigurarTemp(std::int16_t count) {
+    reportingStep("ConfigurarTemp", [this, count] {
+        resizeList(record_.Sensors, count);
+        const std::size_t reset = std::min<std::size_t>(std::max<int>(numSensors_, 0), record_.Sensors.size());
+        for (std::size_t i = 0; i < reset; ++i) {
+            record_.Sensors[i].UnitID = Nounit;
+            record_.Sensors[i].Value = kNoReading;
+        }
+        int lastTop = -1;
+        showArmItems(Arm::Sensors, count, &lastTop);
+        // The reload below gives the sensors below the count their pictures and pointers.
+        for (ItemView& view : sensors_) {
+            view.picture = BankPicture::None;
+            view.handPointer = false;
+        }
+        stretchSensorArm(lastTop);
+        CarregarNovasDefenicoes();
+    });
+}
+
+void DeviceDisplay::ConfigurarInputs(std::int16_t count) {
+    reportingStep("ConfigurarInputs", [this, count] {
+        resizeList(record_.Inputs, count);
+        for (std::size_t i = 0; i < std::min<std::size_t>(std::max<int>(count, 0), record_.Inputs.size()); ++i)
+            record_.Inputs[i].Value = kNoReading;
+        int lastTop = -1;
+        showArmItems(Arm::Inputs, count, &lastTop);
+        for (int k = 0; k < kMaxInputs; ++k) {
+            ItemView& view = inputs_[static_cast<std::size_t>(k)];
+            if (k < count) {
+                applyInputLook(view, record_.Inputs[static_cast<std::size_t>(k)]);
+            } else {
+                clearItem(view);
+                view.captionColor = kNoReadingColor;
+            }
+        }
+        stretchInputArm(lastTop);
+    });
+}
+
+void DeviceDisplay::ConfigurarOutputs(std::int16_t count) {
+    reportingStep("ConfigurarOutputs", [this, count] {
+        resizeList(record_.Outputs, count);
+        for (std::size_t i = 0; i < std::min<std::size_t>(std::max<int>(count, 0), record_.Outputs.size()); ++i)
+            record_.Outputs[i].Value = kNoReading;
+        int lastTop = -1;
+        showArmItems(Arm::Outputs, count, &lastTop);
+        for (int k = 0; k < kMaxOutputs; ++k) {
+            ItemView& view = outputs_[static_cast<std::size_t>(k)];
+            if (k < count) {
+                applyOutputLook(view, record_.Outputs[static_cast<std::size_t>(k)]);
+            } else {
+                clearItem(view);
+                view.lockedTag = false;
+                view.captionColor = kNoReadingColor;
+            }
+        }
+        stretchOutputArm(lastTop);
+    });
+}
+
+void DeviceDisplay::ConfigurarTemp_Arms(std::int16_t count) {
+    reportingStep("ConfigurarTemp_Arms", [this, count] {
+        int lastTop = -1;
+        showArmItems(Arm::Sensors, count, &lastTop);
+        stretchSensorArm(lastTop);
+    });
+}
+
+void DeviceDisplay::ConfigurarInputs_Arms(std::int16_t count) {
+    reportingStep("ConfigurarInputs_Arms", [this, count] {
+        int lastTop = -1;
+        showArmItems(Arm::Inputs, count, &lastTop);
+        stretchInputArm(lastTop);
+    });
+}
+
+void DeviceDisplay::ConfigurarOutputs_Arms(std::int16_t count) {
+    reportingStep("ConfigurarOutputs_Arms", [this, count] {
+        int lastTop = -1;
+        showArmItems(Arm::Outputs, count, &lastTop);
+        stretchOutputArm(lastTop);
+    });
+}
+
+void DeviceDisplay::EscalonarTamDoComp() {
+    reportingStep("EscalonarTamDoComp", [this] {
+        int right = 4200;
+        if (inputs_[1].visible) right = itemCaptionRect(Arm::Inputs, 1).right();
+        else if (lineH2_.visible) right = lineH2_.line.x2 + 50;
+        else if (outputs_[1].visible) right = itemCaptionRect(Arm::Outputs, 1).right();
+
+        int lower = lineTemp_.visible ? lineTemp_.line.y2 : 0;
+        if (lineInputs_.visible && lineInputs_.line.y2 > lower) lower = lineInputs_.line.y2;
+
+        width_ = std::max(right, kMinWidth);
+        height_ = std::max(lower, kMinHeight) + 60;
+        listener_.resizeControl(width_, height_);
+    });
+}
+
+}  // namespace dravik
