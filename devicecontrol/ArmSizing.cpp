@@ -99,44 +99,39 @@ void DeviceDisplay::ConfigurarTemp(std::int16_t count) {
     });
 }
 
+// Inputs and outputs: rows below the count lose their reading and their items take the look of
+// an item without reading; items above the count are cleared and greyed out. No reload: the
+// captions and alarm states wait for the next one.
+template <class Row, class Look>
+void DeviceDisplay::configureSwitchArm(Arm arm, std::vector<Row>& rows, std::int16_t count, Look look) {
+    resizeList(rows, count);
+    const std::size_t reset = std::min<std::size_t>(std::max<int>(count, 0), rows.size());
+    for (std::size_t i = 0; i < reset; ++i) rows[i].Value = kNoReading;
+    int lastTop = -1;
+    showArmItems(arm, count, &lastTop);
+    std::span<ItemView> list = itemList(arm);
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        if (k < reset) {
+            look(list[k], rows[k]);
+        } else {
+            clearItem(list[k]);
+            list[k].lockedTag = false;
+            list[k].captionColor = kNoReadingColor;
+        }
+    }
+    if (arm == Arm::Inputs) stretchInputArm(lastTop);
+    else stretchOutputArm(lastTop);
+}
+
 void DeviceDisplay::ConfigurarInputs(std::int16_t count) {
     reportingStep("ConfigurarInputs", [this, count] {
-        resizeList(record_.Inputs, count);
-        for (std::size_t i = 0; i < std::min<std::size_t>(std::max<int>(count, 0), record_.Inputs.size()); ++i)
-            record_.Inputs[i].Value = kNoReading;
-        int lastTop = -1;
-        showArmItems(Arm::Inputs, count, &lastTop);
-        for (int k = 0; k < kMaxInputs; ++k) {
-            ItemView& view = inputs_[static_cast<std::size_t>(k)];
-            if (k < count) {
-                applyInputLook(view, record_.Inputs[static_cast<std::size_t>(k)]);
-            } else {
-                clearItem(view);
-                view.captionColor = kNoReadingColor;
-            }
-        }
-        stretchInputArm(lastTop);
+        configureSwitchArm(Arm::Inputs, record_.Inputs, count, applyInputLook);
     });
 }
 
 void DeviceDisplay::ConfigurarOutputs(std::int16_t count) {
     reportingStep("ConfigurarOutputs", [this, count] {
-        resizeList(record_.Outputs, count);
-        for (std::size_t i = 0; i < std::min<std::size_t>(std::max<int>(count, 0), record_.Outputs.size()); ++i)
-            record_.Outputs[i].Value = kNoReading;
-        int lastTop = -1;
-        showArmItems(Arm::Outputs, count, &lastTop);
-        for (int k = 0; k < kMaxOutputs; ++k) {
-            ItemView& view = outputs_[static_cast<std::size_t>(k)];
-            if (k < count) {
-                applyOutputLook(view, record_.Outputs[static_cast<std::size_t>(k)]);
-            } else {
-                clearItem(view);
-                view.lockedTag = false;
-                view.captionColor = kNoReadingColor;
-            }
-        }
-        stretchOutputArm(lastTop);
+        configureSwitchArm(Arm::Outputs, record_.Outputs, count, applyOutputLook);
     });
 }
 

@@ -117,31 +117,26 @@ std::int16_t DeviceDisplay::NumSensors() {
     return numSensors_;
 }
 
-void DeviceDisplay::setNumSensors(std::int16_t value) {
-    numSensors_ = clampCount(value, kMaxSensors);
-    listener_.propertyChanged("NumSensors");
+void DeviceDisplay::writeCount(std::int16_t& count, std::int16_t value, int limit, std::string_view name,
+                               void (DeviceDisplay::*configure)(std::int16_t)) {
+    count = clampCount(value, limit);
+    listener_.propertyChanged(name);
     CarregarNovasDefenicoes();
-    ConfigurarTemp(numSensors_);
+    (this->*configure)(count);
     EscalonarTamDoComp();
     listener_.displayChanged();
+}
+
+void DeviceDisplay::setNumSensors(std::int16_t value) {
+    writeCount(numSensors_, value, kMaxSensors, "NumSensors", &DeviceDisplay::ConfigurarTemp);
 }
 
 void DeviceDisplay::setNumInputs(std::int16_t value) {
-    numInputs_ = clampCount(value, kMaxInputs);
-    listener_.propertyChanged("NumInputs");
-    CarregarNovasDefenicoes();
-    ConfigurarInputs(numInputs_);
-    EscalonarTamDoComp();
-    listener_.displayChanged();
+    writeCount(numInputs_, value, kMaxInputs, "NumInputs", &DeviceDisplay::ConfigurarInputs);
 }
 
 void DeviceDisplay::setNumOutputs(std::int16_t value) {
-    numOutputs_ = clampCount(value, kMaxOutputs);
-    listener_.propertyChanged("NumOutputs");
-    CarregarNovasDefenicoes();
-    ConfigurarOutputs(numOutputs_);
-    EscalonarTamDoComp();
-    listener_.displayChanged();
+    writeCount(numOutputs_, value, kMaxOutputs, "NumOutputs", &DeviceDisplay::ConfigurarOutputs);
 }
 
 std::span<const ItemView> DeviceDisplay::items(Arm arm) const {

@@ -170,12 +170,18 @@ private:
     void CarregarNovasDefenicoes_Outputs();
     void CarregarNovasDefenicoes_Sensores();
     void CarregarNovasDefenicoes_Inputs();
+    template <class Row, class Look, class Caption>
+    void loadSwitchItems(Arm arm, const std::vector<Row>& rows, Look look, Caption caption);
     void SetDevicePicture();
     void applyAlarmState(ItemView& view, AlarmState state);
     void showDevicePicture(DevicePhase phase);
     bool withoutItems() const;
     std::span<ItemView> itemList(Arm arm);
     ItemView& itemAt(Arm arm, std::size_t index);
+
+    // A count written: clamped, marked changed, the display reloaded, the arm sized.
+    void writeCount(std::int16_t& count, std::int16_t value, int limit, std::string_view name,
+                    void (DeviceDisplay::*configure)(std::int16_t));
 
     // Sizing (ArmSizing.cpp).
     void ConfigurarTemp(std::int16_t count);
@@ -186,6 +192,8 @@ private:
     void ConfigurarOutputs_Arms(std::int16_t count);
     void EscalonarTamDoComp();
     void ConfigurarUnicode() {}
+    template <class Row, class Look>
+    void configureSwitchArm(Arm arm, std::vector<Row>& rows, std::int16_t count, Look look);
     void showArmItems(Arm arm, std::int16_t count, int* lastTop);
     void stretchSensorArm(int lastTop);
     void stretchInputArm(int lastTop);

@@ -109,36 +109,29 @@ void DeviceDisplay::CarregarNovasDefenicoes_Sensores() {
     }
 }
 
-void DeviceDisplay::CarregarNovasDefenicoes_Inputs() {
-    for (std::size_t i = 0; i < record_.Inputs.size(); ++i) {
-        const hwdInputs& input = record_.Inputs[i];
-        ItemView& view = itemAt(Arm::Inputs, i);
-        const bool valid = input.Value != kNoReading;
-        if (valid) {
-            if (const auto state = switchAlarm(input.Value, input.AlarmOnIN)) applyAlarmState(view, *state);
+// Inputs and outputs: the alarm state by the item's alarm mode, then its look and caption.
+template <class Row, class Look, class Caption>
+void DeviceDisplay::loadSwitchItems(Arm arm, const std::vector<Row>& rows, Look look, Caption caption) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        ItemView& view = itemAt(arm, i);
+        if (row.Value != kNoReading) {
+            if (const auto state = switchAlarm(row.Value, row.AlarmOnIN)) applyAlarmState(view, *state);
         } else {
             applyAlarmState(view, AlarmState::None);
             inactiveItem_ = true;
         }
-        applyInputLook(view, input);
-        view.caption = inputCaption(input);
+        look(view, row);
+        view.caption = caption(row);
     }
 }
 
+void DeviceDisplay::CarregarNovasDefenicoes_Inputs() {
+    loadSwitchItems(Arm::Inputs, record_.Inputs, applyInputLook, inputCaption);
+}
+
 void DeviceDisplay::CarregarNovasDefenicoes_Outputs() {
-    for (std::size_t i = 0; i < record_.Outputs.size(); ++i) {
-        const hwdOutputs& output = record_.Outputs[i];
-        ItemView& view = itemAt(Arm::Outputs, i);
-        const bool valid = output.Value != kNoReading;
-        if (valid) {
-            if (const auto state = switchAlarm(output.Value, output.AlarmOnIN)) applyAlarmState(view, *state);
-        } else {
-            applyAlarmState(view, AlarmState::None);
-            inactiveItem_ = true;
-        }
-        applyOutputLook(view, output);
-        view.caption = outputCaption(output);
-    }
+    loadSwitchItems(Arm::Outputs, record_.Outputs, applyOutputLook, outputCaption);
 }
 
 void DeviceDisplay::SetDevicePicture() {
