@@ -39,6 +39,10 @@ struct TwipLine {
     int y2 = 0;
 };
 
+// Screen pixels at 96 dots per inch.
+inline constexpr int kTwipsPerPixel = 15;
+constexpr int toPixels(int twips) { return twips / kTwipsPerPixel; }
+
 inline constexpr int kItemIconSize = 240;
 inline constexpr int kItemCaptionHeight = 195;
 
