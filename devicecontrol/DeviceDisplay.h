@@ -129,6 +129,8 @@ public:
     // Reading NumSensors reloads the display first.
     std::int16_t NumSensors();
     void setNumSensors(std::int16_t value);
+    // The stored count without the reload that reading NumSensors does (for saving it).
+    std::int16_t peekNumSensors() const { return numSensors_; }
     std::int16_t NumInputs() const { return numInputs_; }
     void setNumInputs(std::int16_t value);
     std::int16_t NumOutputs() const { return numOutputs_; }
