@@ -31,10 +31,7 @@ std::string temporaryName(const std::string& target) {
            std::to_string(random() % 1000000);
 }
 
-bool writeAll(int fd, std::string_view content, FileReplaceFault fault) {
-    if (fault == FileReplaceFault::PartialWrite) {
-        content = content.substr(0, content.size() / 2);
-    }
+bool writeAll(int fd, std::string_view content) {
     while (!content.empty()) {
         const ssize_t written = ::write(fd, content.data(), content.size());
         if (written < 0) {
@@ -42,10 +39,6 @@ bool writeAll(int fd, std::string_view content, FileReplaceFault fault) {
             return false;
         }
         content.remove_prefix(static_cast<std::size_t>(written));
-    }
-    if (fault == FileReplaceFault::PartialWrite) {
-        errno = ENOSPC;
-        return false;
     }
     return true;
 }
@@ -65,34 +58,76 @@ void syncFolderOf(const std::string& target) {
 void failNextFileReplace(FileReplaceFault fault) { gFault.store(fault); }
 
 bool replaceFileContent(const std::string& path, std::string_view content) {
-    const FileReplaceFault fault = takeFault();
-    const std::string target = resolvedTarget(path);
-    struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    FileReplacement replacement(path);
+    return replacement.write(content) && replacement.commit();
+}
 
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-        temporary = temporaryName(target);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);  // umask applies
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
+FileReplacement::FileReplacement(std::string path)
+    : path_(std::move(path)), target_(resolvedTarget(path_)), fault_(takeFault()) {}
 
-    int error = 0;
-    if (!writeAll(fd, content, fault)) error = errno;
-    else if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0) error = errno;
-    else if (::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && fault == FileReplaceFault::Rename) error = EIO;
-    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        errno = error;
-        return false;
+FileReplacement::~FileReplacement() {
+    const int saved = errno;
+    abandon();
+    errno = saved;
+}
+
+bool FileReplacement::fail(int error) {
+    if (error_ == 0) error_ = error;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+    errno = error_;
+    return false;
+}
+
+bool FileReplacement::open() {
+    for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
+        temporary_ = temporaryName(target_);
+        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);  // umask applies
+        if (fd_ < 0 && errno != EEXIST) break;
     }
-    syncFolderOf(target);
+    if (fd_ >= 0) return true;
+    temporary_.clear();
+    return fail(errno);
+}
+
+bool FileReplacement::write(std::string_view bytes) {
+    if (done_ || error_ != 0) return fail(error_ != 0 ? error_ : EBADF);
+    if (fd_ < 0 && !open()) return false;
+    if (fault_ == FileReplaceFault::PartialWrite) {
+        writeAll(fd_, bytes.substr(0, bytes.size() / 2));
+        return fail(ENOSPC);
+    }
+    if (!writeAll(fd_, bytes)) return fail(errno);
+    size_ += bytes.size();
     return true;
+}
+
+bool FileReplacement::commit() {
+    if (done_ || error_ != 0) return fail(error_ != 0 ? error_ : EBADF);
+    if (fd_ < 0 && !open()) return false;
+    struct stat existing {};
+    if (::stat(target_.c_str(), &existing) == 0 && ::fchmod(fd_, existing.st_mode & 07777) != 0) return fail(errno);
+    if (::fsync(fd_) != 0) return fail(errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return fail(errno);
+    if (fault_ == FileReplaceFault::Rename) return fail(EIO);
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(errno);
+    temporary_.clear();
+    done_ = true;
+    syncFolderOf(target_);
+    return true;
+}
+
+void FileReplacement::abandon() {
+    if (done_) return;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+    done_ = true;
 }
 
 }  // namespace platform

@@ -4,11 +4,14 @@
 // then renamed over the target in one step. On any failure the temporary file is removed and the
 // target is exactly as it was. An existing target keeps its permission bits; a symbolic link
 // keeps pointing where it did (the file it names is replaced). Settings files, saved images,
-// converted logs and saved text files all go through here.
+// converted logs and saved text files all go through here. Content too large to hold at once
+// (a download) is written piece by piece with FileReplacement, which replaces the target only
+// when it is committed.
 //
 // Tests make the next replacement fail on purpose with failNextFileReplace().
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,7 +26,43 @@ enum class FileReplaceFault {
     PartialWrite,  // half the content is written, then the disk reports it is full
     Rename,        // everything is written, then the rename fails
 };
-// The next replaceFileContent in this process fails at `fault` (once).
+// The next replaceFileContent or FileReplacement in this process fails at `fault` (once).
 void failNextFileReplace(FileReplaceFault fault);
+
+// A file's new content, written piece by piece into a temporary file beside the target. The
+// target changes only in commit(); abandoning (or destroying an uncommitted replacement)
+// removes the temporary file and nothing else. Sizes are 64-bit.
+class FileReplacement {
+public:
+    explicit FileReplacement(std::string path);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // Appends to the new content; the temporary file is made at the first call. False (errno
+    // set) when it fails; the replacement is then spoilt and commit() fails too.
+    bool write(std::string_view bytes);
+    // Makes the target hold exactly what was written (an empty file when nothing was). False
+    // (errno set) when the target was left as it was.
+    bool commit();
+    // Drops what was written; the target stays as it was.
+    void abandon();
+
+    const std::string& path() const { return path_; }
+    std::uint64_t size() const { return size_; }
+
+private:
+    bool open();
+    bool fail(int error);
+
+    std::string path_;
+    std::string target_;     // path_ with symbolic links followed
+    std::string temporary_;  // empty until the temporary file is made
+    int fd_ = -1;
+    int error_ = 0;          // errno of the step that spoilt the replacement
+    std::uint64_t size_ = 0;
+    bool done_ = false;      // committed or abandoned
+    FileReplaceFault fault_;
+};
 
 }  // namespace platform

@@ -19,12 +19,13 @@ void advanceAndPump(std::chrono::milliseconds span);
 // number of messages dispatched.
 int pumpUntilIdle();
 
-// While an object lives, a wait of this thread's loop that has nothing to do moves the
-// VirtualClock straight on to the next due time of its timers (or the wait's own limit)
-// instead of sleeping. For tests of code that waits inside a nested loop, such as a
-// synchronous download's time-out or a modal dialog's timers, when only timers can end the
-// wait: a reply from a socket or another thread may come after time has jumped. Make and
-// destroy it on the thread whose loop it drives.
+// While an object lives, a wait of this thread's loop that has nothing to do (no socket served
+// in its last look, nothing posted, no timer due) moves the VirtualClock straight on to the
+// next due time of its timers (or the wait's own limit) instead of sleeping. For tests of code
+// that waits inside a nested loop, such as a synchronous download's time-out or a modal
+// dialog's timers. An exchange between sockets this loop serves (a client and a test's server)
+// runs to its end before time moves; a reply from another process or thread may come after
+// time has jumped. Make and destroy it on the thread whose loop it drives.
 class AdvanceWhileIdle {
 public:
     AdvanceWhileIdle();

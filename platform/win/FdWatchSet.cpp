@@ -53,8 +53,9 @@ void FdWatchSet::collect(std::vector<pollfd>& fds, std::vector<std::shared_ptr<F
     }
 }
 
-void FdWatchSet::dispatch(const std::vector<pollfd>& fds, std::size_t offset,
-                          const std::vector<std::shared_ptr<FdWatch>>& polled) {
+std::size_t FdWatchSet::dispatch(const std::vector<pollfd>& fds, std::size_t offset,
+                                 const std::vector<std::shared_ptr<FdWatch>>& polled) {
+    std::size_t ran = 0;
     for (std::size_t i = 0; i < polled.size(); ++i) {
         FdWatch& watch = *polled[i];
         const short revents = fds[offset + i].revents;
@@ -69,7 +70,9 @@ void FdWatchSet::dispatch(const std::vector<pollfd>& fds, std::size_t offset,
         watch.running = true;
         watch.callback(ready);  // `polled` keeps the watch (and this callback) alive meanwhile
         watch.running = false;
+        ++ran;
     }
+    return ran;
 }
 
 }  // namespace platform::detail

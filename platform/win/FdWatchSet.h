@@ -36,9 +36,9 @@ public:
     // The descriptors to poll now, appended to `fds`; `polled` gets the matching watches.
     void collect(std::vector<pollfd>& fds, std::vector<std::shared_ptr<FdWatch>>& polled) const;
     // Calls the callbacks of the polled watches that poll() reported ready; fds[offset + i]
-    // belongs to polled[i].
-    static void dispatch(const std::vector<pollfd>& fds, std::size_t offset,
-                         const std::vector<std::shared_ptr<FdWatch>>& polled);
+    // belongs to polled[i]. Returns the number of callbacks that ran.
+    static std::size_t dispatch(const std::vector<pollfd>& fds, std::size_t offset,
+                                const std::vector<std::shared_ptr<FdWatch>>& polled);
 
 private:
     std::vector<std::shared_ptr<FdWatch>> watches_;

@@ -161,7 +161,7 @@ bool ThreadLoop::retrieve(MSG& out, const MessageFilter& filter, bool remove, bo
     std::optional<ClockWakeUp> clockWakeUp;
     for (;;) {
         serveSentMessages();
-        if (!watches_.empty() || display_) pollSources(0);
+        const bool served = (!watches_.empty() || display_) && pollSources(0);
         if (stop && (*stop)()) return false;
         if (takePosted(out, filter, remove)) return true;
         if (takeInput(out, filter, remove)) return true;
@@ -179,6 +179,9 @@ bool ThreadLoop::retrieve(MSG& out, const MessageFilter& filter, bool remove, bo
         if (timers_.takeDue(out, filter, remove, now)) return true;
         if (!wait || (deadline && now >= *deadline)) return false;
         if (VirtualClock::active() && advanceWhileIdle_ > 0) {
+            // Sockets just served may have more coming at once (the answer to what a callback
+            // sent): time moves on only when a look finds nothing to serve.
+            if (served) continue;
             if (const auto until = nextWakeTime(filter, deadline)) {
                 VirtualClock::advance(std::chrono::milliseconds(*until - now));
                 continue;
@@ -268,7 +271,7 @@ int ThreadLoop::sleepLimitMs(const MessageFilter& filter, std::optional<std::uin
     return static_cast<int>(std::min<std::uint64_t>(*until - now, INT_MAX));
 }
 
-void ThreadLoop::pollSources(int timeoutMs) {
+bool ThreadLoop::pollSources(int timeoutMs) {
     const bool sleeping = timeoutMs != 0;
     std::vector<pollfd> fds;
     // The wake-up descriptor is only read by a poll that sleeps: the caller then looks at the
@@ -280,13 +283,16 @@ void ThreadLoop::pollSources(int timeoutMs) {
     const std::size_t watchOffset = fds.size();
     std::vector<std::shared_ptr<FdWatch>> polled;
     watches_.collect(fds, polled);
-    if (fds.empty()) return;
+    if (fds.empty()) return false;
 
-    if (::poll(fds.data(), fds.size(), timeoutMs) < 0) return;  // EINTR: the caller looks again
+    if (::poll(fds.data(), fds.size(), timeoutMs) < 0) return false;  // EINTR: the caller looks again
     if (sleeping && (fds[0].revents & POLLIN)) drain(wakeFd_);
-    if (display_ && ((displayFd >= 0 && fds[displayIndex].revents) || display_->hasPendingEvents()))
+    bool served = false;
+    if (display_ && ((displayFd >= 0 && fds[displayIndex].revents) || display_->hasPendingEvents())) {
         display_->dispatchEvents();
-    FdWatchSet::dispatch(fds, watchOffset, polled);
+        served = true;
+    }
+    return FdWatchSet::dispatch(fds, watchOffset, polled) > 0 || served;
 }
 
 void ThreadLoop::close() {

@@ -1,5 +1,6 @@
 #include "platform/controls/WinsockControl.h"
 
+#include "platform/controls/tests/PythonPeer.h"
 #include "platform/net/HostLookup.h"
 #include "platform/net/LoopbackGuard.h"
 #include "platform/net/Winsock.h"
@@ -8,24 +9,17 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 using namespace std::chrono_literals;
 using platform::WinsockControl;
+using platform::testing::PythonPeer;
 
 // A peer written in python3: listens on 127.0.0.1, prints its port, reads one request up to the
 // empty line, answers it as a device's web server does (the answer ends with the close), and
@@ -50,45 +44,6 @@ connection.sendall(b"<Root>" + b"x" * 100000 + b"</Root>")
 connection.close()
 print(request.hex(), flush=True)
 )";
-
-class PythonPeer {
-public:
-    explicit PythonPeer(const char* script) {
-        int out[2];
-        if (::pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const char* argv[] = {"python3", "-c", script, nullptr};
-        if (posix_spawnp(&pid_, "python3", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        out_ = out[0];
-    }
-    ~PythonPeer() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (out_ >= 0) ::close(out_);
-    }
-
-    // The next line the peer prints; empty after 20 s without one.
-    std::string readLine() {
-        std::string line;
-        char c;
-        while (true) {
-            pollfd p{out_, POLLIN, 0};
-            if (::poll(&p, 1, 20000) <= 0 || ::read(out_, &c, 1) != 1 || c == '\n') return line;
-            line += c;
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-};
 
 std::string hex(const std::string& bytes) {
     static const char* digits = "0123456789abcdef";

@@ -61,3 +61,66 @@ TEST(AtomicFile, AMissingFolderFails) {
     EXPECT_FALSE(platform::replaceFileContent(folder.file("no/such/folder/file.ini"), "x"));
     EXPECT_EQ(errno, ENOENT);
 }
+
+TEST(FileReplacement, WritesPieceByPieceAndReplacesOnCommit) {
+    TempFolder folder;
+    const std::string path = folder.file("download.bin");
+    writeFile(path, "an older and longer content");
+    platform::FileReplacement replacement(path);
+    ASSERT_TRUE(replacement.write("first "));
+    ASSERT_TRUE(replacement.write(std::string(70000, 'y')));
+    ASSERT_TRUE(replacement.write(""));
+    EXPECT_EQ(readFile(path), "an older and longer content") << "the target changes only at the commit";
+    EXPECT_EQ(replacement.size(), 70006u);
+    ASSERT_TRUE(replacement.commit());
+    EXPECT_EQ(readFile(path), "first " + std::string(70000, 'y'));
+    EXPECT_EQ(folder.entryCount(), 1u);
+}
+
+TEST(FileReplacement, AbandonedOrUncommittedLeavesTheTargetAlone) {
+    struct Case {
+        const char* name;
+        bool existing;
+        bool abandonExplicitly;
+    };
+    for (const Case c : {Case{"abandoned over a file", true, true}, Case{"destroyed over a file", true, false},
+                         Case{"abandoned, no file before", false, true}}) {
+        TempFolder folder;
+        const std::string path = folder.file("values.xml");
+        if (c.existing) writeFile(path, "kept");
+        {
+            platform::FileReplacement replacement(path);
+            ASSERT_TRUE(replacement.write("partial")) << c.name;
+            if (c.abandonExplicitly) replacement.abandon();
+        }
+        EXPECT_EQ(std::filesystem::exists(path), c.existing) << c.name;
+        if (c.existing) {
+            EXPECT_EQ(readFile(path), "kept") << c.name;
+        }
+        EXPECT_EQ(folder.entryCount(), c.existing ? 1u : 0u) << c.name << ": temporary file left behind";
+    }
+}
+
+TEST(FileReplacement, NothingWrittenCommitsAnEmptyFile) {
+    TempFolder folder;
+    const std::string path = folder.file("empty.bin");
+    writeFile(path, "old");
+    platform::FileReplacement replacement(path);
+    ASSERT_TRUE(replacement.commit());
+    EXPECT_EQ(readFile(path), "");
+}
+
+TEST(FileReplacement, AFailedWriteSpoilsTheReplacement) {
+    TempFolder folder;
+    const std::string path = folder.file("download.bin");
+    writeFile(path, "old");
+    platform::failNextFileReplace(FileReplaceFault::PartialWrite);
+    platform::FileReplacement replacement(path);
+    EXPECT_FALSE(replacement.write(std::string(1000, 'x')));
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_FALSE(replacement.write("more")) << "nothing is written after a failure";
+    EXPECT_FALSE(replacement.commit());
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(readFile(path), "old");
+    EXPECT_EQ(folder.entryCount(), 1u);
+}

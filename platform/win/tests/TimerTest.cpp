@@ -2,6 +2,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/win/AdvanceAndPump.h"
+#include "platform/win/FdWatcher.h"
 #include "platform/win/HiddenWindow.h"
 #include "platform/win/MessageLoop.h"
 #include "WindowTestSupport.h"
@@ -10,6 +11,9 @@
 
 #include <future>
 #include <thread>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using Log = std::vector<std::string>;
@@ -221,4 +225,36 @@ TEST(AdvanceWhileIdle, CarriesANestedWaitThroughItsTimersToItsLimit) {
     EXPECT_EQ(platform::MessageLoop::pumpUntil([&] { return fired; }, 3000ms),
               platform::MessageLoop::WaitResult::Done);
     EXPECT_EQ(window.log.back(), "1200:1");
+}
+
+// Sockets served by the waiting loop itself (a client and a test's server on one thread) finish
+// their exchange before time moves: a look that served a socket is followed by another look.
+TEST(AdvanceWhileIdle, LetsAnExchangeBetweenItsOwnSocketsFinishBeforeTimeMoves) {
+    platform::VirtualClock clock;
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    int volleys = 0;
+    // Each side answers what it reads, 200 times in all; each answer is only readable after
+    // the other side's callback has run.
+    auto answer = [&](int fd) {
+        char byte;
+        if (::read(fd, &byte, 1) == 1 && ++volleys < 200) (void)!::write(fd, &byte, 1);
+    };
+    platform::FdWatcher left(pair[0], platform::FdReadable, [&](unsigned) { answer(pair[0]); });
+    platform::FdWatcher right(pair[1], platform::FdReadable, [&](unsigned) { answer(pair[1]); });
+    TimerWindow window;
+    SetTimer(window.hwnd(), 1, 50, nullptr);
+    const auto from = platform::monotonicMs();
+    ASSERT_EQ(::write(pair[0], "x", 1), 1);
+    {
+        platform::AdvanceWhileIdle advance;
+        platform::MessageLoop::pumpUntil([&] { return volleys >= 200 || !window.log.empty(); }, 1000ms);
+    }
+    EXPECT_EQ(volleys, 200);
+    EXPECT_TRUE(window.log.empty()) << "time jumped while the sockets were busy";
+    EXPECT_EQ(platform::monotonicMs(), from);
+    left.stop();
+    right.stop();
+    ::close(pair[0]);
+    ::close(pair[1]);
 }

@@ -1,0 +1,52 @@
+// The body of a response in a string and/or a file.
+#include "httpclient/ReceivedBody.h"
+
+#include <algorithm>
+
+namespace nerith {
+namespace {
+
+// The most the string reserves ahead on the server's word; a longer body still grows as it comes.
+constexpr std::int64_t kMaxReserve = std::int64_t{256} << 20;
+
+}  // namespace
+
+void ReceivedBody::start(bool toString, bool toFile, std::string filePath) {
+    abandonFile();
+    toString_ = toString;
+    toFile_ = toFile;
+    filePath_ = std::move(filePath);
+    std::string().swap(text_);
+    byteCount_ = 0;
+}
+
+void ReceivedBody::expect(std::int64_t contentLength) {
+    if (!toString_ || contentLength <= 0) return;
+    text_.reserve(static_cast<std::size_t>(std::min(contentLength, kMaxReserve)));
+}
+
+bool ReceivedBody::append(std::string_view bytes) {
+    byteCount_ = std::max<std::int64_t>(byteCount_, 1);
+    if (toString_) {
+        text_.append(bytes);
+        if (!toFile_) byteCount_ = static_cast<std::int64_t>(text_.size());
+    }
+    if (toFile_) {
+        if (!file_) file_ = std::make_unique<platform::FileReplacement>(filePath_);
+        if (!file_->write(bytes)) return false;
+        byteCount_ += static_cast<std::int64_t>(bytes.size());
+    }
+    return true;
+}
+
+bool ReceivedBody::commitFile() {
+    if (!toFile_) return true;
+    if (!file_) file_ = std::make_unique<platform::FileReplacement>(filePath_);
+    const bool committed = file_->commit();
+    file_.reset();
+    return committed;
+}
+
+void ReceivedBody::abandonFile() { file_.reset(); }
+
+}  // namespace nerith

@@ -1,0 +1,56 @@
+// Where a response body goes while it arrives, for the request engine (BQsock): into a string,
+// into a file, both or neither, with the byte count the engine reports.
+//
+// A file target is written to a temporary file beside it (platform::FileReplacement) and
+// replaces the target only when the download succeeds; a failed download removes the
+// temporary file and leaves a file that was already there untouched. Counts are 64-bit.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/runtime/AtomicFile.h"
+
+namespace nerith {
+
+class ReceivedBody {
+public:
+    // A new body for a request; a file target is made only when the first bytes arrive.
+    void start(bool toString, bool toFile, std::string filePath);
+    // Makes room in the string for a body of the announced length (bounded, since the length
+    // is the server's word).
+    void expect(std::int64_t contentLength);
+
+    // The body part of one read. False when the file could not be written; the download has
+    // then failed.
+    bool append(std::string_view bytes);
+
+    // The byte count as the engine reports it: never below 1 once a read has come; the length
+    // of the string when saving only to a string; while saving to a file, the 1-based position
+    // of the next write (one more than the bytes written).
+    std::int64_t byteCount() const { return byteCount_; }
+    void resetCount() { byteCount_ = 0; }
+
+    bool toString() const { return toString_; }
+    bool toFile() const { return toFile_; }
+    // The body saved to a string (bytes, or text once the engine has decoded it).
+    std::string& text() { return text_; }
+
+    // The download succeeded: the file target now holds the body. False when it could not be
+    // replaced (it is then as it was).
+    bool commitFile();
+    // The download failed: what was written goes, the target stays as it was.
+    void abandonFile();
+
+private:
+    bool toString_ = false;
+    bool toFile_ = false;
+    std::string filePath_;
+    std::string text_;
+    std::unique_ptr<platform::FileReplacement> file_;
+    std::int64_t byteCount_ = 0;
+};
+
+}  // namespace nerith

@@ -1,0 +1,53 @@
+// The HTTP transfer library's window-less periodic timer.
+//
+// The request engine (BQsock) owns two: the time-out timer and the 1 ms completion timer, and
+// handles their Timer event. A SelfTimer runs on the message loop's window-less timers through
+// a closure (platform::CallbackTimer), so the Timer event always runs on the thread that
+// started it, between other messages, and destroying the object kills its system timer: a
+// timer whose object has gone is never called. Periods below the loop's 10 ms minimum are
+// raised to it, as for every timer of the platform.
+//
+// A new timer is enabled with Interval 0 (0 means not running); setting Interval or Enabled
+// restarts it when it is enabled with a non-zero Interval. Seconds in the Timer event count
+// from the first tick after creation or Reset (that tick carries 0).
+#pragma once
+
+#include "platform/win/Timers.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace nerith {
+
+class SelfTimer {
+public:
+    SelfTimer() = default;
+    ~SelfTimer() = default;
+    SelfTimer(const SelfTimer&) = delete;
+    SelfTimer& operator=(const SelfTimer&) = delete;
+
+    bool Enabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    std::int32_t Interval() const { return interval_; }
+    void setInterval(std::int32_t ms);  // a negative value is ignored
+    void Reset() { startMs_.reset(); }
+
+    // Whether a system timer is installed now.
+    bool running() const { return timer_.running(); }
+
+    // The Timer event: seconds since the first tick after creation or Reset.
+    std::function<void(double seconds)> Timer;
+
+private:
+    void StartTimer();
+    void StopTimer() { timer_.stop(); }
+    void TimerProc();
+
+    bool enabled_ = true;
+    std::int32_t interval_ = 0;
+    std::optional<std::uint64_t> startMs_;  // monotonic ms of the first tick
+    platform::CallbackTimer timer_;
+};
+
+}  // namespace nerith

@@ -1,0 +1,45 @@
+// UTF-8 conversion of the HTTP transfer library: POST data going out, bodies coming in.
+//
+// The request engine (BQsock) encodes POST data with EncodeUtf8 and decodes a body it saved to
+// a string with DecodeUtf8; the others are the single steps they are built from. A "byte text"
+// (ByteText) is a std::string that carries one byte per character, exactly as the transport
+// sends and receives it; "text" is UTF-16 code units where code units are counted, UTF-8
+// elsewhere, as everywhere in the program.
+//
+// The decoder is the devices' own, narrower than UTF-8: only 0xE1 starts a three-byte sequence
+// and only 0xC3 to 0xC6 start a two-byte one (the accented Latin letters and the block the
+// devices use); every other byte, other UTF-8 lead and continuation bytes included, is read
+// through the Windows-1252 code page on its own. A sequence cut off by the end of the bytes
+// keeps everything decoded before it and drops only the cut sequence.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nerith {
+
+using ByteText = std::string;
+
+// One 16-bit code unit (0..65535) as 1 to 3 UTF-8 bytes.
+std::vector<std::uint8_t> EncodeCodePoint(std::int32_t code);
+// The code of a sequence of 1, 2 or 3 bytes (continuation bytes are not checked); 0 for any
+// other length.
+std::int32_t DecodeCodePoint(const std::vector<std::uint8_t>& bytes);
+
+// Every code unit encoded on its own (a surrogate half becomes a three-byte sequence).
+ByteText TextToUtf8(std::u16string_view text);
+// The devices' decoding described above.
+std::u16string Utf8ToText(std::string_view bytes);
+
+// POST data (UTF-8 text) as the bytes that are sent: every line feed becomes CR LF (a CR
+// already before it stays), then each UTF-16 code unit is encoded by TextToUtf8.
+ByteText EncodeUtf8(std::string_view text);
+
+// A received body as UTF-8 text: every line feed becomes CR LF (as above), then the bytes are
+// decoded by Utf8ToText's rules. Works in one pass with the result sized up front, so a large
+// body costs at most its own size again.
+std::string DecodeUtf8(std::string_view body);
+
+}  // namespace nerith

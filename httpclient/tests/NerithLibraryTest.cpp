@@ -1,0 +1,117 @@
+// The shared library as the program meets it: loaded by class name from the program's folder,
+// called late-bound, and its in-process server entry points.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include "httpclient/BQsockInterface.h"
+#include "httpclient/tests/LoopbackPeer.h"
+#include "platform/base/Clock.h"
+#include "platform/com/ClassRegistry.h"
+#include "platform/com/ComModule.h"
+#include "platform/com/ConnectionPoint.h"
+#include "platform/net/LoopbackGuard.h"
+#include "platform/runtime/VbError.h"
+#include "platform/win/AdvanceAndPump.h"
+#include "platform/win/MessageLoop.h"
+
+namespace nerith {
+namespace {
+
+using platform::Variant;
+using testing::LoopbackPeer;
+
+std::int32_t errorOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const platform::VbError& error) {
+        return error.number();
+    }
+    return 0;
+}
+
+class NerithLibrary : public ::testing::Test {
+protected:
+    NerithLibrary() { platform::net::setLoopbackOnly(true); }
+    ~NerithLibrary() override {
+        platform::ClassRegistry::process().unregisterServer(clsidBQsock);
+        platform::net::setLoopbackOnly(std::nullopt);
+    }
+    static std::string libraryPath() {
+        return (platform::ClassRegistry::process().libraryFolder() / NERITH_LIBRARY_FILE).string();
+    }
+    platform::VirtualClock clock;
+};
+
+TEST_F(NerithLibrary, TheProgramCreatesItByNameAndCallsItLateBound) {
+    platform::ClassRegistry::process().registerServer(
+        {.clsid = clsidBQsock, .progId = progIdBQsock, .description = "BQsock", .file = NERITH_LIBRARY_FILE});
+    const auto http = platform::CreateObject("Nerith.BQsock");
+    EXPECT_EQ(platform::getProperty(*http, dispid::State).toLong(), CLOSED);
+    EXPECT_EQ(platform::getProperty(*http, dispid::iIndex).toLong(), 0);
+
+    std::vector<std::vector<Variant>> downloaded;
+    const auto sink = platform::makeObject<platform::EventSink>(iidBQsockEvents);
+    sink->on(dispid::Downloaded, [&](std::span<Variant> args) { downloaded.emplace_back(args.begin(), args.end()); });
+    platform::setProperty(*http, dispid::Callback, Variant(platform::unknownOf(sink)));
+    platform::letProperty(*http, dispid::iIndex, std::int32_t{5});
+    EXPECT_EQ(errorOf([&] { platform::setProperty(*http, dispid::Callback, Variant(std::int32_t{1})); }),
+              platform::vberr::ObjectRequired);
+
+    LoopbackPeer server;
+    server.answer("HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n<a/>");
+    const Variant url = LoopbackPeer::url("/values.xml");
+    const Variant port = std::int32_t{server.port()};
+    const platform::AdvanceWhileIdle idle;
+    EXPECT_EQ(platform::callMethod(*http, dispid::Download, {url, port, std::int32_t{60000}}).toString(), "<a/>");
+
+    // The optional FilePath left out.
+    platform::callMethod(*http, dispid::StartDownload, {url, port, std::int32_t{60000}, true, false, std::int32_t{11}});
+    platform::MessageLoop::pumpUntil([&] { return !downloaded.empty(); });
+    ASSERT_EQ(downloaded.size(), 1u);
+    EXPECT_EQ(downloaded[0].at(0).toString(), "<a/>");
+    EXPECT_EQ(downloaded[0].at(6).toLong(), 11);
+    EXPECT_EQ(downloaded[0].at(7).toLong(), 5);
+
+    EXPECT_EQ(errorOf([&] { platform::callMethod(*http, dispid::Download, {url}); }),
+              platform::vberr::WrongNumberOfArguments);
+}
+
+TEST_F(NerithLibrary, ExportsTheEntryPointsOfAnInProcessServer) {
+    void* library = ::dlopen(libraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << ::dlerror();
+    using Plain = HRESULT (*)();
+    using GetClassObject = HRESULT (*)(const platform::CLSID&, const platform::IID&, void**);
+    const auto canUnload = reinterpret_cast<Plain>(::dlsym(library, "DllCanUnloadNow"));
+    const auto getClassObject = reinterpret_cast<GetClassObject>(::dlsym(library, "DllGetClassObject"));
+    const auto registerServer = reinterpret_cast<Plain>(::dlsym(library, "DllRegisterServer"));
+    const auto unregisterServer = reinterpret_cast<Plain>(::dlsym(library, "DllUnregisterServer"));
+    ASSERT_TRUE(canUnload && getClassObject && registerServer && unregisterServer);
+    EXPECT_EQ(::dlsym(library, "_ZN6nerith6BQsock8DownloadERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEii"),
+              nullptr)
+        << "internals stay hidden";
+
+    EXPECT_EQ(registerServer(), S_OK);
+    const auto entry = platform::ClassRegistry::process().findServer("Nerith.BQsock");
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->file, libraryPath());
+    EXPECT_EQ(entry->clsid, clsidBQsock);
+
+    EXPECT_EQ(canUnload(), S_OK);
+    {
+        void* out = nullptr;
+        ASSERT_EQ(getClassObject(clsidBQsock, platform::IClassFactory::iid, &out), S_OK);
+        const auto factory = platform::Ref<platform::IClassFactory>::adopt(static_cast<platform::IClassFactory*>(out));
+        ASSERT_EQ(factory->CreateInstance(nullptr, platform::IDispatch::iid, &out), S_OK);
+        const auto object = platform::Ref<platform::IDispatch>::adopt(static_cast<platform::IDispatch*>(out));
+        EXPECT_EQ(canUnload(), S_FALSE) << "a live object holds the library";
+    }
+    EXPECT_EQ(canUnload(), S_OK);
+
+    EXPECT_EQ(unregisterServer(), S_OK);
+    EXPECT_FALSE(platform::ClassRegistry::process().findServer("Nerith.BQsock").has_value());
+    ::dlclose(library);
+}
+
+}  // namespace
+}  // namespace nerith
