@@ -198,7 +198,7 @@ void BQsock::onConnect() {
 
 void BQsock::onDataArrival() {
     try {
-        std::string chunk;
+        std::string& chunk = chunk_;  // kept, so its buffer serves every read
         oWinsock_.GetData(chunk);
         const bool headBefore = response_.headComplete();
         std::string_view bodyPart;
@@ -242,13 +242,8 @@ void BQsock::onServerClose() {
         }
         // The server closed before the head had ended: this was no HTTP answer.
         if (!response_.headComplete()) return ReportError(errorcode::DataArrival);
-        if (!body_.text().empty()) {
-            try {
-                body_.text() = DecodeUtf8(body_.text());
-            } catch (...) {
-                return ReportError(errorcode::DecodeBody);
-            }
-        }
+        // The string copy was decoded as it came; a sequence the end cut off goes.
+        body_.finishText();
         elapsed_ = ElapsedMs(startMs_, endMs_);
         dropConnection();
         if (!body_.commitFile()) return ReportError(errorcode::WriteFile);

@@ -17,19 +17,23 @@ void ReceivedBody::start(bool toString, bool toFile, std::string filePath) {
     toFile_ = toFile;
     filePath_ = std::move(filePath);
     std::string().swap(text_);
+    decoder_ = BodyDecoder();
+    bytesToString_ = 0;
     byteCount_ = 0;
 }
 
 void ReceivedBody::expect(std::int64_t contentLength) {
     if (!toString_ || contentLength <= 0) return;
-    text_.reserve(static_cast<std::size_t>(std::min(contentLength, kMaxReserve)));
+    const std::int64_t length = std::min(contentLength, kMaxReserve);
+    text_.reserve(static_cast<std::size_t>(length + length / 8));
 }
 
 bool ReceivedBody::append(std::string_view bytes) {
     byteCount_ = std::max<std::int64_t>(byteCount_, 1);
     if (toString_) {
-        text_.append(bytes);
-        if (!toFile_) byteCount_ = static_cast<std::int64_t>(text_.size());
+        decoder_.feed(bytes, text_);
+        bytesToString_ += static_cast<std::int64_t>(bytes.size());
+        if (!toFile_) byteCount_ = bytesToString_;
     }
     if (toFile_) {
         if (!file_) file_ = std::make_unique<platform::FileReplacement>(filePath_);

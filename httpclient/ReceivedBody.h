@@ -1,6 +1,9 @@
 // Where a response body goes while it arrives, for the request engine (BQsock): into a string,
 // into a file, both or neither, with the byte count the engine reports.
 //
+// The string holds the body as text: it is decoded as it arrives (BodyDecoder), so the bytes
+// and the text are never held at once; the file gets the bytes as they came.
+//
 // A file target is written to a temporary file beside it (platform::FileReplacement) and
 // replaces the target only when the download succeeds; a failed download removes the
 // temporary file and leaves a file that was already there untouched. Counts are 64-bit.
@@ -11,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "httpclient/modFuncoesUnicode.h"
 #include "platform/runtime/AtomicFile.h"
 
 namespace nerith {
@@ -20,7 +24,7 @@ public:
     // A new body for a request; a file target is made only when the first bytes arrive.
     void start(bool toString, bool toFile, std::string filePath);
     // Makes room in the string for a body of the announced length (bounded, since the length
-    // is the server's word).
+    // is the server's word; a little more, for the CRs the text gains).
     void expect(std::int64_t contentLength);
 
     // The body part of one read. False when the file could not be written; the download has
@@ -35,7 +39,9 @@ public:
 
     bool toString() const { return toString_; }
     bool toFile() const { return toFile_; }
-    // The body saved to a string (bytes, or text once the engine has decoded it).
+    // The body has ended: the text is complete (a sequence cut off by the end is dropped).
+    void finishText() { decoder_.finish(); }
+    // The body saved to a string, as text.
     std::string& text() { return text_; }
 
     // The download succeeded: the file target now holds the body. False when it could not be
@@ -49,6 +55,8 @@ private:
     bool toFile_ = false;
     std::string filePath_;
     std::string text_;
+    BodyDecoder decoder_;
+    std::int64_t bytesToString_ = 0;
     std::unique_ptr<platform::FileReplacement> file_;
     std::int64_t byteCount_ = 0;
 };

@@ -4,6 +4,8 @@
 #include "platform/text/CodePage.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace nerith {
 namespace {
@@ -17,12 +19,12 @@ void appendUtf8(std::string& out, char16_t unit) {
     if (unit < 0x80) {
         out.push_back(static_cast<char>(unit));
     } else if (unit < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | ((unit >> 6) & 0x1F)));
-        out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+        const char two[] = {static_cast<char>(0xC0 | ((unit >> 6) & 0x1F)), static_cast<char>(0x80 | (unit & 0x3F))};
+        out.append(two, 2);
     } else {
-        out.push_back(static_cast<char>(0xE0 | ((unit >> 12) & 0x0F)));
-        out.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+        const char three[] = {static_cast<char>(0xE0 | ((unit >> 12) & 0x0F)),
+                              static_cast<char>(0x80 | ((unit >> 6) & 0x3F)), static_cast<char>(0x80 | (unit & 0x3F))};
+        out.append(three, 3);
     }
 }
 
@@ -46,70 +48,71 @@ const std::array<char16_t, 256>& codePageUnits() {
     return table;
 }
 
-// The bytes to decode, one at a time, with a CR put before every LF when asked.
-class ByteReader {
-public:
-    ByteReader(std::string_view bytes, bool crBeforeLf) : bytes_(bytes), crBeforeLf_(crBeforeLf) {}
-
-    bool atEnd() const { return !lfPending_ && pos_ == bytes_.size(); }
-
-    // False at the end.
-    bool next(std::uint8_t& byte) {
-        if (lfPending_) {
-            lfPending_ = false;
-            byte = kLineFeed;
-            return true;
+// The first byte from `p` on that does not stand for itself: one from 0x80 up, or a line feed
+// when CRs go in before them. Eight bytes at a time: a device document is mostly plain ASCII.
+const char* findSpecial(const char* p, const char* end, bool crBeforeLf) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101u;
+        constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            std::uint64_t hits = word & kHighBits;
+            if (crBeforeLf) {
+                const std::uint64_t x = word ^ (kOnes * kLineFeed);  // a zero byte where a line feed is
+                hits |= (x - kOnes) & ~x & kHighBits;                // exact for the lowest zero byte
+            }
+            if (hits != 0) return p + (std::countr_zero(hits) >> 3);
+            p += 8;
         }
-        if (pos_ == bytes_.size()) return false;
-        byte = static_cast<std::uint8_t>(bytes_[pos_++]);
-        if (crBeforeLf_ && byte == kLineFeed) {
-            lfPending_ = true;
-            byte = '\r';
-        }
-        return true;
     }
-
-    // The bytes from here that stand for themselves (below 0x80, and no LF when CRs go in),
-    // taken in one piece: the common case of a device document.
-    std::string_view takePlainRun() {
-        if (lfPending_) return {};
-        const std::size_t start = pos_;
-        while (pos_ < bytes_.size()) {
-            const auto b = static_cast<std::uint8_t>(bytes_[pos_]);
-            if (b >= 0x80 || (crBeforeLf_ && b == kLineFeed)) break;
-            ++pos_;
-        }
-        return bytes_.substr(start, pos_ - start);
+    for (; p < end; ++p) {
+        const auto b = static_cast<std::uint8_t>(*p);
+        if (b >= 0x80 || (crBeforeLf && b == kLineFeed)) break;
     }
+    return p;
+}
 
-private:
-    std::string_view bytes_;
-    bool crBeforeLf_;
-    std::size_t pos_ = 0;
-    bool lfPending_ = false;
-};
-
-// The one decoding walk; the sink takes plain runs and single code units.
+// One byte of the stream after the CRs have gone in.
 template <class Sink>
-void decodeDeviceUtf8(std::string_view bytes, bool crBeforeLf, Sink& sink) {
+void decodeByte(BodyDecoder::State& s, std::uint8_t b, const std::array<char16_t, 256>& codePage, Sink& sink) {
+    if (s.length > 0) {
+        s.bytes[s.have++] = b;  // continuation bytes are taken as they come
+        if (s.have < s.length) return;
+        sink.unit(s.length == 3 ? decodeThree(s.bytes[0], s.bytes[1], s.bytes[2]) : decodeTwo(s.bytes[0], s.bytes[1]));
+        s = {};
+    } else if (b == kThreeByteLead || (b >= kFirstTwoByteLead && b <= kLastTwoByteLead)) {
+        s.bytes[0] = b;
+        s.have = 1;
+        s.length = b == kThreeByteLead ? 3 : 2;
+    } else {
+        sink.unit(codePage[b]);
+    }
+}
+
+// The one decoding walk; the sink takes plain runs and single code units. The state carries a
+// sequence that the end of `bytes` cut, into the next call.
+template <class Sink>
+void decodeDevice(BodyDecoder::State& state, std::string_view bytes, bool crBeforeLf, Sink& sink) {
     const auto& codePage = codePageUnits();
-    ByteReader in(bytes, crBeforeLf);
-    while (!in.atEnd()) {
-        if (const std::string_view run = in.takePlainRun(); !run.empty()) {
-            sink.plain(run);
-            continue;
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+        if (state.length == 0) {
+            const char* runEnd = findSpecial(p, end, crBeforeLf);
+            if (runEnd != p) sink.plain(std::string_view(p, static_cast<std::size_t>(runEnd - p)));
+            p = runEnd;
+            if (p == end) break;
         }
-        std::uint8_t lead = 0, b1 = 0, b2 = 0;
-        in.next(lead);
-        if (lead == kThreeByteLead) {
-            if (!in.next(b1) || !in.next(b2)) return;  // cut off: keep what came before
-            sink.unit(decodeThree(lead, b1, b2));
-        } else if (lead >= kFirstTwoByteLead && lead <= kLastTwoByteLead) {
-            if (!in.next(b1)) return;
-            sink.unit(decodeTwo(lead, b1));
-        } else {
-            sink.unit(codePage[lead]);
+        const auto b = static_cast<std::uint8_t>(*p++);
+        if (crBeforeLf && b == kLineFeed) {
+            if (state.length == 0) {
+                sink.plain("\r\n");  // the common case: a line end between characters
+                continue;
+            }
+            decodeByte(state, '\r', codePage, sink);
         }
+        decodeByte(state, b, codePage, sink);
     }
 }
 
@@ -152,8 +155,9 @@ ByteText TextToUtf8(std::u16string_view text) {
 std::u16string Utf8ToText(std::string_view bytes) {
     Utf16Sink sink;
     sink.out.reserve(bytes.size());
-    decodeDeviceUtf8(bytes, false, sink);
-    return std::move(sink.out);
+    BodyDecoder::State state;
+    decodeDevice(state, bytes, false, sink);
+    return std::move(sink.out);  // a sequence still open was cut off by the end
 }
 
 ByteText EncodeUtf8(std::string_view text) {
@@ -166,17 +170,17 @@ ByteText EncodeUtf8(std::string_view text) {
 }
 
 std::string DecodeUtf8(std::string_view body) {
-    // Each LF gains a CR; a byte from 0x80 up gives at most three bytes of UTF-8.
-    std::size_t lineFeeds = 0, highBytes = 0;
-    for (const char c : body) {
-        lineFeeds += c == '\n';
-        highBytes += static_cast<std::uint8_t>(c) >= 0x80;
-    }
     std::string text;
-    text.reserve(body.size() + lineFeeds + 2 * highBytes);
-    Utf8Sink sink{text};
-    decodeDeviceUtf8(body, true, sink);
+    text.reserve(body.size() + body.size() / 16);
+    BodyDecoder decoder;
+    decoder.feed(body, text);
+    decoder.finish();
     return text;
+}
+
+void BodyDecoder::feed(std::string_view bytes, std::string& text) {
+    Utf8Sink sink{text};
+    decodeDevice(state_, bytes, true, sink);
 }
 
 }  // namespace nerith

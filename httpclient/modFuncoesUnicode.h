@@ -1,10 +1,11 @@
 // UTF-8 conversion of the HTTP transfer library: POST data going out, bodies coming in.
 //
-// The request engine (BQsock) encodes POST data with EncodeUtf8 and decodes a body it saved to
-// a string with DecodeUtf8; the others are the single steps they are built from. A "byte text"
-// (ByteText) is a std::string that carries one byte per character, exactly as the transport
-// sends and receives it; "text" is UTF-16 code units where code units are counted, UTF-8
-// elsewhere, as everywhere in the program.
+// The request engine (BQsock) encodes POST data with EncodeUtf8 and decodes a body it saves to
+// a string with a BodyDecoder as the body arrives (DecodeUtf8 does the same for a whole body at
+// once); the others are the single steps they are built from. A "byte text" (ByteText) is a
+// std::string that carries one byte per character, exactly as the transport sends and receives
+// it; "text" is UTF-16 code units where code units are counted, UTF-8 elsewhere, as everywhere
+// in the program.
 //
 // The decoder is the devices' own, narrower than UTF-8: only 0xE1 starts a three-byte sequence
 // and only 0xC3 to 0xC6 start a two-byte one (the accented Latin letters and the block the
@@ -38,8 +39,28 @@ std::u16string Utf8ToText(std::string_view bytes);
 ByteText EncodeUtf8(std::string_view text);
 
 // A received body as UTF-8 text: every line feed becomes CR LF (as above), then the bytes are
-// decoded by Utf8ToText's rules. Works in one pass with the result sized up front, so a large
-// body costs at most its own size again.
+// decoded by Utf8ToText's rules.
 std::string DecodeUtf8(std::string_view body);
+
+// DecodeUtf8 for a body that arrives in pieces: a sequence split between two pieces is joined,
+// so the text is the same as DecodeUtf8 of the whole, without ever holding the bytes and the
+// text at once.
+class BodyDecoder {
+public:
+    // Appends the text of the next piece to `text`.
+    void feed(std::string_view bytes, std::string& text);
+    // The body has ended: a sequence cut off by its end is dropped.
+    void finish() { state_ = {}; }
+
+    // A multi-byte sequence begun and not yet complete (internal to the decoder).
+    struct State {
+        std::uint8_t bytes[3] = {};
+        int have = 0;    // bytes of the sequence seen
+        int length = 0;  // bytes it needs in all; 0 outside a sequence
+    };
+
+private:
+    State state_;
+};
 
 }  // namespace nerith

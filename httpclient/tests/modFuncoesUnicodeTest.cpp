@@ -96,5 +96,38 @@ TEST(DecodeUtf8, AgreesWithUtf8ToTextOnRandomBytes) {
     }
 }
 
+// A body decoded piece by piece as it arrives gives the text of the whole, wherever the pieces
+// split a sequence or a line end.
+TEST(BodyDecoder, PiecesGiveTheTextOfTheWhole) {
+    std::mt19937 random(3);
+    const std::string alphabet = bytes({'a', '\n', '\r', 0x80, 0xA9, 0xBA, 0xC3, 0xC6, 0xE1, 0xE2});
+    for (int round = 0; round < 3000; ++round) {
+        std::string body(random() % 40, '\0');
+        for (char& c : body) c = alphabet[random() % alphabet.size()];
+        BodyDecoder decoder;
+        std::string text;
+        for (std::size_t at = 0; at < body.size();) {
+            const std::size_t piece = std::min<std::size_t>(body.size() - at, 1 + random() % 5);
+            decoder.feed(std::string_view(body).substr(at, piece), text);
+            at += piece;
+        }
+        decoder.finish();
+        ASSERT_EQ(text, DecodeUtf8(body)) << testing::PrintToString(body);
+    }
+}
+
+TEST(BodyDecoder, ACutSequenceIsDroppedAtTheEndOnly) {
+    BodyDecoder decoder;
+    std::string text;
+    decoder.feed("ok" + bytes({0xE1, 0xBA}), text);
+    EXPECT_EQ(text, "ok") << "the sequence may still be completed";
+    decoder.feed(bytes({0xBD}), text);
+    EXPECT_EQ(text, "ok\u1EBD");
+    decoder.feed(bytes({0xC3}), text);
+    decoder.finish();
+    decoder.feed("z", text);
+    EXPECT_EQ(text, "ok\u1EBDz");
+}
+
 }  // namespace
 }  // namespace nerith

@@ -155,7 +155,18 @@ void WinsockControl::SendData(const std::vector<std::uint8_t>& data) {
     SendData(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 
-void WinsockControl::GetData(std::string& data, std::optional<std::int32_t> maxLen) { data = take(maxLen); }
+void WinsockControl::GetData(std::string& data, std::optional<std::int32_t> maxLen) {
+    const bool all = !maxLen || *maxLen < 0 || *maxLen >= BytesReceived();
+    if (connection_ && all) {
+        // Everything: the receive buffer itself changes hands (the caller's old buffer takes its
+        // place), so a large download is not copied once more here.
+        data.clear();
+        data.swap(connection_->received);
+        updateWatch();
+        return;
+    }
+    data = take(maxLen);
+}
 
 void WinsockControl::GetData(std::vector<std::uint8_t>& data, std::optional<std::int32_t> maxLen) {
     const std::string bytes = take(maxLen);

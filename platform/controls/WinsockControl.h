@@ -91,7 +91,8 @@ public:
     void Connect(const std::string& remoteHost, std::int32_t remotePort);
     void SendData(std::string_view data);
     void SendData(const std::vector<std::uint8_t>& data);
-    // Takes what arrived (all of it, or at most maxLen bytes) out of the receive buffer.
+    // Takes what arrived (all of it, or at most maxLen bytes) out of the receive buffer. A
+    // caller that passes the same string each time has its buffer reused without copying.
     void GetData(std::string& data, std::optional<std::int32_t> maxLen = std::nullopt);
     void GetData(std::vector<std::uint8_t>& data, std::optional<std::int32_t> maxLen = std::nullopt);
     void Close();
