@@ -287,12 +287,9 @@ bool ThreadLoop::pollSources(int timeoutMs) {
 
     if (::poll(fds.data(), fds.size(), timeoutMs) < 0) return false;  // EINTR: the caller looks again
     if (sleeping && (fds[0].revents & POLLIN)) drain(wakeFd_);
-    bool served = false;
-    if (display_ && ((displayFd >= 0 && fds[displayIndex].revents) || display_->hasPendingEvents())) {
+    if (display_ && ((displayFd >= 0 && fds[displayIndex].revents) || display_->hasPendingEvents()))
         display_->dispatchEvents();
-        served = true;
-    }
-    return FdWatchSet::dispatch(fds, watchOffset, polled) > 0 || served;
+    return FdWatchSet::dispatch(fds, watchOffset, polled) > 0;
 }
 
 void ThreadLoop::close() {

@@ -105,7 +105,7 @@ private:
     bool takePosted(MSG& out, const MessageFilter& filter, bool remove);
     bool takeInput(MSG& out, const MessageFilter& filter, bool remove);
     // Polls the wake-up descriptor, the display and the watches for up to timeoutMs (-1: no
-    // limit) and runs what is ready. True when a watch's callback or display events ran.
+    // limit) and runs what is ready. True when a watch's callback ran.
     bool pollSources(int timeoutMs);
     int sleepLimitMs(const MessageFilter& filter, std::optional<std::uint64_t> deadline) const;
     // The next moment a waiting retrieve can act on: the first due timer it accepts or its
