@@ -20,12 +20,17 @@ std::string ansiSingleLine(std::string_view utf8) {
 
 }  // namespace
 
-std::string iniFilePath(std::string_view baseName) {
+std::string programFilePath(std::string_view fileName) {
     std::string path = platform::App::Path();
     if (path.empty() || path.back() != '/') path += '/';
-    path += baseName;
-    path += ".ini";
+    path += fileName;
     return path;
+}
+
+std::string iniFilePath(std::string_view baseName) {
+    std::string fileName(baseName);
+    fileName += ".ini";
+    return programFilePath(fileName);
 }
 
 std::string readProfileText(const std::string& path, std::string_view section, std::string_view key,

@@ -30,8 +30,12 @@ std::string GetSetting(std::string_view file, std::string_view section, std::str
 bool SaveSetting(std::string_view file, std::string_view section, std::string_view key,
                  std::optional<std::string_view> value);
 
-// The full path of an INI file named `baseName` + ".ini" in the program's folder: the folder,
-// one "/" unless the folder already ends in one (the root folder), then the name.
+// The full path of a file in the program's folder: the folder, one "/" unless the folder
+// already ends in one (the root folder), then the name. The settings and language files and the
+// error log are found this way.
+std::string programFilePath(std::string_view fileName);
+
+// The full path of an INI file named `baseName` + ".ini" in the program's folder.
 std::string iniFilePath(std::string_view baseName);
 
 // One read of the profile functions, shared with the language files: `defaultValue` is given
