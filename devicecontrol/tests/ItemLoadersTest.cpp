@@ -114,6 +114,20 @@ TEST_F(ItemLoaders, AlarmCountFollowsEachItemsChanges) {
     EXPECT_EQ(display.alarmCount(), 0);
 }
 
+// The count is never recomputed: items above a lowered count keep their alarm and their share
+// of the count, so the device goes on blinking for them.
+TEST_F(ItemLoaders, ItemsAboveALoweredCountKeepTheirShareOfTheCount) {
+    show({}, {input("Door", 1, AlarmOn), input("Window", 1, AlarmOn)});
+    ASSERT_EQ(display.alarmCount(), 2);
+    display.setNumInputs(1);
+    show({}, {input("Door", 0, AlarmOn)});
+    EXPECT_EQ(in(0).alarm, AlarmState::None);
+    EXPECT_EQ(in(1).alarm, AlarmState::High);
+    EXPECT_FALSE(in(1).visible);
+    EXPECT_EQ(display.alarmCount(), 1);
+    EXPECT_TRUE(display.blinkTimerRunning());
+}
+
 TEST_F(ItemLoaders, UnknownAlarmModeKeepsTheState) {
     show({}, {input("Door", 1, AlarmOn)});
     ASSERT_EQ(display.alarmCount(), 1);
