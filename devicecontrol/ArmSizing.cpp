@@ -45,28 +45,26 @@ void DeviceDisplay::showArmItems(Arm arm, std::int16_t count, int* lastTop) {
     }
 }
 
-void DeviceDisplay::stretchSensorArm(int lastTop) {
+// A falling arm (sensors on the left, inputs on the right) runs down to the bottom of its last
+// shown item, with its link from the junction; folded or empty it is hidden and ends short.
+void DeviceDisplay::stretchFallingArm(ArmLineView& arm, ArmLineView& link, int lastTop) {
     if (lastTop >= 0 && stretchedArms_) {
-        lineTemp_.line.y2 = lastTop + kItemIconSize;
-        lineH1_.visible = true;
-        lineTemp_.visible = true;
+        arm.line.y2 = lastTop + kItemIconSize;
+        link.visible = true;
+        arm.visible = true;
     } else {
-        lineH1_.visible = false;
-        lineTemp_.visible = false;
-        lineTemp_.line.y2 = kFoldedArmEnd;
+        link.visible = false;
+        arm.visible = false;
+        arm.line.y2 = kFoldedArmEnd;
     }
 }
 
+void DeviceDisplay::stretchSensorArm(int lastTop) {
+    stretchFallingArm(lineTemp_, lineH1_, lastTop);
+}
+
 void DeviceDisplay::stretchInputArm(int lastTop) {
-    if (lastTop >= 0 && stretchedArms_) {
-        lineInputs_.line.y2 = lastTop + kItemIconSize;
-        lineH2_.visible = true;
-        lineInputs_.visible = true;
-    } else {
-        lineH2_.visible = false;
-        lineInputs_.visible = false;
-        lineInputs_.line.y2 = kFoldedArmEnd;
-    }
+    stretchFallingArm(lineInputs_, lineH2_, lastTop);
 }
 
 void DeviceDisplay::stretchOutputArm(int lastTop) {

@@ -197,6 +197,7 @@ private:
     template <class Row, class Look>
     void configureSwitchArm(Arm arm, std::vector<Row>& rows, std::int16_t count, Look look);
     void showArmItems(Arm arm, std::int16_t count, int* lastTop);
+    void stretchFallingArm(ArmLineView& arm, ArmLineView& link, int lastTop);
     void stretchSensorArm(int lastTop);
     void stretchInputArm(int lastTop);
     void stretchOutputArm(int lastTop);
