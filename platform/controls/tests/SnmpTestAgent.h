@@ -177,6 +177,12 @@ public:
 
     std::uint16_t port() const { return port_; }
 
+    // True when a datagram waits.
+    bool pending() const {
+        pollfd fd{fd_, POLLIN, 0};
+        return ::poll(&fd, 1, 0) > 0;
+    }
+
     // The next datagram, decoded (a datagram that does not decode gives an empty message);
     // nothing when none came in time.
     std::optional<SnmpTestRequest> receive(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
