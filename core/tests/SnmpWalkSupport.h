@@ -60,6 +60,18 @@ protected:
         MainWindowServices services;
         services.SnmpC = control.get();
         services.IniciarLeituraProximoDispositivo = [this] { ++walksEnded; };
+        services.ActualizarGraficoComDados = [this](const std::string&, const std::string& itemId,
+                                                    const std::string&, const std::string&, std::int32_t kind,
+                                                    double, double, double value) {
+            graphFeeds.push_back(itemId + " kind " + std::to_string(kind) + " " + std::to_string(value));
+            return std::int16_t{0};
+        };
+        services.CarregarComponente_Halcyr = [this](std::int16_t c, std::int16_t p, const std::string& mac) {
+            displays.push_back("Halcyr " + std::to_string(c) + " " + std::to_string(p) + " " + mac);
+        };
+        services.CarregarComponente_Tarvos = [this](std::int16_t c, std::int16_t p, const std::string& mac) {
+            displays.push_back("Tarvos " + std::to_string(c) + " " + std::to_string(p) + " " + mac);
+        };
         previous_ = setMainWindowServices(std::move(services));
         gDevices.clear();
         gMaxMinVessik.clear();
@@ -97,6 +109,8 @@ protected:
     std::unique_ptr<platform::SnmpC> control;
     int walksEnded = 0;
     int answers = 0;  // answers the control raised (one per request when every request is answered)
+    std::vector<std::string> graphFeeds;  // "<item ID> kind <kind> <value>"
+    std::vector<std::string> displays;    // "<procedure family> <control> <position> <MAC>"
 
 private:
     MainWindowServices previous_;
