@@ -1,0 +1,159 @@
+// One device's full SNMP table walk through our SNMP control and the program's walk, next to
+// net-snmp's snmpwalk of the same device's subtree (the same objects, one request each and one
+// more; our walk asks one more per column) against the same devsim agent in the same run. Two
+// Halcyr devices: "small" as devsim's built-in one (4 sensors, 2 inputs, 3 outputs: 49
+// requests) and "large" with 30 rows in each table (403 requests). snmpwalk is a program, so
+// its time includes its start-up; the start-up alone is measured too (a walk of one object),
+// and the ratios are printed with and without it.
+//
+//     build/bin/bench_snmp_walk
+//     build/bin/bench_snmp_walk --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/MainWindowServices.h"
+#include "core/SnmpWalk.h"
+#include "platform/controls/SnmpC.h"
+#include "platform/win/MessageLoop.h"
+#include "tools/devsim/testing/DevsimProcess.h"
+
+namespace {
+
+const std::string kHalcyrSubtree = ".1.3.6.1.4.1.21796.3.3";
+std::unique_ptr<devsim::testing::DevsimProcess> gSim;
+
+constexpr int kLargeRows = 30;
+
+// Device 1 is the small one, device 2 the large one.
+std::string devicesJson() {
+    std::string sensors;
+    std::string items;
+    for (int row = 1; row <= kLargeRows; ++row) {
+        const std::string r = std::to_string(row);
+        sensors += std::string(row > 1 ? "," : "") + R"({ "row": )" + r + R"(, "id": )" + r +
+                   R"(, "name": "Sensor )" + r + R"(", "unit": "celsius", "value": 21.5, "min": 10, "max": 30 })";
+        items += std::string(row > 1 ? "," : "") + R"({ "row": )" + r + R"(, "name": "Item )" + r + R"(" })";
+    }
+    return R"({ "devices": [
+      { "family": "Halcyr", "model": 10, "mac": "02:4F:53:00:00:02", "name": "Small", "address": "127.0.0.2",
+        "sensors": [
+          { "row": 1, "id": 1, "name": "Temperature", "unit": "celsius", "value": 22.5, "min": 15, "max": 30 },
+          { "row": 2, "id": 2, "name": "Humidity", "unit": "percent", "value": 45, "min": 20, "max": 70 },
+          { "row": 3, "id": 3, "name": "Dew point", "unit": "dewpoint", "value": 9.6, "min": 0, "max": 20 },
+          { "row": 4, "id": 4, "name": "Supply voltage", "unit": "volt", "value": 230, "min": 207, "max": 253 } ],
+        "inputs": [ { "row": 1, "name": "Door" }, { "row": 2, "name": "Smoke detector" } ],
+        "outputs": [ { "row": 1, "name": "Siren" }, { "row": 2, "name": "Fan" }, { "row": 3, "name": "Lock" } ] },
+      { "family": "Halcyr", "model": 10, "mac": "02:4F:53:00:00:05", "name": "Large", "address": "127.0.0.5",
+        "sensors": [ )" + sensors + R"( ], "inputs": [ )" + items + R"( ], "outputs": [ )" + items + R"( ] } ] })";
+}
+
+void WalkOurs(benchmark::State& state, int number) {
+    const auto& device = gSim->device(number);
+    platform::SnmpC control;
+    control.setActivetraps(false);
+    control.setRequestPort(std::to_string(device.snmpPort));
+    control.setActive(true);
+    int answers = 0;
+    control.onReceivedSNMP = [&](const std::string& ip, std::int32_t port, std::int32_t number, std::int32_t index,
+                                 std::uint8_t status, const std::vector<std::string>& oids,
+                                 const std::vector<std::uint8_t>& types, const std::vector<std::string>& values) {
+        ++answers;
+        lantrix::SnmpC_ReceivedSNMP(ip, port, number, index, status, oids, types, values);
+    };
+    bool ended = false;
+    lantrix::MainWindowServices services;
+    services.SnmpC = &control;
+    services.IniciarLeituraProximoDispositivo = [&] { ended = true; };
+    lantrix::setMainWindowServices(services);
+
+    for (auto _ : state) {
+        ended = false;
+        lantrix::EfectuarLeiturasSNMP_Halcyr(device.address);
+        platform::MessageLoop::pumpUntil([&] { return ended; });
+    }
+    const std::size_t rows = number == 1 ? 4 : kLargeRows;
+    if (lantrix::gLeituraSensores.upperBound() != rows || lantrix::gLeituraSensores[rows].Nome.empty())
+        state.SkipWithError("the walk did not read the device");
+    state.counters["requests"] = static_cast<double>(answers) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations());
+    lantrix::setMainWindowServices({});
+}
+
+void Snmpwalk(benchmark::State& state, int number, const std::string& root) {
+    const auto& device = gSim->device(number);
+    std::size_t objects = 0;
+    for (auto _ : state) {
+        const auto result = devsim::testing::runProgram(
+            {"snmpwalk", "-v1", "-c", "public", "-On", "-Oq", "-m", "", "-M", "/nonexistent", device.snmpTarget(), root},
+            {}, std::chrono::seconds(10), {"SNMPCONFPATH=/nonexistent", "SNMP_PERSISTENT_DIR=/nonexistent"});
+        if (result.exitCode != 0) {
+            state.SkipWithError(("snmpwalk failed: " + result.err).c_str());
+            break;
+        }
+        objects = static_cast<std::size_t>(std::count(result.out.begin(), result.out.end(), '\n'));
+    }
+    state.counters["requests"] = static_cast<double>(objects + 1);
+    state.SetItemsProcessed(state.iterations());
+}
+
+
+// Keeps each benchmark's mean time per walk (the median when repetitions are asked for).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            std::string name = run.run_name.str();
+            if (const auto suffix = name.find("/real_time"); suffix != std::string::npos) name.erase(suffix);
+            seconds[name] = run.GetAdjustedRealTime() / 1e6;  // the runs report in microseconds
+        }
+    }
+    std::map<std::string, double> seconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gSim = std::make_unique<devsim::testing::DevsimProcess>(devicesJson());
+    for (const auto& [name, number] : {std::pair{"small", 1}, std::pair{"large", 2}}) {
+        const int device = number;
+        benchmark::RegisterBenchmark((std::string("walk/ours/") + name).c_str(),
+                                     [device](benchmark::State& state) { WalkOurs(state, device); })
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("walk/snmpwalk/") + name).c_str(),
+                                     [device](benchmark::State& state) { Snmpwalk(state, device, kHalcyrSubtree); })
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RegisterBenchmark("startup/snmpwalk",
+                                 [](benchmark::State& state) { Snmpwalk(state, 1, kHalcyrSubtree + ".70"); })
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    const double startup = reporter.seconds["startup/snmpwalk"];
+    std::printf("\n%-6s %12s %14s %16s %22s\n", "device", "ours (us)", "snmpwalk (us)", "snmpwalk/ours",
+                "without its start-up");
+    for (const char* name : {"small", "large"}) {
+        const double ours = reporter.seconds[std::string("walk/ours/") + name];
+        const double theirs = reporter.seconds[std::string("walk/snmpwalk/") + name];
+        if (ours <= 0 || theirs <= 0) continue;
+        std::printf("%-6s %12.0f %14.0f %15.2fx %21.2fx\n", name, ours * 1e6, theirs * 1e6, theirs / ours,
+                    (theirs - startup) / ours);
+    }
+    std::printf("(snmpwalk's start-up alone: %.0f us; above 1x ours is faster)\n", startup * 1e6);
+    benchmark::Shutdown();
+    gSim.reset();
+    return 0;
+}
