@@ -171,7 +171,7 @@ void SnmpC::open() {
     sockets->request = openUdpSocket(0, error);
     if (sockets->request == INVALID_SOCKET) raiseSocketError(error);
     sockets->requestWatch = FdWatcher(static_cast<int>(sockets->request), FdReadable,
-                                      [this](unsigned) { onRequestSocketReadable(); });
+                                      [this](unsigned) { onReadable(false); });
     if (activetraps_) {
         sockets->trap = openUdpSocket(trapPort_, error);
         if (sockets->trap == INVALID_SOCKET) {
@@ -180,7 +180,7 @@ void SnmpC::open() {
         } else {
             sockets->trapPort = boundPort(sockets->trap);
             sockets->trapWatch = FdWatcher(static_cast<int>(sockets->trap), FdReadable,
-                                           [this](unsigned) { onTrapSocketReadable(); });
+                                           [this](unsigned) { onReadable(true); });
         }
     }
     sockets_ = std::move(sockets);
@@ -262,22 +262,29 @@ void SnmpC::SNMPGetNext(const std::int32_t& requestNumber, const std::string& oi
     outstanding_->add(id, Outstanding::Request{requestNumber, address, *port, version, *name});
 }
 
-void SnmpC::onRequestSocketReadable() {
+// Takes the datagrams waiting on one socket, counts them all and hands each to its reader.
+void SnmpC::onReadable(bool trapSocket) {
     const std::weak_ptr<SnmpC*> alive = alive_;
     const std::uint64_t generation = generation_;
     for (int turn = 0; turn < kDatagramsPerTurn; ++turn) {
         sockaddr_in from{};
         int fromLength = sizeof from;
         auto& buffer = sockets_->buffer;
-        const int got = winsock::recvfrom(sockets_->request, reinterpret_cast<char*>(buffer.data()),
-                                          static_cast<int>(buffer.size()), 0, reinterpret_cast<sockaddr*>(&from),
-                                          &fromLength);
+        const int got = winsock::recvfrom(trapSocket ? sockets_->trap : sockets_->request,
+                                          reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0,
+                                          reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (got == SOCKET_ERROR) {
             if (WSAGetLastError() == WSAEWOULDBLOCK) return;
             continue;  // an error of an earlier datagram (such as an ICMP answer): the next one
         }
-        received_ += static_cast<std::uint64_t>(got);
-        answerArrived(buffer.data(), static_cast<std::size_t>(got), from.sin_addr.s_addr, ntohs(from.sin_port));
+        const auto length = static_cast<std::size_t>(got);
+        if (trapSocket) {
+            trapBytes_ += length;
+            trapArrived(buffer.data(), length, from.sin_addr.s_addr, ntohs(from.sin_port));
+        } else {
+            received_ += length;
+            answerArrived(buffer.data(), length, from.sin_addr.s_addr, ntohs(from.sin_port));
+        }
         // A handler may have destroyed the control or switched it off.
         if (alive.expired() || generation != generation_) return;
     }
@@ -307,26 +314,6 @@ void SnmpC::answerArrived(const std::uint8_t* data, std::size_t length, std::uin
     auto handler = onReceivedSNMP;  // a handler may replace itself
     handler(dottedAddress(fromAddress), fromPort, requestNumber, static_cast<std::int32_t>(answer->errorIndex), status,
             oids, types, values);
-}
-
-void SnmpC::onTrapSocketReadable() {
-    const std::weak_ptr<SnmpC*> alive = alive_;
-    const std::uint64_t generation = generation_;
-    for (int turn = 0; turn < kDatagramsPerTurn; ++turn) {
-        sockaddr_in from{};
-        int fromLength = sizeof from;
-        auto& buffer = sockets_->buffer;
-        const int got = winsock::recvfrom(sockets_->trap, reinterpret_cast<char*>(buffer.data()),
-                                          static_cast<int>(buffer.size()), 0, reinterpret_cast<sockaddr*>(&from),
-                                          &fromLength);
-        if (got == SOCKET_ERROR) {
-            if (WSAGetLastError() == WSAEWOULDBLOCK) return;
-            continue;
-        }
-        trapBytes_ += static_cast<std::uint64_t>(got);
-        trapArrived(buffer.data(), static_cast<std::size_t>(got), from.sin_addr.s_addr, ntohs(from.sin_port));
-        if (alive.expired() || generation != generation_) return;
-    }
 }
 
 void SnmpC::trapArrived(const std::uint8_t* data, std::size_t length, std::uint32_t fromAddress,

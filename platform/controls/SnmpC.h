@@ -134,8 +134,7 @@ private:
 
     void open();
     void close();
-    void onRequestSocketReadable();
-    void onTrapSocketReadable();
+    void onReadable(bool trapSocket);
     void answerArrived(const std::uint8_t* data, std::size_t length, std::uint32_t fromAddress,
                        std::uint16_t fromPort);
     void trapArrived(const std::uint8_t* data, std::size_t length, std::uint32_t fromAddress,

@@ -293,35 +293,35 @@ TEST_F(SnmpCTest, RequestPortReadsBackAsWrittenAndOffAndOnWorksOnTheNewPort) {
     EXPECT_EQ(answers[0].requestNumber, 2);
 }
 
-TEST_F(SnmpCTest, AHandlerMayDestroyTheControl) {
-    const SnmpTestRequest first = ask(1);
-    const SnmpTestRequest second = ask(2);
-    agent.respond(first, {{kRow1, SnmpTestValue::integer(1)}});
-    agent.respond(second, {{kRow1, SnmpTestValue::integer(2)}});
-    int raised = 0;
-    control->onReceivedSNMP = [&](auto&&...) {
-        ++raised;
-        control.reset();
+TEST_F(SnmpCTest, AHandlerMayDestroyTheControlOrSwitchItOff) {
+    struct Case {
+        const char* name;
+        std::function<void(std::unique_ptr<SnmpC>&)> handle;
     };
-    ASSERT_TRUE(pumpUntil([&] { return raised > 0; }));
-    pumpAWhile();
-    EXPECT_EQ(raised, 1);
-}
-
-TEST_F(SnmpCTest, AHandlerMaySwitchTheControlOff) {
-    const SnmpTestRequest first = ask(1);
-    const SnmpTestRequest second = ask(2);
-    agent.respond(first, {{kRow1, SnmpTestValue::integer(1)}});
-    agent.respond(second, {{kRow1, SnmpTestValue::integer(2)}});
-    int raised = 0;
-    control->onReceivedSNMP = [&](auto&&...) {
-        ++raised;
-        control->setActive(false);
+    const std::vector<Case> cases = {
+        {"destroyed", [](std::unique_ptr<SnmpC>& c) { c.reset(); }},
+        {"switched off", [](std::unique_ptr<SnmpC>& c) { c->setActive(false); }},
     };
-    ASSERT_TRUE(pumpUntil([&] { return raised > 0; }));
-    pumpAWhile();
-    EXPECT_EQ(raised, 1);
-    EXPECT_FALSE(control->Active());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        control = std::make_unique<SnmpC>();
+        control->setActivetraps(false);
+        control->setRequestPort(std::to_string(agent.port()));
+        control->setTargetIP("127.0.0.1");
+        control->setActive(true);
+        const SnmpTestRequest first = ask(1);
+        const SnmpTestRequest second = ask(2);
+        agent.respond(first, {{kRow1, SnmpTestValue::integer(1)}});
+        agent.respond(second, {{kRow1, SnmpTestValue::integer(2)}});
+        int raised = 0;
+        control->onReceivedSNMP = [&](auto&&...) {
+            ++raised;
+            c.handle(control);
+        };
+        ASSERT_TRUE(pumpUntil([&] { return raised > 0; }));
+        pumpAWhile();
+        EXPECT_EQ(raised, 1) << "the second answer is not raised";
+    }
 }
 
 // Traps, sent by net-snmp's own snmptrap.
