@@ -142,6 +142,19 @@ struct SnmpC::Outstanding {
     }
 };
 
+const DispatchTable<SnmpC>& SnmpC::dispatchTable() {
+    static const auto table =
+        DispatchTable<SnmpC>(progIdSnmpC)
+            .property("Active", DispId::Active, &SnmpC::Active, &SnmpC::setActive)
+            .property("RequestPort", DispId::RequestPort, &SnmpC::RequestPort, &SnmpC::setRequestPort)
+            .property("TargetIP", DispId::TargetIP, &SnmpC::TargetIP, &SnmpC::setTargetIP)
+            .get("TotalReceivedBytes", DispId::TotalReceivedBytes, &SnmpC::TotalReceivedBytes)
+            .get("TotalSentBytes", DispId::TotalSentBytes, &SnmpC::TotalSentBytes)
+            .get("TotalTrapBytes", DispId::TotalTrapBytes, &SnmpC::TotalTrapBytes)
+            .method("SNMPGetNext", DispId::SNMPGetNext, &SnmpC::SNMPGetNext);
+    return table;
+}
+
 SnmpC::SnmpC() : outstanding_(std::make_unique<Outstanding>()), alive_(std::make_shared<SnmpC*>(this)) {
     WSADATA data;
     WSAStartup(0x0101, &data);

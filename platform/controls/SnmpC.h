@@ -33,6 +33,10 @@
 // Failures of SNMPGetNext raise VbError with source "SnmpC": 5 when the control is off or the
 // identifier text is malformed, 380 for a bad RequestPort, a Windows sockets number (11001 host
 // not found, 10013 a destination the loopback-only test switch refuses...) otherwise.
+//
+// A host reaches the members the program uses also late-bound, by the dispatch ids below
+// (makeObject<SnmpC>() gives a counted object; a plain C++ owner may hold it directly); the
+// events are C++ handlers.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +46,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/DispatchTable.h"
+
 namespace platform {
+
+inline constexpr const char* progIdSnmpC = "Lantrix.SnmpC";
 
 // One object of a trap: identifier and value as texts (see SnmpMessage.h for their forms).
 struct tVarBind {
@@ -64,7 +72,16 @@ struct tTrapSNMP {
     std::vector<tVarBind> VarBinds;  // in the order of the message, from element 0
 };
 
-class SnmpC {
+class _SnmpC : public IDispatch {
+public:
+    static constexpr IID iid = "{6B0E3A51-2C7D-4E89-A1F4-93D5C8B207E6}"_guid;
+    using Base = IDispatch;
+
+protected:
+    ~_SnmpC() = default;
+};
+
+class SnmpC final : public DispatchObject<SnmpC, _SnmpC> {
 public:
     // The dispatch identifiers of the members the program uses.
     struct DispId {
@@ -88,8 +105,10 @@ public:
         const std::vector<std::string>& values)>;
     using ReceivedSNMPTrapHandler = std::function<void(tTrapSNMP& trap)>;
 
+    static const DispatchTable<SnmpC>& dispatchTable();
+
     SnmpC();  // switched off, with the default settings
-    ~SnmpC();
+    ~SnmpC() override;
     SnmpC(const SnmpC&) = delete;
     SnmpC& operator=(const SnmpC&) = delete;
 

@@ -324,6 +324,36 @@ TEST_F(SnmpCTest, AHandlerMayDestroyTheControlOrSwitchItOff) {
     }
 }
 
+TEST_F(SnmpCTest, AHostReachesTheMembersByDispatchId) {
+    const platform::Ref<SnmpC> late = platform::makeObject<SnmpC>();
+    platform::IDispatch& dispatch = *late;
+    late->setActivetraps(false);
+    letProperty(dispatch, SnmpC::DispId::RequestPort, std::to_string(agent.port()));
+    letProperty(dispatch, SnmpC::DispId::TargetIP, std::string("127.0.0.1"));
+    letProperty(dispatch, SnmpC::DispId::Active, true);
+    EXPECT_EQ(getProperty(dispatch, SnmpC::DispId::RequestPort).toString(), std::to_string(agent.port()));
+    EXPECT_TRUE(getProperty(dispatch, SnmpC::DispId::Active).toBool());
+
+    platform::Variant arguments[] = {std::int32_t{12}, kColumn};
+    invoke(dispatch, SnmpC::DispId::SNMPGetNext, DISPATCH_METHOD, arguments);
+    EXPECT_EQ(arguments[0].toLong(), 12) << "the arguments are left as they were";
+    const auto request = agent.receive();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->oid(), kColumn);
+    EXPECT_EQ(getProperty(dispatch, SnmpC::DispId::TotalSentBytes).toDouble(), static_cast<double>(request->size));
+    EXPECT_EQ(getProperty(dispatch, SnmpC::DispId::TotalReceivedBytes).toDouble(), 0.0);
+    EXPECT_EQ(getProperty(dispatch, SnmpC::DispId::TotalTrapBytes).toDouble(), 0.0);
+
+    letProperty(dispatch, SnmpC::DispId::RequestPort, std::string("none"));
+    try {
+        callMethod(dispatch, SnmpC::DispId::SNMPGetNext, {std::int32_t{13}, kColumn});
+        ADD_FAILURE() << "no error";
+    } catch (const platform::VbError& error) {
+        EXPECT_EQ(error.number(), platform::vberr::InvalidPropertyValue);
+        EXPECT_EQ(error.source(), "SnmpC");
+    }
+}
+
 // Traps, sent by net-snmp's own snmptrap.
 class SnmpCTrapTest : public SnmpCTest {
 protected:
