@@ -211,6 +211,8 @@ const std::string& SnmpC::RequestPort() const { return requestPort_; }
 void SnmpC::setRequestPort(std::string port) { requestPort_ = std::move(port); }
 const std::string& SnmpC::TargetIP() const { return targetIP_; }
 void SnmpC::setTargetIP(std::string address) {
+    // Answers are taken from the target only: a new target forgets what the old one still owes.
+    if (address != targetIP_) outstanding_->clear();
     targetIP_ = std::move(address);
     resolvedTarget_.reset();
 }

@@ -10,8 +10,10 @@
 // Matching: every request carries a fresh random request id of the control's own. An answer is
 // raised only when it is a response to a request still outstanding with that id, in the same
 // version, and comes from the address and port the request went to; anything else is dropped
-// (its bytes still count). The caller's request number travels beside it and comes back as the
-// third argument of ReceivedSNMP. A duplicated answer is raised once.
+// (its bytes still count). Writing another TargetIP forgets the requests still outstanding, so
+// a late answer of the previous device is never raised during the next one's walk. The caller's
+// request number travels beside it and comes back as the third argument of ReceivedSNMP. A
+// duplicated answer is raised once.
 //
 // Error status (fifth argument): the agent's own, and also non-zero where the walk has to end
 // its column although the agent reported no error: noSuchName (2) when the first value is an

@@ -293,6 +293,25 @@ TEST_F(SnmpCTest, RequestPortReadsBackAsWrittenAndOffAndOnWorksOnTheNewPort) {
     EXPECT_EQ(answers[0].requestNumber, 2);
 }
 
+TEST_F(SnmpCTest, AnotherTargetForgetsWhatThePreviousOneStillOwes) {
+    const SnmpTestRequest old = ask(1);
+    control->setTargetIP("127.0.0.1");  // the same target: nothing is forgotten
+    EXPECT_EQ(control->OutstandingRequests(), 1u);
+    SnmpTestAgent next("127.0.0.2", agent.port());
+    control->setTargetIP("127.0.0.2");
+    EXPECT_EQ(control->OutstandingRequests(), 0u);
+    control->SNMPGetNext(2, kColumn);
+    const auto request = next.receive();
+    ASSERT_TRUE(request);
+    agent.respond(old, {{kRow1, SnmpTestValue::integer(1)}});  // late
+    next.respond(*request, {{kRow1, SnmpTestValue::integer(2)}});
+    ASSERT_TRUE(pumpUntilAnswers(1));
+    pumpAWhile();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].requestNumber, 2);
+    EXPECT_EQ(answers[0].senderIP, "127.0.0.2");
+}
+
 TEST_F(SnmpCTest, AHandlerMayDestroyTheControlOrSwitchItOff) {
     struct Case {
         const char* name;
