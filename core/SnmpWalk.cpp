@@ -119,7 +119,8 @@ std::int32_t novoNumeroPedido() {
 
 void armarFailSafe() { TimerSNMP_FailSafe().start(kIntervaloFailSafe, [] { TimerSNMP_FailSafe_Timer(); }); }
 
-// Arms the fail-safe, draws a new request number and asks for the object after `oid`.
+// Arms the fail-safe, draws a new request number and asks for the object after `oid` (a column
+// asks for its first row, a row for the next one).
 void pedirSeguinte(const std::string& oid) {
     armarFailSafe();
     glngIdPedidoSNMP = novoNumeroPedido();
@@ -146,10 +147,8 @@ void iniciarLeitura(std::int32_t familia, const std::string& strIP) {
         definirLista(gOIDsEntradas, colunas.entradas);
         definirLista(gOIDsSaidas, colunas.saidas);
         frmMainSnmpC().setTargetIP(strIP);
-        armarFailSafe();
-        glngIdPedidoSNMP = novoNumeroPedido();
         gstrOIDEmLeitura = gOIDsSensores[gOIDsSensores.upperBound()];
-        frmMainSnmpC().SNMPGetNext(glngIdPedidoSNMP, gstrOIDEmLeitura);
+        pedirSeguinte(gstrOIDEmLeitura);
     } catch (...) {
         falhou = true;
     }
@@ -324,10 +323,8 @@ bool PassarAoProximoOID() {
         }
         for (OneBasedList<std::string>* lista : listas) {
             if (lista->holdsNothing()) continue;
-            armarFailSafe();
-            glngIdPedidoSNMP = novoNumeroPedido();
             gstrOIDEmLeitura = (*lista)[lista->upperBound()];
-            frmMainSnmpC().SNMPGetNext(glngIdPedidoSNMP, gstrOIDEmLeitura);
+            pedirSeguinte(gstrOIDEmLeitura);
             return true;
         }
         return false;
