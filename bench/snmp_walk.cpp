@@ -4,11 +4,14 @@
 // Halcyr devices: "small" as devsim's built-in one (4 sensors, 2 inputs, 3 outputs: 49
 // requests) and "large" with 30 rows in each table (403 requests). snmpwalk is a program, so
 // its time includes its start-up; the start-up alone is measured too (a walk of one object),
-// and the ratios are printed with and without it.
+// and the ratios are printed with and without it, and per request from the difference between
+// the two devices (where start-up drops out). devsim answers every request from a freshly built
+// view of the device, so the agent's time is a large share of every figure.
 //
 //     build/bin/bench_snmp_walk
 //     build/bin/bench_snmp_walk --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -84,9 +87,18 @@ void WalkOurs(benchmark::State& state, int number) {
     lantrix::setMainWindowServices({});
 }
 
+// CPU time of the programs this one has run and waited for.
+double childCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 void Snmpwalk(benchmark::State& state, int number, const std::string& root) {
     const auto& device = gSim->device(number);
     std::size_t objects = 0;
+    const double cpuBefore = childCpuSeconds();
     for (auto _ : state) {
         const auto result = devsim::testing::runProgram(
             {"snmpwalk", "-v1", "-c", "public", "-On", "-Oq", "-m", "", "-M", "/nonexistent", device.snmpTarget(), root},
@@ -98,6 +110,7 @@ void Snmpwalk(benchmark::State& state, int number, const std::string& root) {
         objects = static_cast<std::size_t>(std::count(result.out.begin(), result.out.end(), '\n'));
     }
     state.counters["requests"] = static_cast<double>(objects + 1);
+    state.counters["child_cpu_us"] = (childCpuSeconds() - cpuBefore) * 1e6 / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -153,6 +166,20 @@ int main(int argc, char** argv) {
                     (theirs - startup) / ours);
     }
     std::printf("(snmpwalk's start-up alone: %.0f us; above 1x ours is faster)\n", startup * 1e6);
+
+    // Per request, from the difference between the two devices: start-up and every other fixed
+    // cost drop out. Both tools make 347 more requests for the large device than for the small.
+    const auto perRequest = [&](const char* tool, double extraRequests) {
+        return (reporter.seconds[std::string("walk/") + tool + "/large"] -
+                reporter.seconds[std::string("walk/") + tool + "/small"]) / extraRequests;
+    };
+    const double extra = 7.0 * (kLargeRows - 4) + 3.0 * (kLargeRows - 2) + 3.0 * (kLargeRows - 3);
+    const double oursPerRequest = perRequest("ours", extra);
+    const double theirsPerRequest = perRequest("snmpwalk", extra);
+    if (oursPerRequest > 0 && theirsPerRequest > 0) {
+        std::printf("per request: ours %.1f us, snmpwalk %.1f us, snmpwalk/ours %.2fx\n", oursPerRequest * 1e6,
+                    theirsPerRequest * 1e6, theirsPerRequest / oursPerRequest);
+    }
     benchmark::Shutdown();
     gSim.reset();
     return 0;

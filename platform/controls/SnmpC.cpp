@@ -3,9 +3,7 @@
 //
 // Two non-blocking UDP sockets, each watched by an FdWatcher: the request socket (a free local
 // port; requests leave from it and their answers come back to it) and the trap socket. Each
-// readable turn takes the waiting datagrams one by one and raises at most one event per
-// datagram; after every event the control checks that it still lives and was not switched off
-// meanwhile.
+// readable turn takes one datagram and raises at most one event for it.
 #include "platform/controls/SnmpC.h"
 
 #include <cstdint>
@@ -26,8 +24,6 @@ namespace {
 constexpr const char* kSource = "SnmpC";
 // Requests whose answer never came are forgotten, oldest first, beyond this many.
 constexpr std::size_t kMaxOutstanding = 256;
-// Datagrams taken in one turn of the loop before others get their turn.
-constexpr int kDatagramsPerTurn = 64;
 constexpr std::size_t kMaxDatagram = 65535;
 
 [[noreturn]] void raiseSocketError(int number) {
@@ -155,13 +151,12 @@ const DispatchTable<SnmpC>& SnmpC::dispatchTable() {
     return table;
 }
 
-SnmpC::SnmpC() : outstanding_(std::make_unique<Outstanding>()), alive_(std::make_shared<SnmpC*>(this)) {
+SnmpC::SnmpC() : outstanding_(std::make_unique<Outstanding>()) {
     WSADATA data;
     WSAStartup(0x0101, &data);
 }
 
 SnmpC::~SnmpC() {
-    alive_.reset();
     sockets_.reset();
     WSACleanup();
 }
@@ -178,7 +173,6 @@ void SnmpC::setActive(bool on) {
 }
 
 void SnmpC::open() {
-    ++generation_;
     auto sockets = std::make_unique<Sockets>();
     int error = 0;
     sockets->request = openUdpSocket(0, error);
@@ -201,7 +195,6 @@ void SnmpC::open() {
 }
 
 void SnmpC::close() {
-    ++generation_;
     sockets_.reset();
     outstanding_->clear();
     active_ = false;
@@ -277,32 +270,26 @@ void SnmpC::SNMPGetNext(const std::int32_t& requestNumber, const std::string& oi
     outstanding_->add(id, Outstanding::Request{requestNumber, address, *port, version, *name});
 }
 
-// Takes the datagrams waiting on one socket, counts them all and hands each to its reader.
+// Takes one datagram from a socket, counts it and hands it to its reader. The loop calls again
+// while more wait (its watchers are level-triggered), so an answer costs one read and no read
+// that only finds the socket empty.
 void SnmpC::onReadable(bool trapSocket) {
-    const std::weak_ptr<SnmpC*> alive = alive_;
-    const std::uint64_t generation = generation_;
-    for (int turn = 0; turn < kDatagramsPerTurn; ++turn) {
-        sockaddr_in from{};
-        int fromLength = sizeof from;
-        auto& buffer = sockets_->buffer;
-        const int got = winsock::recvfrom(trapSocket ? sockets_->trap : sockets_->request,
-                                          reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0,
-                                          reinterpret_cast<sockaddr*>(&from), &fromLength);
-        if (got == SOCKET_ERROR) {
-            if (WSAGetLastError() == WSAEWOULDBLOCK) return;
-            continue;  // an error of an earlier datagram (such as an ICMP answer): the next one
-        }
-        const auto length = static_cast<std::size_t>(got);
-        if (trapSocket) {
-            trapBytes_ += length;
-            trapArrived(buffer.data(), length, from.sin_addr.s_addr, ntohs(from.sin_port));
-        } else {
-            received_ += length;
-            answerArrived(buffer.data(), length, from.sin_addr.s_addr, ntohs(from.sin_port));
-        }
-        // A handler may have destroyed the control or switched it off.
-        if (alive.expired() || generation != generation_) return;
+    sockaddr_in from{};
+    int fromLength = sizeof from;
+    auto& buffer = sockets_->buffer;
+    const int got = winsock::recvfrom(trapSocket ? sockets_->trap : sockets_->request,
+                                      reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0,
+                                      reinterpret_cast<sockaddr*>(&from), &fromLength);
+    if (got == SOCKET_ERROR) return;  // nothing after all, or an error of an earlier datagram
+    const auto length = static_cast<std::size_t>(got);
+    if (trapSocket) {
+        trapBytes_ += length;
+        trapArrived(buffer.data(), length, from.sin_addr.s_addr, ntohs(from.sin_port));
+    } else {
+        received_ += length;
+        answerArrived(buffer.data(), length, from.sin_addr.s_addr, ntohs(from.sin_port));
     }
+    // Nothing is touched after the event: its handler may have destroyed the control.
 }
 
 void SnmpC::answerArrived(const std::uint8_t* data, std::size_t length, std::uint32_t fromAddress,

@@ -176,8 +176,6 @@ private:
     std::uint64_t trapBytes_ = 0;
     std::unique_ptr<Sockets> sockets_;
     std::unique_ptr<Outstanding> outstanding_;
-    std::uint64_t generation_ = 0;            // counts switch-ons; events of an old one are dropped
-    std::shared_ptr<SnmpC*> alive_;           // expires when the control is destroyed
 };
 
 }  // namespace platform
