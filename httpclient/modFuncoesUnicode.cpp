@@ -91,9 +91,11 @@ void decodeByte(BodyDecoder::State& s, std::uint8_t b, const std::array<char16_t
 }
 
 // The one decoding walk; the sink takes plain runs and single code units. The state carries a
-// sequence that the end of `bytes` cut, into the next call.
+// sequence that the end of `bytes` cut, into the next call; `previousWasCr` tells whether the
+// byte before `bytes` was a CR, so a CR LF split between two pieces keeps its single CR.
 template <class Sink>
-void decodeDevice(BodyDecoder::State& state, std::string_view bytes, bool crBeforeLf, Sink& sink) {
+void decodeDevice(BodyDecoder::State& state, bool& previousWasCr, std::string_view bytes, bool crBeforeLf,
+                  Sink& sink) {
     const auto& codePage = codePageUnits();
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
@@ -104,8 +106,9 @@ void decodeDevice(BodyDecoder::State& state, std::string_view bytes, bool crBefo
             p = runEnd;
             if (p == end) break;
         }
+        const bool afterCr = p > bytes.data() ? p[-1] == '\r' : previousWasCr;
         const auto b = static_cast<std::uint8_t>(*p++);
-        if (crBeforeLf && b == kLineFeed) {
+        if (crBeforeLf && b == kLineFeed && !afterCr) {
             if (state.length == 0) {
                 sink.plain("\r\n");  // the common case: a line end between characters
                 continue;
@@ -114,6 +117,7 @@ void decodeDevice(BodyDecoder::State& state, std::string_view bytes, bool crBefo
         }
         decodeByte(state, b, codePage, sink);
     }
+    if (!bytes.empty()) previousWasCr = bytes.back() == '\r';
 }
 
 struct Utf16Sink {
@@ -156,15 +160,18 @@ std::u16string Utf8ToText(std::string_view bytes) {
     Utf16Sink sink;
     sink.out.reserve(bytes.size());
     BodyDecoder::State state;
-    decodeDevice(state, bytes, false, sink);
+    bool previousWasCr = false;
+    decodeDevice(state, previousWasCr, bytes, false, sink);
     return std::move(sink.out);  // a sequence still open was cut off by the end
 }
 
 ByteText EncodeUtf8(std::string_view text) {
     ByteText bytes;
+    char16_t previous = 0;
     for (const char16_t unit : platform::utf8ToUtf16(text)) {
-        if (unit == kLineFeed) bytes.push_back('\r');
+        if (unit == kLineFeed && previous != u'\r') bytes.push_back('\r');
         appendUtf8(bytes, unit);
+        previous = unit;
     }
     return bytes;
 }
@@ -180,7 +187,7 @@ std::string DecodeUtf8(std::string_view body) {
 
 void BodyDecoder::feed(std::string_view bytes, std::string& text) {
     Utf8Sink sink{text};
-    decodeDevice(state_, bytes, true, sink);
+    decodeDevice(state_, previousWasCr_, bytes, true, sink);
 }
 
 }  // namespace nerith

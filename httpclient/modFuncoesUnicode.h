@@ -34,11 +34,11 @@ ByteText TextToUtf8(std::u16string_view text);
 // The devices' decoding described above.
 std::u16string Utf8ToText(std::string_view bytes);
 
-// POST data (UTF-8 text) as the bytes that are sent: every line feed becomes CR LF (a CR
-// already before it stays), then each UTF-16 code unit is encoded by TextToUtf8.
+// POST data (UTF-8 text) as the bytes that are sent: every lone line feed becomes CR LF (a
+// CR LF stays as it is), then each UTF-16 code unit is encoded by TextToUtf8.
 ByteText EncodeUtf8(std::string_view text);
 
-// A received body as UTF-8 text: every line feed becomes CR LF (as above), then the bytes are
+// A received body as UTF-8 text: every lone line feed becomes CR LF (as above), then the bytes are
 // decoded by Utf8ToText's rules.
 std::string DecodeUtf8(std::string_view body);
 
@@ -50,7 +50,10 @@ public:
     // Appends the text of the next piece to `text`.
     void feed(std::string_view bytes, std::string& text);
     // The body has ended: a sequence cut off by its end is dropped.
-    void finish() { state_ = {}; }
+    void finish() {
+        state_ = {};
+        previousWasCr_ = false;
+    }
 
     // A multi-byte sequence begun and not yet complete (internal to the decoder).
     struct State {
@@ -61,6 +64,7 @@ public:
 
 private:
     State state_;
+    bool previousWasCr_ = false;
 };
 
 }  // namespace nerith

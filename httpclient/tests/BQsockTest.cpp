@@ -173,7 +173,7 @@ TEST_F(BQsockTest, AnswersAsTheHeadEndsAtItsEmptyLine) {
         {"head without Content-Type", "HTTP/1.0 200 OK\r\nServer: dev\r\n\r\n<v>2</v>", "<v>2</v>"},
         {"lines ended by LF alone", "HTTP/1.0 200 OK\nContent-Type: text/xml\n\n<v>3</v>", "<v>3</v>"},
         {"first read over 32 KB", kOkHead + big, big},
-        {"404 inside a body is body", kOkHead + "HTTP/1.0 404 Not Found\r\n", "HTTP/1.0 404 Not Found\r\r\n"},
+        {"404 inside a body is body", kOkHead + "HTTP/1.0 404 Not Found\r\n", "HTTP/1.0 404 Not Found\r\n"},
         {"UTF-8 text is decoded, line feeds become CR LF", kOkHead + "<n>\xC3\xA9</n>\n", "<n>\u00E9</n>\r\n"},
         {"empty body", kOkHead, ""},
     };

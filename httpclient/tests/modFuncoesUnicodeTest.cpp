@@ -64,14 +64,16 @@ TEST(Utf8ToText, DecodesOnlyTheDevicesLeadBytes) {
 
 TEST(EncodeUtf8, LineFeedsBecomeCrLfBeforeEncoding) {
     EXPECT_EQ(EncodeUtf8("a\nb"), "a\r\nb");
-    EXPECT_EQ(EncodeUtf8("a\r\nb"), "a\r\r\nb") << "a CR already there stays";
+    EXPECT_EQ(EncodeUtf8("a\r\nb"), "a\r\nb") << "a CR LF is not doubled";
+    EXPECT_EQ(EncodeUtf8("a\r\n\nb"), "a\r\n\r\nb");
     EXPECT_EQ(EncodeUtf8("\u00E9\n"), bytes({0xC3, 0xA9, '\r', '\n'}));
     EXPECT_EQ(EncodeUtf8(""), "");
 }
 
 TEST(DecodeUtf8, LineFeedsBecomeCrLfAndTheResultIsUtf8) {
     EXPECT_EQ(DecodeUtf8("a\nb"), "a\r\nb");
-    EXPECT_EQ(DecodeUtf8("a\r\nb"), "a\r\r\nb");
+    EXPECT_EQ(DecodeUtf8("a\r\nb"), "a\r\nb") << "a CR LF is not doubled";
+    EXPECT_EQ(DecodeUtf8("\n\r\n\n"), "\r\n\r\n\r\n");
     EXPECT_EQ(DecodeUtf8(bytes({0xC3, 0xA9})), "\u00E9");
     EXPECT_EQ(DecodeUtf8(bytes({0xE2, 0x82, 0xAC})), "\u00E2\u201A\u00AC");
     EXPECT_EQ(DecodeUtf8(bytes({'o', 'k', 0xE1})), "ok");
@@ -87,9 +89,9 @@ TEST(DecodeUtf8, AgreesWithUtf8ToTextOnRandomBytes) {
     for (int round = 0; round < 2000; ++round) {
         std::string input(random() % 24, '\0');
         for (char& c : input) c = alphabet[random() % alphabet.size()];
-        std::string crlf;
+        std::string crlf;  // every lone line feed after a CR
         for (const char c : input) {
-            if (c == '\n') crlf += '\r';
+            if (c == '\n' && (crlf.empty() || crlf.back() != '\r')) crlf += '\r';
             crlf += c;
         }
         ASSERT_EQ(DecodeUtf8(input), platform::utf16ToUtf8(Utf8ToText(crlf))) << testing::PrintToString(input);
