@@ -9,6 +9,8 @@
 #include <limits>
 #include <memory>
 
+#include "platform/gdi/Gdi.h"
+
 namespace platform {
 namespace {
 
@@ -228,6 +230,23 @@ std::optional<IconImage> readIconImage(std::span<const unsigned char> data, int 
     if (!decoded) return fail(error, IconFileError::BadImage);
     if (width == 0 || height == 0 || (decoded->width == width && decoded->height == height)) return decoded;
     return scaled(*decoded, width, height);
+}
+
+HICON makeIcon(const IconImage& image) {
+    const std::size_t maskStride = ((static_cast<std::size_t>(image.width) + 15) / 16) * 2;
+    std::vector<unsigned char> mask(maskStride * static_cast<std::size_t>(image.height), 0);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if ((image.pixels[static_cast<std::size_t>(y) * image.width + x] >> 24) == 0)
+                mask[static_cast<std::size_t>(y) * maskStride + x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+    ICONINFO info;
+    info.fIcon = TRUE;
+    info.hbmColor = CreateBitmap(image.width, image.height, 1, 32, image.pixels.data());
+    info.hbmMask = CreateBitmap(image.width, image.height, 1, 1, mask.data());
+    HICON icon = info.hbmColor && info.hbmMask ? CreateIconIndirect(&info) : nullptr;
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    return icon;
 }
 
 }  // namespace platform

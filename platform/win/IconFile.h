@@ -1,7 +1,8 @@
 // Reading icon files (.ico): the directory, the entry that suits a wanted size, and its pixels.
 //
 // Who calls it: the platform's icon loader (LoadImageA in Resources.h), for the icons that the
-// program and its libraries carry as resources.
+// program and its libraries carry as resources, and the picture loader (OleLoadPicture in
+// platform/com/StdPicture.h), for icon files read as pictures.
 //
 // Format notes: a 6-byte header (reserved 0, type 1, entry count), then 16-byte directory
 // entries (width and height with 0 meaning 256, colour count, reserved, planes, bits per pixel,
@@ -19,6 +20,8 @@
 #include <optional>
 #include <span>
 #include <vector>
+
+#include "platform/base/WinTypes.h"
 
 namespace platform {
 
@@ -42,5 +45,9 @@ enum class IconFileError {
 // height of 0 takes the largest entry at its own size.
 std::optional<IconImage> readIconImage(std::span<const unsigned char> data, int width, int height,
                                        IconFileError* error = nullptr);
+
+// An icon (CreateIconIndirect) of the pixels: straight-alpha colours and a mask that is set where
+// they are clear. The caller destroys it with DestroyIcon; null when it cannot be made.
+HICON makeIcon(const IconImage& image);
 
 }  // namespace platform

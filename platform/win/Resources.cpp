@@ -85,24 +85,6 @@ const platform::ResourceEntry* findEntry(const platform::ResourceTable& table, W
     return nullptr;
 }
 
-// An icon of the pixels: straight-alpha colours and a mask that is set where they are clear.
-HICON makeIcon(const platform::IconImage& image) {
-    const std::size_t maskStride = ((static_cast<std::size_t>(image.width) + 15) / 16) * 2;
-    std::vector<unsigned char> mask(maskStride * static_cast<std::size_t>(image.height), 0);
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-            if ((image.pixels[static_cast<std::size_t>(y) * image.width + x] >> 24) == 0)
-                mask[static_cast<std::size_t>(y) * maskStride + x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
-    ICONINFO info;
-    info.fIcon = TRUE;
-    info.hbmColor = CreateBitmap(image.width, image.height, 1, 32, image.pixels.data());
-    info.hbmMask = CreateBitmap(image.width, image.height, 1, 1, mask.data());
-    HICON icon = info.hbmColor && info.hbmMask ? CreateIconIndirect(&info) : nullptr;
-    if (info.hbmColor) DeleteObject(info.hbmColor);
-    if (info.hbmMask) DeleteObject(info.hbmMask);
-    return icon;
-}
-
 // Shared icons, one per module, name and size, kept for the life of the process.
 std::mutex gSharedMutex;
 std::map<std::tuple<void*, WORD, std::string, int, int>, HICON> gSharedIcons;
@@ -136,7 +118,7 @@ HANDLE LoadImageA(HINSTANCE instance, const char* name, UINT type, int cx, int c
     if (entry == nullptr) return fail(typeFound ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
     const std::optional<platform::IconImage> image = platform::readIconImage({entry->data, entry->size}, cx, cy);
     if (!image) return fail(ERROR_INVALID_DATA);
-    HICON icon = makeIcon(*image);
+    HICON icon = platform::makeIcon(*image);
     if (icon == nullptr) return fail(ERROR_NOT_ENOUGH_MEMORY);
     if (flags & LR_SHARED) gSharedIcons.emplace(key, icon);
     return icon;

@@ -1,0 +1,39 @@
+// Picture files as the picture object reads and writes them: recognising the format by its
+// signature, decoding raster formats with gdk-pixbuf, and encoding PNG and ICO files.
+//
+// Who calls it: the picture object (StdPicture.cpp) only.
+//
+// Pixels cross as 0xAARRGGBB words with straight alpha, top row first (the platform's
+// IconImage). A decoder refuses data of another format than the signature says, and images
+// above kMaxPicturePixels before their pixels are allocated.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/win/IconFile.h"
+
+namespace platform::picturefile {
+
+enum class Format { Unknown, Bmp, Gif, Jpeg, Png, Ico };
+
+constexpr std::uint64_t kMaxPicturePixels = 64ull * 1024 * 1024;
+
+Format detect(std::span<const std::uint8_t> data);
+
+// A BMP, GIF (its first frame), JPEG or PNG image; empty when the data cannot be decoded,
+// with the reason in *error.
+std::optional<IconImage> decodeRaster(std::span<const std::uint8_t> data, Format format, std::string* error);
+
+// Whether any pixel is not fully opaque.
+bool hasTransparency(const IconImage& image);
+
+// A PNG file of the pixels (with their alpha).
+std::vector<std::uint8_t> encodePng(const IconImage& image);
+// An ICO file with one 32-bit entry of the pixels and the mask their alpha gives.
+std::vector<std::uint8_t> encodeIco(const IconImage& image);
+
+}  // namespace platform::picturefile
