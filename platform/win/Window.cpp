@@ -299,6 +299,27 @@ LONG_PTR setWindowLong(HWND hwnd, int index, LONG_PTR value, bool unicode) {
         case GWLP_HINSTANCE:
             return reinterpret_cast<LONG_PTR>(std::exchange(window->instance, reinterpret_cast<HINSTANCE>(value)));
         case GWLP_ID: return static_cast<LONG_PTR>(std::exchange(window->id, static_cast<UINT_PTR>(value)));
+        case GWLP_HWNDPARENT: {
+            // A new owner for a top-level window: the top-level window of the one given, of the
+            // same thread, never the window itself or one it owns.
+            if (window->parent) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return 0;
+            }
+            Window* owner = value ? table.find(reinterpret_cast<HWND>(value)) : nullptr;
+            while (owner && (owner->style & WS_CHILD) && table.find(owner->parent)) owner = table.find(owner->parent);
+            if (value && (!owner || owner->threadId != window->threadId)) {
+                SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+                return 0;
+            }
+            for (Window* up = owner; up; up = up->owner ? table.find(up->owner) : nullptr) {
+                if (up == window) {
+                    SetLastError(ERROR_INVALID_PARAMETER);
+                    return 0;
+                }
+            }
+            return reinterpret_cast<LONG_PTR>(std::exchange(window->owner, owner ? owner->handle : nullptr));
+        }
     }
     if (index >= 0 && static_cast<std::size_t>(index) + sizeof(LONG_PTR) <= window->extraBytes.size()) {
         LONG_PTR previous;

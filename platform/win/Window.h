@@ -104,7 +104,9 @@ DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId);
 // GWLP_WNDPROC: the current procedure. Setting it returns the previous one, which the new
 // procedure hands unprocessed messages to with CallWindowProc. Setting returns 0 on failure
 // (stale handle, unknown index, null procedure); call SetLastError(0) first to tell a previous
-// value of 0 apart. Safe from any thread.
+// value of 0 apart. GWLP_HWNDPARENT answers the parent of a child window and the owner of a
+// top-level one; setting it gives a top-level window a new owner (the top-level window of the
+// one given, of the same thread; null: none) and returns the previous owner. Safe from any thread.
 LONG_PTR GetWindowLongPtrA(HWND hwnd, int index);
 LONG_PTR GetWindowLongPtrW(HWND hwnd, int index);
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);

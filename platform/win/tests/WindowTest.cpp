@@ -107,6 +107,31 @@ TEST(Window, OwnedWindowsAreDestroyedBeforeTheirOwner) {
     EXPECT_EQ(recorder.take(kLifecycle), (Log{"W:DESTROY", "W:NCDESTROY", "O:DESTROY", "O:NCDESTROY"}));
 }
 
+TEST(Window, TopLevelWindowsTakeANewOwner) {
+    Recorder recorder;
+    HWND first = recorder.create("A");
+    HWND second = recorder.create("B");
+    HWND child = recorder.create("C", second, WS_CHILD);
+    HWND form = recorder.create("F");
+    EXPECT_EQ(SetWindowLongPtrW(form, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(first)), 0);
+    EXPECT_EQ(GetWindow(form, GW_OWNER), first);
+    // A child given stands for its top-level window; the previous owner comes back.
+    EXPECT_EQ(SetWindowLongPtrW(form, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(child)),
+              reinterpret_cast<LONG_PTR>(first));
+    EXPECT_EQ(GetWindow(form, GW_OWNER), second);
+    // No window owns itself, directly or round a circle; a child window has no owner to change.
+    SetWindowLongPtrW(second, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(first));
+    EXPECT_EQ(SetWindowLongPtrW(first, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(form)), 0);
+    EXPECT_EQ(GetWindow(first, GW_OWNER), nullptr);
+    EXPECT_EQ(SetWindowLongPtrW(child, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(first)), 0);
+    EXPECT_EQ(SetWindowLongPtrW(form, GWLP_HWNDPARENT, 0), reinterpret_cast<LONG_PTR>(second));
+    EXPECT_EQ(GetWindow(form, GW_OWNER), nullptr);
+    // Owned windows still go with their owner.
+    recorder.take();
+    DestroyWindow(first);
+    EXPECT_FALSE(IsWindow(second));
+}
+
 // Every call spots a handle whose window has gone; handles are never handed out again.
 TEST(Window, StaleHandlesAreRecognisedEverywhere) {
     Recorder recorder;

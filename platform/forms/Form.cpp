@@ -1,0 +1,419 @@
+// Forms: load, show, hide, unload and the form's window (Form.h). Key handling before the
+// controls is in FormKeyboard.cpp.
+#include "platform/forms/Form.h"
+
+#include <algorithm>
+
+#include "platform/forms/FormDesign.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/HostedControl.h"
+#include "platform/forms/Units.h"
+#include "platform/text/CodePage.h"
+#include "platform/win/Focus.h"
+#include "platform/win/Input.h"
+#include "platform/win/MessageLoop.h"
+#include "platform/win/SystemMetrics.h"
+#include "platform/win/Window.h"
+#include "platform/win/WindowPosition.h"
+
+namespace platform::forms {
+
+void installFormsKeyboard();
+
+namespace {
+
+// The form that was activated last on this thread (Form_Activate and Form_Deactivate).
+Form*& lastActiveForm() {
+    thread_local Form* form = nullptr;
+    return form;
+}
+
+}  // namespace
+
+Form::Form(std::string name) : name_(std::move(name)) {
+    mouse_.onClick = [this] { Form_Click(); };
+    mouse_.onDblClick = [this] { Form_DblClick(); };
+    mouse_.onMouseDown = [this](std::int16_t b, std::int16_t s, float x, float y) { Form_MouseDown(b, s, x, y); };
+    mouse_.onMouseMove = [this](std::int16_t b, std::int16_t s, float x, float y) { Form_MouseMove(b, s, x, y); };
+    mouse_.onMouseUp = [this](std::int16_t b, std::int16_t s, float x, float y) { Form_MouseUp(b, s, x, y); };
+}
+
+Form::~Form() {
+    if (hasWindow()) unloadSilently();
+    if (lastActiveForm() == this) lastActiveForm() = nullptr;
+}
+
+// ---- Load and design ------------------------------------------------------------------------------
+
+void Form::resetAndApplyDesign() {
+    props_ = Props{};
+    resetContainerProperties(vbButtonFace, vbButtonText);
+    for (Control* control : allControls()) control->resetProperties();
+    const std::optional<FormDesign> design = findDesign(name_);
+    if (!design) return;
+    const PropertyBag& p = design->properties;
+    readContainerProperties(p);
+    readDesignValue(p, "Caption", props_.caption);
+    readDesignValue(p, "Icon", props_.icon);
+    readDesignValue(p, "BorderStyle", props_.borderStyle);
+    readDesignValue(p, "ControlBox", props_.controlBox);
+    readDesignValue(p, "MinButton", props_.minButton);
+    readDesignValue(p, "MaxButton", props_.maxButton);
+    readDesignValue(p, "ShowInTaskbar", props_.showInTaskbar);
+    readDesignValue(p, "StartUpPosition", props_.startUpPosition);
+    readDesignValue(p, "WindowState", props_.windowState);
+    readDesignValue(p, "KeyPreview", props_.keyPreview);
+    readDesignValue(p, "Enabled", props_.enabled);
+    readDesignValue(p, "MousePointer", props_.mousePointer);
+    readDesignValue(p, "MouseIcon", props_.mouseIcon);
+    readDesignValue(p, "Tag", props_.tag);
+    props_.positioned = p.contains("Left") || p.contains("Top");
+    readDesignValue(p, "Left", props_.left);
+    readDesignValue(p, "Top", props_.top);
+    readDesignValue(p, "Width", props_.width);
+    readDesignValue(p, "Height", props_.height);
+    // A client size gives the window's size with the frame the window system draws.
+    if (p.contains("ClientWidth") || p.contains("ClientHeight")) {
+        RECT frame{0, 0, 0, 0};
+        const bool caption = (windowStyle() & WS_CAPTION) == WS_CAPTION;
+        if (!caption && props_.borderStyle != vbBSNone) frame = RECT{0, 0, 2, 2};
+        double clientWidth = props_.width, clientHeight = props_.height;
+        readDesignValue(p, "ClientWidth", clientWidth);
+        readDesignValue(p, "ClientHeight", clientHeight);
+        props_.width = clientWidth + pixelsToTwips(frame.right);
+        props_.height = clientHeight + pixelsToTwips(frame.bottom);
+    }
+    applyDesign(design->controls);
+}
+
+DWORD Form::windowStyle() const {
+    DWORD style = WS_CLIPCHILDREN;
+    switch (props_.borderStyle) {
+        case vbBSNone: style |= WS_POPUP; break;
+        case vbFixedSingle: style |= WS_CAPTION; break;
+        case vbSizable: style |= WS_CAPTION | WS_THICKFRAME; break;
+        case vbFixedDouble: style |= WS_CAPTION | WS_DLGFRAME; break;
+        case vbFixedToolWindow: style |= WS_CAPTION; break;
+        case vbSizableToolWindow: style |= WS_CAPTION | WS_THICKFRAME; break;
+        default: break;
+    }
+    if (props_.borderStyle != vbBSNone && props_.controlBox) {
+        style |= WS_SYSMENU;
+        const bool buttons = props_.borderStyle == vbFixedSingle || props_.borderStyle == vbSizable;
+        if (buttons && props_.minButton) style |= WS_MINIMIZEBOX;
+        if (buttons && props_.maxButton) style |= WS_MAXIMIZEBOX;
+    }
+    if (!props_.enabled) style |= WS_DISABLED;
+    return style;
+}
+
+DWORD Form::windowExStyle() const {
+    DWORD exStyle = 0;
+    if (props_.borderStyle == vbFixedToolWindow || props_.borderStyle == vbSizableToolWindow) exStyle |= WS_EX_TOOLWINDOW;
+    if (props_.showInTaskbar) exStyle |= WS_EX_APPWINDOW;
+    return exStyle;
+}
+
+void Form::createWindow() {
+    const int left = twipsToPixels(props_.left), top = twipsToPixels(props_.top);
+    const RECT rect{left, top, left + twipsToPixels(props_.width), top + twipsToPixels(props_.height)};
+    createHostWindow(windowExStyle(), windowStyle(), rect, nullptr, props_.caption);
+    applyIcon();
+}
+
+void Form::applyIcon() {
+    if (!hasWindow()) return;
+    HICON icon = props_.icon && props_.icon->Type() == PICTYPE_ICON ? reinterpret_cast<HICON>(props_.icon->Handle())
+                                                                   : nullptr;
+    SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+}
+
+void Form::Load() {
+    if (hasWindow()) return;
+    if (!initialized_) {
+        initialized_ = true;
+        Form_Initialize();
+    }
+    resetAndApplyDesign();
+    createWindow();
+    if (!hasWindow()) raiseError(vberr::OutOfMemory, {}, "The window of " + name_ + " cannot be made");
+    Forms::added(*this);
+    installFormsKeyboard();
+    loadChildren();
+    loadRaised_ = true;
+    Form_Load();
+}
+
+// ---- Show and hide --------------------------------------------------------------------------------
+
+void Form::placeForFirstShow(Form* owner) {
+    if (props_.startUpPosition == vbStartUpManual || props_.positioned) return;
+    RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (props_.startUpPosition == vbStartUpOwner && owner && owner->hasWindow()) GetWindowRect(owner->hWnd(), &area);
+    if (props_.startUpPosition == vbStartUpWindowsDefault) return;
+    RECT own{};
+    GetWindowRect(hwnd(), &own);
+    const int width = own.right - own.left, height = own.bottom - own.top;
+    const int x = area.left + (area.right - area.left - width) / 2;
+    const int y = area.top + (area.bottom - area.top - height) / 2;
+    SetWindowPos(hwnd(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Form::Show(std::int16_t modal, Form* owner) {
+    if (!hasWindow()) Load();
+    if (!hasWindow()) return;  // Form_Load unloaded the form
+    if (modal == vbModal && IsWindowVisible(hwnd()))
+        raiseError(400, {}, "Form already displayed; can't show modally");
+    if (owner && owner != this && owner->hasWindow())
+        SetWindowLongPtrW(hwnd(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner->hWnd()));
+    const bool first = !shownOnce_;
+    if (first) placeForFirstShow(owner);
+    // Resize comes before the form shows (and before Activate), as it is first displayed.
+    if (first) {
+        shownOnce_ = true;
+        Form_Resize();
+        if (!hasWindow()) return;
+    }
+    const int command = props_.windowState == vbMaximized   ? SW_SHOWMAXIMIZED
+                        : props_.windowState == vbMinimized ? SW_SHOWMINIMIZED
+                                                            : SW_SHOW;
+    ShowWindow(hwnd(), command);
+    if (!hasWindow()) return;
+    if (modal != vbModal) return;
+
+    // Modal: the other forms take no input until this one is hidden or gone.
+    std::vector<HWND> disabled;
+    for (Form* other : Forms::loaded())
+        if (other != this && other->hasWindow() && IsWindowEnabled(other->hWnd())) {
+            EnableWindow(other->hWnd(), FALSE);
+            disabled.push_back(other->hWnd());
+        }
+    modal_ = true;
+    MessageLoop::pumpUntil([this] { return !hasWindow() || !IsWindowVisible(hwnd()) || hasEnded(); });
+    modal_ = false;
+    for (HWND window : disabled)
+        if (IsWindow(window)) EnableWindow(window, TRUE);
+}
+
+void Form::Hide() {
+    if (!hasWindow()) Load();
+    if (hasWindow()) ShowWindow(hwnd(), SW_HIDE);
+}
+
+bool Form::Visible() const { return hasWindow() && IsWindowVisible(hwnd()); }
+
+void Form::setVisible(bool visible) {
+    if (visible) Show();
+    else Hide();
+}
+
+// ---- Unload ---------------------------------------------------------------------------------------
+
+bool Form::Unload(std::int16_t unloadMode) {
+    if (!hasWindow() || unloading_) return true;
+    // Forms this one owns go first; if one of them stays, so does this one.
+    const std::vector<Form*> forms = Forms::loaded();
+    for (Form* other : forms) {
+        if (other == this || !other->hasWindow()) continue;
+        if (GetWindow(other->hWnd(), GW_OWNER) == hwnd() && !other->Unload(vbFormOwner)) return false;
+    }
+    std::int16_t cancel = 0;
+    Form_QueryUnload(cancel, unloadMode);
+    if (cancel != 0) return false;
+    if (!hasWindow()) return true;
+    cancel = 0;
+    Form_Unload(cancel);
+    if (cancel != 0) return false;
+    if (hasWindow()) teardown();
+    return true;
+}
+
+void Form::unloadSilently() {
+    if (hasWindow()) teardown();
+}
+
+void Form::teardown() {
+    unloading_ = true;
+    unloadChildren();
+    dropAdopted();
+    releaseSurfaceWindow();
+    destroyHostWindow();  // windowDestroyed follows
+    unloading_ = false;
+}
+
+void Form::windowDestroyed() {
+    // Also when the window goes with its owner's, or by DestroyWindow from outside.
+    if (lastActiveForm() == this) lastActiveForm() = nullptr;
+    shownOnce_ = false;
+    loadRaised_ = false;
+    if (!unloading_) {
+        unloading_ = true;
+        unloadChildren();
+        dropAdopted();
+        releaseSurfaceWindow();
+        unloading_ = false;
+    }
+    Forms::removed(*this);
+}
+
+// ---- Properties -----------------------------------------------------------------------------------
+
+void Form::setCaption(std::string caption) {
+    props_.caption = std::move(caption);
+    if (hasWindow()) SetWindowTextW(hwnd(), utf8ToUtf16(props_.caption).c_str());
+}
+
+void Form::setIcon(Ref<IPictureDisp> icon) {
+    props_.icon = std::move(icon);
+    applyIcon();
+}
+
+void Form::setBorderStyle(std::int16_t style) {
+    if (style < vbBSNone || style > vbSizableToolWindow) raiseError(vberr::InvalidPropertyValue);
+    props_.borderStyle = style;
+    if (!hasWindow()) return;
+    const DWORD visible = GetWindowLongPtrW(hwnd(), GWL_STYLE) & WS_VISIBLE;
+    SetWindowLongPtrW(hwnd(), GWL_STYLE, static_cast<LONG_PTR>(windowStyle() | visible));
+    SetWindowLongPtrW(hwnd(), GWL_EXSTYLE, static_cast<LONG_PTR>(windowExStyle()));
+    SetWindowPos(hwnd(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+}
+
+void Form::setControlBox(bool box) {
+    props_.controlBox = box;
+    setBorderStyle(props_.borderStyle);
+}
+void Form::setMinButton(bool button) {
+    props_.minButton = button;
+    setBorderStyle(props_.borderStyle);
+}
+void Form::setMaxButton(bool button) {
+    props_.maxButton = button;
+    setBorderStyle(props_.borderStyle);
+}
+
+std::int16_t Form::WindowState() const {
+    if (!hasWindow() || !IsWindowVisible(hwnd())) return props_.windowState;
+    if (IsIconic(hwnd())) return vbMinimized;
+    if (IsZoomed(hwnd())) return vbMaximized;
+    return vbNormal;
+}
+
+void Form::setWindowState(std::int16_t state) {
+    if (state < vbNormal || state > vbMaximized) raiseError(vberr::InvalidPropertyValue);
+    props_.windowState = state;
+    if (hasWindow() && IsWindowVisible(hwnd()))
+        ShowWindow(hwnd(), state == vbMaximized ? SW_MAXIMIZE : state == vbMinimized ? SW_MINIMIZE : SW_RESTORE);
+}
+
+void Form::setEnabled(bool enabled) {
+    props_.enabled = enabled;
+    if (hasWindow()) EnableWindow(hwnd(), enabled ? TRUE : FALSE);
+}
+
+void Form::setMousePointer(std::int16_t pointer) {
+    if ((pointer < vbDefault || pointer > vbSizeAll) && pointer != vbCustom) raiseError(vberr::InvalidPropertyValue);
+    props_.mousePointer = pointer;
+}
+
+float Form::Left() const {
+    if (!hasWindow()) return static_cast<float>(props_.left);
+    RECT r{};
+    GetWindowRect(hwnd(), &r);
+    return static_cast<float>(pixelsToTwips(r.left));
+}
+float Form::Top() const {
+    if (!hasWindow()) return static_cast<float>(props_.top);
+    RECT r{};
+    GetWindowRect(hwnd(), &r);
+    return static_cast<float>(pixelsToTwips(r.top));
+}
+float Form::Width() const {
+    if (!hasWindow()) return static_cast<float>(props_.width);
+    RECT r{};
+    GetWindowRect(hwnd(), &r);
+    return static_cast<float>(pixelsToTwips(r.right - r.left));
+}
+float Form::Height() const {
+    if (!hasWindow()) return static_cast<float>(props_.height);
+    RECT r{};
+    GetWindowRect(hwnd(), &r);
+    return static_cast<float>(pixelsToTwips(r.bottom - r.top));
+}
+
+void Form::setLeft(float twips) { Move(twips); }
+void Form::setTop(float twips) { Move(Left(), twips); }
+void Form::setWidth(float twips) { Move(Left(), Top(), twips); }
+void Form::setHeight(float twips) { Move(Left(), Top(), Width(), twips); }
+
+void Form::Move(float left, std::optional<float> top, std::optional<float> width, std::optional<float> height) {
+    if ((width && *width < 0) || (height && *height < 0)) raiseError(vberr::InvalidPropertyValue);
+    props_.left = left;
+    if (top) props_.top = *top;
+    else props_.top = Top();
+    props_.width = width ? *width : Width();
+    props_.height = height ? *height : Height();
+    props_.positioned = true;
+    applyBounds();
+}
+
+void Form::applyBounds() {
+    if (!hasWindow()) return;
+    const int left = twipsToPixels(props_.left), top = twipsToPixels(props_.top);
+    MoveWindow(hwnd(), left, top, twipsToPixels(props_.width), twipsToPixels(props_.height), TRUE);
+}
+
+Control* Form::ActiveControl() const {
+    HWND focus = GetFocus();
+    if (focus == nullptr || !hasWindow() || !IsChild(hwnd(), focus)) return nullptr;
+    const std::vector<Control*> all = allControls();
+    for (HWND h = focus; h && h != hwnd(); h = GetParent(h))
+        for (Control* control : all)
+            if (control->hWnd() == h) return control;
+    return nullptr;
+}
+
+void Form::setUserMode(bool userMode) {
+    if (userMode == userMode_) return;
+    userMode_ = userMode;
+    ambientChanged("UserMode");
+}
+
+HostedControl* Form::defaultButton() const {
+    for (HostedControl* hosted : hostedControls())
+        if (hosted->Default()) return hosted;
+    return nullptr;
+}
+
+HostedControl* Form::cancelButton() const {
+    for (HostedControl* hosted : hostedControls())
+        if (hosted->Cancel()) return hosted;
+    return nullptr;
+}
+
+// ---- Window messages ------------------------------------------------------------------------------
+
+LRESULT Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CLOSE: Unload(vbFormControlMenu); return 0;
+        case WM_SIZE: {
+            const LRESULT result = ControlContainer::handleMessage(message, wParam, lParam);
+            if (shownOnce_ && loadRaised_) Form_Resize();
+            return result;
+        }
+        case WM_ACTIVATE: {
+            const LRESULT result = ControlContainer::handleMessage(message, wParam, lParam);
+            if (LOWORD(wParam) != WA_INACTIVE && lastActiveForm() != this) {
+                Form* previous = lastActiveForm();
+                lastActiveForm() = this;
+                if (previous && previous->hasWindow()) previous->Form_Deactivate();
+                if (hasWindow()) Form_Activate();
+            }
+            return result;
+        }
+        default: break;
+    }
+    return ControlContainer::handleMessage(message, wParam, lParam);
+}
+
+}  // namespace platform::forms
