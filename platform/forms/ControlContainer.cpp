@@ -219,7 +219,7 @@ void ControlContainer::applyDesign(const std::vector<ControlDesign>& designs) {
         control->resetProperties();
         control->readProperties(design.properties);
         if (design.bag)
-            if (auto* hosted = dynamic_cast<HostedControl*>(control)) hosted->setSavedProperties(*design.bag);
+            if (auto* hosted = dynamic_cast<HostedControl*>(control)) hosted->setSavedProperties(*design.bag, true);
         if (!design.controls.empty()) {
             if (ControlContainer* inner = control->asContainer()) inner->applyDesign(design.controls);
             else if (auto* menu = dynamic_cast<Menu*>(control)) applyMenuDesign(*menu, design.controls);

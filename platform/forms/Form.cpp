@@ -140,7 +140,13 @@ void Form::Load() {
     if (!hasWindow()) raiseError(vberr::OutOfMemory, {}, "The window of " + name_ + " cannot be made");
     Forms::added(*this);
     installFormsKeyboard();
-    loadChildren();
+    try {
+        loadChildren();
+    } catch (...) {
+        // A control that cannot be made leaves the form unloaded.
+        unloadSilently();
+        throw;
+    }
     loadRaised_ = true;
     Form_Load();
 }

@@ -124,13 +124,13 @@ bool Form::preTranslateKey(MSG& msg) {
             }
             if (msg.wParam == VK_RETURN && !control) {
                 if (HostedControl* button = enterButton(*this, GetFocus())) {
-                    button->accessKeyPressed(13);
+                    button->roleKeyPressed(13);
                     return true;
                 }
             }
             if (msg.wParam == VK_ESCAPE && !control) {
                 if (HostedControl* button = cancelButton(); button && button->isShown() && button->isEnabledChain()) {
-                    button->accessKeyPressed(27);
+                    button->roleKeyPressed(27);
                     return true;
                 }
             }

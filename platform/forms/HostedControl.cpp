@@ -104,6 +104,7 @@ void HostedControl::create() {
         control_->UserControl_InitProperties();
     }
     if (control_ == nullptr) return;
+    control_->startRunning();
     control_->UserControl_Resize();
     if (common_.visible && control_) {
         ShowWindow(control_->hWnd(), SW_SHOWNA);
@@ -177,6 +178,12 @@ void HostedControl::accessKeyPressed(std::int16_t character) {
     control_->UserControl_AccessKeyPress(keyAscii);
 }
 
+void HostedControl::roleKeyPressed(std::int16_t key) {
+    if (control_ == nullptr) return;
+    std::int16_t keyAscii = key;
+    control_->UserControl_AccessKeyPress(keyAscii);
+}
+
 bool HostedControl::displayAsDefault() const {
     // A control that takes the default role itself shows it while it has the focus; otherwise
     // the form's default button shows it.
@@ -228,7 +235,7 @@ PropertyBag HostedControl::saveProperties() const {
 void HostedControl::resetProperties() {
     Control::resetProperties();
     roles_ = Roles{};
-    saved_.reset();
+    if (savedFromDesign_) saved_.reset();
 }
 
 void HostedControl::readProperties(const PropertyBag& properties) {
@@ -241,6 +248,7 @@ void HostedControl::copyPropertiesFrom(const Control& other) {
     Control::copyPropertiesFrom(other);
     const auto& hosted = static_cast<const HostedControl&>(other);
     saved_ = hosted.isCreated() ? std::optional<PropertyBag>(hosted.saveProperties()) : hosted.saved_;
+    savedFromDesign_ = true;  // a run-time element's bag goes with it
     roles_ = Roles{};
 }
 

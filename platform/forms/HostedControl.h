@@ -73,7 +73,11 @@ public:
     void on(DISPID event, EventHandler handler);
 
     // --- Saved properties -----------------------------------------------------------------------
-    void setSavedProperties(PropertyBag bag) { saved_ = std::move(bag); }
+    // The bag the next load reads (kept over loads; a form's design gives its own at each load).
+    void setSavedProperties(PropertyBag bag, bool fromDesign = false) {
+        saved_ = std::move(bag);
+        savedFromDesign_ = fromDesign;
+    }
     const std::optional<PropertyBag>& savedProperties() const { return saved_; }
     PropertyBag saveProperties() const;
     // The control called PropertyChanged (a host in a designer marks its form changed).
@@ -85,6 +89,8 @@ public:
     bool canTakeFocus() const override;
     std::string accessKeys() const override;
     void accessKeyPressed(std::int16_t character) override;
+    // The form's default (Enter, 13) or cancel (Esc, 27) button was pressed; the focus stays.
+    void roleKeyPressed(std::int16_t key);
     void resetProperties() override;
     void readProperties(const PropertyBag& properties) override;
     void copyPropertiesFrom(const Control& other) override;
@@ -121,6 +127,7 @@ private:
     EventConnection connection_;
     std::map<DISPID, EventHandler> handlers_;
     std::optional<PropertyBag> saved_;
+    bool savedFromDesign_ = false;
     Roles roles_;
     bool shown_ = false;
     bool displayedAsDefault_ = false;

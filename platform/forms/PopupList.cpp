@@ -136,7 +136,9 @@ private:
         InvalidateRect(hwnd(), nullptr, FALSE);
     }
 
+    // The first answer stands: a loss of the capture after a choice changes nothing.
     void close(int chosen) {
+        if (done_) return;
         chosen_ = chosen;
         done_ = true;
     }

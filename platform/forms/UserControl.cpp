@@ -71,7 +71,10 @@ void UserControl::attach(HostedControl& host) {
     applyOwnDesign();
 }
 
-void UserControl::detach() { host_ = nullptr; }
+void UserControl::detach() {
+    host_ = nullptr;
+    running_ = false;
+}
 
 void UserControl::applyOwnDesign() {
     for (Control* control : allControls()) control->resetProperties();
@@ -178,7 +181,7 @@ LRESULT UserControl::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_SIZE: {
             const LRESULT result = ControlContainer::handleMessage(message, wParam, lParam);
-            if (host_ && host_->isCreated()) UserControl_Resize();
+            if (running_) UserControl_Resize();
             return result;
         }
         case WM_SETFOCUS: {

@@ -198,6 +198,8 @@ public:
     // --- For the host (HostedControl) -----------------------------------------------------------
     void attach(HostedControl& host);
     void detach();
+    // The host has read or initialised the properties: size changes raise Resize from now on.
+    void startRunning() { running_ = true; }
     void createWindow(HWND parent, const RECT& rect);
     void destroyWindow();
     // Focus moved into or out of the control's windows.
@@ -255,6 +257,7 @@ private:
     Props props_;
     MouseEvents mouse_;
     HostedControl* host_ = nullptr;
+    bool running_ = false;
     bool focused_ = false;
 };
 

@@ -1,0 +1,118 @@
+// Form designs: the JSON loader, where designs are found, and what a malformed one gives.
+#include "platform/forms/FormDesign.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "FormsTestSupport.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Label.h"
+#include "platform/forms/Menu.h"
+
+using namespace platform::forms;
+using formstest::FormsTest;
+
+namespace {
+
+std::int32_t errorNumberOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const platform::VbError& error) {
+        return error.number();
+    }
+    return 0;
+}
+
+TEST(FormDesign, ReadsPropertiesControlsAndNesting) {
+    const FormDesign design = FormDesign::fromJson(R"({
+      "Properties": {"Caption": "Scan"},
+      "Controls": [
+        {"Name": "fra", "Type": "Frame", "Properties": {"Left": 15}, "Controls": [{"Name": "lbl", "Type": "Label"}]},
+        {"Name": "arr", "Index": 3, "Type": "Image"},
+        {"Name": "btn", "Type": "Plexor.Plexel", "Bag": {"Caption": "Ok"}}
+      ]})");
+    EXPECT_EQ(design.properties.ReadProperty("Caption").toString(), "Scan");
+    ASSERT_EQ(design.controls.size(), 3u);
+    EXPECT_EQ(design.controls[0].controls.at(0).name, "lbl");
+    EXPECT_EQ(design.controls[1].index, 3);
+    EXPECT_EQ(design.controls[1].type, "Image");
+    ASSERT_TRUE(design.controls[2].bag);
+    EXPECT_EQ(design.controls[2].bag->ReadProperty("Caption").toString(), "Ok");
+}
+
+TEST(FormDesign, MalformedDesignsAreRefusedWithTheirReason) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"not JSON", "{"},
+        {"an unknown key at the top", R"({"Widgets": []})"},
+        {"controls that are no list", R"({"Controls": {}})"},
+        {"a control without a name", R"({"Controls": [{"Type": "Label"}]})"},
+        {"a control without a type", R"({"Controls": [{"Name": "x"}]})"},
+        {"an index out of range", R"({"Controls": [{"Name": "x", "Type": "Label", "Index": 40000}]})"},
+        {"a negative index", R"({"Controls": [{"Name": "x", "Type": "Label", "Index": -1}]})"},
+        {"properties that are no object", R"({"Controls": [{"Name": "x", "Type": "Label", "Properties": 3}]})"},
+        {"an unknown key of a control", R"({"Controls": [{"Name": "x", "Type": "Label", "Colour": 3}]})"},
+    };
+    for (const auto& [name, json] : cases)
+        EXPECT_EQ(errorNumberOf([json = json] { FormDesign::fromJson(json); }), platform::vberr::InvalidPropertyValue)
+            << name;
+}
+
+TEST_F(FormsTest, DesignsAreFoundBesideTheProgram) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "forms-design-test";
+    std::filesystem::create_directories(folder / "resources" / "forms");
+    {
+        std::ofstream(folder / "resources" / "forms" / "frmFile.json")
+            << R"({"Properties": {"Caption": "From a file"}, "Controls": [{"Name": "lblExtra", "Type": "Label", "Properties": {"Caption": "made"}}]})";
+    }
+    setenv("LANTRIX_APP_PATH", folder.c_str(), 1);
+    EXPECT_TRUE(findDesign("frmFile"));
+    EXPECT_FALSE(findDesign("frmNone"));
+    EXPECT_FALSE(findDesign("../forms/frmFile"));  // only plain names
+
+    class FileForm : public Form {
+    public:
+        FileForm() : Form("frmFile") {}
+    } form;
+    form.Load();
+    EXPECT_EQ(form.Caption(), "From a file");
+    // A control the class does not declare is made from the design.
+    auto* extra = dynamic_cast<Label*>(form.findControl("lblExtra"));
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(extra->Caption(), "made");
+    form.Unload();
+    EXPECT_EQ(form.findControl("lblExtra"), nullptr);
+
+    // A registered design comes before the file.
+    design("frmFile", R"({"Properties": {"Caption": "Registered"}})");
+    form.Load();
+    EXPECT_EQ(form.Caption(), "Registered");
+    form.Unload();
+    unsetenv("LANTRIX_APP_PATH");
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(FormsTest, ADesignThatDoesNotFitTheFormLeavesItUnloaded) {
+    class TypedForm : public Form {
+    public:
+        TypedForm() : Form("frmTyped") {}
+        Label lblCaption{*this, "lblCaption"};
+        Menu mnuTop{*this, "mnuTop"};
+    } form;
+    design("frmTyped", R"({"Controls": [{"Name": "lblCaption", "Type": "Image"}]})");
+    EXPECT_EQ(errorNumberOf([&] { form.Load(); }), platform::vberr::InvalidPropertyValue);
+    EXPECT_FALSE(form.isLoaded());
+    design("frmTyped", R"({"Controls": [{"Name": "x", "Type": "Gadget"}]})");
+    EXPECT_EQ(errorNumberOf([&] { form.Load(); }), platform::vberr::InvalidPropertyValue);
+    // Menu items of the design hang under their menu.
+    design("frmTyped", R"({"Controls": [{"Name": "mnuTop", "Type": "Menu", "Controls": [
+        {"Name": "mnuA", "Type": "Menu", "Properties": {"Caption": "A"}},
+        {"Name": "mnuB", "Type": "Menu", "Properties": {"Caption": "B", "Checked": true}}]}]})");
+    form.Load();
+    ASSERT_EQ(form.mnuTop.items().size(), 2u);
+    EXPECT_EQ(form.mnuTop.items()[1]->Caption(), "B");
+    EXPECT_TRUE(form.mnuTop.items()[1]->Checked());
+    form.Unload();
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// Keys on forms: KeyPreview before the control with the focus, Tab order, access keys of labels
+// and frames; and mouse pointers.
+#include "FormsTestSupport.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Frame.h"
+#include "platform/forms/Label.h"
+#include "platform/forms/PictureBox.h"
+#include "platform/forms/Screen.h"
+#include "platform/win/Cursor.h"
+#include "platform/win/Focus.h"
+#include "platform/win/Input.h"
+#include "platform/win/SystemMetrics.h"
+#include "platform/win/WindowPosition.h"
+
+using namespace platform::forms;
+using formstest::FormsTest;
+namespace driver = platform::display;
+
+namespace {
+
+class KeyForm : public Form {
+public:
+    KeyForm() : Form("frmKeys") {
+        for (PictureBox* box : {&picFirst, &picSecond, &picThird}) {
+            box->onKeyDown = [this, box](std::int16_t& KeyCode, std::int16_t) {
+                log.push_back(box->Name() + ":KeyDown " + std::to_string(KeyCode));
+            };
+            box->onKeyPress = [this, box](std::int16_t& KeyAscii) {
+                log.push_back(box->Name() + ":KeyPress " + std::string(1, static_cast<char>(KeyAscii)));
+            };
+            box->onGotFocus = [this, box] { log.push_back(box->Name() + ":GotFocus"); };
+        }
+    }
+    Label lblName{*this, "lblName"};
+    PictureBox picFirst{*this, "picFirst"};
+    PictureBox picSecond{*this, "picSecond"};
+    Frame fraGroup{*this, "fraGroup"};
+    PictureBox picThird{fraGroup, "picThird"};
+    std::vector<std::string> log;
+
+protected:
+    void Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) override {
+        log.push_back("Form:KeyDown " + std::to_string(KeyCode) + " " + std::to_string(Shift));
+        if (KeyCode == 'B') KeyCode = 0;  // swallowed
+    }
+    void Form_KeyPress(std::int16_t& KeyAscii) override {
+        log.push_back("Form:KeyPress " + std::string(1, static_cast<char>(KeyAscii)));
+        if (KeyAscii == 'a') KeyAscii = 'A';  // changed for the control
+    }
+};
+
+constexpr const char* kKeyDesign = R"({
+  "Properties": {"BorderStyle": 0, "KeyPreview": true, "ClientWidth": 4500, "ClientHeight": 3000},
+  "Controls": [
+    {"Name": "lblName", "Type": "Label", "Properties": {"Caption": "&Name", "TabIndex": 1, "Left": 150, "Top": 150, "Width": 900, "Height": 300}},
+    {"Name": "picFirst", "Type": "PictureBox", "Properties": {"TabIndex": 3, "Left": 150, "Top": 600, "Width": 600, "Height": 600}},
+    {"Name": "picSecond", "Type": "PictureBox", "Properties": {"TabIndex": 2, "Left": 900, "Top": 600, "Width": 600, "Height": 600}},
+    {"Name": "fraGroup", "Type": "Frame", "Properties": {"Caption": "&Group", "TabIndex": 4, "Left": 1800, "Top": 600, "Width": 1500, "Height": 1500},
+     "Controls": [{"Name": "picThird", "Type": "PictureBox", "Properties": {"TabIndex": 0, "Left": 150, "Top": 300, "Width": 600, "Height": 600}}]}
+  ]})";
+
+TEST_F(FormsTest, KeyPreviewShowsTheFormEveryKeyFirst) {
+    design("frmKeys", kKeyDesign);
+    KeyForm form;
+    form.Show();
+    form.picFirst.SetFocus();
+    form.log.clear();
+    driver::pressKey('A');
+    driver::pressKey('B');
+    EXPECT_EQ(form.log, (std::vector<std::string>{"Form:KeyDown 65 0", "picFirst:KeyDown 65", "Form:KeyPress a",
+                                                   "picFirst:KeyPress A", "Form:KeyDown 66 0"}));
+    form.log.clear();
+    driver::pressKey('C', driver::Shift);
+    EXPECT_EQ(form.log.front(), "Form:KeyDown 16 1");  // the Shift key itself
+    form.setKeyPreview(false);
+    form.log.clear();
+    driver::pressKey('B');
+    EXPECT_EQ(form.log, (std::vector<std::string>{"picFirst:KeyDown 66", "picFirst:KeyPress b"}));
+    form.Unload();
+}
+
+TEST_F(FormsTest, TabFollowsTheTabIndexAcrossContainers) {
+    design("frmKeys", kKeyDesign);
+    KeyForm form;
+    form.Show();
+    form.picThird.SetFocus();
+    EXPECT_EQ(form.ActiveControl(), &form.picThird);
+    const std::vector<PictureBox*> order = {&form.picSecond, &form.picFirst, &form.picThird, &form.picSecond};
+    for (PictureBox* next : order) {
+        driver::pressKey(VK_TAB);
+        EXPECT_EQ(GetFocus(), next->hwnd()) << next->Name();
+    }
+    driver::pressKey(VK_TAB, driver::Shift);
+    EXPECT_EQ(GetFocus(), form.picThird.hwnd());
+    // Controls that cannot take the focus are passed over.
+    form.picFirst.setEnabled(false);
+    form.picSecond.setVisible(false);
+    driver::pressKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), form.picThird.hwnd());
+    form.Unload();
+}
+
+TEST_F(FormsTest, AccessKeysOfLabelsAndFramesGiveTheFocusToTheNextControl) {
+    design("frmKeys", kKeyDesign);
+    KeyForm form;
+    form.Show();
+    form.picThird.SetFocus();
+    driver::pressKey('N', driver::Alt);
+    EXPECT_EQ(GetFocus(), form.picSecond.hwnd());  // TabIndex 2 follows the label's 1
+    driver::pressKey('G', driver::Alt);
+    EXPECT_EQ(GetFocus(), form.picSecond.hwnd());  // nothing follows the frame's 4 ...
+    form.picThird.setTabIndex(5);
+    driver::pressKey('G', driver::Alt);
+    EXPECT_EQ(GetFocus(), form.picThird.hwnd());  // ... until the box inside comes after it
+    form.lblName.setUseMnemonic(false);
+    driver::pressKey('N', driver::Alt);
+    EXPECT_EQ(GetFocus(), form.picThird.hwnd());
+    EXPECT_EQ(accessKeyOf("Save && E&xit"), "x");
+    EXPECT_EQ(accessKeyOf("Go&"), "");
+    EXPECT_EQ(accessKeyOf("&&&Go"), "g");
+    form.Unload();
+}
+
+TEST_F(FormsTest, MousePointersFollowTheControlTheFormAndTheScreen) {
+    design("frmKeys", kKeyDesign);
+    KeyForm form;
+    form.Show();
+    auto pointerOver = [&](HWND window, POINT client) {
+        driver::moveMouse(window, client);
+        return platform::standardCursorIdOf(GetCursor());
+    };
+    form.setMousePointer(vbHourglass);
+    form.lblName.setMousePointer(vbSizeWE);
+    form.picFirst.setMousePointer(vbIbeam);
+    EXPECT_EQ(pointerOver(form.hWnd(), POINT{200, 150}), 32514u);   // the form's hourglass
+    EXPECT_EQ(pointerOver(form.hWnd(), POINT{20, 15}), 32644u);     // the label's west-east arrows
+    EXPECT_EQ(pointerOver(form.picFirst.hwnd(), POINT{5, 5}), 32513u);
+    Screen::setMousePointer(vbCrosshair);
+    EXPECT_EQ(platform::standardCursorIdOf(GetCursor()), 32515u);  // at once
+    EXPECT_EQ(pointerOver(form.hWnd(), POINT{20, 15}), 32515u);
+    Screen::setMousePointer(vbDefault);
+    EXPECT_EQ(platform::standardCursorIdOf(GetCursor()), 32644u);  // back to what lies under it
+    EXPECT_THROW(form.lblName.setMousePointer(42), platform::VbError);
+    EXPECT_FLOAT_EQ(Screen::Width(), GetSystemMetrics(SM_CXSCREEN) * 15.0f);
+    EXPECT_EQ(Screen::ActiveForm(), &form);
+    form.Unload();
+}
+
+}  // namespace

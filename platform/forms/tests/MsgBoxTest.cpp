@@ -1,0 +1,111 @@
+// Message boxes: the hook that answers them in tests, and the real dialog driven as an operator
+// would.
+#include "platform/forms/MsgBox.h"
+
+#include "FormsTestSupport.h"
+#include "platform/forms/Form.h"
+#include "platform/runtime/App.h"
+#include "platform/win/Input.h"
+#include "platform/win/Window.h"
+#include "platform/win/WindowPosition.h"
+
+using namespace platform::forms;
+using formstest::FormsTest;
+namespace driver = platform::display;
+
+namespace {
+
+TEST(MsgBoxStyles, ButtonsAndTheirDefaults) {
+    struct Case {
+        std::int32_t style;
+        std::vector<std::int16_t> answers;
+        std::int16_t defaultAnswer;
+    };
+    const std::vector<Case> cases = {
+        {vbOKOnly, {vbOK}, vbOK},
+        {vbOKCancel | vbDefaultButton2, {vbOK, vbCancel}, vbCancel},
+        {vbAbortRetryIgnore | vbDefaultButton3, {vbAbort, vbRetry, vbIgnore}, vbIgnore},
+        {vbYesNoCancel | vbQuestion, {vbYes, vbNo, vbCancel}, vbYes},
+        {vbYesNo | vbDefaultButton3, {vbYes, vbNo}, vbNo},  // past the last button: the last
+        {vbRetryCancel | vbCritical, {vbRetry, vbCancel}, vbRetry},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(msgBoxAnswers(c.style), c.answers) << c.style;
+        EXPECT_EQ(msgBoxDefaultAnswer(c.style), c.defaultAnswer) << c.style;
+    }
+}
+
+TEST_F(FormsTest, TheHookAnswersAndTheCodeAfterItRuns) {
+    MsgBoxHook hook({vbRetry});
+    std::vector<std::string> steps;
+    steps.push_back("before");
+    const std::int16_t first = MsgBox("Try again?", vbRetryCancel | vbExclamation);
+    steps.push_back("after " + std::to_string(first));
+    const std::int16_t second = MsgBox("Out of answers", vbYesNo | vbDefaultButton2, "Title");
+    steps.push_back("after " + std::to_string(second));
+    EXPECT_EQ(steps, (std::vector<std::string>{"before", "after 4", "after 7"}));
+    ASSERT_EQ(hook.calls().size(), 2u);
+    EXPECT_EQ(hook.calls()[0].title, platform::App::Title());  // the program's title by default
+    EXPECT_EQ(hook.calls()[1].title, "Title");
+    {
+        MsgBoxHook inner({vbOK});
+        EXPECT_EQ(MsgBox("Inner"), vbOK);
+        EXPECT_EQ(inner.calls().size(), 1u);
+    }
+    EXPECT_EQ(MsgBox("Outer again", vbOKCancel), vbOK);
+    EXPECT_EQ(hook.calls().size(), 3u);
+}
+
+TEST_F(FormsTest, TheDialogIsAnsweredByItsButtons) {
+    class Owner : public Form {
+    public:
+        Owner() : Form("frmOwner") {}
+    } owner;
+    owner.Show();
+    bool ownerHeld = false;
+    later([&] {
+        const std::optional<MessageBoxView> box = shownMessageBox();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->prompt, "Save the changes?");
+        ASSERT_EQ(box->buttons.size(), 3u);
+        EXPECT_EQ(GetWindow(box->window, GW_OWNER), owner.hWnd());
+        ownerHeld = !IsWindowEnabled(owner.hWnd());
+        driver::click(box->buttons[1].second, POINT{10, 10});  // No
+    });
+    EXPECT_EQ(MsgBox("Save the changes?", vbYesNoCancel | vbQuestion, "Lantrix"), vbNo);
+    EXPECT_TRUE(ownerHeld);
+    EXPECT_TRUE(IsWindowEnabled(owner.hWnd()));
+    EXPECT_FALSE(shownMessageBox());
+    owner.Unload();
+}
+
+TEST_F(FormsTest, TheDialogTakesItsKeys) {
+    struct Case {
+        const char* name;
+        std::int32_t style;
+        std::vector<UINT> keys;
+        std::int16_t answer;
+    };
+    const std::vector<Case> cases = {
+        {"Enter takes the default button", vbYesNo | vbDefaultButton2, {VK_RETURN}, vbNo},
+        {"Esc cancels", vbYesNoCancel, {VK_ESCAPE}, vbCancel},
+        {"Esc on OK alone", vbOKOnly, {VK_ESCAPE}, vbOK},
+        {"a letter names its button", vbAbortRetryIgnore, {'I'}, vbIgnore},
+        {"Tab moves on, Space presses", vbOKCancel, {VK_TAB, VK_SPACE}, vbCancel},
+        {"Esc without Cancel does nothing", vbYesNo, {VK_ESCAPE, VK_RIGHT, VK_RETURN}, vbNo},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        later([&] {
+            for (UINT key : c.keys) driver::pressKey(key);
+        });
+        EXPECT_EQ(MsgBox("Question", c.style), c.answer);
+    }
+}
+
+TEST_F(FormsTest, TheCloseBoxCancelsWhereThereIsACancelButton) {
+    later([] { PostMessageW(shownMessageBox()->window, WM_CLOSE, 0, 0); });
+    EXPECT_EQ(MsgBox("Close me", vbRetryCancel), vbCancel);
+}
+
+}  // namespace
