@@ -3,10 +3,19 @@
 
 #include "platform/forms/ControlContainer.h"
 #include "platform/forms/Units.h"
+#include "platform/win/Input.h"
 #include "platform/win/Painting.h"
 #include "platform/win/WindowPosition.h"
 
 namespace platform::forms {
+
+std::int16_t shiftState() {
+    std::int16_t shift = 0;
+    if (GetKeyState(VK_SHIFT) < 0) shift |= vbShiftMask;
+    if (GetKeyState(VK_CONTROL) < 0) shift |= vbCtrlMask;
+    if (GetKeyState(VK_MENU) < 0) shift |= vbAltMask;
+    return shift;
+}
 
 Control::Control(ControlContainer& container, std::string name, std::string typeName)
     : container_(&container), name_(std::move(name)), typeName_(std::move(typeName)) {

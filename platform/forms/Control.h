@@ -56,6 +56,9 @@ struct KeyEvents {
     std::function<void()> onLostFocus;
 };
 
+// The Shift argument of key and pointer events: Shift, Ctrl and Alt as they are held now.
+std::int16_t shiftState();
+
 class Control {
 public:
     virtual ~Control();

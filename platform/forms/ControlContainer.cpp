@@ -52,14 +52,6 @@ std::int16_t buttonsOf(WPARAM wParam) {
     return buttons;
 }
 
-std::int16_t shiftOf(WPARAM wParam) {
-    std::int16_t shift = 0;
-    if (wParam & MK_SHIFT) shift |= vbShiftMask;
-    if (wParam & MK_CONTROL) shift |= vbCtrlMask;
-    if (GetKeyState(VK_MENU) < 0) shift |= vbAltMask;
-    return shift;
-}
-
 bool intersects(const RECT& a, const RECT& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
@@ -226,6 +218,15 @@ void ControlContainer::applyDesign(const std::vector<ControlDesign>& designs) {
         }
         control->Container().moveToFront(*control);
     }
+}
+
+void ControlContainer::loadDesign(const std::string& name, const std::function<void(const PropertyBag&)>& readOwn) {
+    for (Control* control : allControls()) control->resetProperties();
+    const std::optional<FormDesign> design = findDesign(name);
+    if (!design) return;
+    readContainerProperties(design->properties);
+    readOwn(design->properties);
+    applyDesign(design->controls);
 }
 
 void ControlContainer::applyMenuDesign(Menu& menu, const std::vector<ControlDesign>& items) {
@@ -644,7 +645,7 @@ void ControlContainer::pointerMessage(UINT message, WPARAM wParam, LPARAM lParam
     const double twipsX = pixelsToTwips(point.x), twipsY = pixelsToTwips(point.y);
     const float x = static_cast<float>(target ? widthFromTwips(twipsX - target->leftTwips()) : xFromTwips(twipsX));
     const float y = static_cast<float>(target ? heightFromTwips(twipsY - target->topTwips()) : yFromTwips(twipsY));
-    const std::int16_t shift = shiftOf(wParam);
+    const std::int16_t shift = shiftState();
     const std::int16_t button = kButtonOf(message);
 
     if (up) {

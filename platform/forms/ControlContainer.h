@@ -184,6 +184,10 @@ protected:
     void resetContainerProperties(OLE_COLOR backColor, OLE_COLOR foreColor);
     void readContainerProperties(const PropertyBag& properties);
     void copyContainerPropertiesFrom(const ControlContainer& other);
+    // The design of a form or user control: every control back to its defaults, then the
+    // design `name` when there is one: the container's values, its own through `readOwn`, and
+    // its controls.
+    void loadDesign(const std::string& name, const std::function<void(const PropertyBag&)>& readOwn);
     // The client area changed size: the kept drawing grows with it.
     void clientResized();
     // The window went away: drop what depended on it.

@@ -48,42 +48,37 @@ Form::~Form() {
 void Form::resetAndApplyDesign() {
     props_ = Props{};
     resetContainerProperties(vbButtonFace, vbButtonText);
-    for (Control* control : allControls()) control->resetProperties();
-    const std::optional<FormDesign> design = findDesign(name_);
-    if (!design) return;
-    const PropertyBag& p = design->properties;
-    readContainerProperties(p);
-    readDesignValue(p, "Caption", props_.caption);
-    readDesignValue(p, "Icon", props_.icon);
-    readDesignValue(p, "BorderStyle", props_.borderStyle);
-    readDesignValue(p, "ControlBox", props_.controlBox);
-    readDesignValue(p, "MinButton", props_.minButton);
-    readDesignValue(p, "MaxButton", props_.maxButton);
-    readDesignValue(p, "ShowInTaskbar", props_.showInTaskbar);
-    readDesignValue(p, "StartUpPosition", props_.startUpPosition);
-    readDesignValue(p, "WindowState", props_.windowState);
-    readDesignValue(p, "KeyPreview", props_.keyPreview);
-    readDesignValue(p, "Enabled", props_.enabled);
-    readDesignValue(p, "MousePointer", props_.mousePointer);
-    readDesignValue(p, "MouseIcon", props_.mouseIcon);
-    readDesignValue(p, "Tag", props_.tag);
-    props_.positioned = p.contains("Left") || p.contains("Top");
-    readDesignValue(p, "Left", props_.left);
-    readDesignValue(p, "Top", props_.top);
-    readDesignValue(p, "Width", props_.width);
-    readDesignValue(p, "Height", props_.height);
-    // A client size gives the window's size with the frame the window system draws.
-    if (p.contains("ClientWidth") || p.contains("ClientHeight")) {
-        RECT frame{0, 0, 0, 0};
-        const bool caption = (windowStyle() & WS_CAPTION) == WS_CAPTION;
-        if (!caption && props_.borderStyle != vbBSNone) frame = RECT{0, 0, 2, 2};
-        double clientWidth = props_.width, clientHeight = props_.height;
-        readDesignValue(p, "ClientWidth", clientWidth);
-        readDesignValue(p, "ClientHeight", clientHeight);
-        props_.width = clientWidth + pixelsToTwips(frame.right);
-        props_.height = clientHeight + pixelsToTwips(frame.bottom);
-    }
-    applyDesign(design->controls);
+    loadDesign(name_, [this](const PropertyBag& p) {
+        readDesignValue(p, "Caption", props_.caption);
+        readDesignValue(p, "Icon", props_.icon);
+        readDesignValue(p, "BorderStyle", props_.borderStyle);
+        readDesignValue(p, "ControlBox", props_.controlBox);
+        readDesignValue(p, "MinButton", props_.minButton);
+        readDesignValue(p, "MaxButton", props_.maxButton);
+        readDesignValue(p, "ShowInTaskbar", props_.showInTaskbar);
+        readDesignValue(p, "StartUpPosition", props_.startUpPosition);
+        readDesignValue(p, "WindowState", props_.windowState);
+        readDesignValue(p, "KeyPreview", props_.keyPreview);
+        readDesignValue(p, "Enabled", props_.enabled);
+        readDesignValue(p, "MousePointer", props_.mousePointer);
+        readDesignValue(p, "MouseIcon", props_.mouseIcon);
+        readDesignValue(p, "Tag", props_.tag);
+        props_.positioned = p.contains("Left") || p.contains("Top");
+        readDesignValue(p, "Left", props_.left);
+        readDesignValue(p, "Top", props_.top);
+        readDesignValue(p, "Width", props_.width);
+        readDesignValue(p, "Height", props_.height);
+        // A client size gives the window's size with the frame the window system draws.
+        if (p.contains("ClientWidth") || p.contains("ClientHeight")) {
+            const bool caption = (windowStyle() & WS_CAPTION) == WS_CAPTION;
+            const int frame = !caption && props_.borderStyle != vbBSNone ? 2 : 0;
+            double clientWidth = props_.width, clientHeight = props_.height;
+            readDesignValue(p, "ClientWidth", clientWidth);
+            readDesignValue(p, "ClientHeight", clientHeight);
+            props_.width = clientWidth + pixelsToTwips(frame);
+            props_.height = clientHeight + pixelsToTwips(frame);
+        }
+    });
 }
 
 DWORD Form::windowStyle() const {

@@ -19,14 +19,6 @@ namespace platform::forms {
 
 namespace {
 
-std::int16_t shiftState() {
-    std::int16_t shift = 0;
-    if (GetKeyState(VK_SHIFT) < 0) shift |= vbShiftMask;
-    if (GetKeyState(VK_CONTROL) < 0) shift |= vbCtrlMask;
-    if (GetKeyState(VK_MENU) < 0) shift |= vbAltMask;
-    return shift;
-}
-
 // The controls of the form that Tab visits, in tab order (TabIndex, then their order on the form).
 std::vector<Control*> tabOrder(Form& form, bool tabStopsOnly) {
     std::vector<Control*> order;

@@ -9,20 +9,13 @@
 namespace platform::forms {
 
 bool raiseKeyEvents(KeyEvents& events, UINT message, WPARAM wParam) {
-    auto shift = [] {
-        std::int16_t value = 0;
-        if (GetKeyState(VK_SHIFT) < 0) value |= vbShiftMask;
-        if (GetKeyState(VK_CONTROL) < 0) value |= vbCtrlMask;
-        if (GetKeyState(VK_MENU) < 0) value |= vbAltMask;
-        return value;
-    };
     std::int16_t key = static_cast<std::int16_t>(wParam);
     switch (message) {
         case WM_KEYDOWN:
-            if (events.onKeyDown) events.onKeyDown(key, shift());
+            if (events.onKeyDown) events.onKeyDown(key, shiftState());
             return true;
         case WM_KEYUP:
-            if (events.onKeyUp) events.onKeyUp(key, shift());
+            if (events.onKeyUp) events.onKeyUp(key, shiftState());
             return true;
         case WM_CHAR:
             if (events.onKeyPress) events.onKeyPress(key);

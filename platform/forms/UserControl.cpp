@@ -10,18 +10,6 @@
 
 namespace platform::forms {
 
-namespace {
-
-std::int16_t shiftState() {
-    std::int16_t shift = 0;
-    if (GetKeyState(VK_SHIFT) < 0) shift |= vbShiftMask;
-    if (GetKeyState(VK_CONTROL) < 0) shift |= vbCtrlMask;
-    if (GetKeyState(VK_MENU) < 0) shift |= vbAltMask;
-    return shift;
-}
-
-}  // namespace
-
 // ---- Ambient properties -------------------------------------------------------------------------------
 
 bool AmbientProperties::UserMode() const { return host_ ? host_->Container().userMode() : true; }
@@ -77,19 +65,15 @@ void UserControl::detach() {
 }
 
 void UserControl::applyOwnDesign() {
-    for (Control* control : allControls()) control->resetProperties();
-    const std::optional<FormDesign> design = findDesign(name_);
-    if (!design) return;
-    const PropertyBag& p = design->properties;
-    readContainerProperties(p);
-    readDesignValue(p, "CanGetFocus", props_.canGetFocus);
-    readDesignValue(p, "DefaultCancel", props_.defaultCancel);
-    readDesignValue(p, "AccessKeys", props_.accessKeys);
-    readDesignValue(p, "BackStyle", props_.backStyle);
-    readDesignValue(p, "BorderStyle", props_.borderStyle);
-    readDesignValue(p, "MousePointer", props_.mousePointer);
-    readDesignValue(p, "MouseIcon", props_.mouseIcon);
-    applyDesign(design->controls);
+    loadDesign(name_, [this](const PropertyBag& p) {
+        readDesignValue(p, "CanGetFocus", props_.canGetFocus);
+        readDesignValue(p, "DefaultCancel", props_.defaultCancel);
+        readDesignValue(p, "AccessKeys", props_.accessKeys);
+        readDesignValue(p, "BackStyle", props_.backStyle);
+        readDesignValue(p, "BorderStyle", props_.borderStyle);
+        readDesignValue(p, "MousePointer", props_.mousePointer);
+        readDesignValue(p, "MouseIcon", props_.mouseIcon);
+    });
 }
 
 DWORD UserControl::windowStyle() const {

@@ -2,30 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "ComTestSupport.h"
 #include "platform/com/StdFont.h"
 #include "platform/com/StdPicture.h"
 
 namespace platform {
 namespace {
 
-std::vector<std::uint8_t> readData(const std::string& name) {
-    std::ifstream in(std::string(LANTRIX_TEST_DATA) + "/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::int32_t errorNumberOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const VbError& error) {
-        return error.number();
-    }
-    return 0;
-}
+using comtest::errorNumberOf;
+using comtest::readData;
 
 // A bag written, saved and read back, as a form file carries it.
 PropertyBag savedAndLoaded(const PropertyBag& bag) { return PropertyBag::fromJson(bag.toJson()); }

@@ -4,11 +4,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "ComTestSupport.h"
 #include "platform/com/Stream.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/tests/GdiTestSupport.h"
@@ -19,19 +18,8 @@ namespace {
 
 using gditest::Canvas;
 
-std::vector<std::uint8_t> readData(const std::string& name) {
-    std::ifstream in(std::string(LANTRIX_TEST_DATA) + "/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::int32_t errorNumberOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const VbError& error) {
-        return error.number();
-    }
-    return 0;
-}
+using comtest::errorNumberOf;
+using comtest::readData;
 
 // The picture drawn upright at its own size on a white canvas.
 void renderUpright(IPictureDisp& picture, Canvas& canvas) {
