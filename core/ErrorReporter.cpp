@@ -5,8 +5,12 @@
 
 #include "core/ErrorLog.h"
 #include "core/ErrorReport.h"
+#include "core/FormEstaActivo.h"
+#include "core/frmErro.h"
 #include "core/modTraducoes.h"
+#include "platform/forms/Forms.h"
 #include "platform/runtime/VbError.h"
+#include "platform/win/WindowPosition.h"
 
 namespace lantrix {
 
@@ -39,11 +43,36 @@ void gravarRelatorioNoLog(const RelatorioDeErro& report) {
                     "Number: " + std::to_string(report.number), "Description: " + report.description);
 }
 
+namespace {
+
+// Shows the loaded dialog without a modal loop, owned by the main window, with the detail text.
+void mostrarDialogo(frmErro& dialog, const std::string& detail) {
+    dialog.Show(platform::forms::vbModeless, platform::forms::Forms::find("frmMain"));
+    dialog.lblDetalhe.setCaption(detail);
+    BringWindowToTop(dialog.hWnd());
+}
+
+}  // namespace
+
 void ReportarErroComLogEDialogo(const std::string& operation, const std::string& extraText) {
     const RelatorioDeErro report = capturarErro(operation, extraText, platform::Now());
     const std::string detail = textoDetalhe(report);
     gravarRelatorioNoLog(report);
-    (void)detail;
+
+    // One dialog at a time: an open one keeps its text, the new report is only in the log.
+    if (FormEstaActivo("frmErro")) return;
+    frmErro& dialog = formularioErro();
+    dialog.Load();
+    dialog.lblDetalhe.setCaption(detail);
+    try {
+        mostrarDialogo(dialog, detail);
+    } catch (...) {
+        // Showing failed: one more attempt, then the report ends.
+        try {
+            mostrarDialogo(dialog, detail);
+        } catch (...) {
+        }
+    }
 }
 
 void installErrorReporter() { setErrorReporter(ReportarErroComLogEDialogo); }

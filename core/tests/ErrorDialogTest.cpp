@@ -1,0 +1,172 @@
+// The error dialog as a report opens it: one at a time, its translated texts, the details
+// folding, and the ways to close it.
+#include <gtest/gtest.h>
+
+#include "CoreTestSupport.h"
+#include "core/ErrorLog.h"
+#include "core/ErrorReporter.h"
+#include "core/FormEstaActivo.h"
+#include "core/frmErro.h"
+#include "core/modTraducoes.h"
+#include "platform/base/Clock.h"
+#include "platform/controls/PlexelStandIn.h"
+#include "platform/display/TestDriver.h"
+#include "platform/forms/Forms.h"
+#include "platform/win/AdvanceAndPump.h"
+#include "platform/win/Input.h"
+#include "platform/win/Window.h"
+
+namespace lantrix {
+namespace {
+
+namespace driver = platform::display;
+using platform::testing::readFile;
+using platform::testing::writeFile;
+
+class ErrorDialog : public testing::ProgramFolderTest {
+protected:
+    ErrorDialog() { gstrLingua = "EN"; }
+    ~ErrorDialog() override {
+        if (FormEstaActivo("frmErro")) formularioErro().Unload();
+        gstrLingua = "PT";
+    }
+
+    // Reports a failure with this number and description as a failing procedure does.
+    void fail(std::int32_t number, const std::string& description, const std::string& operation) {
+        try {
+            platform::raiseError(number, "test", description);
+        } catch (...) {
+            ReportarErroComLogEDialogo(operation, "");
+        }
+        platform::pumpUntilIdle();
+    }
+
+    static std::string caption(platform::forms::HostedControl& button) {
+        return platform::getProperty(button.object(), platform::PlexelStandIn::DispId::Caption).toString();
+    }
+    static void click(platform::forms::HostedControl& button) {
+        const RECT r = button.pixelRect();
+        driver::click(formularioErro().hWnd(), POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    }
+    int dialogsLoaded() const {
+        int count = 0;
+        for (const auto* form : platform::forms::Forms::loaded()) count += form->Name() == "frmErro";
+        return count;
+    }
+
+    platform::VirtualClock clock;
+    std::string logFile() const { return folder.file("Errors.log"); }
+};
+
+TEST_F(ErrorDialog, TwoReportsGiveTwoEntriesAndOneDialogWithTheFirst) {
+    fail(13, "Type mismatch", "frmMain.Form_Load");
+    fail(9, "Subscript out of range", "modMain.FormEstaActivo");
+
+    const std::string log = readFile(logFile());
+    EXPECT_NE(log.find("        Number: 13\r\n"), std::string::npos);
+    EXPECT_NE(log.find("        Number: 9\r\n"), std::string::npos);
+    EXPECT_EQ(dialogsLoaded(), 1);
+    frmErro& dialog = formularioErro();
+    EXPECT_TRUE(dialog.Visible());
+    EXPECT_NE(dialog.lblDetalhe.Caption().find("Fonte.....: frmMain.Form_Load\r\nNúmero....: 13\r\n"), std::string::npos);
+    EXPECT_EQ(dialog.lblDetalhe.Caption().find("Subscript"), std::string::npos);
+}
+
+TEST_F(ErrorDialog, TranslatedTextsAppearInTheDialogAndNotInTheLog) {
+    writeFile(folder.file("Lantrix-EN.ini"),
+              "[modMain]\nL3=\"Number....: \"\n[frmErro]\nfrmErro.Caption=Error\n"
+              "LabelErro.Caption=This program met an error:\ncmdEncerrar.Caption=Quit\n");
+    fail(6, "Overflow", "frmMain.RedimensionarPaineis");
+
+    frmErro& dialog = formularioErro();
+    EXPECT_EQ(dialog.Caption(), "Error");
+    EXPECT_EQ(dialog.LabelErro.Caption(), "This program met an error:");
+    EXPECT_EQ(caption(dialog.cmdEncerrar), "Quit");
+    EXPECT_EQ(caption(dialog.cmdContinuar), "Continuar") << "an untranslated text keeps its built-in one";
+    EXPECT_NE(dialog.lblDetalhe.Caption().find("\r\nNumber....: 6\r\n"), std::string::npos);
+
+    const std::string log = readFile(logFile());
+    EXPECT_NE(log.find("        Number: 6\r\n        Description: Overflow\r\n"), std::string::npos);
+    EXPECT_EQ(log.find("Number....:"), std::string::npos);
+}
+
+TEST_F(ErrorDialog, ShowsTheBuiltInTextsWithoutALanguageFile) {
+    fail(5, "Invalid procedure call or argument", "frmMain.cmdDropDown_Click");
+    frmErro& dialog = formularioErro();
+    EXPECT_EQ(dialog.Caption(), "Erro");
+    EXPECT_EQ(dialog.LabelErro.Caption(), "Este programa executou um erro:");
+    EXPECT_EQ(caption(dialog.cmdContinuar), "Continuar");
+    EXPECT_EQ(caption(dialog.cmdEncerrar), "Encerrar");
+    EXPECT_EQ(caption(dialog.cmdDetalhe), "Detalhes >>>");
+    EXPECT_FALSE(dialog.gblnDetalhesVisiveis);
+    EXPECT_EQ(dialog.Height(), frmErro::kAlturaSemDetalhes);
+}
+
+TEST_F(ErrorDialog, DetailsFoldAndUnfold) {
+    fail(5, "x", "m.p");
+    frmErro& dialog = formularioErro();
+    for (int round = 0; round < 2; ++round) {
+        click(dialog.cmdDetalhe);
+        EXPECT_TRUE(dialog.gblnDetalhesVisiveis);
+        EXPECT_EQ(dialog.Height(), frmErro::kAlturaComDetalhes);
+        EXPECT_EQ(caption(dialog.cmdDetalhe), "<<< Esconder");
+        click(dialog.cmdDetalhe);
+        EXPECT_FALSE(dialog.gblnDetalhesVisiveis);
+        EXPECT_EQ(dialog.Height(), frmErro::kAlturaSemDetalhes);
+        EXPECT_EQ(caption(dialog.cmdDetalhe), "Detalhes >>>");
+    }
+}
+
+TEST_F(ErrorDialog, ContinuarAndEscCloseIt) {
+    fail(5, "first", "m.first");
+    click(formularioErro().cmdContinuar);
+    EXPECT_FALSE(FormEstaActivo("frmErro"));
+
+    // Closed, the next report opens it again with its own text.
+    fail(7, "second", "m.second");
+    ASSERT_TRUE(FormEstaActivo("frmErro"));
+    EXPECT_NE(formularioErro().lblDetalhe.Caption().find("m.second"), std::string::npos);
+
+    driver::pressKey('A');
+    EXPECT_TRUE(FormEstaActivo("frmErro")) << "other keys do nothing";
+    driver::pressKey(VK_ESCAPE);
+    EXPECT_FALSE(FormEstaActivo("frmErro"));
+}
+
+TEST_F(ErrorDialog, NameComparisonIsCaseSensitive) {
+    fail(5, "x", "m.p");
+    EXPECT_TRUE(FormEstaActivo("frmErro"));
+    EXPECT_FALSE(FormEstaActivo("frmerro"));
+    EXPECT_FALSE(FormEstaActivo("FRMERRO"));
+}
+
+TEST_F(ErrorDialog, IsOwnedByTheMainWindow) {
+    platform::forms::Form main("frmMain");
+    main.Show();
+    fail(5, "x", "m.p");
+    EXPECT_EQ(GetWindow(formularioErro().hWnd(), GW_OWNER), main.hWnd());
+    formularioErro().Unload();
+    main.Unload();
+}
+
+TEST(ErrorDialogEnd, EncerrarEndsTheProgramAtOnce) {
+    EXPECT_EXIT(
+        {
+            platform::VirtualClock clock;
+            platform::forms::Form main("frmMain");
+            main.Show();
+            try {
+                platform::raiseError(5);
+            } catch (...) {
+                ReportarErroComLogEDialogo("m.p", "");
+            }
+            const RECT r = formularioErro().cmdEncerrar.pixelRect();
+            driver::click(formularioErro().hWnd(), POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+            const int code = platform::forms::runMessageLoop();
+            std::exit(code == 0 && platform::forms::Forms::Count() == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace lantrix
