@@ -1,15 +1,22 @@
 // The program's component registrations (see ProgramComponents.h).
 #include "mainwindow/ProgramComponents.h"
 
+#include <filesystem>
+
 #include "httpclient/BQsockInterface.h"
 #include "platform/com/ClassRegistry.h"
 
 namespace lantrix {
 
 void registerProgramComponents() {
-    platform::ClassRegistry::process().registerServer(
-        {.clsid = nerith::clsidBQsock, .progId = nerith::progIdBQsock, .description = "BQsock",
-         .file = NERITH_LIBRARY_FILE});
+    // The libraries lie beside the program's file, also when LANTRIX_APP_PATH moves the
+    // settings and the log to another folder.
+    platform::ClassRegistry& registry = platform::ClassRegistry::process();
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) registry.setLibraryFolder(program.parent_path());
+    registry.registerServer({.clsid = nerith::clsidBQsock, .progId = nerith::progIdBQsock, .description = "BQsock",
+                             .file = NERITH_LIBRARY_FILE});
 }
 
 }  // namespace lantrix

@@ -1,0 +1,109 @@
+// frmMain, the program's one main window: the device canvas on the left, the graph panel on the
+// right, the splitter between them, and the outside components the window holds (the SNMP
+// control, the skin framework, the HTTP client).
+//
+// Life: the start-up routine (app/main.cpp) shows it; Form_Load runs the start-up sequence
+// (icons, caption, splitter start, skin, language, command bars, the time of the last poll, the
+// HTTP client, the lists, the intervals and the SNMP port, the device list) and starts the
+// one-shot 10 ms timer TimerFormLoad, whose tick applies the stored splitter position, lays the
+// panels out and loads the graph list. Resizing lays the panels out again; the splitter is
+// dragged with the left button; Esc closes the device search dialog or the network status
+// panel; closing asks "Do you want to exit Borvane SNMP?" and, on Yes, saves the splitter
+// position (SeparatorPos), the device list and the graph list.
+//
+// The layout's arithmetic is PanelLayout.h's and the settings' checks StartupSettings.h's. The
+// procedures that other parts of the window build (command bars, device and graph lists in the
+// settings file, graph controls, output switching, traps) are called through the members in
+// frmMainSeams.cpp, which do nothing until those parts exist. User-interface thread.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "platform/com/ConnectionPoint.h"
+#include "platform/controls/SkinFramework.h"
+#include "platform/controls/SnmpC.h"
+#include "platform/forms/ControlArray.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Frame.h"
+#include "platform/forms/HostedControl.h"
+#include "platform/forms/Image.h"
+#include "platform/forms/PictureBox.h"
+#include "platform/forms/Timer.h"
+
+namespace lantrix {
+
+class frmMain : public platform::forms::Form {
+public:
+    frmMain();
+    ~frmMain() override;
+
+    // --- Controls ---------------------------------------------------------------------------
+    platform::forms::Frame FramePrincipal{*this, "FramePrincipal"};
+    platform::forms::PictureBox imgImagemFundo{FramePrincipal, "imgImagemFundo"};  // the device canvas
+    platform::forms::PictureBox imgImagemTemp{FramePrincipal, "imgImagemTemp"};    // the background picture
+    platform::forms::PictureBox picLateral{*this, "picLateral"};                    // the graph panel
+    platform::forms::PictureBox picResize{*this, "picResize"};                      // the splitter
+    platform::forms::Timer TimerFormLoad{*this, "TimerFormLoad"};
+    platform::forms::ControlArray<platform::forms::Image> imgSeta{*this, "imgSeta"};  // closed and open arrows
+    platform::forms::HostedControl cmdDropDown;  // opens the network status panel
+
+    // Outside components, made when the window loads.
+    platform::Ref<platform::SnmpC> SnmpC;
+    platform::Ref<platform::SkinFramework> SkinFramework;
+    platform::Ref<platform::IDispatch> gobjBQsock;  // the HTTP client ("Nerith.BQsock")
+
+    // --- Window state -----------------------------------------------------------------------
+    // Left edge of the splitter in twips: the canvas is this wide and the graph panel starts here.
+    std::int32_t gintPosicaoSeparador = 0;
+    // While the left button drags the splitter: the pointer's x inside it at the last move;
+    // kSemArrasto after a press of another button; 0 before the first press.
+    std::int32_t glngArrastoSeparador = 0;
+
+    // --- Procedures -------------------------------------------------------------------------
+    void RedimensionarPaineis();
+    // Paints the background picture on the canvas when blnImgFundo is True.
+    bool CentrarImagem(bool blnImgFundo);
+
+protected:
+    void Form_Load() override;
+    void Form_Resize() override;
+    void Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) override;
+    void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) override;
+    void Form_Unload(std::int16_t& Cancel) override;
+
+private:
+    void TimerFormLoad_Timer();
+    void picResize_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y);
+    void picResize_MouseMove(std::int16_t Button, std::int16_t Shift, float X, float Y);
+    void picResize_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y);
+
+    void aplicarSkin();
+    void criarClienteHttp();
+    void criarControloSnmp();
+    void libertarComponentes();
+    void moverSeparador(double left);
+
+    // --- Seams: procedures of parts not built yet (frmMainSeams.cpp) --------------------------
+    void createImages();
+    void createButtons();
+    void createCommandBars();
+    void terminarBarrasDeComandos();
+    void esvaziarGraficos();
+    void ajustarLarguraGraficos(float width);
+    void CarregarDispositivosDoINI();
+    void CarregarGraficosDoINI();
+    void GuardarDispositivosNoINI();
+    void GuardarGraficosNoINI();
+    void BQsock_ErrorR(std::span<platform::Variant> args);
+    void BQsock_Downloaded(std::span<platform::Variant> args);
+    void BQsock_PostResponse(std::span<platform::Variant> args);
+    void SnmpC_ReceivedSNMPTrap(platform::tTrapSNMP& trap);
+
+    platform::Ref<platform::EventSink> bqsockCallback_;
+};
+
+// The program's main window (made on first use, kept for the program's run).
+frmMain& formularioPrincipal();
+
+}  // namespace lantrix

@@ -1,0 +1,63 @@
+// The fixture of the main window's tests: the program in a fresh folder under the name
+// "Lantrix" (core/tests/CoreTestSupport.h), a virtual clock, the component libraries registered
+// as the program registers them, and one main window that the test starts and closes.
+//
+// The tests run on a headless screen of 1280 x 800 pixels, the size of the screenshot in
+// tests/data that the render test compares with.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "core/ErrorReporter.h"
+#include "core/modTraducoes.h"
+#include "core/tests/CoreTestSupport.h"
+#include "mainwindow/ProgramComponents.h"
+#include "mainwindow/frmMain.h"
+#include "platform/base/Clock.h"
+#include "platform/forms/MsgBox.h"
+#include "platform/runtime/tests/RunProgram.h"
+#include "platform/win/AdvanceAndPump.h"
+
+namespace lantrix::testing {
+
+// Set before the first window picks the display backend.
+inline const bool kScreenSizeSet = ::setenv("LANTRIX_SCREEN_SIZE", "1280x800", 0) == 0;
+
+class MainWindowTest : public ProgramFolderTest {
+protected:
+    MainWindowTest() { registerProgramComponents(); }
+    void TearDown() override {
+        if (form.isLoaded()) closeWith(platform::forms::vbYes);
+        gstrLingua = "PT";
+        ProgramFolderTest::TearDown();
+    }
+
+    // Shows the window and lets the deferred start-up run.
+    void start() {
+        form.Show();
+        platform::advanceAndPump(std::chrono::milliseconds(20));
+    }
+
+    // Closes the window as the operator does, answering the closing question.
+    void closeWith(std::int16_t answer) {
+        platform::forms::MsgBoxHook hook({answer});
+        form.Unload(platform::forms::vbFormControlMenu);
+        platform::pumpUntilIdle();
+    }
+
+    // A key of the settings file as crudini reads it.
+    std::string readIni(const std::string& section, const std::string& key) const {
+        const auto run = platform::testing::runProgram({"crudini", "--get", settingsFile(), section, key});
+        std::string value = run.output;
+        while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+        return run.status == 0 ? value : "<missing>";
+    }
+
+    platform::VirtualClock clock;
+    frmMain form;
+};
+
+}  // namespace lantrix::testing

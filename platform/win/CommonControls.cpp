@@ -1,0 +1,4 @@
+// InitCommonControls (see CommonControls.h).
+#include "platform/win/CommonControls.h"
+
+void InitCommonControls() {}
