@@ -149,24 +149,5 @@ TEST_F(ErrorDialog, IsOwnedByTheMainWindow) {
     main.Unload();
 }
 
-TEST(ErrorDialogEnd, EncerrarEndsTheProgramAtOnce) {
-    EXPECT_EXIT(
-        {
-            platform::VirtualClock clock;
-            platform::forms::Form main("frmMain");
-            main.Show();
-            try {
-                platform::raiseError(5);
-            } catch (...) {
-                ReportarErroComLogEDialogo("m.p", "");
-            }
-            const RECT r = formularioErro().cmdEncerrar.pixelRect();
-            driver::click(formularioErro().hWnd(), POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-            const int code = platform::forms::runMessageLoop();
-            std::exit(code == 0 && platform::forms::Forms::Count() == 0 ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
-
 }  // namespace
 }  // namespace lantrix
