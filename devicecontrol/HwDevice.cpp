@@ -3,6 +3,9 @@
 
 #include "devicecontrol/DeviceRenderer.h"
 #include "devicecontrol/ImageBank.h"
+#include "platform/win/Cursor.h"
+#include "platform/win/Input.h"
+#include "platform/win/WindowPosition.h"
 
 namespace dravik {
 
@@ -27,24 +30,34 @@ const platform::DispatchTable<hwDevice>& hwDevice::dispatchTable() {
     return table;
 }
 
-hwDevice::hwDevice() : display_(*this) {}
+hwDevice::hwDevice() : UserControlObject("hwDevice"), display_(*this) {}
 
 hwDevice::~hwDevice() = default;
 
-void hwDevice::InitProperties() {
+void hwDevice::UserControl_Initialize() {
+    // The control's background is the system window colour.
+    setBackColor(platform::forms::vbWindowBackground);
+}
+
+void hwDevice::UserControl_InitProperties() {
     devicePort_ = 80;
     display_.initProperties();
 }
 
-void hwDevice::ReadProperties(const HwDeviceSavedCounts& saved) {
-    display_.readProperties(saved.NumSensors, saved.NumInputs, saved.NumOutputs);
+void hwDevice::UserControl_ReadProperties(platform::PropertyBag& PropBag) {
+    const std::int16_t sensors = PropBag.ReadProperty("NumSensors", std::int16_t{0}).toInteger();
+    const std::int16_t inputs = PropBag.ReadProperty("NumInputs", std::int16_t{0}).toInteger();
+    const std::int16_t outputs = PropBag.ReadProperty("NumOutputs", std::int16_t{0}).toInteger();
+    display_.readProperties(sensors, inputs, outputs);
 }
 
-HwDeviceSavedCounts hwDevice::WriteProperties() const {
-    return {display_.peekNumSensors(), display_.NumInputs(), display_.NumOutputs()};
+void hwDevice::UserControl_WriteProperties(platform::PropertyBag& PropBag) {
+    PropBag.WriteProperty("NumSensors", display_.peekNumSensors(), std::int16_t{0});
+    PropBag.WriteProperty("NumInputs", display_.NumInputs(), std::int16_t{0});
+    PropBag.WriteProperty("NumOutputs", display_.NumOutputs(), std::int16_t{0});
 }
 
-void hwDevice::Terminate() {
+void hwDevice::UserControl_Terminate() {
     display_.terminate();
 }
 
@@ -52,11 +65,49 @@ void hwDevice::ValueSet(const platform::Variant& value) {
     display_.ValueSet(value.toRecord<hwdHalcyr>());
 }
 
-void hwDevice::paint(HDC hdc) const {
-    drawDevice(hdc, display_, ImageBank::shared());
+void hwDevice::UserControl_Paint() {
+    drawDevice(hDC(), display_, ImageBank::shared());
+}
+
+void hwDevice::UserControl_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {
+    pointerInput(PointerAction::Press, Button, Shift, X, Y);
+}
+
+void hwDevice::UserControl_MouseMove(std::int16_t Button, std::int16_t Shift, float X, float Y) {
+    pointerInput(PointerAction::Move, Button, Shift, X, Y);
+}
+
+void hwDevice::UserControl_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) {
+    pointerInput(PointerAction::Release, Button, Shift, X, Y);
+}
+
+void hwDevice::UserControl_DblClick() {
+    // The second press of a double click arrives without a place: the pointer has not moved.
+    pointerInput(PointerAction::DoubleClick, 1, 0, lastX_, lastY_);
+}
+
+LRESULT hwDevice::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SETCURSOR && reinterpret_cast<HWND>(wParam) == hWnd() &&
+        LOWORD(static_cast<std::uintptr_t>(lParam)) == HTCLIENT) {
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        ScreenToClient(hWnd(), &cursor);
+        const HCURSOR hand = ImageBank::shared().handCursor();
+        if (hand && handPointerAt(static_cast<float>(cursor.x * kTwipsPerPixel), static_cast<float>(cursor.y * kTwipsPerPixel))) {
+            SetCursor(hand);
+            return TRUE;
+        }
+        // Elsewhere the control's own pointer: the arrow, unless the runtime sets one.
+        if (UserControlObject::handleMessage(message, wParam, lParam)) return TRUE;
+        SetCursor(LoadCursor(nullptr, IDC_ARROW));
+        return TRUE;
+    }
+    return UserControlObject::handleMessage(message, wParam, lParam);
 }
 
 void hwDevice::pointerInput(PointerAction action, std::int16_t button, std::int16_t shift, float x, float y) {
+    lastX_ = x;
+    lastY_ = y;
     // A held button keeps its constituent, as a control that took the pointer on a press does.
     std::optional<Constituent> target = pressed_ ? pressed_ : constituentAt(display_, x, y);
     if (action == PointerAction::Press || action == PointerAction::DoubleClick) pressed_ = target;
@@ -119,15 +170,18 @@ void hwDevice::raiseError(const std::string& message) {
 }
 
 void hwDevice::propertyChanged(std::string_view name) {
-    if (site_) site_->PropertyChanged(name);
+    PropertyChanged(std::string(name));
 }
 
 void hwDevice::resizeControl(int widthTwips, int heightTwips) {
-    if (site_) site_->resize(widthTwips, heightTwips);
+    if (!isHosted()) return;
+    // The height first, then the width, each a resize of the control.
+    Size(Width(), static_cast<float>(heightTwips));
+    Size(static_cast<float>(widthTwips), static_cast<float>(heightTwips));
 }
 
 void hwDevice::displayChanged() {
-    if (site_) site_->refresh();
+    if (isLoaded()) invalidateArea(nullptr);
 }
 
 }  // namespace dravik

@@ -2,18 +2,21 @@
 // (properties by their dispatch ids), the event interface __hwDevice (14 events), the saved
 // counts and the pointer input of its drawing.
 //
-// The host (the main window's device canvas) creates one control per monitored device by its
-// class name "BorvaneHwDevices.hwDevice", sets DeviceType, DeviceIP, DeviceMAC, DevicePort,
-// DisabledIconWhenNoSensors, stretchedArms and the counts, connects to its events, and on every
-// update reads Values, fills the record and hands it back with ValueSet (a Variant holding a
-// hwdHalcyr record, HwdRecords.h).
+// The host (the main window's device canvas) places one control per monitored device, made by
+// its class name "BorvaneHwDevices.hwDevice" (a HostedControl, or a control array of them), sets
+// DeviceType, DeviceIP, DeviceMAC, DevicePort, DisabledIconWhenNoSensors, stretchedArms and the
+// counts, takes its events, and on every update reads Values, fills the record and hands it back
+// with ValueSet (a Variant holding a hwdHalcyr record, HwdRecords.h).
 //
-// What the control needs of the runtime that hosts it (a window to draw in, its size, the
-// saved-property bag) comes through HwDeviceSite; DeviceDisplay holds the model, the renderer
-// and the pointer rules turn it into pictures and events. User-interface thread.
+// The control is a user control of the forms runtime (platform/forms/UserControl.h): the host
+// drives its life (InitProperties or ReadProperties with the saved counts, Paint, Terminate).
+// DeviceDisplay holds what it shows; the renderer draws it in Paint, and the pointer rules turn
+// the control's pointer input into its events. It draws its constituents itself, so pointer
+// positions are hit-tested against the design layout. User-interface thread.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +24,7 @@
 #include "devicecontrol/PointerEvents.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/DispatchTable.h"
+#include "platform/forms/UserControl.h"
 
 namespace dravik {
 
@@ -60,29 +64,9 @@ struct __hwDevice {
     static constexpr platform::IID iid = "{37AB1839-B73C-4B91-8D55-3A6903F497EF}"_guid;
 };
 
-// What the control asks of the runtime that hosts it.
-class HwDeviceSite {
-public:
-    // A saved property changed (the runtime marks the bag as needing a save).
-    virtual void PropertyChanged(std::string_view name) = 0;
-    // The control's new size in twips: its Height, then its Width.
-    virtual void resize(int widthTwips, int heightTwips) = 0;
-    // What the control shows changed: draw it again.
-    virtual void refresh() = 0;
-
-protected:
-    ~HwDeviceSite() = default;
-};
-
-// The saved counts as a property bag holds them.
-struct HwDeviceSavedCounts {
-    std::int16_t NumSensors = 0;
-    std::int16_t NumInputs = 0;
-    std::int16_t NumOutputs = 0;
-};
-
-class hwDevice final : public platform::DispatchObject<hwDevice, _hwDevice, platform::EventSource<__hwDevice::iid>>,
-                       private DeviceDisplayListener {
+class hwDevice final
+    : public platform::forms::UserControlObject<hwDevice, _hwDevice, platform::EventSource<__hwDevice::iid>>,
+      private DeviceDisplayListener {
 public:
     static const platform::DispatchTable<hwDevice>& dispatchTable();
 
@@ -90,28 +74,14 @@ public:
     hwDevice();
     ~hwDevice() override;
 
-    // The runtime that hosts the control (none: sizes and redraws go nowhere).
-    void setSite(HwDeviceSite* site) { site_ = site; }
+    const DeviceDisplay& display() const { return display_; }
 
-    // ---- Life cycle, called by the hosting runtime ----
-    // A control placed anew: 41 sensors, 28 inputs, 4 outputs, DevicePort 80.
-    void InitProperties();
-    // A control read back from its saved properties (counts clamped to their ranges).
-    void ReadProperties(const HwDeviceSavedCounts& saved);
-    // What WriteProperties saves: the three counts (0 is the default and is left out).
-    HwDeviceSavedCounts WriteProperties() const;
-    // The blink timer stops for good at its next tick.
-    void Terminate();
-
-    // ---- Drawing and pointer input, in twips of the control ----
-    void paint(HDC hdc) const;
+    // ---- Pointer input, in twips of the control ----
     // The pointer event at (x, y); raises what the constituent there passes on. While a button
     // is held, moves and the release go to the constituent where it went down.
     void pointerInput(PointerAction action, std::int16_t button, std::int16_t shift, float x, float y);
     // Whether the pointer shows the hand picture at (x, y).
     bool handPointerAt(float x, float y) const;
-
-    const DeviceDisplay& display() const { return display_; }
 
     // ---- _hwDevice ----
     bool DisabledIconWhenNoSensors() const { return display_.DisabledIconWhenNoSensors(); }
@@ -140,6 +110,24 @@ public:
     std::int16_t NumOutputs() const { return display_.NumOutputs(); }
     void setNumOutputs(std::int16_t value) { display_.setNumOutputs(value); }
 
+protected:
+    // ---- The user control's life and input ----
+    void UserControl_Initialize() override;
+    // A control placed anew: 41 sensors, 28 inputs, 4 outputs, DevicePort 80.
+    void UserControl_InitProperties() override;
+    // Saved counts, clamped to their ranges.
+    void UserControl_ReadProperties(platform::PropertyBag& PropBag) override;
+    // The three counts (0, the default, is left out).
+    void UserControl_WriteProperties(platform::PropertyBag& PropBag) override;
+    void UserControl_Paint() override;
+    void UserControl_Terminate() override;
+    void UserControl_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) override;
+    void UserControl_MouseMove(std::int16_t Button, std::int16_t Shift, float X, float Y) override;
+    void UserControl_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) override;
+    void UserControl_DblClick() override;
+    // The hand pointer over the constituents that react to the pointer.
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
 private:
     // DeviceDisplayListener
     void raiseError(const std::string& message) override;
@@ -149,13 +137,14 @@ private:
 
     void raise(const RaisedEvent& event);
 
-    HwDeviceSite* site_ = nullptr;
     DeviceDisplay display_;
     std::string deviceIP_;
     std::string deviceMAC_;
     std::int32_t gDevicesPos_ = 0;
     std::int32_t devicePort_ = 0;
     std::optional<Constituent> pressed_;  // where a held button went down
+    float lastX_ = 0;  // the pointer's last place, for a double click
+    float lastY_ = 0;
 };
 
 }  // namespace dravik

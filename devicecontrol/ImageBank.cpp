@@ -31,6 +31,27 @@ HBITMAP premultipliedBitmap(const platform::IconImage& image) {
     return bitmap;
 }
 
+// Where the hand picture's finger points (artwork/DrawArtwork.cpp draws it there).
+constexpr DWORD kHandHotspotX = 10;
+constexpr DWORD kHandHotspotY = 1;
+
+HCURSOR pointerOf(const platform::IconImage& image) {
+    HICON icon = platform::makeIcon(image);
+    if (icon == nullptr) return nullptr;
+    ICONINFO info{};
+    HCURSOR cursor = nullptr;
+    if (GetIconInfo(icon, &info)) {
+        info.fIcon = FALSE;
+        info.xHotspot = kHandHotspotX;
+        info.yHotspot = kHandHotspotY;
+        cursor = reinterpret_cast<HCURSOR>(CreateIconIndirect(&info));
+        if (info.hbmColor) DeleteObject(info.hbmColor);
+        if (info.hbmMask) DeleteObject(info.hbmMask);
+    }
+    DestroyIcon(icon);
+    return cursor;
+}
+
 }  // namespace
 
 const ImageBank& ImageBank::shared() {
@@ -44,7 +65,10 @@ ImageBank::ImageBank() {
         const int size = pixelSize(picture);
         for (const ArtworkFile& file : artworkFiles()) {
             if (file.name != bankPictureName(picture)) continue;
-            if (const auto image = platform::readIconImage(file.bytes, size, size)) bitmaps_[i] = premultipliedBitmap(*image);
+            const auto image = platform::readIconImage(file.bytes, size, size);
+            if (!image) continue;
+            bitmaps_[i] = premultipliedBitmap(*image);
+            if (picture == BankPicture::imgHand) handCursor_ = pointerOf(*image);
         }
     }
 }

@@ -34,10 +34,13 @@ public:
     HBITMAP bitmap(BankPicture picture) const { return bitmaps_[static_cast<std::size_t>(picture)]; }
     // Its size in pixels (0 when missing).
     int pixelSize(BankPicture picture) const;
+    // The hand picture as a pointer whose hot spot is the tip of its finger (null when missing).
+    HCURSOR handCursor() const { return handCursor_; }
 
 private:
     ImageBank();
     std::array<HBITMAP, kBankPictureCount + 1> bitmaps_{};
+    HCURSOR handCursor_ = nullptr;
 };
 
 }  // namespace dravik

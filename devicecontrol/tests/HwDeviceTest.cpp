@@ -1,64 +1,109 @@
-// The control as its host drives it: properties by dispatch id with their side effects, the
-// saved counts, the record in a Variant, the events with their arguments, and the library that
-// registers the class by name.
+// The control on a form, as the device canvas hosts it: properties by dispatch id with their
+// side effects, saved counts, the record in a Variant, the events with their arguments from real
+// pointer input, the hand pointer, the drawing in its window, and the library that registers the
+// class by name.
 #include <gtest/gtest.h>
 
 #include "DisplayFixture.h"
+#include "devicecontrol/DeviceRenderer.h"
 #include "devicecontrol/HwDevice.h"
+#include "devicecontrol/ImageBank.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/HostedControl.h"
+#include "platform/forms/tests/FormsTestSupport.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/runtime/VbError.h"
+#include "platform/win/Cursor.h"
 
 namespace dravik {
 namespace {
 
+namespace driver = platform::display;
 using platform::Variant;
+using platform::forms::HostedControl;
 using testing::output;
 using testing::sensor;
 
-// A host's sink that records every event with its arguments.
+// The device canvas: a white form with one device control.
+class CanvasForm : public platform::forms::Form {
+public:
+    CanvasForm() : Form("frmCanvas") {}
+    HostedControl iDevice{*this, "iDevice", std::string(kHwDeviceProgId)};
+};
+
+constexpr const char* kNewControl = R"({
+  "Properties": {"BorderStyle": 0, "BackColor": 16777215, "Left": 0, "Top": 0, "ClientWidth": 9000, "ClientHeight": 9000},
+  "Controls": [{"Name": "iDevice", "Type": "BorvaneHwDevices.hwDevice", "Properties": {"Left": 0, "Top": 0}}]})";
+
 struct RecordedEvent {
     HwDeviceEvent event;
     std::vector<Variant> args;
 };
 
-class HwDeviceTest : public ::testing::Test {
+class HostedDevice : public formstest::FormsTest {
 protected:
-    void SetUp() override {
-        control->InitProperties();
-        sink = platform::makeObject<platform::EventSink>(__hwDevice::iid);
+    HostedDevice() {
+        registration = platform::ClassRegistry::process().registerClass(
+            {kHwDeviceClsid, std::string(kHwDeviceProgId), "hwDevice Control", "Apartment",
+             [] { return platform::unknownOf(platform::makeObject<hwDevice>()); }});
+        design("frmCanvas", kNewControl);
         for (int id = 1; id <= 14; ++id)
-            sink->on(id, [this, id](std::span<Variant> args) {
+            form.iDevice.on(id, [this, id](std::span<Variant> args) {
                 events.push_back({static_cast<HwDeviceEvent>(id), std::vector<Variant>(args.begin(), args.end())});
             });
-        connection = platform::EventConnection(control->identity(), __hwDevice::iid, sink->identity());
-        ASSERT_TRUE(connection.connected());
+    }
+    ~HostedDevice() override { form.Unload(); }
+
+    hwDevice& control() { return static_cast<hwDevice&>(form.iDevice.control()); }
+    platform::IDispatch& dispatch() { return form.iDevice.object(); }
+
+    void load() {
+        form.Load();
+        form.Show();
+        platform::pumpUntilIdle();
     }
 
-    platform::IDispatch& dispatch() { return *control; }
-
-    // A stretched control with one sensor, one input and two outputs (the second locked).
+    // The canvas's set-up of a device: one sensor, one input, three outputs (the second locked,
+    // the third without reading), arms stretched.
     void showItems() {
-        platform::letProperty(dispatch(), dispid::DeviceType, Variant(std::int32_t(hwHalcyr)));
-        platform::letProperty(dispatch(), dispid::stretchedArms, Variant(true));
-        platform::letProperty(dispatch(), dispid::NumSensors, Variant(std::int16_t(1)));
-        platform::letProperty(dispatch(), dispid::NumInputs, Variant(std::int16_t(1)));
-        platform::letProperty(dispatch(), dispid::NumOutputs, Variant(std::int16_t(3)));
-        hwdHalcyr record = platform::getProperty(dispatch(), dispid::Values).toRecord<hwdHalcyr>();
+        load();
+        form.iDevice.let("DeviceType", Variant(std::int32_t(hwHalcyr)));
+        form.iDevice.let("stretchedArms", Variant(true));
+        form.iDevice.let("NumSensors", Variant(std::int16_t(1)));
+        form.iDevice.let("NumInputs", Variant(std::int16_t(1)));
+        form.iDevice.let("NumOutputs", Variant(std::int16_t(3)));
+        hwdHalcyr record = form.iDevice.get("Values").toRecord<hwdHalcyr>();
         record.DeviceName = "Lab";
         record.Sensors = {sensor("T", 21)};
         record.Outputs = {output("R0", 1), output("R1", 0, true), output("R2", kNoReading)};
-        platform::letProperty(dispatch(), dispid::ValueSet, Variant::record(record));
+        form.iDevice.let("ValueSet", Variant::record(record));
+        platform::pumpUntilIdle();
         events.clear();
     }
 
-    platform::VirtualClock clock;
-    platform::Ref<hwDevice> control = platform::makeObject<hwDevice>();
-    platform::Ref<platform::EventSink> sink;
-    platform::EventConnection connection;
+    // The events raised, without pointer moves.
+    std::vector<HwDeviceEvent> kindsWithoutMoves() const {
+        std::vector<HwDeviceEvent> kinds;
+        for (const RecordedEvent& e : events)
+            if (e.event != HwDeviceEvent::MouseMove && e.event != HwDeviceEvent::MouseMoveMove) kinds.push_back(e.event);
+        return kinds;
+    }
+    const RecordedEvent& first(HwDeviceEvent kind) const {
+        return *std::find_if(events.begin(), events.end(), [kind](const RecordedEvent& e) { return e.event == kind; });
+    }
+
+    // A point of the control's window at (x, y) twips of the control.
+    static POINT at(float x, float y) { return {static_cast<LONG>(x / 15), static_cast<LONG>(y / 15)}; }
+    static POINT middleOf(const TwipRect& r) { return at(r.left + r.width / 2.0f, r.top + r.height / 2.0f); }
+
+    platform::ClassRegistry::Registration registration;
+    CanvasForm form;
     std::vector<RecordedEvent> events;
 };
 
-TEST_F(HwDeviceTest, MembersAnswerTheirDispatchIds) {
+TEST_F(HostedDevice, MembersAnswerTheirDispatchIds) {
+    load();
     const struct {
         const char* name;
         DISPID id;
@@ -72,7 +117,8 @@ TEST_F(HwDeviceTest, MembersAnswerTheirDispatchIds) {
     for (const auto& m : members) EXPECT_EQ(platform::dispIdOfName(dispatch(), m.name), m.id) << m.name;
 }
 
-TEST_F(HwDeviceTest, StoredPropertiesComeBack) {
+TEST_F(HostedDevice, StoredPropertiesComeBack) {
+    load();
     platform::letProperty(dispatch(), dispid::DeviceIP, Variant("127.0.0.2"));
     platform::letProperty(dispatch(), dispid::DeviceMAC, Variant("00:20:4A:00:00:01"));
     platform::letProperty(dispatch(), dispid::GDevicesPos, Variant(std::int32_t(3)));
@@ -83,137 +129,185 @@ TEST_F(HwDeviceTest, StoredPropertiesComeBack) {
     EXPECT_EQ(platform::getProperty(dispatch(), dispid::DevicePort).toLong(), 8080);
 }
 
-TEST_F(HwDeviceTest, NewAndRestoredInstances) {
-    EXPECT_EQ(platform::getProperty(dispatch(), dispid::DevicePort).toLong(), 80);
-    const HwDeviceSavedCounts saved = control->WriteProperties();
-    EXPECT_EQ(saved.NumSensors, 41);
-    EXPECT_EQ(saved.NumInputs, 28);
-    EXPECT_EQ(saved.NumOutputs, 4);
+TEST_F(HostedDevice, ANewControlStartsWithItsDefaultsAndSavesItsCounts) {
+    load();
+    EXPECT_EQ(form.iDevice.get("DevicePort").toLong(), 80);
+    EXPECT_EQ(form.iDevice.get("NumSensors").toInteger(), 41);
+    EXPECT_EQ(form.iDevice.get("NumInputs").toInteger(), 28);
+    EXPECT_EQ(form.iDevice.get("NumOutputs").toInteger(), 4);
+    EXPECT_FALSE(form.iDevice.get("stretchedArms").toBool());
+    EXPECT_FLOAT_EQ(form.iDevice.Width(), 5800);
+    EXPECT_FLOAT_EQ(form.iDevice.Height(), 2460);
+    platform::PropertyBag saved = form.iDevice.saveProperties();
+    EXPECT_EQ(saved.ReadProperty("NumSensors").toInteger(), 41);
+    EXPECT_EQ(saved.ReadProperty("NumInputs").toInteger(), 28);
+    EXPECT_EQ(saved.ReadProperty("NumOutputs").toInteger(), 4);
 
-    auto restored = platform::makeObject<hwDevice>();
-    restored->ReadProperties({50, -3, 9});
-    EXPECT_EQ(platform::getProperty(*restored, dispid::DevicePort).toLong(), 0);
-    EXPECT_EQ(platform::getProperty(*restored, dispid::NumSensors).toInteger(), 41);
-    EXPECT_EQ(platform::getProperty(*restored, dispid::NumInputs).toInteger(), 0);
-    EXPECT_EQ(platform::getProperty(*restored, dispid::NumOutputs).toInteger(), 8);
-    EXPECT_FALSE(platform::getProperty(*restored, dispid::stretchedArms).toBool());
+    form.iDevice.let("NumInputs", Variant(std::int16_t(0)));  // the default is left out
+    EXPECT_FALSE(form.iDevice.saveProperties().contains("NumInputs"));
 }
 
-TEST_F(HwDeviceTest, CountWritersClampAndMarkTheSavedProperty) {
-    struct Site : HwDeviceSite {
-        void PropertyChanged(std::string_view name) override { changed.emplace_back(name); }
-        void resize(int w, int h) override { size = {w, h}; }
-        void refresh() override { ++refreshes; }
-        std::vector<std::string> changed;
-        SIZE size{};
-        int refreshes = 0;
-    } site;
-    control->setSite(&site);
-    platform::letProperty(dispatch(), dispid::NumSensors, Variant(std::int16_t(50)));
-    platform::letProperty(dispatch(), dispid::NumInputs, Variant(std::int16_t(-3)));
-    EXPECT_EQ(platform::getProperty(dispatch(), dispid::NumSensors).toInteger(), 41);
-    EXPECT_EQ(platform::getProperty(dispatch(), dispid::NumInputs).toInteger(), 0);
-    EXPECT_EQ(site.changed, (std::vector<std::string>{"NumSensors", "NumInputs"}));
-    EXPECT_EQ(site.size.cx, 5800);
-    EXPECT_EQ(site.size.cy, 2460);
-    EXPECT_GT(site.refreshes, 0);
-    control->setSite(nullptr);
+TEST_F(HostedDevice, SavedCountsAreClampedAndThePortStaysZero) {
+    design("frmCanvas", R"({"Controls": [{"Name": "iDevice", "Type": "BorvaneHwDevices.hwDevice",
+        "Properties": {"Left": 0, "Top": 0}, "Bag": {"NumSensors": 50, "NumInputs": -3, "NumOutputs": 9}}]})");
+    load();
+    EXPECT_EQ(form.iDevice.get("NumSensors").toInteger(), 41);
+    EXPECT_EQ(form.iDevice.get("NumInputs").toInteger(), 0);
+    EXPECT_EQ(form.iDevice.get("NumOutputs").toInteger(), 8);
+    EXPECT_EQ(form.iDevice.get("DevicePort").toLong(), 0);
+    EXPECT_EQ(form.iDevice.get("Values").toRecord<hwdHalcyr>().Sensors.size(), 41u);
+    EXPECT_TRUE(events.empty());
 }
 
-TEST_F(HwDeviceTest, ValueSetTakesARecordAndValuesGivesItBack) {
+TEST_F(HostedDevice, CountWritersClampMarkTheSavedPropertyAndResize) {
+    load();
+    std::vector<std::string> changed;
+    form.iDevice.onPropertyChanged = [&](const std::string& name) { changed.push_back(name); };
+    form.iDevice.let("NumSensors", Variant(std::int16_t(50)));
+    form.iDevice.let("NumInputs", Variant(std::int16_t(-3)));
+    form.iDevice.let("NumOutputs", Variant(std::int16_t(9)));
+    EXPECT_EQ(form.iDevice.get("NumSensors").toInteger(), 41);
+    EXPECT_EQ(form.iDevice.get("NumInputs").toInteger(), 0);
+    EXPECT_EQ(form.iDevice.get("NumOutputs").toInteger(), 8);
+    EXPECT_EQ(changed, (std::vector<std::string>{"NumSensors", "NumInputs", "NumOutputs"}));
+
+    form.iDevice.let("stretchedArms", Variant(true));
+    EXPECT_FLOAT_EQ(form.iDevice.Width(), 5925);  // no inputs, outputs up to 7
+    EXPECT_FLOAT_EQ(form.iDevice.Height(), 7980);
+    form.iDevice.let("stretchedArms", Variant(false));
+    EXPECT_FLOAT_EQ(form.iDevice.Width(), 5800);
+    EXPECT_FLOAT_EQ(form.iDevice.Height(), 2460);
+}
+
+TEST_F(HostedDevice, ValueSetTakesARecordAndValuesGivesItBack) {
     showItems();
-    hwdHalcyr record = platform::getProperty(dispatch(), dispid::Values).toRecord<hwdHalcyr>();
+    hwdHalcyr record = form.iDevice.get("Values").toRecord<hwdHalcyr>();
     record.DeviceIP = "127.0.0.9";
     record.Mac = "00:20:4A:00:00:09";
     record.Sensors[0].Hysteresis = 0.5;
     record.Sensors[0].OIDpos = 7;
-    platform::letProperty(dispatch(), dispid::ValueSet, Variant::record(record));
-    EXPECT_EQ(platform::getProperty(dispatch(), dispid::Values).toRecord<hwdHalcyr>(), record);
+    form.iDevice.let("ValueSet", Variant::record(record));
+    EXPECT_EQ(form.iDevice.get("Values").toRecord<hwdHalcyr>(), record);
 }
 
-TEST_F(HwDeviceTest, ValueSetWithoutARecordFailsAndChangesNothing) {
+TEST_F(HostedDevice, ValueSetWithoutARecordFailsAndChangesNothing) {
     showItems();
-    const hwdHalcyr before = control->Values();
-    const ItemView output0 = control->display().item(Arm::Outputs, 0);
+    const hwdHalcyr before = control().Values();
+    const ItemView output0 = control().display().item(Arm::Outputs, 0);
     try {
-        platform::letProperty(dispatch(), dispid::ValueSet, Variant("not a record"));
+        form.iDevice.let("ValueSet", Variant("not a record"));
         FAIL() << "ValueSet took a string";
     } catch (const platform::VbError& error) {
         EXPECT_EQ(error.number(), platform::vberr::TypeMismatch);
     }
-    EXPECT_EQ(control->Values(), before);
-    EXPECT_EQ(control->display().item(Arm::Outputs, 0), output0);
+    EXPECT_EQ(control().Values(), before);
+    EXPECT_EQ(control().display().item(Arm::Outputs, 0), output0);
     EXPECT_TRUE(events.empty());
 }
 
-TEST_F(HwDeviceTest, ARecordLongerThanTheItemsRaisesError) {
+TEST_F(HostedDevice, ARecordLongerThanTheItemsRaisesError) {
     showItems();
-    hwdHalcyr record = control->Values();
+    hwdHalcyr record = control().Values();
     record.Outputs.resize(9, output("X", 1));
-    platform::letProperty(dispatch(), dispid::ValueSet, Variant::record(record));
+    form.iDevice.let("ValueSet", Variant::record(record));
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].event, HwDeviceEvent::Error);
     EXPECT_EQ(events[0].args[0].toString(), "[Subscript out of range] in 'CarregarNovasDefenicoes_Outputs()");
 }
 
-TEST_F(HwDeviceTest, PointerOnTheDevicePictureAndTheName) {
+TEST_F(HostedDevice, TheWindowShowsTheDrawing) {
     showItems();
-    // Device picture at 3585, 1215; name at 2745, 1950.
-    control->pointerInput(PointerAction::Press, 1, 0, 3600, 1300);
-    control->pointerInput(PointerAction::Move, 1, 0, 3400, 1100);  // dragged off the picture
-    control->pointerInput(PointerAction::Release, 1, 0, 3400, 1100);
-    control->pointerInput(PointerAction::DoubleClick, 1, 0, 3000, 2000);
-    control->pointerInput(PointerAction::Release, 1, 0, 3000, 2000);
-    ASSERT_EQ(events.size(), 5u);
-    EXPECT_EQ(events[0].event, HwDeviceEvent::MouseDownMove);
-    EXPECT_EQ(events[0].args[0].toInteger(), 1);
-    EXPECT_EQ(events[0].args[1].toInteger(), 0);
-    EXPECT_FLOAT_EQ(events[0].args[2].toSingle(), 15);
-    EXPECT_FLOAT_EQ(events[0].args[3].toSingle(), 85);
-    EXPECT_EQ(events[1].event, HwDeviceEvent::MouseMoveMove);
-    EXPECT_FLOAT_EQ(events[1].args[2].toSingle(), -185);
-    EXPECT_EQ(events[2].event, HwDeviceEvent::MouseUpMove);
-    EXPECT_EQ(events[3].event, HwDeviceEvent::MouseDoubleClick);
-    EXPECT_TRUE(events[3].args.empty());
-    EXPECT_EQ(events[4].event, HwDeviceEvent::MouseUp);
-    EXPECT_FLOAT_EQ(events[4].args[2].toSingle(), 255);
+    const driver::WindowPicture shown = driver::renderWindow(form.iDevice.hWnd());
+    ASSERT_EQ(shown.width, toPixels(control().display().widthTwips()));
+    ASSERT_EQ(shown.height, toPixels(control().display().heightTwips()));
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(nullptr, shown.width, shown.height);
+    HBITMAP previous = SelectObject(dc, bitmap);
+    drawDevice(dc, control().display(), ImageBank::shared());
+    int differing = 0;
+    for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x)
+            if (shown.at(x, y) != GetPixel(dc, x, y)) ++differing;
+    SelectObject(dc, previous);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    EXPECT_EQ(differing, 0);
 }
 
-TEST_F(HwDeviceTest, ItemClicksCarryTheirArguments) {
+TEST_F(HostedDevice, PressingAndDoubleClickingThePictureAndTheName) {
     showItems();
-    // Output 1 (locked) has its icon at 4005, 900; output 2 has no reading.
-    control->pointerInput(PointerAction::Press, 2, 1, 4010, 910);
-    control->pointerInput(PointerAction::Release, 2, 1, 4010, 910);
-    const TwipRect output2 = itemIconRect(Arm::Outputs, 2);
-    control->pointerInput(PointerAction::Press, 1, 0, output2.left + 5.0f, output2.top + 5.0f);
-    control->pointerInput(PointerAction::Release, 1, 0, output2.left + 5.0f, output2.top + 5.0f);
+    const HWND window = form.iDevice.hWnd();
+    driver::drag(window, at(3600, 1305), at(3300, 1005), driver::MouseButton::Left, 2);
+    EXPECT_EQ(kindsWithoutMoves(), (std::vector<HwDeviceEvent>{HwDeviceEvent::MouseDownMove, HwDeviceEvent::MouseUpMove}));
+    const RecordedEvent& down = first(HwDeviceEvent::MouseDownMove);
+    EXPECT_EQ(down.args[0].toInteger(), 1);
+    EXPECT_FLOAT_EQ(down.args[2].toSingle(), 15);
+    EXPECT_FLOAT_EQ(down.args[3].toSingle(), 90);
+    // Moves off the picture with the button held still go to it, with places relative to it.
+    EXPECT_EQ(events.back().event, HwDeviceEvent::MouseUpMove);
+    EXPECT_FLOAT_EQ(events.back().args[2].toSingle(), -285);
+    EXPECT_EQ(events[events.size() - 2].event, HwDeviceEvent::MouseMoveMove);
+    EXPECT_EQ(events[events.size() - 2].args[0].toInteger(), 1);
+
+    clock.advance(std::chrono::seconds(2));  // the next press makes no double click with the drag
+    events.clear();
+    driver::doubleClick(window, at(3600, 1305));
+    EXPECT_EQ(kindsWithoutMoves(), (std::vector<HwDeviceEvent>{HwDeviceEvent::MouseDownMove, HwDeviceEvent::MouseUpMove,
+                                                               HwDeviceEvent::MouseDoubleClick, HwDeviceEvent::MouseUpMove}));
+    EXPECT_TRUE(first(HwDeviceEvent::MouseDoubleClick).args.empty());
+
+    clock.advance(std::chrono::seconds(2));
+    events.clear();
+    driver::click(window, at(3000, 2010), driver::MouseButton::Right);
+    EXPECT_EQ(kindsWithoutMoves(), (std::vector<HwDeviceEvent>{HwDeviceEvent::MouseDown, HwDeviceEvent::MouseUp}));
+    EXPECT_EQ(first(HwDeviceEvent::MouseDown).args[0].toInteger(), 2);
+    EXPECT_FLOAT_EQ(first(HwDeviceEvent::MouseDown).args[2].toSingle(), 255);
+
+    clock.advance(std::chrono::seconds(2));
+    events.clear();
+    driver::doubleClick(window, at(3000, 2010));
+    EXPECT_EQ(kindsWithoutMoves(), (std::vector<HwDeviceEvent>{HwDeviceEvent::MouseDown, HwDeviceEvent::MouseUp,
+                                                               HwDeviceEvent::MouseDoubleClick, HwDeviceEvent::MouseUp}));
+}
+
+TEST_F(HostedDevice, ItemClicksOnlyForLiveItemsWithTheirLock) {
+    showItems();
+    const HWND window = form.iDevice.hWnd();
+    driver::click(window, middleOf(itemIconRect(Arm::Outputs, 1)), driver::MouseButton::Right);
+    clock.advance(std::chrono::seconds(2));
+    driver::click(window, middleOf(itemIconRect(Arm::Outputs, 2)));  // no reading
+    clock.advance(std::chrono::seconds(2));
+    driver::doubleClick(window, middleOf(itemIconRect(Arm::Outputs, 2)));
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].event, HwDeviceEvent::ClickOutputs);
     ASSERT_EQ(events[0].args.size(), 6u);
     EXPECT_EQ(events[0].args[0].toInteger(), 1);
     EXPECT_EQ(events[0].args[1].toInteger(), 2);
-    EXPECT_EQ(events[0].args[2].toInteger(), 1);
     EXPECT_TRUE(events[0].args[3].toBool());
-    EXPECT_FLOAT_EQ(events[0].args[4].toSingle(), 5);
-    EXPECT_FLOAT_EQ(events[0].args[5].toSingle(), 10);
+    EXPECT_FLOAT_EQ(events[0].args[4].toSingle(), 120);
+    EXPECT_FLOAT_EQ(events[0].args[5].toSingle(), 120);
 
-    // A double click on sensor 0's caption.
-    const TwipRect caption = itemCaptionRect(Arm::Sensors, 0);
-    control->pointerInput(PointerAction::DoubleClick, 1, 0, caption.left + 100.0f, caption.top + 10.0f);
-    control->pointerInput(PointerAction::Release, 1, 0, caption.left + 100.0f, caption.top + 10.0f);
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[1].event, HwDeviceEvent::DblSensors);
-    EXPECT_EQ(events[1].args[0].toInteger(), 0);
+    clock.advance(std::chrono::seconds(2));
+    events.clear();
+    driver::doubleClick(window, middleOf(itemCaptionRect(Arm::Sensors, 0)));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].event, HwDeviceEvent::DblSensors);
+    EXPECT_EQ(events[0].args[0].toInteger(), 0);
 }
 
-TEST_F(HwDeviceTest, HandPointerOverLiveItemsThePictureAndTheName) {
+TEST_F(HostedDevice, TheHandPointsAtWhatReacts) {
     showItems();
-    EXPECT_TRUE(control->handPointerAt(3600, 1300));
-    EXPECT_TRUE(control->handPointerAt(3000, 2000));
-    EXPECT_TRUE(control->handPointerAt(4010, 910));  // output 1
-    const TwipRect output2 = itemIconRect(Arm::Outputs, 2);
-    EXPECT_FALSE(control->handPointerAt(output2.left + 5.0f, output2.top + 5.0f));  // no reading
-    EXPECT_FALSE(control->handPointerAt(10, 10));
+    const HWND window = form.iDevice.hWnd();
+    const HCURSOR hand = ImageBank::shared().handCursor();
+    ASSERT_NE(hand, nullptr);
+    driver::moveMouse(window, middleOf(itemIconRect(Arm::Outputs, 0)));
+    EXPECT_EQ(GetCursor(), hand);
+    driver::moveMouse(window, at(20, 20));
+    EXPECT_NE(GetCursor(), hand);
+    driver::moveMouse(window, middleOf(kDevicePictureRect));
+    EXPECT_EQ(GetCursor(), hand);
+    driver::moveMouse(window, middleOf(itemIconRect(Arm::Outputs, 2)));  // no reading
+    EXPECT_NE(GetCursor(), hand);
 }
 
 TEST(DravikLibrary, RegistersTheControlByItsClassName) {
@@ -221,7 +315,7 @@ TEST(DravikLibrary, RegistersTheControlByItsClassName) {
         {.clsid = kHwDeviceClsid, .progId = std::string(kHwDeviceProgId), .file = DRAVIK_LIBRARY_FILE});
     const platform::Ref<platform::IDispatch> control = platform::CreateObject(kHwDeviceProgId);
     ASSERT_TRUE(control);
-    EXPECT_EQ(platform::getProperty(*control, dispid::NumOutputs).toInteger(), 0);
+    EXPECT_TRUE(control.query<platform::forms::IUserControl>());
     EXPECT_EQ(platform::getProperty(*control, dispid::Values).recordName(), hwdHalcyr::recordName);
     const hwdHalcyr record = platform::getProperty(*control, dispid::Values).toRecord<hwdHalcyr>();
     EXPECT_EQ(record.Sensors.size(), 1u);
