@@ -110,6 +110,9 @@ for n, device in enumerate(config["devices"], 1):
   grep "^devsim device" "$devsim_log" || true
 fi
 
+if [ -z "${DISPLAY:-}" ] || [ -n "${LANTRIX_HEADLESS:-}" ]; then
+  echo "run: no display (DISPLAY is not set or LANTRIX_HEADLESS is): Lantrix runs without a visible window" >&2
+fi
 status=0
 "$bin/Lantrix" "$@" || status=$?
 exit "$status"
