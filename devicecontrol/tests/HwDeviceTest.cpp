@@ -9,6 +9,7 @@
 #include "devicecontrol/HwDevice.h"
 #include "devicecontrol/ImageBank.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/forms/ControlArray.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/HostedControl.h"
 #include "platform/forms/tests/FormsTestSupport.h"
@@ -308,6 +309,49 @@ TEST_F(HostedDevice, TheHandPointsAtWhatReacts) {
     EXPECT_EQ(GetCursor(), hand);
     driver::moveMouse(window, middleOf(itemIconRect(Arm::Outputs, 2)));  // no reading
     EXPECT_NE(GetCursor(), hand);
+}
+
+// The canvas's array of device controls: element 0 is a hidden template with saved counts;
+// elements loaded from it read its counts and start as restored instances (port 0).
+class CanvasArrayForm : public platform::forms::Form {
+public:
+    CanvasArrayForm() : Form("frmCanvasArray") {}
+    platform::forms::ControlArray<HostedControl> iDevice{*this, "iDevice", std::string(kHwDeviceProgId)};
+};
+
+TEST_F(HostedDevice, ElementsLoadedFromTheCanvasTemplate) {
+    design("frmCanvasArray", R"({"Controls": [{"Name": "iDevice", "Index": 0, "Type": "BorvaneHwDevices.hwDevice",
+        "Properties": {"Left": -2550, "Top": -1110, "Width": 5895, "Height": 4395, "Visible": false},
+        "Bag": {"NumSensors": 41, "NumInputs": 28, "NumOutputs": 4}}]})");
+    CanvasArrayForm canvas;
+    canvas.Load();
+    canvas.iDevice.Load(1);
+    HostedControl& device = canvas.iDevice(1);
+    EXPECT_EQ(device.get("NumSensors").toInteger(), 41);
+    EXPECT_EQ(device.get("NumInputs").toInteger(), 28);
+    EXPECT_EQ(device.get("NumOutputs").toInteger(), 4);
+    EXPECT_EQ(device.get("DevicePort").toLong(), 0);
+
+    // What the canvas sets on a new device control.
+    device.let("DeviceType", Variant(std::int32_t(hwTarvos)));
+    device.let("DeviceMAC", Variant("00:20:4A:00:00:02"));
+    device.let("DevicePort", Variant(std::int32_t(80)));
+    device.let("DeviceIP", Variant("127.0.0.3"));
+    device.let("DisabledIconWhenNoSensors", Variant(true));
+    device.let("stretchedArms", Variant(true));
+    device.let("NumInputs", Variant(std::int16_t(0)));
+    device.let("NumOutputs", Variant(std::int16_t(0)));
+    device.let("NumSensors", Variant(std::int16_t(0)));
+    hwdHalcyr record = device.get("Values").toRecord<hwdHalcyr>();
+    record.DeviceName = "Tarvos 2";
+    device.let("InactiveSensorAlarm", Variant(false));
+    device.let("ValueSet", Variant::record(record));
+    const hwDevice& control = static_cast<const hwDevice&>(device.control());
+    EXPECT_EQ(control.display().devicePicture(), BankPicture::imgTarvosDisabled);
+    EXPECT_EQ(control.display().nameCaption(), "Tarvos 2");
+    EXPECT_FLOAT_EQ(device.Width(), 5800);
+    EXPECT_FLOAT_EQ(device.Height(), 2460);
+    canvas.Unload();
 }
 
 TEST(DravikLibrary, RegistersTheControlByItsClassName) {
