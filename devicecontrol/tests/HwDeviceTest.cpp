@@ -216,15 +216,15 @@ TEST_F(HostedDevice, ARecordLongerThanTheItemsRaisesError) {
     EXPECT_EQ(events[0].args[0].toString(), "[Subscript out of range] in 'CarregarNovasDefenicoes_Outputs()");
 }
 
-TEST_F(HostedDevice, TheWindowShowsTheDrawing) {
-    showItems();
-    const driver::WindowPicture shown = driver::renderWindow(form.iDevice.hWnd());
-    ASSERT_EQ(shown.width, toPixels(control().display().widthTwips()));
-    ASSERT_EQ(shown.height, toPixels(control().display().heightTwips()));
+// Pixels of the control's window that differ from its drawing made directly.
+int pixelsDifferingFromTheDrawing(HWND window, const DeviceDisplay& display) {
+    const driver::WindowPicture shown = driver::renderWindow(window);
+    EXPECT_EQ(shown.width, toPixels(display.widthTwips()));
+    EXPECT_EQ(shown.height, toPixels(display.heightTwips()));
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = CreateCompatibleBitmap(nullptr, shown.width, shown.height);
     HBITMAP previous = SelectObject(dc, bitmap);
-    drawDevice(dc, control().display(), ImageBank::shared());
+    drawDevice(dc, display, ImageBank::shared());
     int differing = 0;
     for (int y = 0; y < shown.height; ++y)
         for (int x = 0; x < shown.width; ++x)
@@ -232,7 +232,19 @@ TEST_F(HostedDevice, TheWindowShowsTheDrawing) {
     SelectObject(dc, previous);
     DeleteObject(bitmap);
     DeleteDC(dc);
-    EXPECT_EQ(differing, 0);
+    return differing;
+}
+
+TEST_F(HostedDevice, TheWindowShowsTheDrawingAndFollowsTheBlink) {
+    showItems();
+    EXPECT_EQ(pixelsDifferingFromTheDrawing(form.iDevice.hWnd(), control().display()), 0);
+
+    hwdHalcyr record = control().Values();
+    record.Sensors[0].Value = 99;
+    form.iDevice.let("ValueSet", Variant::record(record));
+    platform::advanceAndPump(kBlinkInterval);
+    ASSERT_EQ(control().display().devicePicture(), BankPicture::imgHalcyrAlarm);
+    EXPECT_EQ(pixelsDifferingFromTheDrawing(form.iDevice.hWnd(), control().display()), 0);
 }
 
 TEST_F(HostedDevice, PressingAndDoubleClickingThePictureAndTheName) {
