@@ -32,7 +32,7 @@ struct Prepared {
 
 void onSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data) {
     auto* prepared = static_cast<Prepared*>(data);
-    if (width <= 0 || height <= 0 ||
+    if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide ||
         static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxPicturePixels) {
         prepared->tooLarge = true;
         // Decode into a single pixel instead; the result is refused below.
@@ -62,6 +62,52 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     put16(out, v >> 16);
 }
 
+std::uint32_t little32(std::span<const std::uint8_t> data, std::size_t at) {
+    return static_cast<std::uint32_t>(data[at]) | (static_cast<std::uint32_t>(data[at + 1]) << 8) |
+           (static_cast<std::uint32_t>(data[at + 2]) << 16) | (static_cast<std::uint32_t>(data[at + 3]) << 24);
+}
+
+bool withinBudget(std::uint64_t width, std::uint64_t height) {
+    return width <= static_cast<std::uint64_t>(kMaxPictureSide) && height <= static_cast<std::uint64_t>(kMaxPictureSide) &&
+           width * height <= kMaxPicturePixels;
+}
+
+// Some decoders allocate what a header claims before they report the size, so the sizes the
+// headers give are checked here first.
+//
+// Format notes: BMP has a 14-byte file header ("BM", file size, reserved, offset of the pixels)
+// and an information header whose first 4 bytes give its own size (12 for the core header with
+// 16-bit width and height, else 40 to 124 with 32-bit ones, the height negative for top-down
+// rows). GIF has "GIF87a" or "GIF89a" and a 16-bit little-endian logical screen width and height.
+// PNG has its 8-byte signature and the IHDR chunk first, with 32-bit big-endian width and height.
+bool plausibleHeader(std::span<const std::uint8_t> data, Format format) {
+    if (format == Format::Bmp) {
+        if (data.size() < 14 + 12) return false;
+        const std::uint32_t pixels = little32(data, 10), header = little32(data, 14);
+        const bool knownHeader = header == 12 || header == 40 || header == 52 || header == 56 || header == 64 ||
+                                 header == 108 || header == 124;
+        if (!knownHeader || 14 + header > data.size() || pixels > data.size()) return false;
+        if (header == 12) return true;  // 16-bit sides are always small enough
+        const std::int32_t width = static_cast<std::int32_t>(little32(data, 18));
+        const std::int32_t height = static_cast<std::int32_t>(little32(data, 22));
+        if (width <= 0 || height == 0 || height == INT32_MIN) return false;
+        return withinBudget(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height < 0 ? -height : height));
+    }
+    if (format == Format::Gif) {
+        if (data.size() < 10) return false;
+        return withinBudget(data[6] | (data[7] << 8), data[8] | (data[9] << 8));
+    }
+    if (format == Format::Png) {
+        if (data.size() < 24) return false;
+        auto big32 = [&](std::size_t at) {
+            return (static_cast<std::uint32_t>(data[at]) << 24) | (static_cast<std::uint32_t>(data[at + 1]) << 16) |
+                   (static_cast<std::uint32_t>(data[at + 2]) << 8) | data[at + 3];
+        };
+        return withinBudget(big32(16), big32(20));
+    }
+    return true;
+}
+
 }  // namespace
 
 Format detect(std::span<const std::uint8_t> data) {
@@ -80,6 +126,7 @@ std::optional<IconImage> decodeRaster(std::span<const std::uint8_t> data, Format
     };
     const char* type = loaderType(format);
     if (type == nullptr) return fail("not a raster format");
+    if (!plausibleHeader(data, format)) return fail("a header that does not fit the data or the pixel budget");
 
     GError* gerror = nullptr;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, &gerror);

@@ -19,6 +19,9 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
+// Arrays of arrays deeper than this are refused (saved properties never nest so deep).
+constexpr int kMaxDepth = 32;
+
 [[noreturn]] void refuse(const std::string& what) {
     raiseError(vberr::InvalidPropertyValue, {}, "Invalid property value (" + what + ")");
 }
@@ -76,7 +79,8 @@ Json fontToJson(const IFontDisp& font) {
     return j;
 }
 
-Json encode(const Variant& value) {
+Json encode(const Variant& value, int depth = 0) {
+    if (depth > kMaxDepth) refuse("values nested too deep");
     const VARTYPE vt = value.vt();
     switch (vt) {
         case VT_EMPTY: return nullptr;
@@ -92,7 +96,7 @@ Json encode(const Variant& value) {
         case VT_ARRAY | VT_UI1: return Json{{"$bytes", base64Encode(value.byteArray()->bytes)}};
         case VT_ARRAY | VT_VARIANT: {
             Json items = Json::array();
-            for (const Variant& item : value.variantArray()->items) items.push_back(encode(item));
+            for (const Variant& item : value.variantArray()->items) items.push_back(encode(item, depth + 1));
             return items;
         }
         case VT_DISPATCH:
@@ -157,7 +161,8 @@ Variant decodeTagged(const Json& j) {
     refuse("the unknown tag " + tag);
 }
 
-Variant decode(const Json& j) {
+Variant decode(const Json& j, int depth = 0) {
+    if (depth > kMaxDepth) refuse("values nested too deep");
     switch (j.type()) {
         case Json::value_t::null: return Variant();
         case Json::value_t::boolean: return Variant(j.get<bool>());
@@ -173,7 +178,7 @@ Variant decode(const Json& j) {
         case Json::value_t::string: return Variant(j.get<std::string>());
         case Json::value_t::array: {
             VariantArray array;
-            for (const Json& item : j) array.items.push_back(decode(item));
+            for (const Json& item : j) array.items.push_back(decode(item, depth + 1));
             return Variant(std::move(array));
         }
         case Json::value_t::object: return decodeTagged(j);

@@ -13,8 +13,8 @@
 // format is recognised by its signature and decoded by gdk-pixbuf (icons by the platform's icon
 // reader), never by any other loader. A picture keeps the bytes it was read from, so saving it
 // (fileBytes, property bags) gives them back unchanged; a picture made from a handle is saved
-// as PNG (bitmaps) or ICO (icons). Data that is no picture, or larger than 64 megapixels, is
-// refused with error 481 "Invalid picture". User-interface thread.
+// as PNG (bitmaps) or ICO (icons). Data that is no picture, or larger than 64 megapixels or
+// 32767 pixels on a side, is refused with error 481 "Invalid picture". User-interface thread.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include "platform/forms/Drawing.h"
 #include "platform/forms/PictureBox.h"
 #include "platform/forms/PopupList.h"
+#include "platform/forms/ToolTip.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Input.h"
@@ -188,7 +189,10 @@ LRESULT ComboBox::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             InvalidateRect(hwnd(), nullptr, FALSE);
             raiseKeyEvents(*this, message, wParam);
             return 0;
+        case WM_MOUSEMOVE: pointerOverToolTip(hwnd(), ToolTipText()); return 0;
+        case WM_MOUSELEAVE: pointerLeftToolTip(hwnd()); return 0;
         case WM_LBUTTONDOWN:
+            dismissToolTip();
             if (GetFocus() != hwnd()) ::SetFocus(hwnd());
             dropDown();
             return 0;

@@ -29,6 +29,7 @@ protected:
     void borderChanged();
     std::int16_t ownMousePointer() const override { return MousePointer(); }
     Ref<IPictureDisp> ownMouseIcon() const override { return MouseIcon(); }
+    std::string ownToolTipText() const override { return ToolTipText(); }
 };
 
 }  // namespace platform::forms

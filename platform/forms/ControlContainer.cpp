@@ -10,6 +10,7 @@
 #include "platform/forms/HostedControl.h"
 #include "platform/forms/Menu.h"
 #include "platform/forms/MousePointer.h"
+#include "platform/forms/ToolTip.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/win/Cursor.h"
 #include "platform/win/Input.h"
@@ -635,6 +636,11 @@ void ControlContainer::pointerMessage(UINT message, WPARAM wParam, LPARAM lParam
     const bool down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN ||
                       message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK || message == WM_MBUTTONDBLCLK;
     const bool up = message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP;
+    if (down) dismissToolTip();
+    if (message == WM_MOUSEMOVE) {
+        const Control* over = lightweightAt(point);
+        pointerOverToolTip(hwnd(), over ? over->ToolTipText() : ownToolTipText());
+    }
     if (down && !pointerCaptured_) {
         pointerTarget_ = lightweightAt(point);
         pointerCaptured_ = true;
@@ -715,6 +721,7 @@ LRESULT ControlContainer::handleMessage(UINT message, WPARAM wParam, LPARAM lPar
             }
             break;
         case WM_SIZE: clientResized(); break;
+        case WM_MOUSELEAVE: pointerLeftToolTip(hwnd()); break;
         default: break;
     }
     return WindowHost::handleMessage(message, wParam, lParam);

@@ -176,6 +176,8 @@ protected:
     virtual void paintDecoration(HDC) {}
     // The container's own mouse pointer and icon (forms, picture boxes, user controls).
     virtual std::int16_t ownMousePointer() const { return vbDefault; }
+    // The tooltip of the container itself (a picture box's or user control's ToolTipText).
+    virtual std::string ownToolTipText() const { return {}; }
     virtual Ref<IPictureDisp> ownMouseIcon() const { return {}; }
     // A change of BackColor, ForeColor, Font or ScaleMode, for hosted controls' ambient
     // properties ("BackColor", "ForeColor", "Font", "ScaleUnits").

@@ -40,9 +40,12 @@ PropertyBag bagOf(const Json& j, const std::string& where) {
     return PropertyBag::fromJson(j.dump());
 }
 
-std::vector<ControlDesign> controlsOf(const Json& list, const std::string& where);
+// Containers inside containers deeper than this are refused.
+constexpr int kMaxNesting = 16;
 
-ControlDesign controlOf(const Json& j, const std::string& where) {
+std::vector<ControlDesign> controlsOf(const Json& list, const std::string& where, int depth);
+
+ControlDesign controlOf(const Json& j, const std::string& where, int depth) {
     if (!j.is_object()) refuse(where + " is no JSON object");
     ControlDesign design;
     for (auto it = j.begin(); it != j.end(); ++it) {
@@ -63,7 +66,7 @@ ControlDesign controlOf(const Json& j, const std::string& where) {
         } else if (key == "Bag") {
             design.bag = bagOf(value, where + ".Bag");
         } else if (key == "Controls") {
-            design.controls = controlsOf(value, where);
+            design.controls = controlsOf(value, where, depth + 1);
         } else {
             refuse(where + " has the unknown key " + key);
         }
@@ -73,11 +76,12 @@ ControlDesign controlOf(const Json& j, const std::string& where) {
     return design;
 }
 
-std::vector<ControlDesign> controlsOf(const Json& list, const std::string& where) {
+std::vector<ControlDesign> controlsOf(const Json& list, const std::string& where, int depth) {
     if (!list.is_array()) refuse(where + ".Controls is no JSON array");
+    if (depth > kMaxNesting) refuse(where + " nests containers too deep");
     std::vector<ControlDesign> controls;
     for (std::size_t i = 0; i < list.size(); ++i)
-        controls.push_back(controlOf(list[i], where + ".Controls[" + std::to_string(i) + "]"));
+        controls.push_back(controlOf(list[i], where + ".Controls[" + std::to_string(i) + "]", depth));
     return controls;
 }
 
@@ -100,7 +104,7 @@ FormDesign FormDesign::fromJson(std::string_view json) {
     FormDesign design;
     for (auto it = document.begin(); it != document.end(); ++it) {
         if (it.key() == "Properties") design.properties = bagOf(it.value(), "Properties");
-        else if (it.key() == "Controls") design.controls = controlsOf(it.value(), "the design");
+        else if (it.key() == "Controls") design.controls = controlsOf(it.value(), "the design", 0);
         else refuse("the design has the unknown key " + it.key());
     }
     return design;

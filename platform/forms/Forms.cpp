@@ -50,6 +50,10 @@ int runMessageLoop() {
     return 0;
 }
 
+void Load(Form& form) { form.Load(); }
+
+bool Unload(Form& form) { return form.Unload(); }
+
 void End() {
     state().ended = true;
     const std::vector<Form*> forms = state().loaded;

@@ -40,6 +40,10 @@ public:
 // the exit code (0).
 int runMessageLoop();
 
+// The statements as the program's steps name them: Load frmErro, Unload frmErro.
+void Load(Form& form);
+bool Unload(Form& form);
+
 // Takes every form down at once, without QueryUnload or Unload; runMessageLoop then returns.
 void End();
 // Whether End has been called on this thread.

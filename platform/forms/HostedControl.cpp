@@ -279,8 +279,8 @@ void HostedControl::enabledChanged() {
 
 void HostedControl::checkFocus(HWND focus) {
     if (control_ == nullptr) return;
-    // Focus that moved between windows of the control's own is unseen by its window.
-    if (!windowContains(hWnd(), focus)) control_->focusLeft();
+    if (windowContains(hWnd(), focus)) control_->focusEntered();
+    else control_->focusLeft();
     if (control_ == nullptr) return;
     const bool asDefault = displayAsDefault();
     if (asDefault == displayedAsDefault_) return;

@@ -71,6 +71,9 @@ public:
 
     // --- Events ---------------------------------------------------------------------------------
     void on(DISPID event, EventHandler handler);
+    // The focus came into the control (any of its windows), or left it.
+    std::function<void()> onGotFocus;
+    std::function<void()> onLostFocus;
 
     // --- Saved properties -----------------------------------------------------------------------
     // The bag the next load reads (kept over loads; a form's design gives its own at each load).
@@ -100,7 +103,8 @@ public:
     void propertyChanged(const std::string& name);
     // Whether the control should look like the form's default button now.
     bool displayAsDefault() const;
-    // The focus is now on `focus`: ExitFocus and DisplayAsDefault changes the control missed.
+    // The focus is now on `focus`: EnterFocus, ExitFocus and DisplayAsDefault changes the
+    // control's window did not see (the focus moved between windows of its own).
     void checkFocus(HWND focus);
 
 protected:

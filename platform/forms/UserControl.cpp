@@ -138,16 +138,20 @@ void UserControl::Size(float width, float height) {
     Extender().setBoundsTwips(host_->leftTwips(), host_->topTwips(), width, height);
 }
 
+std::string UserControl::ownToolTipText() const { return host_ ? host_->ToolTipText() : std::string(); }
+
 void UserControl::focusEntered() {
     if (focused_) return;
     focused_ = true;
     UserControl_EnterFocus();
+    if (host_ && host_->onGotFocus) host_->onGotFocus();
 }
 
 void UserControl::focusLeft() {
     if (!focused_) return;
     focused_ = false;
     UserControl_ExitFocus();
+    if (host_ && host_->onLostFocus) host_->onLostFocus();
 }
 
 void UserControl::keyMessage(UINT message, WPARAM wParam) {

@@ -215,6 +215,7 @@ protected:
     void raisePaint() override { UserControl_Paint(); }
     std::int16_t ownMousePointer() const override { return props_.mousePointer; }
     Ref<IPictureDisp> ownMouseIcon() const override { return props_.mouseIcon; }
+    std::string ownToolTipText() const override;
 
 private:
     struct Props {

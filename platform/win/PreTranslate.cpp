@@ -7,7 +7,13 @@
 namespace platform {
 namespace {
 
+// Whether this thread's list still exists: a hook that outlives it (one kept in a thread_local
+// or a static made earlier, destroyed later) has nothing left to remove itself from.
+thread_local bool filtersAlive = false;
+
 struct Filters {
+    Filters() { filtersAlive = true; }
+    ~Filters() { filtersAlive = false; }
     int nextId = 1;
     std::vector<std::pair<int, PreTranslateFilter>> list;  // oldest first
 };
@@ -26,6 +32,7 @@ PreTranslateHook::PreTranslateHook(PreTranslateFilter filter) {
 }
 
 PreTranslateHook::~PreTranslateHook() {
+    if (!filtersAlive) return;
     std::erase_if(filters().list, [this](const auto& entry) { return entry.first == id_; });
 }
 

@@ -131,7 +131,7 @@ TEST(PropertyBag, MalformedDocumentsAreRefused) {
         EXPECT_EQ(errorNumberOf([text = text] { PropertyBag::fromJson(text); }), vberr::InvalidPropertyValue) << name;
 
     // Values are checked when they are read, so the rest of the bag stays usable.
-    const std::vector<std::pair<const char*, const char*>> values = {
+    std::vector<std::pair<const char*, const char*>> values = {
         {"base64 of a wrong length", R"({"v": {"$bytes": "abc"}})"},
         {"a character outside base64", R"({"v": {"$bytes": "ab!d"}})"},
         {"padding in the middle", R"({"v": {"$bytes": "a=bc"}})"},
@@ -140,6 +140,8 @@ TEST(PropertyBag, MalformedDocumentsAreRefused) {
         {"a font of no object", R"({"v": {"$font": "Arial"}})"},
         {"a font size of 0", R"({"v": {"$font": {"Size": 0}}})"},
     };
+    const std::string deep = "{\"v\": " + std::string(40, '[') + std::string(40, ']') + "}";
+    values.emplace_back("arrays nested 40 deep", deep.c_str());
     for (const auto& [name, text] : values) {
         const PropertyBag bag = PropertyBag::fromJson(text);
         EXPECT_EQ(errorNumberOf([&bag] { bag.ReadProperty("v"); }), vberr::InvalidPropertyValue) << name;

@@ -110,6 +110,11 @@ TEST(StdPicture, DataThatIsNoPictureIsRefused) {
     crc ^= 0xFFFFFFFFu;
     for (int shift = 24; shift >= 0; shift -= 8) huge.push_back(static_cast<std::uint8_t>(crc >> shift));
 
+    // A BMP header of 3 x 40000 pixels: few pixels, but a side longer than a bitmap may be.
+    std::vector<std::uint8_t> tall = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 3, 0, 0, 0,
+                                      0x40, 0x9C, 0, 0, 1, 0, 24, 0};
+    tall.resize(54 + 12 * 40000, 0x7F);
+
     std::vector<std::uint8_t> cutPng = readData("transparent-corner.png");
     cutPng.resize(40);
     std::vector<std::uint8_t> cutIco = readData("icon32.ico");
@@ -120,6 +125,7 @@ TEST(StdPicture, DataThatIsNoPictureIsRefused) {
         {"a cut PNG", cutPng},
         {"a cut icon file", cutIco},
         {"a PNG too large", huge},
+        {"a BMP too tall", tall},
         {"SVG is not a picture format here", {'<', 's', 'v', 'g', ' ', '/', '>'}},
     };
     for (const auto& [name, bytes] : cases)

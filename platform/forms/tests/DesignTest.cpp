@@ -13,6 +13,10 @@
 using namespace platform::forms;
 using formstest::FormsTest;
 
+namespace lantrix::designs {
+extern const char frmShipped[];
+}
+
 namespace {
 
 std::int32_t errorNumberOf(const std::function<void()>& action) {
@@ -56,6 +60,15 @@ TEST(FormDesign, MalformedDesignsAreRefusedWithTheirReason) {
     for (const auto& [name, json] : cases)
         EXPECT_EQ(errorNumberOf([json = json] { FormDesign::fromJson(json); }), platform::vberr::InvalidPropertyValue)
             << name;
+
+    // Frames in frames: a few levels are a design, twenty are refused.
+    std::function<std::string(int)> frames = [&](int depth) -> std::string {
+        return std::string(R"({"Name": "f", "Type": "Frame")") +
+               (depth > 0 ? R"(, "Controls": [)" + frames(depth - 1) + "]" : std::string()) + "}";
+    };
+    EXPECT_NO_THROW(FormDesign::fromJson(R"({"Controls": [)" + frames(8) + "]}"));
+    EXPECT_EQ(errorNumberOf([&] { FormDesign::fromJson(R"({"Controls": [)" + frames(20) + "]}"); }),
+              platform::vberr::InvalidPropertyValue);
 }
 
 TEST_F(FormsTest, DesignsAreFoundBesideTheProgram) {
@@ -90,6 +103,19 @@ TEST_F(FormsTest, DesignsAreFoundBesideTheProgram) {
     form.Unload();
     unsetenv("LANTRIX_APP_PATH");
     std::filesystem::remove_all(folder);
+}
+
+TEST_F(FormsTest, ADesignTheProgramCarriesIsRegisteredByItsForm) {
+    // data/frmShipped.json, carried by this test program (lantrix_add_form_designs).
+    class ShippedForm : public Form {
+    public:
+        ShippedForm() : Form("frmShipped") {}
+    } form;
+    design("frmShipped", lantrix::designs::frmShipped);
+    form.Show();
+    EXPECT_EQ(form.Caption(), "Shipped");
+    EXPECT_EQ(platform::display::renderWindow(form.hWnd()).at(15, 15), RGB(255, 0, 0));
+    form.Unload();
 }
 
 TEST_F(FormsTest, ADesignThatDoesNotFitTheFormLeavesItUnloaded) {

@@ -6,6 +6,7 @@
 #include "platform/forms/Label.h"
 #include "platform/forms/PictureBox.h"
 #include "platform/forms/Screen.h"
+#include "platform/forms/ToolTip.h"
 #include "platform/win/Cursor.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Input.h"
@@ -143,6 +144,38 @@ TEST_F(FormsTest, MousePointersFollowTheControlTheFormAndTheScreen) {
     EXPECT_THROW(form.lblName.setMousePointer(42), platform::VbError);
     EXPECT_FLOAT_EQ(Screen::Width(), GetSystemMetrics(SM_CXSCREEN) * 15.0f);
     EXPECT_EQ(Screen::ActiveForm(), &form);
+    form.Unload();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormsTest, TooltipsShowAfterThePointerRestsOnAControl) {
+    design("frmKeys", kKeyDesign);
+    KeyForm form;
+    form.Show();
+    form.lblName.setToolTipText("Your name");
+    form.picFirst.setToolTipText("First box");
+    driver::moveMouse(form.hWnd(), POINT{20, 15});  // over the label
+    platform::advanceAndPump(std::chrono::milliseconds(400));
+    EXPECT_FALSE(shownToolTip());
+    platform::advanceAndPump(std::chrono::milliseconds(200));
+    EXPECT_EQ(shownToolTip(), "Your name");
+    driver::moveMouse(form.hWnd(), POINT{22, 16});  // still on the label: it stays
+    EXPECT_EQ(shownToolTip(), "Your name");
+    driver::moveMouse(form.picFirst.hwnd(), POINT{5, 5});
+    EXPECT_FALSE(shownToolTip());
+    platform::advanceAndPump(std::chrono::milliseconds(600));
+    EXPECT_EQ(shownToolTip(), "First box");
+    driver::pressButton();
+    EXPECT_FALSE(shownToolTip());
+    driver::releaseButton();
+    platform::advanceAndPump(std::chrono::milliseconds(1000));
+    EXPECT_FALSE(shownToolTip());  // not again on the same control
+    driver::moveMouse(form.hWnd(), POINT{200, 180});  // the form has none
+    platform::advanceAndPump(std::chrono::milliseconds(1000));
+    EXPECT_FALSE(shownToolTip());
     form.Unload();
 }
 

@@ -374,6 +374,45 @@ TEST_F(UserControlTest, EnterEscAndAccessKeysReachTheirButtons) {
     form.Unload();
 }
 
+TEST_F(UserControlTest, FocusEventsReachTheControlAndTheHost) {
+    class FocusCounter final : public UserControlObject<FocusCounter, ICounter> {
+    public:
+        FocusCounter() : UserControlObject("FocusCounter") {}
+        static const DispatchTable<FocusCounter>& dispatchTable() {
+            static const DispatchTable<FocusCounter> table("FormsTest.FocusCounter");
+            return table;
+        }
+        std::vector<std::string> log;
+
+    protected:
+        void UserControl_EnterFocus() override { log.push_back("EnterFocus"); }
+        void UserControl_GotFocus() override { log.push_back("GotFocus"); }
+        void UserControl_LostFocus() override { log.push_back("LostFocus"); }
+        void UserControl_ExitFocus() override { log.push_back("ExitFocus"); }
+    };
+    class FocusForm : public Form {
+    public:
+        FocusForm() : Form("frmFocus") {}
+        HostedControl ctlFocus{*this, "ctlFocus", "FocusCounter",
+                               [] { return platform::unknownOf(platform::makeObject<FocusCounter>()); }};
+        PictureBox picOther{*this, "picOther"};
+    } form;
+    design("frmFocus", R"({"Properties": {"BorderStyle": 0}, "Controls": [
+        {"Name": "ctlFocus", "Type": "FocusCounter", "Properties": {"Width": 600, "Height": 600}},
+        {"Name": "picOther", "Type": "PictureBox", "Properties": {"Left": 900, "Width": 600, "Height": 600}}]})");
+    form.Show();
+    std::vector<std::string> host;
+    form.ctlFocus.onGotFocus = [&] { host.push_back("GotFocus"); };
+    form.ctlFocus.onLostFocus = [&] { host.push_back("LostFocus"); };
+    auto& control = static_cast<FocusCounter&>(form.ctlFocus.control());
+    form.ctlFocus.SetFocus();
+    form.picOther.SetFocus();
+    platform::pumpUntilIdle();
+    EXPECT_EQ(control.log, (std::vector<std::string>{"EnterFocus", "GotFocus", "LostFocus", "ExitFocus"}));
+    EXPECT_EQ(host, (std::vector<std::string>{"GotFocus", "LostFocus"}));
+    form.Unload();
+}
+
 TEST_F(UserControlTest, AClassThatIsNoUserControlIsRefused) {
     auto plain = platform::ClassRegistry::process().registerClass(
         {"{6E0C1D5A-2B3F-4C2D-9E11-0F4A6B7C8D04}"_guid, "FormsTest.Plain", "", "Apartment",
