@@ -364,6 +364,18 @@ void Form::applyBounds() {
     MoveWindow(hwnd(), left, top, twipsToPixels(props_.width), twipsToPixels(props_.height), TRUE);
 }
 
+void Form::ZOrder(std::int16_t position) {
+    if (!hasWindow()) return;
+    if (position == vbSendToBack) SetWindowPos(hwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    else BringWindowToTop(hwnd());
+}
+
+void Form::SetFocus() {
+    if (!hasWindow() || !IsWindowVisible(hwnd()) || !IsWindowEnabled(hwnd()))
+        raiseError(vberr::InvalidProcedureCall, {}, "Invalid procedure call: " + name_ + " cannot take the focus");
+    ::SetFocus(hwnd());
+}
+
 Control* Form::ActiveControl() const {
     HWND focus = GetFocus();
     if (focus == nullptr || !hasWindow() || !IsChild(hwnd(), focus)) return nullptr;

@@ -98,6 +98,10 @@ public:
     void Move(float left, std::optional<float> top = std::nullopt, std::optional<float> width = std::nullopt,
               std::optional<float> height = std::nullopt);
 
+    // 0 (vbBringToFront) puts the form above the program's other windows, 1 below them.
+    void ZOrder(std::int16_t position = vbBringToFront);
+    // Activates the form and gives it the keyboard focus.
+    void SetFocus();
     // The control that has the keyboard focus inside the form, or null.
     Control* ActiveControl() const;
     // The ambient UserMode of the user controls on the form: false makes the form a designer's

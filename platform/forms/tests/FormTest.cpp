@@ -5,6 +5,7 @@
 #include "FormsTestSupport.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/MsgBox.h"
+#include "platform/forms/Screen.h"
 #include "platform/forms/Timer.h"
 #include "platform/forms/Units.h"
 #include "platform/win/Focus.h"
@@ -207,6 +208,22 @@ TEST_F(FormsTest, AModalFormReturnsWhenHiddenAndHoldsTheOthers) {
     EXPECT_THROW(main.Show(vbModal), platform::VbError);  // already shown
     dialog.Unload();
     main.Unload();
+}
+
+TEST_F(FormsTest, ZOrderAndSetFocusBringAFormForward) {
+    EventForm first("frmFirst"), second("frmSecond");
+    first.Show();
+    second.Show();
+    EXPECT_EQ(GetActiveWindow(), second.hWnd());
+    first.SetFocus();
+    EXPECT_EQ(GetActiveWindow(), first.hWnd());
+    EXPECT_EQ(Screen::ActiveForm(), &first);
+    first.ZOrder(vbSendToBack);
+    second.ZOrder();
+    second.Hide();
+    EXPECT_THROW(second.SetFocus(), platform::VbError);  // a hidden form takes no focus
+    first.Unload();
+    second.Unload();
 }
 
 TEST_F(FormsTest, DesignGivesTheFormItsWindow) {
