@@ -78,8 +78,10 @@ bool withinBudget(std::uint64_t width, std::uint64_t height) {
 // Format notes: BMP has a 14-byte file header ("BM", file size, reserved, offset of the pixels)
 // and an information header whose first 4 bytes give its own size (12 for the core header with
 // 16-bit width and height, else 40 to 124 with 32-bit ones, the height negative for top-down
-// rows). GIF has "GIF87a" or "GIF89a" and a 16-bit little-endian logical screen width and height.
-// PNG has its 8-byte signature and the IHDR chunk first, with 32-bit big-endian width and height.
+// rows, then planes, bits per pixel, compression, image size, resolution and the number of
+// palette colours at offset 46). GIF has "GIF87a" or "GIF89a" and a 16-bit little-endian
+// logical screen width and height. PNG has its 8-byte signature and the IHDR chunk first, with
+// 32-bit big-endian width and height.
 bool plausibleHeader(std::span<const std::uint8_t> data, Format format) {
     if (format == Format::Bmp) {
         if (data.size() < 14 + 12) return false;
@@ -91,6 +93,12 @@ bool plausibleHeader(std::span<const std::uint8_t> data, Format format) {
         const std::int32_t width = static_cast<std::int32_t>(little32(data, 18));
         const std::int32_t height = static_cast<std::int32_t>(little32(data, 22));
         if (width <= 0 || height == 0 || height == INT32_MIN) return false;
+        // One plane; a depth the format has; no more palette colours than the depth can index.
+        const std::uint32_t planes = data[26] | (data[27] << 8), depth = data[28] | (data[29] << 8);
+        const std::uint32_t colours = little32(data, 46);
+        if (planes != 1 || (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32))
+            return false;
+        if (colours > 256 || (depth <= 8 && colours > (1u << depth))) return false;
         return withinBudget(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height < 0 ? -height : height));
     }
     if (format == Format::Gif) {

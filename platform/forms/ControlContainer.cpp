@@ -106,8 +106,6 @@ ControlContainer::~ControlContainer() {
     adopted_.clear();
 }
 
-bool ControlContainer::isWindowShown() const { return hasWindow() && IsWindowVisible(hwnd()); }
-
 // ---- Controls -------------------------------------------------------------------------------------
 
 void ControlContainer::addControl(Control& control) {

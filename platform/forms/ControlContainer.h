@@ -63,8 +63,6 @@ public:
     virtual Control* asControl() { return nullptr; }
     // Whether the container's window exists (its form is loaded).
     bool isLoaded() const { return hasWindow(); }
-    // Whether the container shows (its window and every window up to the form).
-    bool isWindowShown() const;
 
     // Controls directly inside, bottom of the z-order first.
     const std::vector<Control*>& controls() const { return controls_; }

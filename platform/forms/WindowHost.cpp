@@ -2,7 +2,6 @@
 #include "platform/forms/WindowHost.h"
 
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/forms/HostedControl.h"
@@ -26,11 +25,6 @@ DispatchState& dispatchState() {
     return state;
 }
 
-// The runtime's windows of this thread and their objects.
-std::unordered_map<HWND, WindowHost*>& hosts() {
-    thread_local std::unordered_map<HWND, WindowHost*> map;
-    return map;
-}
 
 void registerClass(WNDPROC procedure) {
     static std::once_flag once;
@@ -75,11 +69,6 @@ void DispatchScope::atEnd(std::function<void()> action) {
 
 WindowHost::~WindowHost() { destroyHostWindow(); }
 
-WindowHost* WindowHost::fromWindow(HWND hwnd) {
-    const auto it = hosts().find(hwnd);
-    return it == hosts().end() ? nullptr : it->second;
-}
-
 HWND WindowHost::createHostWindow(DWORD exStyle, DWORD style, const RECT& rect, HWND parent,
                                   const std::string& title) {
     destroyHostWindow();
@@ -105,17 +94,13 @@ LRESULT WindowHost::procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         self = static_cast<WindowHost*>(create->lpCreateParams);
         SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(self));
-        if (self) {
-            self->hwnd_ = hwnd;
-            hosts()[hwnd] = self;
-        }
+        if (self) self->hwnd_ = hwnd;
     } else {
         self = reinterpret_cast<WindowHost*>(GetWindowLongPtrW(hwnd, 0));
     }
     if (self == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrW(hwnd, 0, 0);
-        hosts().erase(hwnd);
         const LRESULT result = DefWindowProcW(hwnd, message, wParam, lParam);
         if (self->hwnd_ == hwnd) {
             self->hwnd_ = nullptr;

@@ -27,9 +27,6 @@ public:
     HWND hwnd() const { return hwnd_; }
     bool hasWindow() const { return hwnd_ != nullptr; }
 
-    // The runtime object of one of its windows, or null.
-    static WindowHost* fromWindow(HWND hwnd);
-
 protected:
     // Makes the window (any previous one is destroyed first). Null on failure.
     HWND createHostWindow(DWORD exStyle, DWORD style, const RECT& rect, HWND parent, const std::string& title);
