@@ -100,12 +100,7 @@ void PlexelStandIn::UserControl_MouseUp(std::int16_t Button, std::int16_t, float
     if (inside(X, Y) && Enabled()) raiseClick();
 }
 
-void PlexelStandIn::raiseClick() {
-    // A host may unload its form from the Click handler, which releases this control while its
-    // window is still handling the release: the object stays alive until that message is done.
-    forms::DispatchScope::atEnd([self = Ref<PlexelStandIn>(this)] {});
-    RaiseEvent(DispId::Click);
-}
+void PlexelStandIn::raiseClick() { RaiseEvent(DispId::Click); }
 
 Ref<IUnknown> newPlexelStandIn() { return unknownOf(makeObject<PlexelStandIn>()); }
 

@@ -10,6 +10,7 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/UserControl.h"
+#include "platform/forms/WindowHost.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowPosition.h"
@@ -128,7 +129,9 @@ void HostedControl::destroy() {
     control_ = nullptr;
     dispatch_ = nullptr;
     displayedAsDefault_ = false;
-    object_.reset();  // the control object goes with its last reference
+    // The host may unload the control from one of its own events, while the control's window
+    // procedure is still on the stack: the object is released when that message is done.
+    DispatchScope::atEnd([object = std::move(object_)] {});
 }
 
 void HostedControl::containerLoaded() { create(); }

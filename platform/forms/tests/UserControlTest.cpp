@@ -9,6 +9,7 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/HostedControl.h"
 #include "platform/forms/PictureBox.h"
+#include "platform/forms/WindowHost.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Input.h"
@@ -49,9 +50,16 @@ std::vector<std::string>& lifeLog() {
     return log;
 }
 
+// How many counter objects have been freed.
+int& destroyedCounters() {
+    static int count = 0;
+    return count;
+}
+
 class Counter final : public UserControlObject<Counter, ICounter, platform::EventSource<ICounterEvents::iid>> {
 public:
     Counter() : UserControlObject("Counter") {}
+    ~Counter() override { ++destroyedCounters(); }
 
     static const DispatchTable<Counter>& dispatchTable() {
         static const auto table = DispatchTable<Counter>("FormsTest.Counter")
@@ -211,6 +219,21 @@ TEST_F(UserControlTest, AnEventArgumentTheHostChangesReachesTheControl) {
     form.ctlCounter.call("Click");
     EXPECT_EQ(counterOf(form.ctlCounter).lastButton_, 1);
     form.Unload();
+}
+
+// A host that unloads its form from a control's event takes the control down while the
+// control's own code is still running: the object itself must live until that message is done.
+TEST_F(UserControlTest, UnloadingTheFormFromAnEventKeepsTheControlUntilTheMessageEnds) {
+    HostForm form;
+    form.Load();
+    form.ctlCounter.on(dispidChanging, [&](std::span<Variant>) { form.Unload(); });
+    const int freedBefore = destroyedCounters();
+    {
+        DispatchScope message;  // as when the event comes from the control's window
+        form.ctlCounter.call("Bump");
+        EXPECT_EQ(destroyedCounters(), freedBefore);
+    }
+    EXPECT_EQ(destroyedCounters(), freedBefore + 2);  // the counter and the array's template
 }
 
 TEST_F(UserControlTest, SavedPropertiesSurviveASaveAndALoad) {
