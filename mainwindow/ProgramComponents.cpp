@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "devicecontrol/HwDevice.h"
 #include "httpclient/BQsockInterface.h"
 #include "platform/com/ClassRegistry.h"
 
@@ -17,6 +18,9 @@ void registerProgramComponents() {
     if (!error) registry.setLibraryFolder(program.parent_path());
     registry.registerServer({.clsid = nerith::clsidBQsock, .progId = nerith::progIdBQsock, .description = "BQsock",
                              .file = NERITH_LIBRARY_FILE});
+    registry.registerServer({.clsid = dravik::kHwDeviceClsid, .progId = std::string(dravik::kHwDeviceProgId),
+                             .description = "hwDevice Control", .file = DRAVIK_LIBRARY_FILE,
+                             .typeLib = std::string(dravik::kTypeLibraryId)});
 }
 
 }  // namespace lantrix

@@ -13,6 +13,7 @@
 #include "core/modAlphaIcon.h"
 #include "core/modINI.h"
 #include "core/modTraducoes.h"
+#include "devicecontrol/HwDevice.h"
 #include "httpclient/BQsockInterface.h"
 #include "mainwindow/GraphInterval.h"
 #include "mainwindow/PanelLayout.h"
@@ -54,9 +55,13 @@ void moverPara(forms::Control& control, const Retangulo& r) {
 }  // namespace
 
 frmMain::frmMain()
-    : Form("frmMain"), cmdDropDown(*this, "cmdDropDown", platform::kPlexelStandInType, platform::newPlexelStandIn) {
+    : Form("frmMain"),
+      cmdDropDown(*this, "cmdDropDown", platform::kPlexelStandInType, platform::newPlexelStandIn),
+      iDevice(imgImagemFundo, "iDevice", std::string(dravik::kHwDeviceProgId)) {
     forms::registerDesign("frmMain", designs::frmMain);
+    ligarCanvas();
     TimerFormLoad.onTimer = [this] { TimerFormLoad_Timer(); };
+    TimerSNMP.onTimer = [this] { TimerSNMP_Timer(); };
     picResize.onMouseDown = [this](std::int16_t b, std::int16_t s, float x, float y) { picResize_MouseDown(b, s, x, y); };
     picResize.onMouseMove = [this](std::int16_t b, std::int16_t s, float x, float y) { picResize_MouseMove(b, s, x, y); };
     picResize.onMouseUp = [this](std::int16_t b, std::int16_t s, float x, float y) { picResize_MouseUp(b, s, x, y); };
@@ -132,6 +137,12 @@ void frmMain::criarControloSnmp() {
     SnmpC->setActive(true);
     MainWindowServices services;
     services.SnmpC = SnmpC.get();
+    services.CarregarComponente_Halcyr = [this](std::int16_t c, std::int16_t p, const std::string& mac) {
+        CarregarComponente_Halcyr(c, p, mac);
+    };
+    services.CarregarComponente_Tarvos = [this](std::int16_t c, std::int16_t p, const std::string& mac) {
+        CarregarComponente_Tarvos(c, p, mac);
+    };
     setMainWindowServices(std::move(services));
 }
 
@@ -173,6 +184,7 @@ void frmMain::RedimensionarPaineis() {
         ajustarLarguraGraficos(picLateral.Width());
         moverPara(picResize, layout.picResize);
         imgImagemFundo.Move(0, 0, FramePrincipal.Width(), FramePrincipal.Height());
+        lblNextReading.setTop(static_cast<float>(topoLinhaContagem(ScaleHeight())));
     } catch (...) {
         // A failure (a window too small for the panels) ends the layout.
     }

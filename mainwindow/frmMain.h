@@ -11,14 +11,20 @@
 // panel; closing asks "Do you want to exit Borvane SNMP?" and, on Yes, saves the splitter
 // position (SeparatorPos), the device list and the graph list.
 //
+// The device canvas (frmMainCanvas.cpp) keeps one device control per selected device in the
+// control array iDevice on imgImagemFundo, places and drags them, folds their arms and opens a
+// device's web page; the display record assembly (DisplayAssembly.h) fills them with readings.
+//
 // The layout's arithmetic is PanelLayout.h's and the settings' checks StartupSettings.h's. The
 // procedures that other parts of the window build (command bars, device and graph lists in the
 // settings file, graph controls, output switching, traps) are called through the members in
 // frmMainSeams.cpp, which do nothing until those parts exist. User-interface thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "platform/com/ConnectionPoint.h"
 #include "platform/controls/SkinFramework.h"
@@ -28,6 +34,8 @@
 #include "platform/forms/Frame.h"
 #include "platform/forms/HostedControl.h"
 #include "platform/forms/Image.h"
+#include "platform/forms/Label.h"
+#include "platform/forms/Menu.h"
 #include "platform/forms/PictureBox.h"
 #include "platform/forms/Timer.h"
 
@@ -47,6 +55,12 @@ public:
     platform::forms::Timer TimerFormLoad{*this, "TimerFormLoad"};
     platform::forms::ControlArray<platform::forms::Image> imgSeta{*this, "imgSeta"};  // closed and open arrows
     platform::forms::HostedControl cmdDropDown;  // opens the network status panel
+    // The device controls on the canvas; element 0 is the design's hidden template.
+    platform::forms::ControlArray<platform::forms::HostedControl> iDevice;
+    platform::forms::Menu mnuOpenIE{*this, "mnuOpenIE"};                // hidden, only a context menu
+    platform::forms::Menu mnuOpenIE_Func{mnuOpenIE, "mnuOpenIE_Func"};  // "Open in the Web Browser"
+    platform::forms::Label lblNextReading{*this, "lblNextReading"};     // the poll countdown line
+    platform::forms::Timer TimerSNMP{*this, "TimerSNMP"};               // the poll scheduler's tick
 
     // Outside components, made when the window loads.
     platform::Ref<platform::SnmpC> SnmpC;
@@ -60,10 +74,33 @@ public:
     // kSemArrasto after a press of another button; 0 before the first press.
     std::int32_t glngArrastoSeparador = 0;
 
+    // --- Device canvas state (twips unless noted) ----------------------------------------------
+    std::int32_t glngIndiceArrasto = 0;  // index of the control being dragged; 0: no drag
+    std::int32_t glngArrastoX = 0;       // where the drag took the device picture
+    std::int32_t glngArrastoY = 0;
+    RECT grectAreaArrasto{};             // the canvas on the screen (pixels): the pointer stays inside
+    std::int32_t glngIndiceWeb = 0;      // index of the control whose web-page menu opened last
+
     // --- Procedures -------------------------------------------------------------------------
     void RedimensionarPaineis();
     // Paints the background picture on the canvas when blnImgFundo is True.
     bool CentrarImagem(bool blnImgFundo);
+
+    // The device canvas (frmMainCanvas.cpp).
+    // Unloads the controls of devices that are gone or not selected, makes one for every
+    // selected device without one, then shows the countdown line and starts TimerSNMP when a
+    // device control exists (hides the line otherwise).
+    void CarregarDispositivosNaMascara();
+    // Whether a control (the template included) carries exactly this DeviceMAC.
+    bool VerificarSeDispositivoJaTemComponente(const std::string& strMac) const;
+    // The lowest free index of iDevice from 1 up; -1 on failure.
+    std::int16_t DevolverNovaPosicaoComponenteParaDispositivo() const;
+    // Opens the address in a new visible web browser window; failures end silently.
+    void ExecLink(const std::string& strURL);
+    // The display record assembly (DisplayAssembly.h) for Halcyr and Vessik devices, and for
+    // Tarvos devices.
+    void CarregarComponente_Halcyr(std::int32_t indiceControlo, std::int32_t posicao, const std::string& mac);
+    void CarregarComponente_Tarvos(std::int32_t indiceControlo, std::int32_t posicao, const std::string& mac);
 
 protected:
     void Form_Load() override;
@@ -84,6 +121,15 @@ private:
     void libertarComponentes();
     void moverSeparador(double left);
 
+    // The device canvas's handlers (frmMainCanvas.cpp).
+    void ligarCanvas();
+    void criarComponente(std::size_t posicao, std::int16_t& colocadosAutomaticamente);
+    void iDevice_MouseDoubleClick(std::int16_t Index);
+    void iDevice_MouseDownMove(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X, float Y);
+    void iDevice_MouseMoveMove(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X, float Y);
+    void iDevice_MouseUpMove(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X, float Y);
+    void mnuOpenIE_Func_Click();
+
     // --- Seams: procedures of parts not built yet (frmMainSeams.cpp) --------------------------
     void createImages();
     void createButtons();
@@ -92,6 +138,7 @@ private:
     void esvaziarGraficos();
     void ajustarLarguraGraficos(float width);
     void CarregarDispositivosDoINI();
+    void TimerSNMP_Timer();
     void CarregarGraficosDoINI();
     void GuardarDispositivosNoINI();
     void GuardarGraficosNoINI();

@@ -8,8 +8,10 @@
 //   | terminarBarrasDeComandos           | bars' finishing settings and redraw                    |
 //   | esvaziarGraficos                   | the graph list Graficos back to position 0 only        |
 //   | ajustarLarguraGraficos             | every graph control GraphCtl(1..) as wide as the panel |
-//   | CarregarDispositivosDoINI          | the stored devices, their device controls on the       |
-//   |                                    | canvas and the start of the poll timer                 |
+//   | CarregarDispositivosDoINI          | the stored devices read into gDevices; the canvas     |
+//   |                                    | (CarregarDispositivosNaMascara) then places them       |
+//   | TimerSNMP_Timer                    | the poll scheduler's tick: the countdown line and the  |
+//   |                                    | polling cycles                                         |
 //   | CarregarGraficosDoINI              | the stored graphs                                      |
 //   | GuardarDispositivosNoINI,          | the device and graph lists written to the settings    |
 //   | GuardarGraficosNoINI               | file when the operator confirms closing                |
@@ -26,7 +28,8 @@ void frmMain::createCommandBars() {}
 void frmMain::terminarBarrasDeComandos() {}
 void frmMain::esvaziarGraficos() {}
 void frmMain::ajustarLarguraGraficos(float) {}
-void frmMain::CarregarDispositivosDoINI() {}
+void frmMain::CarregarDispositivosDoINI() { CarregarDispositivosNaMascara(); }
+void frmMain::TimerSNMP_Timer() {}
 void frmMain::CarregarGraficosDoINI() {}
 void frmMain::GuardarDispositivosNoINI() {}
 void frmMain::GuardarGraficosNoINI() {}

@@ -1,0 +1,46 @@
+// The canvas's placement rules (see CanvasPlacement.h).
+#include "mainwindow/CanvasPlacement.h"
+
+#include "core/SnmpWalk.h"
+
+namespace lantrix {
+namespace {
+
+constexpr std::int32_t kPassoVertical = 1600;
+constexpr std::int32_t kPassoHorizontal = 1700;
+constexpr std::int32_t kTopoInicial = -1000;
+constexpr std::int32_t kEsquerdaInicial = -2500;
+constexpr double kMargemInferior = 2500;
+constexpr double kMargemDireita = 5000;
+constexpr std::int32_t kMaiorIndice = 32767;
+
+PosicaoNoCanvas lugar(std::int32_t n) {
+    return {kPassoVertical * n + kTopoInicial, kPassoHorizontal * n + kEsquerdaInicial};
+}
+
+}  // namespace
+
+std::int16_t menorIndiceLivre(const std::vector<std::int16_t>& indexes) {
+    std::int32_t candidate = 1;
+    for (const std::int16_t index : indexes) {
+        if (index == 0) continue;
+        if (index != candidate) break;
+        ++candidate;
+    }
+    return candidate > kMaiorIndice ? std::int16_t{-1} : static_cast<std::int16_t>(candidate);
+}
+
+bool posicaoGuardadaConta(std::int32_t family, std::int32_t top, std::int32_t left) {
+    if (family == hwHalcyr) return top != 0 || left != 0;
+    return top > 0 || left > 0;
+}
+
+PosicaoNoCanvas proximaPosicaoAutomatica(std::int16_t& n, double canvasWidth, double canvasHeight) {
+    const PosicaoNoCanvas next = lugar(n);
+    if (canvasHeight - kMargemInferior < next.top || canvasWidth - kMargemDireita < next.left) n = 0;
+    const PosicaoNoCanvas place = lugar(n);
+    ++n;
+    return place;
+}
+
+}  // namespace lantrix
