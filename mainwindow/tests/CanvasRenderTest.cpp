@@ -1,0 +1,181 @@
+// The main window with devices, end to end: the device simulator plays one device of each
+// family on loopback, the window places their controls on the canvas, each device is read by
+// one SNMP walk of the window's own SNMP control and merged into the device model, whose merge
+// refills the device's control; then the window is rendered headless.
+//
+// The render is compared with the reviewed picture tests/data/frmMain-devices.png: outside the
+// texts every pixel must match; where texts are, the amount of ink must match tile by tile
+// within a third. That survives another rasterisation of the fonts, but not a missing caption,
+// a moved or missing item, a different picture or alarm colour; the values of the readings
+// themselves are checked in the records the controls hold.
+// LANTRIX_UPDATE_GOLDEN=1 rewrites the picture after an intended change (look at it first).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/MainWindowServices.h"
+#include "core/SnmpMerge.h"
+#include "core/SnmpWalk.h"
+#include "core/tests/SnmpWalkSupport.h"
+#include "mainwindow/tests/CanvasTestSupport.h"
+#include "platform/display/TestDriver.h"
+#include "platform/net/LoopbackGuard.h"
+#include "tools/devsim/testing/DevsimProcess.h"
+
+namespace lantrix {
+namespace {
+
+namespace driver = platform::display;
+using testing::CanvasTest;
+
+// One device per family, with readings, alarms, a pulse sensor and a locked output.
+constexpr const char* kDevices = R"json({ "devices": [
+  { "family": "Halcyr", "model": 10, "mac": "02:4F:53:00:00:02", "name": "Server room", "address": "127.0.0.2",
+    "sensors": [
+      { "row": 1, "id": 1, "name": "Temperature", "unit": "celsius", "value": 22.5, "min": 15, "max": 30 },
+      { "row": 2, "id": 2, "name": "Humidity", "unit": "percent", "value": 45, "min": 20, "max": 70 },
+      { "row": 3, "id": 3, "name": "Supply", "unit": "volt", "value": 230, "min": 207, "max": 253 },
+      { "row": 4, "id": 7, "name": "Water", "unit": "pulse", "value": 12, "min": 0, "max": 100 } ],
+    "inputs": [ { "row": 1, "name": "Door", "state": "off", "alarm": "when-on" },
+                { "row": 2, "name": "Smoke", "state": "on", "alarm": "when-off" } ],
+    "outputs": [ { "row": 1, "name": "Siren", "state": "off" },
+                 { "row": 2, "name": "Door lock", "state": "on", "locked": true } ] },
+  { "family": "Tarvos", "model": 2, "mac": "02:4F:53:00:00:03", "name": "Cold store", "address": "127.0.0.3",
+    "sensors": [
+      { "row": 1, "id": 1, "name": "Freezer", "unit": "celsius", "value": -18.5, "min": -25, "max": -15 },
+      { "row": 2, "id": 2, "name": "Room", "unit": "celsius", "value": 4, "min": 0, "max": 8 } ],
+    "inputs": [ { "row": 1, "name": "Compressor", "state": "off", "alarm": "when-on" },
+                { "row": 2, "name": "Power", "state": "on", "alarm": "none" } ],
+    "outputs": [ { "row": 1, "name": "Defrost", "state": "on" } ] },
+  { "family": "Vessik", "model": 33, "mac": "02:4F:53:00:00:04", "name": "Greenhouse", "address": "127.0.0.4",
+    "sensors": [
+      { "row": 1, "id": 1, "name": "Air", "unit": "celsius", "value": 21.5, "min": 10, "max": 35 },
+      { "row": 2, "id": 2, "name": "Humidity", "unit": "percent", "value": 60, "min": 30, "max": 90 } ] }
+] })json";
+
+// Names and stored places (twips) as the device list would hold them.
+struct Placed {
+    const char* name;
+    std::int32_t top;
+    std::int32_t left;
+};
+constexpr Placed kPlaces[] = {{"Server room", 300, 0}, {"Cold store", 300, 7200}, {"Greenhouse", 5100, 3600}};
+
+int channelDistance(std::uint32_t a, std::uint32_t b) {
+    int most = 0;
+    for (int shift : {0, 8, 16}) most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+    return most;
+}
+
+// A glyph's ink: dark enough on the light captions and canvas.
+bool ink(const driver::WindowPicture& picture, int x, int y) {
+    const std::uint32_t p = picture.pixels[static_cast<std::size_t>(y * picture.width + x)];
+    return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 160;
+}
+
+// How `actual` differs from `reference` where fonts cannot explain it. Pixels within 2 of ink
+// in either picture belong to texts: there, each 24 x 24 tile must hold as much ink within a
+// third. Everywhere else the pixels must match. Gives one line per fault.
+std::vector<std::string> picturesDiffer(const driver::WindowPicture& actual, const driver::WindowPicture& reference) {
+    const int w = actual.width, h = actual.height;
+    std::vector<bool> text(static_cast<std::size_t>(w * h), false);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (ink(actual, x, y) || ink(reference, x, y))
+                for (int v = std::max(0, y - 2); v <= std::min(h - 1, y + 2); ++v)
+                    for (int u = std::max(0, x - 2); u <= std::min(w - 1, x + 2); ++u)
+                        text[static_cast<std::size_t>(v * w + u)] = true;
+    std::vector<std::string> faults;
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (!text[static_cast<std::size_t>(y * w + x)] && channelDistance(actual.at(x, y), reference.at(x, y)) > 8)
+                ++differing;
+    if (differing > 0) faults.push_back(std::to_string(differing) + " pixels differ outside the texts");
+    constexpr int kTile = 24;
+    for (int ty = 0; ty < h; ty += kTile)
+        for (int tx = 0; tx < w; tx += kTile) {
+            int got = 0, want = 0;
+            for (int y = ty; y < std::min(h, ty + kTile); ++y)
+                for (int x = tx; x < std::min(w, tx + kTile); ++x) {
+                    got += ink(actual, x, y);
+                    want += ink(reference, x, y);
+                }
+            if (std::abs(got - want) > std::max(6, want / 3))
+                faults.push_back("ink at " + std::to_string(tx) + "," + std::to_string(ty) + ": " + std::to_string(got) +
+                                 ", reference " + std::to_string(want));
+        }
+    return faults;
+}
+
+class CanvasRenderTest : public CanvasTest {
+protected:
+    void SetUp() override {
+        CanvasTest::SetUp();
+        platform::net::setLoopbackOnly(true);
+    }
+    void TearDown() override {
+        CanvasTest::TearDown();
+        platform::net::setLoopbackOnly(std::nullopt);
+    }
+
+    // What the poll scheduler does for one device: the walk of its family, then its merge.
+    void readDevice(const devsim::testing::DevsimDevice& d) {
+        int ended = 0;
+        MainWindowServices services = mainWindowServices();
+        services.IniciarLeituraProximoDispositivo = [&ended] { ++ended; };
+        MainWindowServices window = setMainWindowServices(services);
+        const std::int16_t control = indexOf(d.mac);
+        if (d.family == "Halcyr") EfectuarLeiturasSNMP_Halcyr(d.address);
+        if (d.family == "Tarvos") EfectuarLeiturasSNMP_Tarvos(d.address);
+        if (d.family == "Vessik") EfectuarLeiturasSNMP_Vessik(d.address);
+        EXPECT_TRUE(testing::pumpUntilReal([&] { return ended > 0; })) << d.family << " walk did not end";
+        if (d.family == "Halcyr") ActualizarGDevices_Halcyr(control);
+        if (d.family == "Tarvos") ActualizarGDevices_Tarvos(control);
+        if (d.family == "Vessik") ActualizarGDevices_Vessik(control);
+        setMainWindowServices(std::move(window));
+    }
+
+    devsim::testing::DevsimProcess sim{kDevices};
+};
+
+TEST_F(CanvasRenderTest, DevicesReadByOneWalkShowTheirReadings) {
+    start();
+    form.SnmpC->setRequestPort(std::to_string(sim.snmpPort()));
+    for (std::size_t i = 0; i < sim.devices().size(); ++i) {
+        const auto& d = sim.devices()[i];
+        addDevice({.ip = d.address, .mac = d.mac, .model = static_cast<std::int16_t>(d.model), .name = kPlaces[i].name,
+                   .top = kPlaces[i].top, .left = kPlaces[i].left, .arms = true, .port = d.httpPort});
+    }
+    form.CarregarDispositivosNaMascara();
+    ASSERT_EQ(indexes(), (std::vector<std::int16_t>{0, 1, 2, 3}));
+    for (const auto& d : sim.devices()) readDevice(d);
+
+    // The readings reached the controls.
+    EXPECT_EQ(member(1, dravik::dispid::NumSensors).toInteger(), 3);
+    EXPECT_EQ(member(1, dravik::dispid::NumInputs).toInteger(), 3) << "two inputs and the pulse sensor";
+    EXPECT_EQ(member(1, dravik::dispid::NumOutputs).toInteger(), 2);
+    EXPECT_EQ(record(1).Sensors[0].Value, 22.5);
+    EXPECT_EQ(record(1).Inputs[2].Name, "Water");
+    EXPECT_EQ(record(2).Sensors[0].Value, -18.5);
+    EXPECT_EQ(record(3).Sensors[1].Value, 60);
+    for (const std::int16_t index : {1, 2, 3})
+        EXPECT_TRUE(member(index, dravik::dispid::InactiveSensorAlarm).toBool()) << index;
+
+    const driver::WindowPicture actual = driver::renderWindow(form.hWnd());
+    const std::string reference = std::string(LANTRIX_TEST_DATA) + "/frmMain-devices.png";
+    if (const char* out = std::getenv("LANTRIX_RENDER_OUT")) driver::writePng(actual, out);
+    if (std::getenv("LANTRIX_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(driver::writePng(actual, reference));
+        GTEST_SKIP() << "rewrote " << reference;
+    }
+    const driver::WindowPicture expected = driver::readPng(reference);
+    ASSERT_EQ(actual.width, expected.width);
+    ASSERT_EQ(actual.height, expected.height);
+
+    for (const std::string& fault : picturesDiffer(actual, expected)) ADD_FAILURE() << fault;
+}
+
+}  // namespace
+}  // namespace lantrix
