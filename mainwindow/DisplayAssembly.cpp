@@ -20,9 +20,13 @@ bool sensorTomado(const tSensor& sensor) {
 }
 
 // Pulse and switch sensors are shown on the input arm.
-bool sensorDeImpulsos(const tSensor& sensor) { return sensor.Unidade == "7" || sensor.Unidade == "8"; }
+bool sensorDeImpulsos(const tSensor& sensor) {
+    return sensor.Unidade == "7" || sensor.Unidade == "8";
+}
 
-bool itemTomado(const tEntradaSaida& item) { return !item.Nome.empty(); }
+bool itemTomado(const tEntradaSaida& item) {
+    return !item.Nome.empty();
+}
 
 // A count as the control takes it (16-bit); 6 (overflow) above that.
 std::int16_t contagem(std::int64_t count) {
@@ -41,8 +45,10 @@ Contagens contar(const tDispositivo& device) {
     std::int64_t sensores = 0, impulsos = 0, entradas = 0, saidas = 0;
     for (const tSensor& sensor : device.Sensores) {
         if (!sensorTomado(sensor)) continue;
-        if (sensorDeImpulsos(sensor)) ++impulsos;
-        else ++sensores;
+        if (sensorDeImpulsos(sensor))
+            ++impulsos;
+        else
+            ++sensores;
     }
     for (const tEntradaSaida& entrada : device.Entradas) entradas += itemTomado(entrada) ? 1 : 0;
     for (const tEntradaSaida& saida : device.Saidas) saidas += itemTomado(saida) ? 1 : 0;
@@ -131,13 +137,15 @@ void preencherRegisto(hwdHalcyr& record, const tDispositivo& device, std::size_t
 
 // Writes a count only when the control holds another one.
 void acertarContagem(platform::IDispatch& control, DISPID member, std::int16_t count) {
-    if (platform::getProperty(control, member).toInteger() != count) platform::letProperty(control, member, count);
+    if (platform::getProperty(control, member).toInteger() != count)
+        platform::letProperty(control, member, count);
 }
 
 }  // namespace
 
 void CarregarComponente(const platform::forms::ControlArray<platform::forms::HostedControl>& iDevice,
-                        std::int32_t indiceControlo, std::int32_t posicaoDispositivo, const std::string& mac) {
+                        std::int32_t indiceControlo, std::int32_t posicaoDispositivo,
+                        const std::string& mac) {
     namespace dispid = dravik::dispid;
     try {
         if (indiceControlo < 0 || indiceControlo > std::numeric_limits<std::int16_t>::max())

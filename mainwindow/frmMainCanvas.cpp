@@ -32,10 +32,12 @@ namespace {
 
 namespace forms = platform::forms;
 namespace dispid = dravik::dispid;
-using platform::Variant;
 using dravik::HwDeviceEvent;
+using platform::Variant;
 
-DISPID evento(HwDeviceEvent event) { return static_cast<DISPID>(event); }
+DISPID evento(HwDeviceEvent event) {
+    return static_cast<DISPID>(event);
+}
 
 // A member of a device control, through its dispatch interface.
 Variant membro(const forms::HostedControl& device, DISPID member) {
@@ -82,8 +84,10 @@ void frmMain::CarregarDispositivosNaMascara() {
         std::vector<std::int16_t> dropped;
         for (const forms::HostedControl& device : iDevice) {
             if (device.Index() <= 0) continue;
-            const std::int16_t position = VerificarSeJaExisteNaLista(membro(device, dispid::DeviceMAC).toString());
-            if (position <= 0 || !gDevices[static_cast<std::size_t>(position)].Activo) dropped.push_back(device.Index());
+            const std::int16_t position =
+                VerificarSeJaExisteNaLista(membro(device, dispid::DeviceMAC).toString());
+            if (position <= 0 || !gDevices[static_cast<std::size_t>(position)].Activo)
+                dropped.push_back(device.Index());
         }
         for (const std::int16_t index : dropped) iDevice.Unload(index);
 
@@ -136,8 +140,8 @@ void frmMain::criarComponente(std::size_t p, std::int16_t& colocadosAutomaticame
         device.setTop(static_cast<float>(entry.Top));
         device.setLeft(static_cast<float>(entry.Left));
     } else {
-        const PosicaoNoCanvas place =
-            proximaPosicaoAutomatica(colocadosAutomaticamente, imgImagemFundo.Width(), imgImagemFundo.Height());
+        const PosicaoNoCanvas place = proximaPosicaoAutomatica(
+            colocadosAutomaticamente, imgImagemFundo.Width(), imgImagemFundo.Height());
         device.setTop(static_cast<float>(place.top));
         device.setLeft(static_cast<float>(place.left));
     }
@@ -163,11 +167,13 @@ std::int16_t frmMain::DevolverNovaPosicaoComponenteParaDispositivo() const {
 
 // ---- Filling a control ------------------------------------------------------------------------
 
-void frmMain::CarregarComponente_Halcyr(std::int32_t indiceControlo, std::int32_t posicao, const std::string& mac) {
+void frmMain::CarregarComponente_Halcyr(std::int32_t indiceControlo, std::int32_t posicao,
+                                        const std::string& mac) {
     CarregarComponente(iDevice, indiceControlo, posicao, mac);
 }
 
-void frmMain::CarregarComponente_Tarvos(std::int32_t indiceControlo, std::int32_t posicao, const std::string& mac) {
+void frmMain::CarregarComponente_Tarvos(std::int32_t indiceControlo, std::int32_t posicao,
+                                        const std::string& mac) {
     CarregarComponente(iDevice, indiceControlo, posicao, mac);
 }
 
@@ -216,8 +222,8 @@ void frmMain::iDevice_MouseUpMove(std::int16_t Index, std::int16_t Button, std::
             glngIndiceArrasto = 0;
             ClipCursor(nullptr);
             const forms::HostedControl& device = iDevice(Index);
-            GuardarPosicaoDispositivo(membro(device, dispid::DeviceMAC).toString(), platform::CLng(device.Top()),
-                                      platform::CLng(device.Left()));
+            GuardarPosicaoDispositivo(membro(device, dispid::DeviceMAC).toString(),
+                                      platform::CLng(device.Top()), platform::CLng(device.Left()));
         } else if (Button == forms::vbRightButton) {
             glngIndiceWeb = Index;
             PopupMenu(mnuOpenIE, forms::vbPopupMenuRightButton);

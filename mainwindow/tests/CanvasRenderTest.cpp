@@ -20,6 +20,7 @@
 #include "core/tests/SnmpWalkSupport.h"
 #include "mainwindow/tests/CanvasTestSupport.h"
 #include "platform/display/TestDriver.h"
+#include "platform/gdi/tests/GdiTestSupport.h"
 #include "platform/net/LoopbackGuard.h"
 #include "tools/devsim/testing/DevsimProcess.h"
 
@@ -62,12 +63,6 @@ struct Placed {
 };
 constexpr Placed kPlaces[] = {{"Server room", 300, 0}, {"Cold store", 300, 7200}, {"Greenhouse", 5100, 3600}};
 
-int channelDistance(std::uint32_t a, std::uint32_t b) {
-    int most = 0;
-    for (int shift : {0, 8, 16}) most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
-    return most;
-}
-
 // A glyph's ink: dark enough on the light captions and canvas.
 bool ink(const driver::WindowPicture& picture, int x, int y) {
     const std::uint32_t p = picture.pixels[static_cast<std::size_t>(y * picture.width + x)];
@@ -77,7 +72,8 @@ bool ink(const driver::WindowPicture& picture, int x, int y) {
 // How `actual` differs from `reference` where fonts cannot explain it. Pixels within 2 of ink
 // in either picture belong to texts: there, each 24 x 24 tile must hold as much ink within a
 // third. Everywhere else the pixels must match. Gives one line per fault.
-std::vector<std::string> picturesDiffer(const driver::WindowPicture& actual, const driver::WindowPicture& reference) {
+std::vector<std::string> picturesDiffer(const driver::WindowPicture& actual,
+                                        const driver::WindowPicture& reference) {
     const int w = actual.width, h = actual.height;
     std::vector<bool> text(static_cast<std::size_t>(w * h), false);
     for (int y = 0; y < h; ++y)
@@ -90,7 +86,8 @@ std::vector<std::string> picturesDiffer(const driver::WindowPicture& actual, con
     int differing = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            if (!text[static_cast<std::size_t>(y * w + x)] && channelDistance(actual.at(x, y), reference.at(x, y)) > 8)
+            if (!text[static_cast<std::size_t>(y * w + x)] &&
+                gditest::channelDistance(actual.at(x, y), reference.at(x, y)) > 8)
                 ++differing;
     if (differing > 0) faults.push_back(std::to_string(differing) + " pixels differ outside the texts");
     constexpr int kTile = 24;
@@ -103,8 +100,8 @@ std::vector<std::string> picturesDiffer(const driver::WindowPicture& actual, con
                     want += ink(reference, x, y);
                 }
             if (std::abs(got - want) > std::max(6, want / 3))
-                faults.push_back("ink at " + std::to_string(tx) + "," + std::to_string(ty) + ": " + std::to_string(got) +
-                                 ", reference " + std::to_string(want));
+                faults.push_back("ink at " + std::to_string(tx) + "," + std::to_string(ty) + ": " +
+                                 std::to_string(got) + ", reference " + std::to_string(want));
         }
     return faults;
 }
@@ -145,8 +142,14 @@ TEST_F(CanvasRenderTest, DevicesReadByOneWalkShowTheirReadings) {
     form.SnmpC->setRequestPort(std::to_string(sim.snmpPort()));
     for (std::size_t i = 0; i < sim.devices().size(); ++i) {
         const auto& d = sim.devices()[i];
-        addDevice({.ip = d.address, .mac = d.mac, .model = static_cast<std::int16_t>(d.model), .name = kPlaces[i].name,
-                   .top = kPlaces[i].top, .left = kPlaces[i].left, .arms = true, .port = d.httpPort});
+        addDevice({.ip = d.address,
+                   .mac = d.mac,
+                   .model = static_cast<std::int16_t>(d.model),
+                   .name = kPlaces[i].name,
+                   .top = kPlaces[i].top,
+                   .left = kPlaces[i].left,
+                   .arms = true,
+                   .port = d.httpPort});
     }
     form.CarregarDispositivosNaMascara();
     ASSERT_EQ(indexes(), (std::vector<std::int16_t>{0, 1, 2, 3}));

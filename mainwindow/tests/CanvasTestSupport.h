@@ -41,13 +41,15 @@ protected:
 
     // Adds a device as the settings loader does; its position in gDevices.
     static std::size_t addDevice(const DeviceEntry& d) {
-        AdicionarNovoDispositivo(d.ip, d.mac, d.port, "", "", d.model, d.name, "", false, d.active, d.top, d.left,
-                                 d.arms, true);
+        AdicionarNovoDispositivo(d.ip, d.mac, d.port, "", "", d.model, d.name, "", false, d.active, d.top,
+                                 d.left, d.arms, true);
         return static_cast<std::size_t>(VerificarSeJaExisteNaLista(d.mac));
     }
 
     platform::forms::HostedControl& device(std::int16_t index) { return form.iDevice(index); }
-    platform::Variant member(std::int16_t index, DISPID id) { return platform::getProperty(device(index).object(), id); }
+    platform::Variant member(std::int16_t index, DISPID id) {
+        return platform::getProperty(device(index).object(), id);
+    }
     dravik::hwdHalcyr record(std::int16_t index) {
         return member(index, dravik::dispid::Values).toRecord<dravik::hwdHalcyr>();
     }

@@ -41,10 +41,22 @@ TEST_F(CanvasTest, EverySelectedDeviceGetsAControlSetUpFromItsEntry) {
     EXPECT_FALSE(form.iDevice(0).Visible());
     EXPECT_FALSE(form.lblNextReading.Visible());
 
-    addDevice({.ip = "127.0.0.2", .mac = "02:4F:53:00:00:02", .model = 10, .name = "Server room", .top = 300,
-               .left = 450, .arms = true, .port = 8080});
-    addDevice({.ip = "127.0.0.3", .mac = "02:4F:53:00:00:03", .model = 15, .name = "Cold store", .arms = false, .port = 81});
-    addDevice({.ip = "127.0.0.4", .mac = "02:4F:53:00:00:04", .model = 52, .name = "Greenhouse", .active = false});
+    addDevice({.ip = "127.0.0.2",
+               .mac = "02:4F:53:00:00:02",
+               .model = 10,
+               .name = "Server room",
+               .top = 300,
+               .left = 450,
+               .arms = true,
+               .port = 8080});
+    addDevice({.ip = "127.0.0.3",
+               .mac = "02:4F:53:00:00:03",
+               .model = 15,
+               .name = "Cold store",
+               .arms = false,
+               .port = 81});
+    addDevice(
+        {.ip = "127.0.0.4", .mac = "02:4F:53:00:00:04", .model = 52, .name = "Greenhouse", .active = false});
     addDevice({.ip = "127.0.0.5", .mac = "02:4F:53:00:00:05", .model = 33, .name = "Orchard"});
     form.CarregarDispositivosNaMascara();
 
@@ -108,7 +120,7 @@ TEST_F(CanvasTest, DevicesWithoutAPlaceRunDownTheCanvasAndStartOver) {
         float top;
         float left;
     } expected[] = {
-        {"M1", -1000, -2500}, {"M2", 600, -800}, {"M3", -1000, -2500},  // stored
+        {"M1", -1000, -2500}, {"M2", 600, -800},  {"M3", -1000, -2500},  // stored
         {"M4", 2200, 900},    {"M5", 3800, 2600}, {"M6", -1000, -2500},  // starts over
     };
     for (const auto& e : expected) {
@@ -122,7 +134,8 @@ TEST_F(CanvasTest, DevicesWithoutAPlaceRunDownTheCanvasAndStartOver) {
 TEST_F(CanvasTest, ControlsFollowTheListAndTakeTheLowestFreeIndex) {
     start();
     std::vector<std::size_t> positions;
-    for (const char* mac : {"M1", "M2", "M3", "M4"}) positions.push_back(addDevice({.mac = mac, .top = 100, .left = 100}));
+    for (const char* mac : {"M1", "M2", "M3", "M4"})
+        positions.push_back(addDevice({.mac = mac, .top = 100, .left = 100}));
     form.CarregarDispositivosNaMascara();
     ASSERT_EQ(indexes(), (std::vector<std::int16_t>{0, 1, 2, 3, 4}));
 
@@ -213,7 +226,8 @@ TEST_F(CanvasTest, ADoubleClickFoldsAndUnfoldsTheArms) {
     start();
     const std::size_t p = addDevice({.mac = "M1", .top = 1500, .left = 1500, .arms = true});
     form.CarregarDispositivosNaMascara();
-    form.CarregarComponente_Halcyr(1, static_cast<std::int32_t>(p), "M1");  // the first update names the entry
+    form.CarregarComponente_Halcyr(1, static_cast<std::int32_t>(p),
+                                   "M1");  // the first update names the entry
     const HWND window = device(1).hWnd();
 
     driver::doubleClick(window, kPicture);
@@ -246,7 +260,8 @@ void releaseRightButtonThenPress(std::initializer_list<UINT> keys) {
 
 TEST_F(CanvasTest, TheRightButtonMovesNothingAndOpensTheWebPageMenu) {
     start();
-    const std::size_t p = addDevice({.ip = "127.0.0.2", .mac = "M1", .top = 1500, .left = 1500, .port = 8080});
+    const std::size_t p =
+        addDevice({.ip = "127.0.0.2", .mac = "M1", .top = 1500, .left = 1500, .port = 8080});
     addDevice({.ip = "http://127.0.0.3:81/", .mac = "M2", .top = 1500, .left = 7000, .port = 81});
     form.CarregarDispositivosNaMascara();
     EXPECT_FALSE(form.mnuOpenIE.Visible());
@@ -285,12 +300,14 @@ TEST_F(CanvasTest, TheRightButtonMovesNothingAndOpensTheWebPageMenu) {
     platform::pumpUntilIdle();
     EXPECT_FALSE(platform::forms::shownPopup());
     EXPECT_EQ(form.glngIndiceWeb, 2);
-    EXPECT_EQ(platform::recordedWebPages(), (std::vector<std::string>{"http://127.0.0.2:8080", "http://127.0.0.3:81"}));
+    EXPECT_EQ(platform::recordedWebPages(),
+              (std::vector<std::string>{"http://127.0.0.2:8080", "http://127.0.0.3:81"}));
 }
 
 TEST_F(CanvasTest, ExecLinkOpensOnlyHttpAddresses) {
     start();
-    for (const char* url : {"http://127.0.0.2:8080", "https://127.0.0.2", "file:///etc/passwd", "http://a b", ""})
+    for (const char* url :
+         {"http://127.0.0.2:8080", "https://127.0.0.2", "file:///etc/passwd", "http://a b", ""})
         form.ExecLink(url);
     EXPECT_EQ(platform::recordedWebPages(), std::vector<std::string>{"http://127.0.0.2:8080"});
 }

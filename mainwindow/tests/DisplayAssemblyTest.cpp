@@ -102,7 +102,9 @@ TEST_F(AssemblyTest, RowsFollowTheDeviceModel) {
              EXPECT_TRUE(o.inactiveSensorAlarm);
          }},
         {"state 0 has no reading, state 1 passes the value",
-         [](tDispositivo& d) { fill(d.Sensores, {sensor("1", "0", 22.5, "0"), sensor("2", "0", 23.5, "1")}); },
+         [](tDispositivo& d) {
+             fill(d.Sensores, {sensor("1", "0", 22.5, "0"), sensor("2", "0", 23.5, "1")});
+         },
          [](const Outcome& o) {
              ASSERT_TRUE(o.handedBack);
              EXPECT_EQ(o.sensors, 2);
@@ -115,21 +117,25 @@ TEST_F(AssemblyTest, RowsFollowTheDeviceModel) {
          }},
         {"unit texts map to unit codes",
          [](tDispositivo& d) {
-             fill(d.Sensores, {sensor("1", "0", 1), sensor("2", "1", 1), sensor("3", "2", 1), sensor("4", "3", 1),
-                               sensor("5", "4", 1), sensor("6", "5", 1), sensor("7", "6", 1), sensor("8", "9", 1),
-                               sensor("9", "10", 1), sensor("10", "11", 1), sensor("11", "03", 1)});
+             fill(d.Sensores,
+                  {sensor("1", "0", 1), sensor("2", "1", 1), sensor("3", "2", 1), sensor("4", "3", 1),
+                   sensor("5", "4", 1), sensor("6", "5", 1), sensor("7", "6", 1), sensor("8", "9", 1),
+                   sensor("9", "10", 1), sensor("10", "11", 1), sensor("11", "03", 1)});
          },
          [](const Outcome& o) {
              ASSERT_TRUE(o.handedBack);
              using namespace dravik;
-             const std::vector<pTypeUnits> expected = {Celsius, Fahrenheit, Kelvin,   Percent, Volt,  Miliamper,
-                                                       Nounit,  DewPoint,   Nounit,   Pressure, Nounit};
+             const std::vector<pTypeUnits> expected = {Celsius, Fahrenheit, Kelvin, Percent,
+                                                       Volt,    Miliamper,  Nounit, DewPoint,
+                                                       Nounit,  Pressure,   Nounit};
              ASSERT_EQ(o.record.Sensors.size(), expected.size());
-             for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(o.record.Sensors[i].UnitID, expected[i]) << i;
+             for (std::size_t i = 0; i < expected.size(); ++i)
+                 EXPECT_EQ(o.record.Sensors[i].UnitID, expected[i]) << i;
          }},
         {"pulse and switch sensors are appended to the input arm",
          [](tDispositivo& d) {
-             fill(d.Sensores, {sensor("1", "0", 21), sensor("2", "8", 1, "1", 0, 0), sensor("3", "7", 12, "1", 1, 1)});
+             fill(d.Sensores,
+                  {sensor("1", "0", 21), sensor("2", "8", 1, "1", 0, 0), sensor("3", "7", 12, "1", 1, 1)});
              fill(d.Entradas, {item("1", "Door", 1, 2), item("2", "Smoke", 0, 1)});
          },
          [](const Outcome& o) {
@@ -162,7 +168,8 @@ TEST_F(AssemblyTest, RowsFollowTheDeviceModel) {
         {"alarm codes and locks of inputs and outputs",
          [](tDispositivo& d) {
              fill(d.Entradas, {item("1", "In", -1, 3)});
-             fill(d.Saidas, {item("1", "Siren", 0, 2, 0), item("2", "Lock", 1, 1, -1), item("3", "Fan", 1, 0, 1)});
+             fill(d.Saidas,
+                  {item("1", "Siren", 0, 2, 0), item("2", "Lock", 1, 1, -1), item("3", "Fan", 1, 0, 1)});
          },
          [](const Outcome& o) {
              ASSERT_TRUE(o.handedBack);
@@ -198,7 +205,9 @@ TEST_F(AssemblyTest, RowsFollowTheDeviceModel) {
              EXPECT_FALSE(o.inactiveSensorAlarm);
          }},
         {"an unnamed input before a named one: no hand-back",
-         [](tDispositivo& d) { fill(d.Entradas, {item("1", "", 0), item("2", "Door", 1)}); },
+         [](tDispositivo& d) {
+             fill(d.Entradas, {item("1", "", 0), item("2", "Door", 1)});
+         },
          [](const Outcome& o) {
              EXPECT_FALSE(o.handedBack);
              EXPECT_EQ(o.inputs, 1);

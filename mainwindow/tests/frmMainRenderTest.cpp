@@ -11,18 +11,13 @@
 
 #include "mainwindow/tests/MainWindowTestSupport.h"
 #include "platform/display/TestDriver.h"
+#include "platform/gdi/tests/GdiTestSupport.h"
 
 namespace lantrix {
 namespace {
 
 namespace driver = platform::display;
 using testing::MainWindowTest;
-
-int channelDistance(std::uint32_t a, std::uint32_t b) {
-    int most = 0;
-    for (int shift : {0, 8, 16}) most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
-    return most;
-}
 
 TEST_F(MainWindowTest, RendersAsTheRealWindowShowsUnderXvfb) {
     start();
@@ -41,7 +36,7 @@ TEST_F(MainWindowTest, RendersAsTheRealWindowShowsUnderXvfb) {
     for (int y = 0; y < actual.height; ++y)
         for (int x = 0; x < actual.width; ++x) {
             const bool inCaption = x >= caption.left && x < caption.right && y >= caption.top && y < caption.bottom;
-            if (!inCaption && channelDistance(actual.at(x, y), expected.at(x, y)) > 8) ++differing;
+            if (!inCaption && gditest::channelDistance(actual.at(x, y), expected.at(x, y)) > 8) ++differing;
         }
     EXPECT_EQ(differing, 0);
 

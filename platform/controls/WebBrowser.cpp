@@ -7,9 +7,10 @@
 namespace platform {
 
 const DispatchTable<WebBrowser>& WebBrowser::dispatchTable() {
-    static const auto table = DispatchTable<WebBrowser>(progIdWebBrowser)
-                                  .method("Navigate2", DispId::Navigate2, &WebBrowser::Navigate2)
-                                  .property("Visible", DispId::Visible, &WebBrowser::Visible, &WebBrowser::setVisible);
+    static const auto table =
+        DispatchTable<WebBrowser>(progIdWebBrowser)
+            .method("Navigate2", DispId::Navigate2, &WebBrowser::Navigate2)
+            .property("Visible", DispId::Visible, &WebBrowser::Visible, &WebBrowser::setVisible);
     return table;
 }
 
@@ -29,7 +30,8 @@ void WebBrowser::setVisible(bool visible) {
 void WebBrowser::openPending() {
     if (opened_) return;
     opened_ = true;
-    if (!openWebPage(url_)) raiseError(vberr::AutomationError, progIdWebBrowser, "The web browser could not be started");
+    if (!openWebPage(url_))
+        raiseError(vberr::AutomationError, progIdWebBrowser, "The web browser could not be started");
 }
 
 }  // namespace platform

@@ -1,9 +1,8 @@
 // The web browser stand-in and the page opener: which addresses are opened, that tests only
 // record them, and what a started opener really receives (an argument vector, no shell, none of
 // the program's files, a session of its own), seen by a python3 opener of the test's own.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
