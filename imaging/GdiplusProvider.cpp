@@ -6,7 +6,7 @@
 // binding therefore never starts a session, and every caller takes the library's own path.
 #include "imaging/GdiplusFlat.h"
 
-#include "imaging/AlphaImages.h"
+#include "imaging/modAlphaImages.h"
 
 namespace lantrix::gdiplus {
 namespace {

@@ -1,0 +1,189 @@
+// cAlphaDIB: one picture of the image library, held as a 32-bit DIB section with premultiplied
+// alpha. Every other part of the library works on it: the readers create and fill it, the
+// renderer draws it, the transforms rewrite its pixels, the writers encode it, and the alpha
+// image control owns one for its picture (and makes temporary ones for copies, shadows and
+// scaling).
+//
+// Pixel layout (the library's one image format, see PixelView.h): 4 bytes per pixel in the
+// order blue, green, red, alpha; colours premultiplied by alpha (no colour byte exceeds its
+// alpha, a fully transparent pixel is four zero bytes); rows of Width x 4 bytes without padding,
+// stored bottom-up: the pixel at column x, row y from the top lies at byte
+// ((Height - y - 1) x Width + x) x 4 from BitsPointer(). Colours exchanged as one number are
+// 0x00BBGGRR (red in the lowest byte).
+//
+// How a reader fills an image:
+//  1. the loader calls DestroyDIB() on the host first, so a reader starts from an empty host;
+//  2. the reader calls InitializeDIB(width, height): a zero-filled image, ImageType 0, Alpha True
+//     (False when the size is refused: bad, over the pixel budget, or not allocatable);
+//  3. it writes the pixels in place through Pixels() (a PixelView over the bitmap's memory that
+//     must not outlive the call), premultiplied, or runs modAlphaImages::ClassifyAlpha with
+//     premultiplication requested;
+//  4. it stores the transparency flag with Alpha(bool) and its type code with ImageType(int);
+//  5. it returns True; the loader judges success by Handle() != nullptr.
+// Readers never touch the kept original bytes (the loader's SetOriginalFormat does).
+//
+// The image object, its bitmap and its device context belong to the user-interface thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "imaging/GdiplusFlat.h"
+#include "imaging/PixelView.h"
+#include "platform/base/WinTypes.h"
+
+namespace lantrix {
+
+class cPNGwriter;
+
+// Image type codes (ImageType), shared by every image object of the library.
+namespace ImageTypes {
+constexpr std::int32_t NoImage = -1;       // after DestroyDIB
+constexpr std::int32_t Blank = 0;          // new object, or a blank bitmap
+constexpr std::int32_t Bitmap = 1;         // no transparency: BMP data or a bitmap picture
+constexpr std::int32_t Metafile = 2;
+constexpr std::int32_t MaskedIcon = 3;
+constexpr std::int32_t EnhancedMetafile = 4;
+constexpr std::int32_t MaskedCursor = 5;
+constexpr std::int32_t StraightAlphaBmp = 6;      // also the classification's "straight alpha"
+constexpr std::int32_t PremultipliedAlphaBmp = 7;  // also a drop shadow
+constexpr std::int32_t AlphaIcon = 8;
+constexpr std::int32_t Gif = 9;
+constexpr std::int32_t Png = 10;
+constexpr std::int32_t PngInIcon = 11;
+constexpr std::int32_t AlphaCursor = 12;
+constexpr std::int32_t CheckerBoard = 64;
+}  // namespace ImageTypes
+
+// Capability flags (CapFlags).
+namespace CapabilityFlags {
+constexpr std::int32_t AlphaBlendFriendly = 1;  // AlphaBlend may draw this image
+constexpr std::int32_t GdiplusEnabled = 2;      // GDI+ may be used
+constexpr std::int32_t SystemAlphaBlend = 8;    // the system has a usable AlphaBlend
+constexpr std::int32_t Windows9x = 16;          // Windows 98 or ME
+constexpr std::int32_t NoGdiplus = 32;          // GDI+ must not be enabled
+}  // namespace CapabilityFlags
+
+// The operating-system version the capability flags are derived from.
+struct SystemVersion {
+    static constexpr std::uint32_t Win32Windows = 1;  // the Windows 95 family
+    static constexpr std::uint32_t Win32NT = 2;
+    std::uint32_t platformId = Win32NT;
+    std::uint32_t major = 0;
+    std::uint32_t minor = 0;
+    std::uint32_t servicePackMajor = 0;
+
+    // The version this platform reports: a current NT system, so the flags are those of
+    // NT 5 and later (AlphaBlend usable, GDI+ allowed).
+    static SystemVersion Running();
+};
+
+// CapFlags for a system: 98/ME 24, 95 32, NT 5 and later 9, NT 4 before SP6 32, else 0.
+std::int32_t CapFlagsForSystem(const SystemVersion& version);
+
+class cAlphaDIB {
+public:
+    using GdiplusToken = gdiplus::GdiplusToken;
+
+    // A new object: no image, ImageType 0, capability flags from the running system, GDI+
+    // probed once (HighQualityInterpolation is on exactly when GDI+ is usable).
+    cAlphaDIB();
+    explicit cAlphaDIB(const SystemVersion& system);
+    ~cAlphaDIB();
+    cAlphaDIB(const cAlphaDIB&) = delete;
+    cAlphaDIB& operator=(const cAlphaDIB&) = delete;
+
+    // ---- The image -----------------------------------------------------------------------
+    std::int32_t Width() const { return width_; }
+    std::int32_t Height() const { return height_; }
+    HBITMAP Handle() const { return handle_; }
+    std::uint8_t* BitsPointer() const { return bits_; }
+    std::int32_t scanWidth() const { return width_ * kBytesPerPixel; }
+    // The pixel memory as (byte within the row, memory row); empty without an image.
+    PixelView Pixels() const { return PixelView(bits_, scanWidth(), height_); }
+
+    std::int32_t ImageType() const { return imageType_; }
+    void ImageType(std::int32_t code) { imageType_ = code; }  // library-internal write
+    bool Alpha() const { return alpha_; }
+    void Alpha(bool hasTransparency) { alpha_ = hasTransparency; }  // library-internal write
+
+    bool HighQualityInterpolation() const { return highQualityInterpolation_; }
+    void HighQualityInterpolation(bool Value) { highQualityInterpolation_ = Value; }
+
+    // A zero-filled Width x |Height| image (ImageType 0, Alpha True) in place of any old one.
+    // False, leaving the object empty, for Width <= 0, Height 0, a size over the pixel budget or
+    // a section that cannot be made.
+    bool InitializeDIB(std::int32_t Width, std::int32_t Height);
+    // Frees the image (and the own DC): ImageType -1, kept original bytes erased when an image
+    // was there.
+    void DestroyDIB();
+    // Blanks the image's pixels (ImageType 0, Alpha True); nothing without an image.
+    void EraseDIB();
+
+    // ---- The own memory device context ----------------------------------------------------
+    // True: the own DC with the image selected into it (selected once however often called);
+    // nullptr without an image. False: the previous bitmap goes back, and the DC is deleted
+    // unless ManageOwnDC is on; nullptr.
+    HDC LoadDIBinDC(bool bLoad);
+    bool ManageOwnDC() const { return manageOwnDC_; }
+    void ManageOwnDC(bool bManage);
+    // True while the image's bitmap is selected into the own DC (callers note it before they
+    // select, so they undo only their own selection).
+    bool isSelectedInOwnDC() const { return prevBitmap_ != nullptr; }
+    HDC OwnDC() const { return ownDC_; }
+
+    // ---- Capabilities -----------------------------------------------------------------------
+    std::int32_t CapFlags() const { return capFlags_; }
+    bool isAlphaBlendFriendly() const { return (capFlags_ & CapabilityFlags::AlphaBlendFriendly) != 0; }
+    // Off always works; on only where the system has AlphaBlend.
+    void isAlphaBlendFriendly(bool Enabled);
+    bool isGDIplusEnabled() const { return (capFlags_ & CapabilityFlags::GdiplusEnabled) != 0; }
+    // On probes GDI+ (never where the system forbids it); off clears the flag.
+    void isGDIplusEnabled(bool Enabled);
+    // True when zlib is present (probed anew at every read).
+    bool isZlibEnabled() const;
+
+    // ---- GDI+ session -----------------------------------------------------------------------
+    // The token handed to GDI+ calls made for this image (0: each call starts its own session).
+    // The object never starts or stops this session itself.
+    GdiplusToken gdiToken() const { return gdiToken_; }
+    void gdiToken(GdiplusToken Token) { gdiToken_ = Token; }
+    // Starts a GDI+ session that stays open and returns its token (0 when GDI+ cannot start);
+    // the object does not keep it.
+    GdiplusToken CreateGDIplusToken();
+    // Shuts the session `Token` down; False and nothing done for 0, True after a shutdown.
+    bool DestroyGDIplusToken(GdiplusToken& Token);
+
+    // ---- Original file bytes ----------------------------------------------------------------
+    // The file bytes the image was loaded from, when the loader kept them; empty when none.
+    const std::vector<std::uint8_t>& OriginalBytes() const { return originalBytes_; }
+    // Library-internal: replaces the kept bytes by a copy of `bytes` (empty keeps none).
+    void SetOriginalFormat(std::span<const std::uint8_t> bytes);
+
+    // ---- PNG properties ---------------------------------------------------------------------
+    // The holder of the PNG text and chunk properties; none until the first is set.
+    cPNGwriter* PngProperties() const { return pngProperties_.get(); }
+    void PngProperties(std::shared_ptr<cPNGwriter> holder) { pngProperties_ = std::move(holder); }
+
+private:
+    HDC CreateOwnDC();
+
+    std::shared_ptr<cPNGwriter> pngProperties_;
+    bool highQualityInterpolation_ = false;
+    HBITMAP handle_ = nullptr;
+    std::uint8_t* bits_ = nullptr;
+    std::int32_t height_ = 0;
+    std::int32_t width_ = 0;
+    HDC ownDC_ = nullptr;
+    HBITMAP prevBitmap_ = nullptr;
+    std::int32_t capFlags_ = 0;
+    std::int32_t imageType_ = ImageTypes::Blank;
+    bool manageOwnDC_ = false;
+    bool alpha_ = false;
+    GdiplusToken gdiToken_ = 0;
+    std::vector<std::uint8_t> originalBytes_;
+};
+
+}  // namespace lantrix
