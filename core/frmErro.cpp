@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "core/modTraducoes.h"
-#include "platform/controls/PlexelStandIn.h"
+#include "buttoncontrol/PlexelInterface.h"
 #include "platform/forms/FormDesign.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Screen.h"
@@ -21,23 +21,21 @@ namespace {
 constexpr std::int16_t kTeclaEsc = 27;
 constexpr std::int16_t kCharsetPorOmissao = 1;  // DEFAULT_CHARSET
 
-using platform::PlexelStandIn;
-
 void definirLegenda(platform::forms::HostedControl& button, const std::string& caption) {
-    platform::letProperty(button.object(), PlexelStandIn::DispId::Caption, caption);
+    platform::letProperty(button.object(), plexor::dispid::Caption, caption);
 }
 
 }  // namespace
 
 frmErro::frmErro()
     : Form("frmErro"),
-      cmdContinuar(*this, "cmdContinuar", platform::kPlexelStandInType, platform::newPlexelStandIn),
-      cmdEncerrar(*this, "cmdEncerrar", platform::kPlexelStandInType, platform::newPlexelStandIn),
-      cmdDetalhe(*this, "cmdDetalhe", platform::kPlexelStandInType, platform::newPlexelStandIn) {
+      cmdContinuar(*this, "cmdContinuar", std::string(plexor::kPlexelProgId)),
+      cmdEncerrar(*this, "cmdEncerrar", std::string(plexor::kPlexelProgId)),
+      cmdDetalhe(*this, "cmdDetalhe", std::string(plexor::kPlexelProgId)) {
     platform::forms::registerDesign("frmErro", designs::frmErro);
-    cmdContinuar.on(PlexelStandIn::DispId::Click, [this](auto) { cmdContinuar_Click(); });
-    cmdEncerrar.on(PlexelStandIn::DispId::Click, [this](auto) { cmdEncerrar_Click(); });
-    cmdDetalhe.on(PlexelStandIn::DispId::Click, [this](auto) { cmdDetalhe_Click(); });
+    cmdContinuar.on(plexor::Click, [this](auto) { cmdContinuar_Click(); });
+    cmdEncerrar.on(plexor::Click, [this](auto) { cmdEncerrar_Click(); });
+    cmdDetalhe.on(plexor::Click, [this](auto) { cmdDetalhe_Click(); });
 }
 
 void frmErro::Form_Load() {

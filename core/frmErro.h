@@ -8,8 +8,7 @@
 // language file. The form lives with the reporter (core/) because every part of the program
 // that reports a failure opens it, not only the main window.
 //
-// The buttons are stand-ins for the themed button (platform/controls/PlexelStandIn.h), which
-// replaces them with the same members.
+// The buttons are themed buttons ("Plexor.Plexel", buttoncontrol/), made by their class name.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "buttoncontrol/PlexelInterface.h"
 #include "devicecontrol/HwDevice.h"
 #include "httpclient/BQsockInterface.h"
 #include "platform/com/ClassRegistry.h"
@@ -21,6 +22,9 @@ void registerProgramComponents() {
     registry.registerServer({.clsid = dravik::kHwDeviceClsid, .progId = std::string(dravik::kHwDeviceProgId),
                              .description = "hwDevice Control", .file = DRAVIK_LIBRARY_FILE,
                              .typeLib = std::string(dravik::kTypeLibraryId)});
+    registry.registerServer({.clsid = plexor::kPlexelClsid, .progId = std::string(plexor::kPlexelProgId),
+                             .description = "Plexel Control", .file = PLEXOR_LIBRARY_FILE,
+                             .typeLib = std::string(plexor::kTypeLibraryId)});
 }
 
 }  // namespace lantrix

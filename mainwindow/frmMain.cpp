@@ -13,13 +13,13 @@
 #include "core/modAlphaIcon.h"
 #include "core/modINI.h"
 #include "core/modTraducoes.h"
+#include "buttoncontrol/PlexelInterface.h"
 #include "devicecontrol/HwDevice.h"
 #include "httpclient/BQsockInterface.h"
 #include "mainwindow/GraphInterval.h"
 #include "mainwindow/PanelLayout.h"
 #include "mainwindow/StartupSettings.h"
 #include "platform/com/ClassRegistry.h"
-#include "platform/controls/PlexelStandIn.h"
 #include "platform/forms/FormDesign.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/MsgBox.h"
@@ -56,7 +56,7 @@ void moverPara(forms::Control& control, const Retangulo& r) {
 
 frmMain::frmMain()
     : Form("frmMain"),
-      cmdDropDown(*this, "cmdDropDown", platform::kPlexelStandInType, platform::newPlexelStandIn),
+      cmdDropDown(*this, "cmdDropDown", std::string(plexor::kPlexelProgId)),
       iDevice(imgImagemFundo, "iDevice", std::string(dravik::kHwDeviceProgId)) {
     forms::registerDesign("frmMain", designs::frmMain);
     ligarCanvas();
@@ -259,7 +259,7 @@ void frmMain::Form_KeyDown(std::int16_t& KeyCode, std::int16_t) {
             } else if (FormEstaActivo("frmStatus")) {
                 forms::Forms::find("frmStatus")->Unload();
                 cmdDropDown.setTag("0");
-                platform::setProperty(cmdDropDown.object(), platform::PlexelStandIn::DispId::Picture,
+                platform::setProperty(cmdDropDown.object(), plexor::dispid::Picture,
                                       platform::Variant(platform::unknownOf(imgSeta(0).Picture())));
             }
         }

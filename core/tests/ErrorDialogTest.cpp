@@ -9,7 +9,7 @@
 #include "core/frmErro.h"
 #include "core/modTraducoes.h"
 #include "platform/base/Clock.h"
-#include "platform/controls/PlexelStandIn.h"
+#include "buttoncontrol/PlexelInterface.h"
 #include "platform/display/TestDriver.h"
 #include "platform/forms/Forms.h"
 #include "platform/win/AdvanceAndPump.h"
@@ -42,7 +42,7 @@ protected:
     }
 
     static std::string caption(platform::forms::HostedControl& button) {
-        return platform::getProperty(button.object(), platform::PlexelStandIn::DispId::Caption).toString();
+        return platform::getProperty(button.object(), plexor::dispid::Caption).toString();
     }
     static void click(platform::forms::HostedControl& button) {
         const RECT r = button.pixelRect();

@@ -18,7 +18,7 @@
 #include "mainwindow/ProgramComponents.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/tests/MainWindowTestSupport.h"
-#include "platform/controls/PlexelStandIn.h"
+#include "buttoncontrol/PlexelInterface.h"
 #include "platform/display/TestDriver.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/MsgBox.h"
@@ -275,7 +275,7 @@ TEST_F(EscKey, ClosesTheSearchDialogFirstThenTheStatusPanel) {
     driver::pressKey(VK_ESCAPE);
     EXPECT_FALSE(status.isLoaded());
     EXPECT_EQ(form.cmdDropDown.Tag(), "0");
-    const auto picture = platform::getProperty(form.cmdDropDown.object(), platform::PlexelStandIn::DispId::Picture);
+    const auto picture = platform::getProperty(form.cmdDropDown.object(), plexor::dispid::Picture);
     EXPECT_EQ(picture.toUnknown(), platform::unknownOf(form.imgSeta(0).Picture()));
 }
 
