@@ -1,10 +1,22 @@
-// The records of the LAN discovery and setup library Lorvik that cross its exported interface.
+// The exported interface of the LAN discovery and setup library Lorvik: the qvudps_ functions
+// and the records that cross it.
 //
 // `qvudps_module` is one device found by a search. Callers read it through a pointer the
 // library hands out, copy it whole, or hand one back to ask for a setup, so its layout is
 // binding: 368 bytes, every field at a fixed offset, texts NUL-terminated within their width,
 // reserved bytes 0.
+//
+// Calling order: qvudps_init, qvudps_callback, then searches and setups. A search or setup is
+// only requested by its call; the engine's worker runs it and reports through the callbacks (on
+// the worker thread, with the engine's lock held, which the same thread may take again: a
+// callback may call qvudps_error, qvudps_count and qvudps_record). Read the results after
+// cb_search_done, or once qvudps_search_finish answers 0. qvudps_clr_ptr before a client goes
+// away; qvudps_uninit at the end stops the worker and waits for it (boundedly). Every function
+// answers 0 (or a count) on success and -1 on failure, with the reason in qvudps_error.
 #pragma once
+
+#include "deviceaccess/common/QvErrors.h"
+#include "platform/base/Export.h"
 
 #include <stddef.h>
 #include <stdint.h>
@@ -57,6 +69,52 @@ typedef struct qvudps_module {
     uint8_t ext_bit6;
     uint8_t reserved_367;
 } qvudps_module;
+
+// The engine's four notifications; a null pointer is not called. `client` is the pointer given
+// with the request (null once qvudps_clr_ptr or qvudps_uninit forgot it); `error` points to a
+// copy of the last-error record, valid during the call.
+typedef struct qvudps_callbacks {
+    void (*cb_search_done)(void* client);
+    void (*cb_setup_done)(void* client);
+    void (*cb_search_error)(void* client, qv_last_error* error);
+    void (*cb_setup_error)(void* client, qv_last_error* error);
+} qvudps_callbacks;
+
+// Asks for a search; with read_names nonzero the names of older devices are read over HTTP.
+LANTRIX_EXPORT int qvudps_search(int read_names, void* client);
+// The found record at the cursor (its address in the engine's table), cursor + 1; -1 at the end.
+LANTRIX_EXPORT int qvudps_record(qvudps_module** record);
+// The same, as a whole copy into the caller's record.
+LANTRIX_EXPORT int qvudps_record_copy(qvudps_module* record);
+// Cursor back to the first record.
+LANTRIX_EXPORT void qvudps_rewind(void);
+// 0 when no search is requested or running, else -1.
+LANTRIX_EXPORT int qvudps_search_finish(void);
+// 0 when no setup is requested or running, else -1.
+LANTRIX_EXPORT int qvudps_setup_finish(void);
+// The number of devices the latest search found.
+LANTRIX_EXPORT int qvudps_count(void);
+// Copies the last-error record; 0.
+LANTRIX_EXPORT int qvudps_error(qv_last_error* error);
+// Prints the last error as "<sdk_text> (<sys_code>): <sys_text>" to standard output.
+LANTRIX_EXPORT void qvudps_error_print(void);
+// Asks for the setup of the found device whose MAC the record names, with the record's values;
+// with read_names nonzero the new name is also written over HTTP.
+LANTRIX_EXPORT int qvudps_setup(const qvudps_module* record, int read_names, void* client);
+// Starts the engine and its worker; -1 when already started or a start step failed.
+LANTRIX_EXPORT int qvudps_init(void);
+// Takes the four callback pointers (a null argument clears them); 0.
+LANTRIX_EXPORT int qvudps_callback(const qvudps_callbacks* callbacks);
+// Sets the caller's four pointers to null; 0.
+LANTRIX_EXPORT int qvudps_clr_callback_struct(qvudps_callbacks* callbacks);
+// Forgets `client` as the search and setup client; 0.
+LANTRIX_EXPORT int qvudps_clr_ptr(void* client);
+// Stops the worker after its current job (cut short) and waits for it a bounded time; 0.
+LANTRIX_EXPORT int qvudps_uninit(void);
+// The search key's four words (the delta stays).
+LANTRIX_EXPORT void qvudps_set_tea_keys(uint32_t k0, uint32_t k1, uint32_t k2, uint32_t k3);
+// The setup key's four words, with the standard delta.
+LANTRIX_EXPORT void qvudps_set_setup_tea_keys(uint32_t k0, uint32_t k1, uint32_t k2, uint32_t k3);
 
 #ifdef __cplusplus
 }  // extern "C"

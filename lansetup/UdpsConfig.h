@@ -24,6 +24,8 @@ struct UdpsConfig {
     std::string queryMarker;                           // 16 printable ASCII characters
     int replyWaitMs = 1000;                            // a search ends this long after the last datagram
     int setupSettleMs = 6000;                          // time a device takes to apply a setup
+    int httpWaitMs = 2000;                             // each wait of a name exchange over HTTP
+    int httpExchangeMs = 5000;                         // one name exchange in all, connect to close
 };
 
 // The local ports a job tries: the configured port, then one lower each time, 99 in all (9999

@@ -2,11 +2,12 @@
 #include "lansetup/UdpsJob.h"
 
 #include "lansetup/SearchQuery.h"
+#include "lansetup/DeviceTypes.h"
 #include "lansetup/SetupDatagram.h"
+#include "lansetup/UdpsHttpName.h"
 
-#include <chrono>
+#include <algorithm>
 #include <span>
-#include <thread>
 
 namespace lorvik {
 namespace {
@@ -79,14 +80,39 @@ int UdpsJob::sendSearchQuery() {
     return qvudps_send_broadcast(query.data(), query.size());
 }
 
-int UdpsJob::qvudps_receive_replies(DeviceTable& table, const qvudps_tea_key& searchKey) {
+int UdpsJob::qvudps_receive_replies(DeviceTable& table, const qvudps_tea_key& searchKey, bool readNames) {
+    const int result = collectReplies(table, searchKey);
+    if (result == 0 && readNames) readDeviceNames(table);
+    return result;
+}
+
+// The names of the devices of the name table, one device after another; a device whose name
+// cannot be read keeps the name it has.
+void UdpsJob::readDeviceNames(DeviceTable& table) {
+    UdpsHttpName http(config_, lastError_, control_);
+    const int count = table.count.load();
+    for (int i = 0; i < count && !stopRequested(control_); ++i) {
+        qvudps_module& record = table.records[static_cast<std::size_t>(i)];
+        if (inNameTable(record.type)) http.qvudps_read_xml_name(record.ip, record.port, record.name);
+    }
+}
+
+int UdpsJob::collectReplies(DeviceTable& table, const qvudps_tea_key& searchKey) {
     table.clearRecords();
     std::uint8_t buffer[kReceiveBufferSize];
     for (;;) {
-        winsock::fd_set readable;
-        readable.add(socket_);
-        const timeval wait{config_.replyWaitMs / 1000, (config_.replyWaitMs % 1000) * 1000};
-        const int ready = winsock::select(0, &readable, nullptr, nullptr, &wait);
+        // The quiet time is waited in slices so that a job stop ends the collection at once.
+        int quietMs = 0;
+        int ready = 0;
+        while (quietMs < config_.replyWaitMs && !stopRequested(control_)) {
+            const int slice = std::min(config_.replyWaitMs - quietMs, 100);
+            winsock::fd_set readable;
+            readable.add(socket_);
+            const timeval wait{slice / 1000, (slice % 1000) * 1000};
+            ready = winsock::select(0, &readable, nullptr, nullptr, &wait);
+            if (ready != 0) break;
+            quietMs += slice;
+        }
         if (ready == 0) return 0;  // quiet for the whole wait: the collection is over
         if (ready == SOCKET_ERROR) {
             if (WSAGetLastError() == WSAEINTR) continue;
@@ -120,7 +146,7 @@ int UdpsJob::qvudps_receive_replies(DeviceTable& table, const qvudps_tea_key& se
 }
 
 int UdpsJob::qvudps_send_setup(DeviceTable& table, const qvudps_module& request, const qvudps_tea_key& searchKey,
-                               const qvudps_tea_key& setupKey) {
+                               const qvudps_tea_key& setupKey, bool writeName) {
     const int index = table.qvudps_find_mac(request.mac);
     if (index < 0) {
         lastError_.recordSocket("Module not exist");
@@ -133,8 +159,19 @@ int UdpsJob::qvudps_send_setup(DeviceTable& table, const qvudps_module& request,
         return -1;
     }
     if (qvudps_send_broadcast(setup.bytes.data(), setup.bytes.size()) != 0) return -1;
-    if (config_.setupSettleMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(config_.setupSettleMs));
+    settle();
+    // The outcome of the name write does not change the outcome of the setup.
+    if (writeName && inNameTable(table.records[i].type_byte >> 3) && !stopRequested(control_)) {
+        UdpsHttpName http(config_, lastError_, control_);
+        http.qvudps_write_xml_name(request.ip, request.port, request.name);
+    }
     return 0;
+}
+
+void UdpsJob::settle() {
+    if (config_.setupSettleMs <= 0) return;
+    const UdpsJobControl neverStopped;
+    (control_ != nullptr ? *control_ : neverStopped).waitUnlessStopped(static_cast<std::uint64_t>(config_.setupSettleMs));
 }
 
 void UdpsJob::qvudps_close_socket() {

@@ -4,11 +4,14 @@
 // configured port or, when that port is taken, on the next lower one (99 ports in all), and made
 // non-blocking; it is closed when the job ends, also after a failure. A search broadcasts the
 // query and collects replies until none has come for replyWaitMs; a setup broadcasts one signed
-// setup datagram, awaits no answer, and gives the device setupSettleMs to apply it. Every
-// failure leaves its text in the engine's last-error record.
+// setup datagram, awaits no answer, and gives the device setupSettleMs to apply it. When asked,
+// a search then reads the names of the found devices of the name table over HTTP, and a setup
+// writes the new name to such a device (UdpsHttpName.h). Every failure leaves its text in the
+// engine's last-error record. A stop through the job's control ends its waits early.
 #pragma once
 
 #include "lansetup/DeviceTable.h"
+#include "lansetup/UdpsJobControl.h"
 #include "lansetup/Tea.h"
 #include "lansetup/UdpsConfig.h"
 #include "lansetup/UdpsLastError.h"
@@ -22,7 +25,8 @@ namespace lorvik {
 
 class UdpsJob {
 public:
-    UdpsJob(const UdpsConfig& config, UdpsLastError& lastError) : config_(config), lastError_(lastError) {}
+    UdpsJob(const UdpsConfig& config, UdpsLastError& lastError, const UdpsJobControl* control = nullptr)
+        : config_(config), lastError_(lastError), control_(control) {}
     ~UdpsJob() { qvudps_close_socket(); }
     UdpsJob(const UdpsJob&) = delete;
     UdpsJob& operator=(const UdpsJob&) = delete;
@@ -36,13 +40,15 @@ public:
     // Broadcasts the search query; -1 when no valid marker is configured.
     int sendSearchQuery();
 
-    // Clears the table and collects replies into it in arrival order; -1 when waiting fails.
-    int qvudps_receive_replies(DeviceTable& table, const qvudps_tea_key& searchKey);
+    // Clears the table and collects replies into it in arrival order, then, with `readNames`,
+    // reads the names of the devices of the name table; -1 when waiting fails.
+    int qvudps_receive_replies(DeviceTable& table, const qvudps_tea_key& searchKey, bool readNames = false);
 
-    // Sends the setup datagram for the found device named by request.mac, then waits for the
-    // device; -1 when the device is unknown, an address text is not valid, or the send fails.
+    // Sends the setup datagram for the found device named by request.mac, waits for the device,
+    // then, with `writeName`, writes the new name to a device of the name table; -1 when the
+    // device is unknown, an address text is not valid, or the send fails.
     int qvudps_send_setup(DeviceTable& table, const qvudps_module& request, const qvudps_tea_key& searchKey,
-                          const qvudps_tea_key& setupKey);
+                          const qvudps_tea_key& setupKey, bool writeName = false);
 
     void qvudps_close_socket();
 
@@ -51,9 +57,13 @@ public:
 
 private:
     int failOpen(const char* message);
+    int collectReplies(DeviceTable& table, const qvudps_tea_key& searchKey);
+    void readDeviceNames(DeviceTable& table);
+    void settle();
 
     const UdpsConfig& config_;
     UdpsLastError& lastError_;
+    const UdpsJobControl* control_;
     qv_socket_t socket_ = INVALID_SOCKET;
     std::uint16_t localPort_ = 0;
 };

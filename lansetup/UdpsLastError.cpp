@@ -26,6 +26,11 @@ void UdpsLastError::recordPlain(const char* message) {
     qv_error_record_message(&record_, message, 0);
 }
 
+void UdpsLastError::recordKeepingSystemCode(const char* message) {
+    QvLock lock(lock_);
+    qv_error_record_message(&record_, message, record_.sys_code, "");
+}
+
 qv_last_error UdpsLastError::snapshot() const {
     QvLock lock(lock_);
     return record_;

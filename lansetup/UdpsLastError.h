@@ -18,6 +18,8 @@ public:
     void recordSocket(const char* message);
     // The message with system code 0 and an empty system text.
     void recordPlain(const char* message);
+    // The message with an empty system text; the system code stays as it was.
+    void recordKeepingSystemCode(const char* message);
     // A copy taken under the lock.
     qv_last_error snapshot() const;
 

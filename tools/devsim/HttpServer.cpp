@@ -96,6 +96,8 @@ HttpReply postSetup(Device& device, const HttpRequest& request, const HttpSettin
         const auto output = device.outputs.find(change.row);
         if (output != device.outputs.end()) output->second.on = change.on;
     }
+    // A new device name, as the LAN setup writes it after a network setup.
+    if (auto name = readNetworkName(request.body)) device.name = std::move(*name);
     HttpReply reply;
     reply.body = setupDocument(device, settings.documents);
     return reply;

@@ -497,26 +497,54 @@ std::string setupDocument(const Device& device, const DocumentContext& context) 
     return xml.finish();
 }
 
-std::optional<std::vector<OutputSwitch>> readBinaryOutSet(std::string_view body, std::string& error) {
+namespace {
+
+using XmlDocument = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
+
+// A posted setup document, or null with the reason in error.
+XmlDocument readPostedDocument(std::string_view body, std::string& error) {
     // Outside input: no network, no DTD, no entity expansion.
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> document(
-        xmlReadMemory(body.data(), static_cast<int>(body.size()), "setup.xml", nullptr, options), &xmlFreeDoc);
+    XmlDocument document(xmlReadMemory(body.data(), static_cast<int>(body.size()), "setup.xml", nullptr, options),
+                         &xmlFreeDoc);
     if (!document) {
         error = "the body is not a well-formed XML document";
-        return std::nullopt;
+        return document;
     }
     // A posted setup document has no use for a document type; refusing it keeps entity
     // declarations (and their expansion when the text is read) out.
     if (document->intSubset != nullptr || document->extSubset != nullptr) {
         error = "a document type declaration is not accepted";
-        return std::nullopt;
+        return XmlDocument(nullptr, &xmlFreeDoc);
     }
     const xmlNodePtr root = xmlDocGetRootElement(document.get());
     if (root == nullptr || !named(root, "Root")) {
         error = "the document's root element is not Root";
-        return std::nullopt;
+        return XmlDocument(nullptr, &xmlFreeDoc);
     }
+    return document;
+}
+
+}  // namespace
+
+std::optional<std::string> readNetworkName(std::string_view body) {
+    std::string error;
+    const XmlDocument document = readPostedDocument(body, error);
+    if (!document) return std::nullopt;
+    for (xmlNodePtr section = xmlDocGetRootElement(document.get())->children; section != nullptr;
+         section = section->next) {
+        if (!named(section, "Network")) continue;
+        for (xmlNodePtr field = section->children; field != nullptr; field = field->next) {
+            if (named(field, "Name")) return textOf(field);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<OutputSwitch>> readBinaryOutSet(std::string_view body, std::string& error) {
+    const XmlDocument document = readPostedDocument(body, error);
+    if (!document) return std::nullopt;
+    const xmlNodePtr root = xmlDocGetRootElement(document.get());
     std::vector<OutputSwitch> switches;
     for (xmlNodePtr section = root->children; section != nullptr; section = section->next) {
         if (!named(section, "BinaryOutSet")) continue;

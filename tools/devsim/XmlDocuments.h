@@ -43,6 +43,10 @@ struct OutputSwitch {
 // nothing, with the reason in error, when the body is not a well-formed setup document.
 std::optional<std::vector<OutputSwitch>> readBinaryOutSet(std::string_view body, std::string& error);
 
+// The Name of the Network section of a posted setup document, as text; nothing when the
+// document has none or is not a well-formed setup document.
+std::optional<std::string> readNetworkName(std::string_view body);
+
 // What the not-XML fault serves in place of a document.
 std::string notXmlDocument();
 
