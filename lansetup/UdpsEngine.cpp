@@ -250,10 +250,6 @@ void UdpsEngine::work() {
         wake = wake_;
     }
     while (!control->stopping()) {
-        {
-            QvLock lock(lock_);
-            searchFinished_ = setupFinished_ = workerIdle_ = true;
-        }
         if (qv_sem_wait(&wake) != 0) {
             lastError_.recordSystem("Semaphore wait failed");
             continue;
@@ -263,12 +259,14 @@ void UdpsEngine::work() {
         {
             // The requests this job serves; any later one is refused while the job runs.
             QvLock lock(lock_);
-            workerIdle_ = false;
             job = {searchRequested_, setupRequested_};
+            if (!job.search && !job.setup) continue;
+            workerIdle_ = false;
         }
-        if (job.search || job.setup) runJob(job);
+        runJob(job);
     }
     QvLock lock(lock_);
+    workerIdle_ = true;
     workerEnded_ = true;
     initialised_ = false;
 }
@@ -303,6 +301,7 @@ void UdpsEngine::runJob(const Pending& job) {
         QvLock lock(lock_);
         searchRequested_ = false;
         searchFinished_ = true;
+        if (!job.setup) workerIdle_ = true;
         if (callbacks_.cb_search_done != nullptr) callbacks_.cb_search_done(searchClient_);
     }
     if (job.setup) {
@@ -313,6 +312,7 @@ void UdpsEngine::runJob(const Pending& job) {
         QvLock lock(lock_);
         setupRequested_ = false;
         setupFinished_ = true;
+        workerIdle_ = true;
         if (callbacks_.cb_setup_done != nullptr) callbacks_.cb_setup_done(setupClient_);
     }
 }
@@ -320,6 +320,7 @@ void UdpsEngine::runJob(const Pending& job) {
 void UdpsEngine::reportFailed(bool search, bool setup) {
     QvLock lock(lock_);
     qv_last_error record = lastError_.snapshot();
+    workerIdle_ = true;
     if (search) {
         searchRequested_ = false;
         searchFinished_ = true;

@@ -5,7 +5,9 @@
 // search and the setup pending at that moment, in that order, on one socket, and reports each
 // through the callbacks while it holds the engine's lock. Requests are checked and recorded in
 // one hold of the lock, and only while the worker is idle, so a request can never slip in
-// between the worker's look at the flags and its job. The lock lives for the process (a caller
+// between the worker's look at the flags and its job. The worker counts as idle again from its
+// job's last report on, so a client may ask for the next search or setup as soon as it hears
+// of the last one (also from inside the callback). The lock lives for the process (a caller
 // may still hold it when the worker ends); the worker is joined by qvudps_uninit, which first
 // cuts the running job short, so the join stays within its bound.
 //

@@ -14,9 +14,15 @@ std::filesystem::path libraryPath() {
 
 }  // namespace
 
-TEST(LorvikExports, MutexAndSemaphoreFunctionsOnly) {
+TEST(LorvikExports, ItsOwnFunctionsOnly) {
     void* library = dlopen(libraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
+    for (const char* name : {"qvudps_search", "qvudps_record", "qvudps_record_copy", "qvudps_rewind",
+                             "qvudps_search_finish", "qvudps_setup_finish", "qvudps_count", "qvudps_error",
+                             "qvudps_error_print", "qvudps_setup", "qvudps_init", "qvudps_callback",
+                             "qvudps_clr_callback_struct", "qvudps_clr_ptr", "qvudps_uninit", "qvudps_set_tea_keys",
+                             "qvudps_set_setup_tea_keys"})
+        EXPECT_NE(dlsym(library, name), nullptr) << name;
     for (const char* name : {"qv_thread_mutex_init", "qv_thread_mutex_lock", "qv_thread_mutex_unlock",
                              "qv_thread_mutex_destroy", "qv_sem_init", "qv_sem_post", "qv_sem_wait", "qv_sem_destroy"})
         EXPECT_NE(dlsym(library, name), nullptr) << name;
