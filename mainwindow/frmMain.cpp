@@ -60,6 +60,7 @@ frmMain::frmMain()
       iDevice(imgImagemFundo, "iDevice", std::string(dravik::kHwDeviceProgId)) {
     forms::registerDesign("frmMain", designs::frmMain);
     ligarCanvas();
+    cmdDropDown.on(plexor::Click, [this](auto) { cmdDropDown_Click(); });
     TimerFormLoad.onTimer = [this] { TimerFormLoad_Timer(); };
     TimerSNMP.onTimer = [this] { TimerSNMP_Timer(); };
     picResize.onMouseDown = [this](std::int16_t b, std::int16_t s, float x, float y) { picResize_MouseDown(b, s, x, y); };
@@ -258,9 +259,7 @@ void frmMain::Form_KeyDown(std::int16_t& KeyCode, std::int16_t) {
                 if (Enabled()) forms::Forms::find("frmPesquisaDispositivos")->Unload();
             } else if (FormEstaActivo("frmStatus")) {
                 forms::Forms::find("frmStatus")->Unload();
-                cmdDropDown.setTag("0");
-                platform::setProperty(cmdDropDown.object(), plexor::dispid::Picture,
-                                      platform::Variant(platform::unknownOf(imgSeta(0).Picture())));
+                mostrarPainelFechado();
             }
         }
     } catch (...) {

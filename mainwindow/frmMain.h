@@ -58,6 +58,16 @@ public:
     // The device controls on the canvas; element 0 is the design's hidden template.
     platform::forms::ControlArray<platform::forms::HostedControl> iDevice;
     platform::forms::Menu mnuOpenIE{*this, "mnuOpenIE"};                // hidden, only a context menu
+
+    // --- The network status panel (frmMainStatus.cpp) ----------------------------------------
+    // A byte count as a short text with its unit: "512 b/s", "1.46 Kb/s", "1.91 Mb/s".
+    static std::string TratarComUnidades(double number);
+    // Places `form` under `control`: left edges aligned, its top just below the control.
+    static void PositionDropDown(platform::forms::Form& form, const platform::forms::HostedControl& control);
+    // Opens the panel under cmdDropDown, or closes it when it is open.
+    void cmdDropDown_Click();
+    // Shows cmdDropDown closed: Tag "0" and the closed arrow.
+    void mostrarPainelFechado();
     platform::forms::Menu mnuOpenIE_Func{mnuOpenIE, "mnuOpenIE_Func"};  // "Open in the Web Browser"
     platform::forms::Label lblNextReading{*this, "lblNextReading"};     // the poll countdown line
     platform::forms::Timer TimerSNMP{*this, "TimerSNMP"};               // the poll scheduler's tick

@@ -1,0 +1,132 @@
+// The network status panel (see frmStatus.h).
+#include "mainwindow/frmStatus.h"
+
+#include "core/ErrorReport.h"
+#include "core/TrafficCounters.h"
+#include "core/modINI.h"
+#include "mainwindow/frmMain.h"
+#include "platform/forms/FormDesign.h"
+#include "platform/runtime/App.h"
+#include "platform/runtime/Conversions.h"
+#include "platform/runtime/Format.h"
+#include "platform/win/MessageLoop.h"
+
+namespace lantrix {
+namespace designs {
+extern const char frmStatus[];
+}
+
+namespace {
+
+constexpr std::int16_t kTeclaEsc = 27;
+constexpr const char* kSemValor = "-";
+
+// A byte total of the program's SNMP traffic; "-" until something was counted.
+std::string textoTotal(double total) { return total > 0 ? frmMain::TratarComUnidades(total) : kSemValor; }
+
+}  // namespace
+
+std::string textoVelocidade(std::int64_t bytes) {
+    const double kilobytes = static_cast<double>(bytes) / 1024;
+    if (kilobytes >= 1) return platform::Format(kilobytes, "0.#0 Kb/s ");
+    return platform::Format(static_cast<double>(bytes), "0 b/s ");
+}
+
+frmStatus::frmStatus() : Form("frmStatus") {
+    platform::forms::registerDesign("frmStatus", designs::frmStatus);
+    TimerUpdate.onTimer = [this] { TimerUpdate_Timer(); };
+}
+
+void frmStatus::Form_Load() {
+    try {
+        objIpHelper = std::make_unique<CIpHelper>();
+        preencherLista(*objIpHelper->Interfaces());
+        if (cboConnectionType.ListCount() > 0) {
+            cboConnectionType.setListIndex(0);
+            TimerUpdate.setEnabled(true);
+        }
+    } catch (...) {
+        ReportarErro("frmStatus.Form_Load", "");
+    }
+}
+
+void frmStatus::preencherLista(const CInterfaces& interfaces) {
+    for (const auto& item : interfaces) cboConnectionType.AddItem(item->InterfaceDescription + " ");
+}
+
+void frmStatus::Form_KeyPress(std::int16_t& KeyAscii) {
+    try {
+        if (KeyAscii == kTeclaEsc) Unload();
+    } catch (...) {
+        ReportarErro("frmStatus.Form_KeyPress", "");
+    }
+}
+
+void frmStatus::Form_Unload(std::int16_t&) {
+    try {
+        if (janelaPrincipal != nullptr) janelaPrincipal->mostrarPainelFechado();
+    } catch (...) {
+        // The panel closes all the same.
+    }
+}
+
+void frmStatus::TimerUpdate_Timer() {
+    TimerUpdate.setEnabled(false);  // ticks never overlap, though a tick yields
+    try {
+        if (cboConnectionType.ListCount() == 0) {
+            lblDownloadSpeed.setCaption(kSemValor);
+            lblUploadSpeed.setCaption(kSemValor);
+        } else {
+            objIpHelper->Interfaces();
+            const std::uint64_t recebidos = objIpHelper->TotalReceived();
+            const std::uint64_t enviados = objIpHelper->TotalSent();
+            DoEvents();
+            if (!isLoaded()) return;
+            // The counters are 64 bits wide: the difference of two readings is exact across a
+            // wrap, and negative when the total fell (an interface went away).
+            const auto descarregados = static_cast<std::int64_t>(recebidos - lngRecebidosAnterior);
+            const auto carregados = static_cast<std::int64_t>(enviados - lngEnviadosAnterior);
+            DoEvents();
+            if (!isLoaded()) return;
+            lblDownloadSpeed.setCaption(textoVelocidade(descarregados));
+            lblUploadSpeed.setCaption(textoVelocidade(carregados));
+            lngRecebidosAnterior = recebidos;
+            lngEnviadosAnterior = enviados;
+
+            const std::shared_ptr<CInterfaces> interfaces = objIpHelper->Interfaces();
+            if (interfaces->Count() != cboConnectionType.ListCount()) {
+                cboConnectionType.Clear();
+                preencherLista(*interfaces);
+                escolherLigacaoGuardada();
+            }
+        }
+        mostrarTotais();
+    } catch (...) {
+        // The rest of this tick is skipped; the next one starts afresh.
+    }
+    // A panel closed during the tick's yields stays closed.
+    if (isLoaded()) TimerUpdate.setEnabled(true);
+}
+
+// The list entry the settings name (key Connection of section Setting), or the first.
+void frmStatus::escolherLigacaoGuardada() {
+    const double v = platform::Val(GetSetting(platform::App::Title(), "Setting", "Connection", "0"));
+    if (v + 1 <= cboConnectionType.ListCount())
+        cboConnectionType.setListIndex(platform::CInt(v));
+    else
+        cboConnectionType.setListIndex(0);
+}
+
+void frmStatus::mostrarTotais() {
+    lblReceived.setCaption(textoTotal(gdblBytesRecebidos));
+    lblSended.setCaption(textoTotal(gdblBytesEnviados));
+    lblReceivedTraps.setCaption(textoTotal(gdblBytesTraps));
+}
+
+frmStatus& formularioEstado() {
+    // Kept for the program's run, as the runtime keeps a form's default instance.
+    static frmStatus* const form = new frmStatus();
+    return *form;
+}
+
+}  // namespace lantrix
