@@ -1,9 +1,9 @@
 // The main window's side of the network status panel (frmStatus.h): the " Status" drop-down
 // button that opens and closes it, where it is placed, and the unit texts of its totals.
+#include "buttoncontrol/PlexelInterface.h"
 #include "core/ErrorReport.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmStatus.h"
-#include "buttoncontrol/PlexelInterface.h"
 #include "platform/forms/Screen.h"
 #include "platform/runtime/Conversions.h"
 #include "platform/runtime/Format.h"
