@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "buttoncontrol/PlexelInterface.h"
 #include "core/TrafficCounters.h"
 #include "mainwindow/frmStatus.h"
 #include "mainwindow/tests/MainWindowTestSupport.h"
-#include "buttoncontrol/PlexelInterface.h"
 #include "platform/display/TestDriver.h"
 #include "platform/forms/Screen.h"
 #include "platform/net/IpHelper.h"
