@@ -162,6 +162,88 @@ public:
     // Library-internal: replaces the kept bytes by a copy of `bytes` (empty keeps none).
     void SetOriginalFormat(std::span<const std::uint8_t> bytes);
 
+    // ---- Pixel access, copying and resizing --------------------------------------------------
+    // Coordinates count from the top-left corner. A region of Width or Height 0 stands for the
+    // image's own width or height and is cut at the right and bottom edges.
+
+    // The colour (0x00BBGGRR) at (X, Y), straight unless `asPreMultiplied`; -1 outside the image.
+    // `AlphaValue` (optional) receives the pixel's alpha (0 outside).
+    std::int32_t GetPixel(std::int32_t X, std::int32_t Y, std::int32_t* AlphaValue = nullptr,
+                          bool asPreMultiplied = false) const;
+    // Writes the colour at (X, Y) with `AlphaValue` (premultiplying it unless `isPreMultiplied`;
+    // a premultiplied component above the alpha is scaled too). Returns the pixel's address, or
+    // nullptr (nothing written) outside the image or for an alpha outside 0..255.
+    std::uint8_t* SetPixel(std::int32_t X, std::int32_t Y, std::int32_t Color, std::int32_t AlphaValue = 255,
+                           bool isPreMultiplied = false);
+    // Copies a region out into `outStream` in the layout asked for: two-dimensional (row bytes x
+    // rows) or one-dimensional; blue-first or red-first; 32 or 24 bits (24-bit rows padded to 4
+    // bytes when `asWordAligned`); bottom row first or top row first; premultiplied or straight.
+    // False, `outStream` untouched, without an image, for negative X or Y or an empty region.
+    bool GetDIBbits(ByteArray2D& outStream, bool as2dArray = true, bool asBGRformat = true, bool as32bpp = true,
+                    bool asWordAligned = true, bool asBottomUp = true, std::int32_t X = 0, std::int32_t Y = 0,
+                    std::int32_t Width = 0, std::int32_t Height = 0, bool asPreMultiplied = true) const;
+    // Copies `inStream` (rows of the layout described as for GetDIBbits) into a region, then
+    // classifies the whole image's alpha (premultiplying straight alpha, making an image without
+    // usable alpha opaque). False without an image, for negative dstX or dstY, an undimensioned
+    // array or one smaller than its row bytes x the image's full height.
+    bool SetDIBbits(const ByteArray2D& inStream, bool isBGRformat = true, bool is32bpp = true,
+                    bool isWordAligned = true, bool isBottomUp = true, std::int32_t dstX = 0, std::int32_t dstY = 0,
+                    std::int32_t dstWidth = 0, std::int32_t dstHeight = 0);
+    // The alpha bytes of a region, one per pixel, rows laid out as for GetDIBbits.
+    bool GetAlphaMask(ByteArray2D& outStream, bool as2dArray = true, bool asWordAligned = true,
+                      bool asBottomUp = true, std::int32_t X = 0, std::int32_t Y = 0, std::int32_t Width = 0,
+                      std::int32_t Height = 0) const;
+    // The region of the visible pixels (styles of modAlphaImages::RegionFromMask), moved by the
+    // offset; the caller owns it. nullptr without an image or for a style outside 0..2.
+    HRGN CreateRegion(std::int32_t Style = 0, std::int32_t xOffset = 0, std::int32_t yOffset = 0) const;
+    // The size to show the image in destWidth x destHeight: mode 0 fits keeping the aspect, 1 the
+    // same but never enlarging, 2 stretches, any other keeps the image's size. Without an image
+    // the outputs keep their values.
+    void ScaleImage(std::int32_t destWidth, std::int32_t destHeight, std::int32_t& newWidth, std::int32_t& newHeight,
+                    std::int32_t ScaleMode = 1) const;
+    // Copies the image into `cDIBclass` at newWidth x newHeight (0: the image's size, negative:
+    // mirrored), making the target when it is empty. The target takes Alpha, ImageType and the
+    // GDI+ token, and the kept original bytes with `CopyOriginalFormat`.
+    void CopyImageTo(std::unique_ptr<cAlphaDIB>& cDIBclass, std::int32_t newWidth = 0, std::int32_t newHeight = 0,
+                     bool CopyOriginalFormat = false);
+    void CopyImageTo(cAlphaDIB& target, std::int32_t newWidth = 0, std::int32_t newHeight = 0,
+                     bool CopyOriginalFormat = false);
+    // Resamples the image in place to newWidth x newHeight (0: unchanged; negative: mirrored).
+    bool Resize(std::int32_t newWidth, std::int32_t newHeight);
+
+    // ---- Drawing --------------------------------------------------------------------------------
+    // Draws the source rectangle (0 sizes: the image's) into the destination rectangle (0 sizes:
+    // the image's; negative mirrors) of `destinationDC`, or into `destHostDIB`'s pixels on the
+    // own path, at `Opacity` percent (|Opacity| mod 100, 0 read as 100; 0 itself draws nothing
+    // and succeeds) and in gray for `grayScale` 0..7. The path is AlphaBlend when allowed and
+    // nothing is asked that it cannot do, else GDI+ when enabled, else the own blender.
+    bool Render(HDC destinationDC, std::int32_t destX = 0, std::int32_t destY = 0, std::int32_t destWidth = 0,
+                std::int32_t destHeight = 0, std::int32_t SrcX = 0, std::int32_t SrcY = 0, std::int32_t srcWidth = 0,
+                std::int32_t srcHeight = 0, std::int32_t Opacity = 100, bool Blend = true, bool SetHalfTone = true,
+                cAlphaDIB* destHostDIB = nullptr, std::int32_t grayScale = -1);
+
+    // ---- The own drawing steps (library-internal; Render, CopyImageTo, Resize, the transforms)
+    // Resamples a rectangle of the image's pixels (or of `srcBytes`, when dimensioned) into
+    // `destImage` (its whole size) or into a new `outBytes` of |destWidth| x |destHeight|, by point
+    // sampling or, with HighQualityInterpolation, bilinearly. Without a destination image a
+    // negative destX or destY cuts that many columns or rows off the left or top of the result,
+    // and destWidth and destHeight receive the size produced. False when nothing is produced.
+    bool ScaleForRender(ByteArray2D& outBytes, ByteArray2D& srcBytes, cAlphaDIB* destImage, std::int32_t srcX,
+                        std::int32_t srcY, std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t destX,
+                        std::int32_t destY, std::int32_t& destWidth, std::int32_t& destHeight) const;
+    // Composes premultiplied pixels (the image's own at srcX, srcY, or `prepared` from its top-left)
+    // over the destination rectangle of `destDC` or of `destHostDIB`'s pixels, with the constant
+    // alpha 0..255 and an optional gray formula. A negative destination position cuts the source.
+    bool BlendToDC(HDC destDC, const ByteArray2D& prepared, std::int32_t srcX, std::int32_t srcY, std::int32_t destX,
+                   std::int32_t destY, std::int32_t destWidth, std::int32_t destHeight, std::int32_t constantAlpha,
+                   cAlphaDIB* destHostDIB, std::int32_t grayFormula) const;
+    // Copies the source rectangle (read in the mirrored picture) mirrored left to right for a
+    // negative destWidth, top to bottom for a negative destHeight, into a new `outBytes` or into
+    // `destImage`'s pixels; then srcX and srcY become 0 and the destination sizes positive.
+    void MirrorForRender(std::int32_t& srcX, std::int32_t& srcY, std::int32_t srcWidth, std::int32_t srcHeight,
+                         std::int32_t& destWidth, std::int32_t& destHeight, ByteArray2D& outBytes,
+                         cAlphaDIB* destImage) const;
+
     // ---- PNG properties ---------------------------------------------------------------------
     // The holder of the PNG text and chunk properties; none until the first is set.
     cPNGwriter* PngProperties() const { return pngProperties_.get(); }
@@ -169,6 +251,9 @@ public:
 
 private:
     HDC CreateOwnDC();
+    // Fills `target` (already newWidth x newHeight in size) with this image resampled, mirrored
+    // for negative sizes, by GDI+, AlphaBlend or the own scaler (CopyImageTo and Resize).
+    void ResampleInto(cAlphaDIB& target, std::int32_t newWidth, std::int32_t newHeight, bool gdiplusFirst);
 
     std::shared_ptr<cPNGwriter> pngProperties_;
     bool highQualityInterpolation_ = false;

@@ -3,11 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "imaging/cAlphaDIB.h"
+#include "platform/runtime/tests/RunProgram.h"
 
 namespace lantrix::testing {
 
@@ -62,6 +68,49 @@ inline Picture Gradient(std::int32_t width, std::int32_t height) {
             rows[static_cast<std::size_t>(y)].push_back(
                 {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(x + y * 16), 255});
     return rows;
+}
+
+// The picture as ImageMagick's raw "rgba" stream: top row first, red, green, blue, alpha.
+inline std::vector<std::uint8_t> ToRgba(const Picture& rows) {
+    std::vector<std::uint8_t> out;
+    for (const auto& row : rows)
+        for (const Bgra& p : row) out.insert(out.end(), {p.r, p.g, p.b, p.a});
+    return out;
+}
+
+inline Picture FromRgba(const std::vector<std::uint8_t>& bytes, std::int32_t width, std::int32_t height) {
+    Picture rows(static_cast<std::size_t>(height));
+    for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < width; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                   static_cast<std::size_t>(x)) * 4;
+            if (i + 3 < bytes.size())
+                rows[static_cast<std::size_t>(y)].push_back({bytes[i + 2], bytes[i + 1], bytes[i], bytes[i + 3]});
+        }
+    return rows;
+}
+
+// The picture after ImageMagick's convert applied `operations` to it (raw pixels in and out, no
+// file format between); nothing when convert is not there or fails.
+inline std::optional<Picture> MagickTransform(const Picture& picture, const std::vector<std::string>& operations,
+                                              std::int32_t outWidth, std::int32_t outHeight) {
+    const std::string input = "/tmp/lantrix-imaging-" + std::to_string(getpid()) + "-" +
+                              std::to_string(reinterpret_cast<std::uintptr_t>(&picture)) + ".rgba";
+    {
+        const std::vector<std::uint8_t> bytes = ToRgba(picture);
+        std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                     static_cast<std::streamsize>(bytes.size()));
+    }
+    std::vector<std::string> args = {"convert", "-size",
+                                     std::to_string(picture.at(0).size()) + "x" + std::to_string(picture.size()),
+                                     "-depth", "8", "rgba:" + input};
+    args.insert(args.end(), operations.begin(), operations.end());
+    args.insert(args.end(), {"-depth", "8", "rgba:-"});
+    const platform::testing::ProgramRun run = platform::testing::runProgram(args);
+    std::remove(input.c_str());
+    const std::size_t expected = static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * 4;
+    if (run.status != 0 || run.output.size() != expected) return std::nullopt;
+    return FromRgba(std::vector<std::uint8_t>(run.output.begin(), run.output.end()), outWidth, outHeight);
 }
 
 }  // namespace lantrix::testing

@@ -1,0 +1,189 @@
+// The image's own drawing, without AlphaBlend and without GDI+: BlendToDC composes premultiplied
+// pixels over a device context (through a 24-bit copy of the destination area that is blended
+// and written back) or over another image's pixels (all four channels, in place), with a
+// constant alpha and an optional gray formula; MirrorForRender copies a rectangle mirrored.
+// Render's own path is BlendToDC's caller; CopyImageTo, Resize and MirrorImage mirror.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "imaging/PixelBudget.h"
+#include "imaging/cAlphaDIB.h"
+#include "imaging/modAlphaImages.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/win/Painting.h"
+
+namespace lantrix {
+
+namespace {
+
+// The gray byte of a pixel: the weighted sum, scaled by 255 and rounded (ties to even), then
+// divided by 255 dropping the remainder, so pure white stays 255.
+std::uint8_t GrayOf(const std::uint8_t* p, const modAlphaImages::GrayWeights& w) {
+    const double sum = static_cast<double>(static_cast<float>(p[kBlue])) * w.blue +
+                       static_cast<double>(static_cast<float>(p[kGreen])) * w.green +
+                       static_cast<double>(static_cast<float>(p[kRed])) * w.red;
+    const double scaled = std::nearbyint(sum * 255.0);
+    return static_cast<std::uint8_t>(std::clamp(scaled, 0.0, 65025.0) / 255.0);
+}
+
+// One source pixel over one destination pixel of `channels` bytes (3 on the work surface, 4 in
+// an image). k is the constant alpha; `gray` is null for colour.
+void BlendPixel(std::uint8_t* d, const std::uint8_t* s, unsigned k, int channels,
+                const modAlphaImages::GrayWeights* gray) {
+    const unsigned a = s[kAlpha];
+    if (a == 0) return;  // fully transparent: the destination stays, in colour too
+    if (k == 255 && a == 255) {
+        if (gray) {
+            const std::uint8_t g = GrayOf(s, *gray);
+            d[kBlue] = d[kGreen] = d[kRed] = g;
+            if (channels == 4) d[kAlpha] = 255;
+        } else {
+            std::memcpy(d, s, static_cast<std::size_t>(channels));
+        }
+        return;
+    }
+    // A result above 255 (a colour above its alpha: not premultiplied) keeps the old byte.
+    if (k == 255) {
+        for (int b = 0; b < channels; ++b) {
+            const unsigned v = d[b] * (255 - a) / 255 + s[b];
+            if (v <= 255) d[b] = static_cast<std::uint8_t>(v);
+        }
+    } else {
+        const unsigned i = 255 - (a * k / 255);
+        for (int b = 0; b < channels; ++b) {
+            const unsigned v = (d[b] * i + s[b] * k) / 255;
+            if (v <= 255) d[b] = static_cast<std::uint8_t>(v);
+        }
+    }
+    if (gray) d[kBlue] = d[kGreen] = d[kRed] = GrayOf(d, *gray);
+}
+
+}  // namespace
+
+bool cAlphaDIB::BlendToDC(HDC destDC, const ByteArray2D& prepared, std::int32_t srcX, std::int32_t srcY,
+                          std::int32_t destX, std::int32_t destY, std::int32_t destWidth, std::int32_t destHeight,
+                          std::int32_t constantAlpha, cAlphaDIB* destHostDIB, std::int32_t grayFormula) const {
+    // The source: the prepared array (read from its top-left) or the image's own pixels.
+    const PixelView source =
+        prepared.isDimensioned() ? const_cast<ByteArray2D&>(prepared).view() : Pixels();
+    if (source.empty()) return false;
+    if (prepared.isDimensioned()) srcX = srcY = 0;
+
+    // A destination left of or above the origin cuts the source.
+    if (destX < 0) {
+        srcX -= destX;
+        destWidth += destX;
+        destX = 0;
+    }
+    if (destY < 0) {
+        srcY -= destY;
+        destHeight += destY;
+        destY = 0;
+    }
+    if (srcX < 0 || srcY < 0) return false;
+    destWidth = std::min<std::int64_t>(destWidth, static_cast<std::int64_t>(source.width()) - srcX);
+    destHeight = std::min<std::int64_t>(destHeight, static_cast<std::int64_t>(source.rows()) - srcY);
+    if (destHostDIB) {
+        // Pixels beyond the destination image's right edge or bottom are never written.
+        destWidth = std::min<std::int64_t>(destWidth, static_cast<std::int64_t>(destHostDIB->Width()) - destX);
+        destHeight = std::min<std::int64_t>(destHeight, static_cast<std::int64_t>(destHostDIB->Height()) - destY);
+    }
+    if (destWidth <= 0 || destHeight <= 0) return false;
+
+    const unsigned k = static_cast<unsigned>(std::clamp(constantAlpha, 0, 255));
+    const modAlphaImages::GrayWeights weights = modAlphaImages::GrayScaleWeights(grayFormula);
+    const modAlphaImages::GrayWeights* gray = grayFormula == -1 ? nullptr : &weights;
+    auto sourceRow = [&](std::int32_t y) { return source.row(source.rows() - 1 - (srcY + y)) + srcX * kBytesPerPixel; };
+
+    if (destHostDIB) {
+        if (!destHostDIB->Handle()) return false;
+        const PixelView dest = destHostDIB->Pixels();
+        for (std::int32_t y = 0; y < destHeight; ++y) {
+            const std::uint8_t* s = sourceRow(y);
+            std::uint8_t* d = dest.row(dest.rows() - 1 - (destY + y)) + destX * kBytesPerPixel;
+            for (std::int32_t x = 0; x < destWidth; ++x)
+                BlendPixel(d + x * kBytesPerPixel, s + x * kBytesPerPixel, k, 4, gray);
+        }
+        return true;
+    }
+
+    // The work surface: a 24-bit bottom-up copy of the destination area.
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = destWidth;
+    info.bmiHeader.biHeight = destHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC screen = GetDC(nullptr);
+    HDC work = CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    HBITMAP surface = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ReleaseDC(nullptr, screen);
+    if (!work || !surface || !bits) {
+        if (surface) DeleteObject(surface);
+        if (work) DeleteDC(work);
+        return false;
+    }
+    HGDIOBJ previous = SelectObject(work, reinterpret_cast<HGDIOBJ>(surface));
+    BitBlt(work, 0, 0, destWidth, destHeight, destDC, destX, destY, SRCCOPY);
+    SelectObject(work, previous);
+    DeleteDC(work);
+
+    const std::int32_t stride = modAlphaImages::ByteAlignOnDword(24, destWidth);
+    auto* surfaceBits = static_cast<std::uint8_t*>(bits);
+    for (std::int32_t y = 0; y < destHeight; ++y) {
+        const std::uint8_t* s = sourceRow(y);
+        std::uint8_t* d = surfaceBits + static_cast<std::size_t>(destHeight - 1 - y) * static_cast<std::size_t>(stride);
+        for (std::int32_t x = 0; x < destWidth; ++x) BlendPixel(d + x * 3, s + x * kBytesPerPixel, k, 3, gray);
+    }
+    SetDIBitsToDevice(destDC, destX, destY, static_cast<DWORD>(destWidth), static_cast<DWORD>(destHeight), 0, 0, 0,
+                      static_cast<UINT>(destHeight), bits, &info, DIB_RGB_COLORS);
+    DeleteObject(surface);
+    return true;
+}
+
+void cAlphaDIB::MirrorForRender(std::int32_t& srcX, std::int32_t& srcY, std::int32_t srcWidth,
+                                std::int32_t srcHeight, std::int32_t& destWidth, std::int32_t& destHeight,
+                                ByteArray2D& outBytes, cAlphaDIB* destImage) const {
+    if (destWidth > 0 && destHeight > 0) return;  // nothing asked
+    const bool leftRight = destWidth <= 0 || destHeight >= 0;
+    const bool topBottom = destHeight < 0;
+
+    PixelView dest;
+    std::int32_t areaWidth = srcWidth, areaHeight = srcHeight;
+    if (destImage) {
+        dest = destImage->Pixels();
+        areaWidth = std::min(areaWidth, dest.width());
+        areaHeight = std::min(areaHeight, dest.rows());
+    } else if (srcWidth > 0 && srcHeight > 0 && WithinPixelBudget(srcWidth, srcHeight) &&
+               outBytes.Dimension(srcWidth * kBytesPerPixel, srcHeight)) {
+        dest = outBytes.view();
+    }
+
+    const PixelView source = Pixels();
+    if (!dest.empty() && !source.empty()) {
+        const std::int32_t sourceW = width_, sourceH = height_;
+        for (std::int32_t y = 0; y < areaHeight; ++y) {
+            // Source row in picture coordinates, read in the mirrored picture.
+            const std::int64_t sy = topBottom ? static_cast<std::int64_t>(sourceH) - 1 - srcY - y
+                                              : static_cast<std::int64_t>(srcY) + y;
+            if (sy < 0 || sy >= sourceH) continue;
+            const std::uint8_t* from = source.row(sourceH - 1 - static_cast<std::int32_t>(sy));
+            std::uint8_t* to = dest.row(dest.rows() - 1 - y);
+            for (std::int32_t x = 0; x < areaWidth; ++x) {
+                const std::int64_t sx = leftRight ? static_cast<std::int64_t>(sourceW) - 1 - srcX - x
+                                                  : static_cast<std::int64_t>(srcX) + x;
+                if (sx < 0 || sx >= sourceW) continue;
+                std::memcpy(to + x * kBytesPerPixel, from + sx * kBytesPerPixel, kBytesPerPixel);
+            }
+        }
+    }
+    srcX = 0;
+    srcY = 0;
+    destWidth = std::abs(destWidth);
+    destHeight = std::abs(destHeight);
+}
+
+}  // namespace lantrix
