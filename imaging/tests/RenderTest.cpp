@@ -76,7 +76,6 @@ TEST_P(BlendRules, IntoAnImage) {
 
 TEST_P(BlendRules, IntoADeviceContext) {
     const BlendCase& c = GetParam();
-    if (c.under.a != 255) GTEST_SKIP() << "a device context shows opaque colours";
     cAlphaDIB image;
     testing::Fill(image, {{c.source}});
     OwnPath(image);
@@ -92,7 +91,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BlendCase{"opaque_copies", {1, 2, 3, 255}, kWhite, 100, -1, {1, 2, 3, 255}},
                       BlendCase{"half_red_over_white", kHalfRed, kWhite, 100, -1, {127, 127, 255, 255}},
                       BlendCase{"half_red_over_white_at_half_opacity", kHalfRed, kWhite, 50, -1, {192, 192, 255, 255}},
-                      BlendCase{"half_red_over_clear_image", kHalfRed, {0, 0, 0, 0}, 100, -1, kHalfRed},
                       BlendCase{"transparent_leaves_the_destination", {0, 0, 0, 0}, {5, 6, 7, 255}, 100, 0,
                                 {5, 6, 7, 255}},
                       BlendCase{"transparent_at_half_opacity", {0, 0, 0, 0}, {5, 6, 7, 255}, 50, -1, {5, 6, 7, 255}},
@@ -104,6 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BlendCase{"gray_after_blending", kHalfRed, kWhite, 100, 0, {165, 165, 165, 255}},
                       BlendCase{"opaque_at_half_opacity", {0, 0, 200, 255}, {0, 0, 0, 255}, 50, -1, {0, 0, 99, 255}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OwnBlender, AlphaIsBlendedInImages) {
+    EXPECT_EQ(BlendOver({{kHalfRed}}, {{Bgra{}}}, 100, -1)[0][0], kHalfRed);
+    EXPECT_EQ(BlendOver({{kHalfRed}}, {{Bgra{0, 0, 0, 100}}}, 100, -1)[0][0], (Bgra{0, 0, 128, 177}));
+}
 
 TEST(OwnBlender, DestinationImageSmallerThanTheAreaIsWrittenOnlyWithin) {
     const Picture source(4, std::vector<Bgra>(4, Bgra{1, 2, 3, 255}));
