@@ -4,7 +4,6 @@
 // constant alpha and an optional gray formula; MirrorForRender copies a rectangle mirrored.
 // Render's own path is BlendToDC's caller; CopyImageTo, Resize and MirrorImage mirror.
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "imaging/PixelBudget.h"
@@ -17,16 +16,6 @@ namespace lantrix {
 
 namespace {
 
-// The gray byte of a pixel: the weighted sum, scaled by 255 and rounded (ties to even), then
-// divided by 255 dropping the remainder, so pure white stays 255.
-std::uint8_t GrayOf(const std::uint8_t* p, const modAlphaImages::GrayWeights& w) {
-    const double sum = static_cast<double>(static_cast<float>(p[kBlue])) * w.blue +
-                       static_cast<double>(static_cast<float>(p[kGreen])) * w.green +
-                       static_cast<double>(static_cast<float>(p[kRed])) * w.red;
-    const double scaled = std::nearbyint(sum * 255.0);
-    return static_cast<std::uint8_t>(std::clamp(scaled, 0.0, 65025.0) / 255.0);
-}
-
 // One source pixel over one destination pixel of `channels` bytes (3 on the work surface, 4 in
 // an image). k is the constant alpha; `gray` is null for colour.
 void BlendPixel(std::uint8_t* d, const std::uint8_t* s, unsigned k, int channels,
@@ -35,7 +24,7 @@ void BlendPixel(std::uint8_t* d, const std::uint8_t* s, unsigned k, int channels
     if (a == 0) return;  // fully transparent: the destination stays, in colour too
     if (k == 255 && a == 255) {
         if (gray) {
-            const std::uint8_t g = GrayOf(s, *gray);
+            const std::uint8_t g = modAlphaImages::GrayValue(s, *gray);
             d[kBlue] = d[kGreen] = d[kRed] = g;
             if (channels == 4) d[kAlpha] = 255;
         } else {
@@ -56,7 +45,7 @@ void BlendPixel(std::uint8_t* d, const std::uint8_t* s, unsigned k, int channels
             if (v <= 255) d[b] = static_cast<std::uint8_t>(v);
         }
     }
-    if (gray) d[kBlue] = d[kGreen] = d[kRed] = GrayOf(d, *gray);
+    if (gray) d[kBlue] = d[kGreen] = d[kRed] = modAlphaImages::GrayValue(d, *gray);
 }
 
 }  // namespace

@@ -222,6 +222,52 @@ public:
                 std::int32_t srcHeight = 0, std::int32_t Opacity = 100, bool Blend = true, bool SetHalfTone = true,
                 cAlphaDIB* destHostDIB = nullptr, std::int32_t grayScale = -1);
 
+    // ---- Effects -------------------------------------------------------------------------------
+    // Each returns False at once, changing nothing, without an image.
+
+    // Finds the fully transparent borders on the sides `Method` names (1 left, 2 top, 4 right,
+    // 8 bottom, summed; 0 all four) and gives the visible rectangle; with `UpdateDIB` the image is
+    // cut to it (X and Y then come back 0). An image without transparency gives its whole size;
+    // one without any visible pixel gives all zeros and False, as does a negative Method.
+    bool TrimImage(bool UpdateDIB, std::int32_t Method, std::int32_t& X, std::int32_t& Y, std::int32_t& Width,
+                   std::int32_t& Height);
+    // Fills the image with CheckerSize-pixel cells of FirstColor and SecondColor (0x00BBGGRR),
+    // opaque; ImageType 64.
+    bool CreateCheckerBoard(std::int32_t CheckerSize = 12, std::int32_t FirstColor = 0xFFFFFF,
+                            std::int32_t SecondColor = 0xC0C0C0);
+    // Grays every visible pixel with the weights of `Formula` (-1: no change, False).
+    bool MakeGrayScale(std::int32_t Formula);
+    // Inverts the colour of every visible pixel, keeping its alpha.
+    bool MakeImageInverse();
+    // Clears every opaque pixel of exactly `TransparentColor`.
+    bool MakeTransparent(std::int32_t TransparentColor);
+    // Mirrors the image left to right and/or top to bottom (neither: False).
+    bool MirrorImage(bool MirrorAxisX, bool MirrorAxisY);
+
+    // ---- Rotation ------------------------------------------------------------------------------
+    // Draws the image turned clockwise by `Angle` degrees (rounded to whole degrees) about the
+    // centre of the destination rectangle, stretched to its size (0: the image's; negative
+    // mirrors), through GDI+ when enabled, else by hand into a square working image drawn with
+    // Render. A whole turn draws exactly as Render.
+    bool RotateAtTopLeft(HDC hdc, float Angle, std::int32_t TopX = 0, std::int32_t TopY = 0,
+                         std::int32_t destWidth = 0, std::int32_t destHeight = 0, std::int32_t SrcX = 0,
+                         std::int32_t SrcY = 0, std::int32_t srcWidth = 0, std::int32_t srcHeight = 0,
+                         std::int32_t Opacity = 100, cAlphaDIB* destHostDIB = nullptr, std::int32_t grayScale = -1);
+    bool RotateAtCenterPoint(HDC hdc, float Angle, std::int32_t CenterPointX, std::int32_t CenterPointY,
+                             std::int32_t destWidth = 0, std::int32_t destHeight = 0, std::int32_t SrcX = 0,
+                             std::int32_t SrcY = 0, std::int32_t srcWidth = 0, std::int32_t srcHeight = 0,
+                             std::int32_t Opacity = 100, cAlphaDIB* destHostDIB = nullptr,
+                             std::int32_t grayScale = -1);
+
+    // ---- Drop shadow ---------------------------------------------------------------------------
+    // A new image, blurDepth (0..10) pixels larger on every side, holding this image's silhouette
+    // in `Color` (0x00BBGGRR) with its alpha blurred by a (2d + 1)-square box; ImageType 7. None
+    // without an image (or when the shadow would exceed the pixel budget).
+    std::unique_ptr<cAlphaDIB> CreateDropShadow(std::int32_t blurDepth = 4, std::int32_t Color = 0xC0C0C0) const;
+    // Makes such a shadow, draws it at (X, Y) at `Opacity` percent with Render, and drops it.
+    bool RenderDropShadow_JIT(HDC hdc, std::int32_t X, std::int32_t Y, std::int32_t blurDepth = 4,
+                              std::int32_t Color = 0xC0C0C0, std::int32_t Opacity = 50) const;
+
     // ---- The own drawing steps (library-internal; Render, CopyImageTo, Resize, the transforms)
     // Resamples a rectangle of the image's pixels (or of `srcBytes`, when dimensioned) into
     // `destImage` (its whole size) or into a new `outBytes` of |destWidth| x |destHeight|, by point

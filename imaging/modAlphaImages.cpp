@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "imaging/cAlphaDIB.h"
@@ -103,6 +104,14 @@ GrayWeights GrayScaleWeights(std::int32_t formula) {
     case 7: return {0.1f, 0.45f, 0.45f};
     default: return {0.299f, 0.587f, 0.114f};
     }
+}
+
+std::uint8_t GrayValue(const std::uint8_t* bgr, const GrayWeights& weights) {
+    const double sum = static_cast<double>(static_cast<float>(bgr[kBlue]) * weights.blue) +
+                       static_cast<double>(static_cast<float>(bgr[kGreen]) * weights.green) +
+                       static_cast<double>(static_cast<float>(bgr[kRed]) * weights.red);
+    const double scaled = std::clamp(std::nearbyint(sum * 255.0), 0.0, 65025.0);
+    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(scaled) / 255u);
 }
 
 // ---- Regions --------------------------------------------------------------------------------

@@ -47,6 +47,10 @@ struct GrayWeights {
     float blue;
 };
 GrayWeights GrayScaleWeights(std::int32_t formula);
+// The gray byte of the pixel at `bgr` (blue, green, red): the weighted sum of the bytes, scaled
+// by 255 and rounded (halves to even), then divided by 255 dropping the remainder, so white
+// stays 255 although the weights add up to a little less than 1.
+std::uint8_t GrayValue(const std::uint8_t* bgr, const GrayWeights& weights);
 
 // Region styles of RegionFromMask.
 constexpr std::int32_t kRegionBoundingBox = 0;
