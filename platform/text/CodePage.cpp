@@ -100,4 +100,16 @@ std::optional<std::string> convertFromUtf8(std::string_view utf8, const char* to
     return runIconv(utf8, toCodePage, "UTF-8", "", 1, false);
 }
 
+std::optional<std::u16string> decodeToUtf16(std::string_view bytes, const char* fromCodePage) {
+    static const std::string replacement("\xFD\xFF", 2);  // U+FFFD in UTF-16LE
+    const auto converted = runIconv(bytes, "UTF-16LE", fromCodePage, replacement, 1, true);
+    if (!converted) return std::nullopt;
+    return fromBytes(*converted);
+}
+
+std::optional<std::string> encodeFromUtf16(std::u16string_view text, const char* toCodePage) {
+    const std::string_view bytes(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+    return runIconv(bytes, toCodePage, "UTF-16LE", "?", 2, true);
+}
+
 }  // namespace platform

@@ -25,4 +25,9 @@ std::string ansiToUtf8(std::string_view ansi);
 std::optional<std::string> convertToUtf8(std::string_view bytes, const char* fromCodePage);
 std::optional<std::string> convertFromUtf8(std::string_view utf8, const char* toCodePage);
 
+// Any iconv code page to and from UTF-16, replacing what does not convert (a cut sequence at the
+// end included): U+FFFD when decoding, "?" when encoding. Empty when iconv lacks the code page.
+std::optional<std::u16string> decodeToUtf16(std::string_view bytes, const char* fromCodePage);
+std::optional<std::string> encodeFromUtf16(std::u16string_view text, const char* toCodePage);
+
 }  // namespace platform

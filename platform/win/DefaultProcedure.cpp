@@ -9,6 +9,7 @@
 #include "platform/win/Input.h"
 #include "platform/win/MessageLoop.h"
 #include "platform/win/Painting.h"
+#include "platform/win/ScrollBar.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowGeometry.h"
 #include "platform/win/WindowPosition.h"
@@ -43,7 +44,9 @@ std::optional<Frame> frameOf(HWND hwnd) {
 // Draws the frame between the window rectangle and the client area.
 void paintFrame(HWND hwnd) {
     const auto frame = frameOf(hwnd);
-    if (!frame || frame->insets.left == 0) return;
+    if (!frame) return;
+    const FrameInsets& in = frame->insets;
+    if (in.left == 0 && in.top == 0 && in.right == 0 && in.bottom == 0) return;
     HDC hdc = GetWindowDC(hwnd);
     if (!hdc) return;
     RECT r{0, 0, frame->size.cx, frame->size.cy};
@@ -57,6 +60,7 @@ void paintFrame(HWND hwnd) {
         r = RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
     }
     if (frame->exStyle & WS_EX_CLIENTEDGE) DrawEdge(hdc, &r, EDGE_SUNKEN, BF_RECT);
+    paintScrollBars(hwnd, hdc);
     ReleaseDC(hwnd, hdc);
 }
 
@@ -79,6 +83,7 @@ LRESULT hitTest(HWND hwnd, LPARAM lParam) {
     RECT inner;
     GetClientRect(hwnd, &inner);
     if (client.x >= 0 && client.y >= 0 && client.x < inner.right && client.y < inner.bottom) return HTCLIENT;
+    if (const LRESULT bar = scrollBarHitTest(hwnd, p); bar != HTNOWHERE) return bar;
     return HTBORDER;
 }
 
@@ -206,6 +211,10 @@ std::optional<LRESULT> defaultWindowSystemProc(HWND hwnd, UINT message, WPARAM w
         case WM_NCPAINT: paintFrame(hwnd); return 0;
         case WM_NCACTIVATE: return TRUE;
         case WM_NCHITTEST: return hitTest(hwnd, lParam);
+        case WM_NCLBUTTONDOWN:
+        case WM_NCLBUTTONDBLCLK:
+            scrollBarPressed(hwnd, static_cast<LRESULT>(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            return 0;
         case WM_SETCURSOR: return setCursor(hwnd, lParam);
         case WM_MOUSEACTIVATE:
             if (HWND parent = GetAncestor(hwnd, GA_PARENT)) {

@@ -178,4 +178,22 @@ UINT_PTR addSubclass(HWND hwnd, SubclassFunction subclass) {
 
 bool removeSubclass(HWND hwnd, UINT_PTR id) { return removeNode(hwnd, nullptr, id) == TRUE; }
 
+LRESULT callBehindSubclass(HWND hwnd, UINT_PTR id, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto found = chains.find(hwnd);
+    const auto node = findNode(hwnd, nullptr, id);
+    if (found == chains.end() || !node) return platform::detail::callWindow(hwnd, message, wParam, lParam);
+    const std::shared_ptr<Chain> chain = found->second;
+    ++chain->depth;
+    LRESULT result;
+    try {
+        result = callFrom(chain, node.get(), hwnd, message, wParam, lParam);
+    } catch (...) {
+        --chain->depth;
+        throw;
+    }
+    --chain->depth;
+    settle(hwnd, chain);
+    return result;
+}
+
 }  // namespace platform

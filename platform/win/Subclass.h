@@ -41,4 +41,9 @@ using SubclassFunction = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
 UINT_PTR addSubclass(HWND hwnd, SubclassFunction subclass);
 bool removeSubclass(HWND hwnd, UINT_PTR id);
 
+// Passes a message to what stands behind the closure subclass `id` in the window's chain (the
+// next subclass, or the window's procedure), from inside a call of the chain or outside one. A
+// subclass that is no longer in the chain passes it to the window's current procedure.
+LRESULT callBehindSubclass(HWND hwnd, UINT_PTR id, UINT message, WPARAM wParam, LPARAM lParam);
+
 }  // namespace platform

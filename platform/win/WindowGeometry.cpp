@@ -1,5 +1,6 @@
 #include "platform/win/WindowGeometry.h"
 
+#include "platform/win/SystemMetrics.h"
 #include "platform/win/Window.h"
 
 #include <algorithm>
@@ -18,7 +19,10 @@ FrameInsets frameInsets(DWORD style, DWORD exStyle, bool child) {
         edge = 1;
     }
     if (exStyle & WS_EX_CLIENTEDGE) edge += 2;
-    return FrameInsets{edge, edge, edge, edge};
+    // The standard scroll bars lie inside the border, along the right and bottom sides.
+    const LONG vertical = (style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+    const LONG horizontal = (style & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+    return FrameInsets{edge, edge, edge + vertical, edge + horizontal};
 }
 
 FrameInsets frameInsets(const Window& window) {

@@ -23,7 +23,8 @@ struct FrameInsets {
 };
 
 // The frame the window system draws around the client area: 1 pixel for WS_BORDER, 2 for
-// WS_EX_CLIENTEDGE, 3 for a dialog or sizing frame of a child or popup. A top-level window with a
+// WS_EX_CLIENTEDGE, 3 for a dialog or sizing frame of a child or popup, and inside those the
+// standard scroll bars of WS_VSCROLL (right) and WS_HSCROLL (bottom). A top-level window with a
 // caption gets its frame from the desktop's window manager, outside the window.
 FrameInsets frameInsets(DWORD style, DWORD exStyle, bool child);
 FrameInsets frameInsets(const Window& window);

@@ -46,6 +46,14 @@ struct WindowClassRecord {
     int windowCount = 0;
 };
 
+// One standard scroll bar (ScrollBar.h).
+struct ScrollBarState {
+    int min = 0;
+    int max = 0;
+    UINT page = 0;
+    int pos = 0;
+};
+
 struct Window {
     HWND handle = nullptr;
     DWORD threadId = 0;
@@ -84,6 +92,7 @@ struct Window {
     RECT restoreRect;                         // a maximised or minimised window's rectangle before
     std::vector<std::pair<std::string, HANDLE>> props;  // SetProp, names compared without case
     HWND lastFocus = nullptr;                 // a top-level window's focus, given back on activation
+    ScrollBarState scrollBars[2];             // SB_HORZ, SB_VERT (shown by WS_HSCROLL, WS_VSCROLL)
 };
 
 class WindowTable {

@@ -1,0 +1,121 @@
+// The code-page calls by number, checked against python3's codecs for the same text.
+#include "platform/text/MultiByte.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/runtime/tests/RunProgram.h"
+#include "platform/thread/LastError.h"
+
+namespace {
+
+std::u16string decode(UINT codePage, const std::string& bytes, DWORD flags = 0) {
+    const int n = MultiByteToWideChar(codePage, flags, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::u16string text(static_cast<std::size_t>(n), u'\0');
+    if (n > 0) MultiByteToWideChar(codePage, flags, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
+    return text;
+}
+
+std::string encode(UINT codePage, const std::u16string& text) {
+    const int n = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(n), '\0');
+    if (n > 0) WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), bytes.data(), n, nullptr, nullptr);
+    return bytes;
+}
+
+// The bytes python3 encodes `text` (given as \u escapes) to in its codec `codec`, as hex.
+std::string pythonBytes(const std::string& codec, const std::string& escapedText) {
+    const auto run = platform::testing::runProgram(
+        {"python3", "-c", "import sys; print(sys.argv[2].encode('utf-8').decode('unicode_escape').encode(sys.argv[1]).hex())",
+         codec, escapedText});
+    std::string hex = run.output;
+    while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r')) hex.pop_back();
+    return run.status == 0 ? hex : "python3 failed";
+}
+
+std::string hexOf(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char b : bytes) {
+        hex += digits[b >> 4];
+        hex += digits[b & 0xF];
+    }
+    return hex;
+}
+
+TEST(MultiByte, CodePagesAgreeWithPython) {
+    struct Case {
+        const char* name;
+        UINT codePage;
+        const char* codec;
+        const char* escaped;  // the text as python \u escapes
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"latin1", 28591, "latin-1", "Caf\\u00e9 \\u00b0C", u"Caf\u00e9 \u00b0C"},
+        {"latin9 euro", 28605, "iso8859-15", "\\u20ac 5", u"\u20ac 5"},
+        {"windows-1252 quotes", 1252, "cp1252", "\\u201cx\\u201d \\u20ac", u"\u201cx\u201d \u20ac"},
+        {"system code page", CP_ACP, "cp1252", "Descri\\u00e7\\u00e3o", u"Descri\u00e7\u00e3o"},
+        {"cyrillic", 1251, "cp1251", "\\u0414\\u0430", u"\u0414\u0430"},
+        {"greek iso", 28597, "iso8859-7", "\\u03b1\\u03b2", u"\u03b1\u03b2"},
+        {"shift-jis", 932, "cp932", "\\u65e5\\u672c", u"\u65e5\u672c"},
+        {"gbk", 936, "gbk", "\\u4e2d\\u6587", u"\u4e2d\u6587"},
+        {"big5", 950, "cp950", "\\u4e2d\\u6587", u"\u4e2d\u6587"},
+        {"korean", 949, "cp949", "\\ud55c", u"\ud55c"},
+        {"gb18030 outside the BMP", 54936, "gb18030", "\\U0001F600", u"\U0001F600"},
+        {"oem us", 437, "cp437", "\\u00e9\\u2593", u"\u00e9\u2593"},
+        {"oem russian", 866, "cp866", "\\u0416", u"\u0416"},
+        {"mac roman", 10000, "mac-roman", "\\u00e9\\u2122", u"\u00e9\u2122"},
+        {"utf-8", CP_UTF8, "utf-8", "\\u00e9\\U0001F600", u"\u00e9\U0001F600"},
+        {"utf-7", CP_UTF7, "utf-7", "Hi \\u00e9", u"Hi \u00e9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string expected = pythonBytes(c.codec, c.escaped);
+        EXPECT_EQ(hexOf(encode(c.codePage, c.text)), expected);
+        std::string bytes;
+        for (std::size_t i = 0; i + 1 < expected.size(); i += 2)
+            bytes += static_cast<char>(std::stoi(expected.substr(i, 2), nullptr, 16));
+        EXPECT_EQ(decode(c.codePage, bytes), c.text);
+    }
+}
+
+TEST(MultiByte, WhatDoesNotConvertIsReplaced) {
+    EXPECT_EQ(decode(CP_UTF8, "a\xC3"), u"a\uFFFD");                 // a cut sequence
+    EXPECT_EQ(decode(CP_UTF8, "\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // an encoded surrogate
+    EXPECT_EQ(decode(1252, "\x81\x80"), u"\u0081\u20AC");             // the undefined bytes are C1 controls
+    EXPECT_EQ(encode(1252, u"\u0414x"), "?x");
+    EXPECT_EQ(encode(28591, u"\u20AC"), "?");
+    EXPECT_EQ(encode(CP_UTF8, std::u16string{u'a', char16_t(0xD800)}), "a\xEF\xBF\xBD");
+
+    BOOL used = FALSE;
+    const std::u16string text = u"x\u0414";
+    char out[8] = {};
+    EXPECT_EQ(WideCharToMultiByte(1251, 0, text.data(), 2, out, 8, "#", &used), 2);
+    EXPECT_FALSE(used);
+    EXPECT_EQ(WideCharToMultiByte(28591, 0, text.data(), 2, out, 8, "#", &used), 2);
+    EXPECT_TRUE(used);
+    EXPECT_EQ(std::string(out, 2), "x#");
+}
+
+TEST(MultiByte, FailuresSayWhy) {
+    const char bytes[] = "abc";
+    WCHAR out[2];
+    EXPECT_EQ(MultiByteToWideChar(720, 0, bytes, 3, out, 2), 0);  // iconv has no Arabic DOS page
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_FALSE(IsValidCodePage(720));
+    EXPECT_TRUE(IsValidCodePage(1252));
+    EXPECT_TRUE(IsValidCodePage(936));
+    EXPECT_EQ(MultiByteToWideChar(1252, 0, bytes, 3, out, 2), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "\xFF", 1, out, 2), 0);
+    EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION);
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, bytes, 0, out, 2), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    // -1 reads to the terminator and counts it.
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, bytes, -1, nullptr, 0), 4);
+    EXPECT_EQ(GetACP(), 1252u);
+}
+
+}  // namespace
