@@ -1,0 +1,16 @@
+// The library Tessary: loading it makes its classes creatable by their names, the text box
+// "Tessary.BVtext", the label "Tessary.BVlabel" and the functions object "Tessary.BVfunctions".
+#include "platform/com/ComModule.h"
+#include "unicodecontrols/BVtext.h"
+
+namespace tessary {
+namespace {
+
+inline constexpr std::string_view kTypeLibraryId = "{5C2E8A41-0B7D-4F36-8E19-D4A6B3C7F802}";
+
+platform::ComModule module({{kBVtextClsid, std::string(kBVtextProgId), "BVtext Control", "Apartment",
+                             [] { return platform::unknownOf(platform::makeObject<BVtext>()); }}},
+                           "1.0", std::string(kTypeLibraryId));
+
+}  // namespace
+}  // namespace tessary
