@@ -13,7 +13,7 @@ namespace {
 bool isBlank(char16_t unit) { return unit == u' ' || unit == u'\t'; }
 
 // One line of a paragraph, [first, last) of it, with positions taken from the paragraph's.
-EditLine lineOf(std::size_t paragraphStart, const std::vector<int>& x, std::size_t first, std::size_t last,
+EditLine makeLine(std::size_t paragraphStart, const std::vector<int>& x, std::size_t first, std::size_t last,
                 std::size_t breakLength) {
     EditLine line;
     line.start = paragraphStart + first;
@@ -58,7 +58,7 @@ void EditLayout::build(std::u16string_view text, std::optional<int> wrapWidth, c
                 last = cut;
             }
             const bool paragraphEnd = last == paragraph.size();
-            lines_.push_back(lineOf(start, x, first, last, paragraphEnd ? breakLength : 0));
+            lines_.push_back(makeLine(start, x, first, last, paragraphEnd ? breakLength : 0));
             maxWidth_ = std::max(maxWidth_, lines_.back().width());
             if (paragraphEnd) break;
             first = last;

@@ -37,6 +37,13 @@ std::optional<std::string> runIconv(std::string_view in, const char* to, const c
         srcLeft -= skip;
         out.append(replacement);
     }
+    if (ok) {
+        // Encoders with a shift state (UTF-7) end their last sequence on a flush.
+        char* dst = buffer.data();
+        size_t dstLeft = buffer.size();
+        if (iconv(cd, nullptr, nullptr, &dst, &dstLeft) != static_cast<size_t>(-1))
+            out.append(buffer.data(), buffer.size() - dstLeft);
+    }
     iconv_close(cd);
     if (!ok) return std::nullopt;
     return out;

@@ -127,7 +127,9 @@ std::optional<std::string> encode(UINT codePage, std::u16string_view text, const
     } else {
         const std::string name = iconvName(codePage);
         const bool exact = defaultChar == nullptr && usedDefault == nullptr;
-        if (exact || codePage == CP_UTF7 || codePage == CP_UTF8) {
+        if (codePage == CP_UTF8) {
+            bytes = platform::utf16ToUtf8(text);  // a lone surrogate becomes U+FFFD
+        } else if (exact || codePage == CP_UTF7) {
             auto converted = platform::encodeFromUtf16(text, name.c_str());
             if (!converted) return std::nullopt;
             bytes = std::move(*converted);
