@@ -1,6 +1,8 @@
 // The library Tessary: loading it makes its classes creatable by their names, the text box
 // "Tessary.BVtext", the label "Tessary.BVlabel" and the functions object "Tessary.BVfunctions".
 #include "platform/com/ComModule.h"
+#include "unicodecontrols/BVfunctions.h"
+#include "unicodecontrols/BVlabel.h"
 #include "unicodecontrols/BVtext.h"
 
 namespace tessary {
@@ -9,7 +11,11 @@ namespace {
 inline constexpr std::string_view kTypeLibraryId = "{5C2E8A41-0B7D-4F36-8E19-D4A6B3C7F802}";
 
 platform::ComModule module({{kBVtextClsid, std::string(kBVtextProgId), "BVtext Control", "Apartment",
-                             [] { return platform::unknownOf(platform::makeObject<BVtext>()); }}},
+                             [] { return platform::unknownOf(platform::makeObject<BVtext>()); }},
+                            {kBVlabelClsid, std::string(kBVlabelProgId), "BVlabel Control", "Apartment",
+                             [] { return platform::unknownOf(platform::makeObject<BVlabel>()); }},
+                            {kBVfunctionsClsid, std::string(kBVfunctionsProgId), "BVfunctions Object", "Apartment",
+                             [] { return platform::unknownOf(platform::makeObject<BVfunctions>()); }}},
                            "1.0", std::string(kTypeLibraryId));
 
 }  // namespace
