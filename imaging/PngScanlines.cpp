@@ -111,7 +111,8 @@ std::array<IndexedPixel, 256> IndexedPixels(const PngImageInfo& info) {
             }
             continue;
         }
-        const std::uint8_t alpha = info.transColor == -1 ? 255 : info.transBytes[i];
+        // A tRNS chunk that came before a later header changed the colour type may be short.
+        const std::uint8_t alpha = info.transColor == -1 || i >= info.transBytes.size() ? 255 : info.transBytes[i];
         if (alpha == 0) {
             table[i] = {true, {}};  // its colour is never read
         } else if (3 * i + 2 < palette.size()) {
@@ -125,7 +126,7 @@ std::uint16_t Sample16(const std::uint8_t* at) { return static_cast<std::uint16_
 
 }  // namespace
 
-PngScanlineDecoder::PngScanlineDecoder(const PngImageInfo& info, DibPixels target)
+PngScanlineDecoder::PngScanlineDecoder(const PngImageInfo& info, DecodedPicture& target)
     : info_(info), target_(target), sizes_(PixelSizesOf(info.pngColorType, info.pngBitDepth)) {}
 
 bool PngScanlineDecoder::Unfilter(std::span<std::uint8_t> buffer, std::uint64_t r, std::uint64_t S) const {
@@ -143,7 +144,10 @@ bool PngScanlineDecoder::Unfilter(std::span<std::uint8_t> buffer, std::uint64_t 
 bool PngScanlineDecoder::DecodeNonInterlaced(std::span<std::uint8_t> data) {
     const std::uint64_t S = RowBytes(static_cast<std::uint64_t>(info_.pngWidth), sizes_.bitsPerPixel) + 1;
     const auto height = static_cast<std::uint64_t>(info_.pngHeight);
-    if (data.size() < height * S) return false;
+    if (data.size() < height * S) {
+        failure_ = PictureError::Truncated;
+        return false;
+    }
     // An unknown filter type leaves its scanline as it was stored.
     for (std::uint64_t r = 0; r < height; ++r) Unfilter(data, r, S);
     return Convert(data, kNonInterlacedPass, height, S);
@@ -164,10 +168,17 @@ bool PngScanlineDecoder::DecodeInterlaced(std::span<const std::uint8_t> data) {
         if (passWidth < 1 || passHeight < 1) continue;
         const std::uint64_t S = RowBytes(passWidth, sizes_.bitsPerPixel) + 1;
         const std::uint64_t passBytes = passHeight * S;
-        if (offset + passBytes > data.size()) return false;
+        if (offset + passBytes > data.size()) {
+            failure_ = PictureError::Truncated;
+            return false;
+        }
         std::memcpy(scratch.data(), data.data() + offset, passBytes);
-        for (std::uint64_t r = 0; r < passHeight; ++r)
-            if (!Unfilter(scratch, r, S)) return false;
+        for (std::uint64_t r = 0; r < passHeight; ++r) {
+            if (!Unfilter(scratch, r, S)) {
+                failure_ = PictureError::BadData;  // a filter type above 4
+                return false;
+            }
+        }
         if (!Convert(scratch, pass, passHeight, S)) return false;
         offset += passBytes;
     }
@@ -218,7 +229,10 @@ bool PngScanlineDecoder::ConvertIndexedGray(std::span<const std::uint8_t> buffer
         unsigned shift = 8 - d;
         for (std::int32_t x = p.startColumn; x < info_.pngWidth; x += p.columnStep) {
             const IndexedPixel& pixel = pixels[(*s >> shift) & mask];
-            if (!pixel.valid) return false;
+            if (!pixel.valid) {
+                failure_ = PictureError::BadColorIndex;
+                return false;
+            }
             std::memcpy(out + 4 * static_cast<std::size_t>(x), pixel.bgra.data(), 4);
             if (shift > 0) {
                 shift -= d;
@@ -235,14 +249,13 @@ bool PngScanlineDecoder::Convert16Bit(std::span<const std::uint8_t> buffer, int 
                                       std::uint64_t S) const {
     const Adam7Pass& p = adam7Table[pass];
     const std::uint32_t step = sizes_.filterStep;
-    // The tRNS key as whole 16-bit samples (gray, or red, green, blue); the header's tests
-    // guarantee the chunk was long enough whenever transColor is set.
-    const bool keyed = info_.transColor != -1;
+    // The tRNS key as whole 16-bit samples (gray, or red, green, blue). A later tRNS chunk too
+    // short to give a key keeps the earlier key but not its bytes: then there is no key.
+    const std::size_t samples = info_.pngColorType == kRgb ? 3 : 1;
+    const bool keyed = info_.transColor != -1 && info_.transBytes.size() >= 2 * samples;
     std::array<std::uint16_t, 3> key{};
-    if (keyed) {
-        const std::size_t samples = info_.pngColorType == kRgb ? 3 : 1;
+    if (keyed)
         for (std::size_t i = 0; i < samples; ++i) key[i] = Sample16(info_.transBytes.data() + 2 * i);
-    }
     for (std::uint64_t j = 0; j < scanlines; ++j) {
         std::uint8_t* out = target_.imageRow(static_cast<std::int32_t>(p.startRow + j * p.rowStep));
         const std::uint8_t* s = buffer.data() + j * S + 1;

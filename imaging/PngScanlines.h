@@ -21,7 +21,7 @@
 #include <span>
 #include <vector>
 
-#include "imaging/DibPixels.h"
+#include "imaging/DecodedPicture.h"
 #include "imaging/PngFormat.h"
 
 namespace lantrix {
@@ -65,8 +65,8 @@ void UnfilterPaeth(std::span<std::uint8_t> buffer, std::uint64_t r, std::uint64_
 class PngScanlineDecoder {
 public:
     // `info` must describe a format the PNG standard defines, with its palette prepared
-    // (DefaultPalette), and `target` an image of pngWidth x pngHeight pixels, all zero.
-    PngScanlineDecoder(const PngImageInfo& info, DibPixels target);
+    // (DefaultPalette), and `target` a picture of pngWidth x pngHeight pixels, all zero.
+    PngScanlineDecoder(const PngImageInfo& info, DecodedPicture& target);
 
     // Unfilters the scanlines in place (a filter type above 4 leaves its scanline as stored)
     // and converts them. False when the data is shorter than the image's scanlines or a
@@ -76,6 +76,9 @@ public:
     // Copies each pass into one scratch buffer, unfilters and converts it; `data` is not
     // changed. False as above, and for a filter type above 4.
     bool DecodeInterlaced(std::span<const std::uint8_t> data);
+
+    // Why the last decode failed.
+    PictureError failure() const { return failure_; }
 
 private:
     // Unfilters scanline r by its filter-type byte; false for a type above 4.
@@ -90,8 +93,9 @@ private:
                       std::uint64_t S) const;
 
     const PngImageInfo& info_;
-    DibPixels target_;
+    DecodedPicture& target_;
     png::PixelSizes sizes_;
+    mutable PictureError failure_ = PictureError::None;
 };
 
 }  // namespace lantrix

@@ -1,0 +1,280 @@
+// cPNGparser: the chunk loop, the three chunk readers and the decompression (see PngParser.h).
+#include "imaging/PngParser.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "imaging/Inflate.h"
+#include "imaging/PixelBudget.h"
+#include "imaging/PngFormat.h"
+
+namespace lantrix {
+
+using namespace png;
+
+namespace {
+
+constexpr std::array<std::uint8_t, 8> kSignature = {137, 80, 78, 71, 13, 10, 26, 10};
+// A file of this size or less cannot be a picture (the loader's smallest source is one more).
+constexpr std::uint64_t kSmallestFile = 56;
+
+std::uint32_t BigEndian32(const std::uint8_t* at) {
+    return static_cast<std::uint32_t>(at[0]) << 24 | static_cast<std::uint32_t>(at[1]) << 16 |
+           static_cast<std::uint32_t>(at[2]) << 8 | at[3];
+}
+
+std::uint32_t LittleEndian32(const std::uint8_t* at) {
+    return static_cast<std::uint32_t>(at[3]) << 24 | static_cast<std::uint32_t>(at[2]) << 16 |
+           static_cast<std::uint32_t>(at[1]) << 8 | at[0];
+}
+
+bool IsType(std::span<const std::uint8_t> typeAndData, const char (&type)[5]) {
+    return std::memcmp(typeAndData.data(), type, 4) == 0;
+}
+
+bool IsPNGSignature(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= kSignature.size() && std::equal(kSignature.begin(), kSignature.end(), bytes.begin());
+}
+
+}  // namespace
+
+// Where the chunks come from: the caller's bytes, read in place, or a file, read one chunk at a
+// time into a buffer of that chunk's size.
+class PngParser::ChunkSource {
+public:
+    virtual ~ChunkSource() = default;
+    virtual std::uint64_t size() const = 0;
+    // `count` bytes from `offset`, valid until the next call; nothing when they cannot be read.
+    virtual std::optional<std::span<const std::uint8_t>> Read(std::uint64_t offset, std::uint64_t count) = 0;
+};
+
+namespace {
+
+class ByteSource final : public PngParser::ChunkSource {
+public:
+    explicit ByteSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    std::uint64_t size() const override { return bytes_.size(); }
+    std::optional<std::span<const std::uint8_t>> Read(std::uint64_t offset, std::uint64_t count) override {
+        if (offset > bytes_.size() || count > bytes_.size() - offset) return std::nullopt;
+        return bytes_.subspan(offset, count);
+    }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+};
+
+class FileSource final : public PngParser::ChunkSource {
+public:
+    FileSource(std::istream& file, std::uint64_t size) : file_(file), size_(size) {}
+    std::uint64_t size() const override { return size_; }
+    std::optional<std::span<const std::uint8_t>> Read(std::uint64_t offset, std::uint64_t count) override {
+        // The chunk loop has checked the range against the file size before asking.
+        if (offset > size_ || count > size_ - offset) return std::nullopt;
+        buffer_.resize(count);
+        file_.clear();
+        file_.seekg(static_cast<std::streamoff>(offset));
+        file_.read(reinterpret_cast<char*>(buffer_.data()), static_cast<std::streamsize>(count));
+        if (static_cast<std::uint64_t>(file_.gcount()) != count) return std::nullopt;
+        return std::span<const std::uint8_t>(buffer_);
+    }
+    void Release() {
+        buffer_.clear();
+        buffer_.shrink_to_fit();
+    }
+
+private:
+    std::istream& file_;
+    std::uint64_t size_;
+    std::vector<std::uint8_t> buffer_;
+};
+
+}  // namespace
+
+bool PngParser::LoadStream(std::span<const std::uint8_t> stream, DecodedPicture& dibClass) {
+    if (!IsPNGSignature(stream)) return false;
+    ByteSource source(stream);
+    return ParseChunks(source, dibClass);
+}
+
+bool PngParser::LoadStream(std::span<const std::uint8_t> stream, DecodedPicture& dibClass,
+                           std::int64_t streamOffset, std::int64_t streamLength) {
+    if (streamOffset < 0 || streamLength < 0 || static_cast<std::uint64_t>(streamOffset) > stream.size() ||
+        static_cast<std::uint64_t>(streamLength) > stream.size() - static_cast<std::uint64_t>(streamOffset))
+        return false;
+    return LoadStream(stream.subspan(static_cast<std::size_t>(streamOffset), static_cast<std::size_t>(streamLength)),
+                      dibClass);
+}
+
+bool PngParser::LoadFile(std::istream& file, DecodedPicture& dibClass) {
+    file.clear();
+    file.seekg(0, std::ios::end);
+    const std::streamoff end = file.tellg();
+    if (end < 0 || static_cast<std::uint64_t>(end) <= kSmallestFile) return false;
+    FileSource source(file, static_cast<std::uint64_t>(end));
+    const auto head = source.Read(0, kSignature.size());
+    if (!head || !IsPNGSignature(*head)) return false;
+    const bool result = ParseChunks(source, dibClass);
+    source.Release();
+    return result;
+}
+
+bool PngParser::CrcMismatch(std::span<const std::uint8_t> typeAndData, std::uint32_t storedCrc) const {
+    return storedCrc != 0 && !zlib_.ChunkCRC(typeAndData, storedCrc);
+}
+
+bool PngParser::ParseChunks(ChunkSource& source, DecodedPicture& host) {
+    // The signature matched: from here on the answer is True, with or without a picture.
+    host.Destroy();
+    info_ = {};
+    expectedSize_ = 0;
+    const bool crcChecking = useZlib_ && zlib_.InitZlib();
+    if (!useZlib_) zlib_ = PngReaderZlib(nullptr);
+
+    std::vector<std::uint8_t> collected;
+    collected.reserve(source.size() / 2 + 1);
+    PictureError error = PictureError::None;
+    std::uint64_t position = kSignature.size();
+    for (;;) {
+        const std::uint64_t remaining = source.size() - position;
+        if (remaining < 12) {
+            error = PictureError::Truncated;  // the data ends without IEND
+            break;
+        }
+        const auto lengthField = source.Read(position, 4);
+        if (!lengthField) {
+            error = PictureError::Truncated;
+            break;
+        }
+        const std::uint32_t length = BigEndian32(lengthField->data());
+        // A length with its top bit set is negative to the format: refused, never revisited.
+        if (length > 0x7FFFFFFFu) {
+            error = PictureError::BadHeader;
+            break;
+        }
+        if (12 + static_cast<std::uint64_t>(length) > remaining) {
+            error = PictureError::Truncated;
+            break;
+        }
+        const auto chunk = source.Read(position + 4, static_cast<std::uint64_t>(length) + 8);
+        if (!chunk) {
+            error = PictureError::Truncated;
+            break;
+        }
+        const std::span<const std::uint8_t> typeAndData = chunk->first(static_cast<std::size_t>(length) + 4);
+        const std::uint32_t storedCrc = crcChecking ? LittleEndian32(chunk->data() + length + 4) : 0;
+        position += 12 + static_cast<std::uint64_t>(length);
+
+        if (IsType(typeAndData, "IEND")) break;
+        if (length == 0) continue;
+        if (IsType(typeAndData, "IHDR")) {
+            error = ReadIHDR(typeAndData, storedCrc);
+        } else if (IsType(typeAndData, "PLTE")) {
+            error = ReadPLTE(typeAndData, storedCrc);
+        } else if (IsType(typeAndData, "tRNS")) {
+            ReadTRNS(typeAndData, storedCrc);
+        } else if (IsType(typeAndData, "IDAT")) {
+            if (CrcMismatch(typeAndData, storedCrc)) {
+                error = PictureError::BadChecksum;
+            } else {
+                collected.insert(collected.end(), typeAndData.begin() + 4, typeAndData.end());
+            }
+        }
+        if (error != PictureError::None) break;
+    }
+
+    if (error == PictureError::None && (collected.empty() || info_.pngWidth == 0)) error = PictureError::NoImageData;
+    if (error != PictureError::None) {
+        host.Destroy(error);
+        return true;
+    }
+    Decompress(collected, host);
+    return true;
+}
+
+PictureError PngParser::ReadIHDR(std::span<const std::uint8_t> typeAndData, std::uint32_t storedCrc) {
+    if (CrcMismatch(typeAndData, storedCrc)) return PictureError::BadChecksum;
+    const std::span<const std::uint8_t> data = typeAndData.subspan(4);
+    // The fields take 13 bytes; a shorter header gives no size at all.
+    if (data.size() < 13) return PictureError::BadHeader;
+    info_.pngWidth = static_cast<std::int32_t>(BigEndian32(data.data()));
+    info_.pngHeight = static_cast<std::int32_t>(BigEndian32(data.data() + 4));
+    info_.pngBitDepth = data[8];
+    info_.pngColorType = data[9];
+    info_.pngInterlace = data[12];
+    const std::uint8_t depth = info_.pngBitDepth, colorType = info_.pngColorType;
+    if (info_.pngWidth < 1 || info_.pngHeight < 1 || data[10] != 0 || data[11] != 0 ||
+        (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16) ||
+        (colorType != kGray && colorType != kRgb && colorType != kPalette && colorType != kGrayAlpha &&
+         colorType != kRgba) ||
+        info_.pngInterlace > 1)
+        return PictureError::BadHeader;
+    // Pairs the format does not define (RGB at 4 bits, palette at 16...) have no layout to
+    // decode; refusing them here keeps every filter step at least 1.
+    if (!IsDefinedFormat(colorType, depth)) return PictureError::BadHeader;
+    const auto pixels = static_cast<std::int64_t>(info_.pngWidth) * info_.pngHeight;
+    if (pixels * 32 > 0x7FFFFFFF) return PictureError::BadHeader;
+    if (!WithinPixelBudget(info_.pngWidth, info_.pngHeight)) return PictureError::OverPixelBudget;
+    expectedSize_ = UncompressedSize(static_cast<std::uint64_t>(info_.pngWidth),
+                                     static_cast<std::uint64_t>(info_.pngHeight), colorType, depth,
+                                     info_.pngInterlace == 1);
+    return PictureError::None;
+}
+
+PictureError PngParser::ReadPLTE(std::span<const std::uint8_t> typeAndData, std::uint32_t storedCrc) {
+    if (info_.pngColorType == kGray || info_.pngColorType == kGrayAlpha) return PictureError::None;
+    if (CrcMismatch(typeAndData, storedCrc)) return PictureError::BadChecksum;
+    const std::span<const std::uint8_t> data = typeAndData.subspan(4);
+    if (data.size() % 3 != 0) return PictureError::BadHeader;
+    info_.paletteBytes.assign(data.begin(), data.end());
+    return PictureError::None;
+}
+
+void PngParser::ReadTRNS(std::span<const std::uint8_t> typeAndData, std::uint32_t storedCrc) {
+    if (info_.pngColorType == kGrayAlpha || info_.pngColorType == kRgba) return;
+    if (CrcMismatch(typeAndData, storedCrc)) return;  // a damaged tRNS is passed over
+    const std::span<const std::uint8_t> data = typeAndData.subspan(4);
+    info_.transBytes.assign(data.begin(), data.end());
+    switch (info_.pngColorType) {
+        case kGray:
+            if (data.size() >= 2) info_.transColor = data[1];
+            break;
+        case kRgb:
+            if (data.size() >= 6) info_.transColor = data[1] << 16 | data[3] << 8 | data[5];
+            break;
+        case kPalette:
+            if (info_.transBytes.size() < 256) info_.transBytes.resize(256, 255);
+            info_.transColor = 0;
+            break;
+        default: break;
+    }
+}
+
+void PngParser::Decompress(std::span<const std::uint8_t> collected, DecodedPicture& host) {
+    std::vector<std::uint8_t> output(expectedSize_);
+    std::size_t produced = 0;
+    bool ok = useZlib_ && zlib_.present() && zlib_.ZlibUncompress(output, produced, collected);
+    if (!ok) {
+        std::fill(output.begin(), output.end(), 0);
+        ok = static_cast<bool>(Inflate(output, collected));
+    }
+    if (!ok) {
+        host.Destroy(PictureError::BadData);
+        return;
+    }
+    DefaultPalette(info_);
+    host.Create(info_.pngWidth, info_.pngHeight);
+    PngScanlineDecoder decoder(info_, host);
+    const bool decoded = info_.pngInterlace == 0 ? decoder.DecodeNonInterlaced(output)
+                                                 : decoder.DecodeInterlaced(output);
+    if (!decoded) {
+        host.Destroy(decoder.failure());
+        return;
+    }
+    host.Alpha = info_.pngColorType == kGrayAlpha || info_.pngColorType == kRgba || info_.transColor != -1;
+    host.ImageType = 10;
+}
+
+}  // namespace lantrix

@@ -1,0 +1,78 @@
+// cPNGparser: reads PNG data into a decoded picture. The loader (PictureLoader) offers it every
+// file and byte array first; the icon reader hands it the icon entries that hold PNG data.
+//
+//     DecodedPicture picture;
+//     PngParser png;
+//     if (png.LoadStream(bytes, picture)) {
+//         // PNG: picture.HasImage() tells whether it decoded (else picture.error says why)
+//     }
+//
+// The result is True whenever the data begins with the PNG signature, whether or not decoding
+// then succeeds: it tells the loader that no other reader is to be tried. False means "not
+// PNG", and the picture is left untouched.
+//
+// Format notes:
+// - After the 8-byte signature come chunks: 4 bytes length (big-endian), 4 bytes type, the
+//   data, 4 bytes CRC over type and data. IHDR gives the size and sample format, PLTE the
+//   palette, tRNS the transparency, IDAT (one or more) the zlib-compressed scanlines, IEND
+//   the end. Every other chunk is passed over unread.
+// - CRCs are checked (IHDR, PLTE, IDAT, tRNS) only when zlib is present, and a stored CRC of 0
+//   counts as none. A bad tRNS is ignored; any other bad chunk fails the picture.
+// - The header is refused when a side is below 1, width x height x 32 passes 2^31 - 1, the
+//   picture is larger than the pixel budget, or the colour type and bit depth are not a pair
+//   the format defines; all of this before anything is allocated for the pixels.
+// - The image data is decompressed with zlib when present, else (or when zlib refuses it) with
+//   the library's own Inflate, into a buffer sized once from the header, then unfiltered and
+//   converted (PngScanlines.h).
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <span>
+
+#include "imaging/DecodedPicture.h"
+#include "imaging/PngScanlines.h"
+#include "imaging/ZlibBinding.h"
+
+namespace lantrix {
+
+class PngParser {
+public:
+    // Whether the parse may use the system's zlib; tests pass NoZlib to stand in a machine
+    // without it (no CRCs checked, the own inflate decodes).
+    enum class Zlib { System, None };
+
+    explicit PngParser(Zlib zlib = Zlib::System) : useZlib_(zlib == Zlib::System) {}
+
+    // Decodes `stream` (the whole span) into `dibClass`.
+    bool LoadStream(std::span<const std::uint8_t> stream, DecodedPicture& dibClass);
+    // Decodes the `streamLength` bytes of `stream` from `streamOffset`; a window that does not
+    // lie inside `stream` is refused (False) without reading.
+    bool LoadStream(std::span<const std::uint8_t> stream, DecodedPicture& dibClass, std::int64_t streamOffset,
+                    std::int64_t streamLength);
+    // Decodes an open file, reading one chunk at a time. A file of 56 bytes or less is not PNG.
+    // The read position is left where parsing stopped.
+    bool LoadFile(std::istream& file, DecodedPicture& dibClass);
+
+    // What the chunks said (valid after a call that returned True).
+    const PngImageInfo& info() const { return info_; }
+
+    class ChunkSource;
+
+private:
+    bool ParseChunks(ChunkSource& source, DecodedPicture& host);
+    // Each returns None, or the error that stops the chunk loop.
+    PictureError ReadIHDR(std::span<const std::uint8_t> typeAndData, std::uint32_t storedCrc);
+    PictureError ReadPLTE(std::span<const std::uint8_t> typeAndData, std::uint32_t storedCrc);
+    void ReadTRNS(std::span<const std::uint8_t> typeAndData, std::uint32_t storedCrc);
+    // Decompresses and decodes the collected image data into `host`.
+    void Decompress(std::span<const std::uint8_t> collected, DecodedPicture& host);
+    bool CrcMismatch(std::span<const std::uint8_t> typeAndData, std::uint32_t storedCrc) const;
+
+    bool useZlib_;
+    PngReaderZlib zlib_;
+    PngImageInfo info_;
+    std::uint64_t expectedSize_ = 0;
+};
+
+}  // namespace lantrix
