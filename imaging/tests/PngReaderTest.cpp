@@ -1,0 +1,350 @@
+// The PNG reader's chunk loop, header tests, transparency and pixel conversion, on files built
+// for each case (PngTestSupport.h).
+#include <array>
+#include <gtest/gtest.h>
+#include <random>
+#include <sstream>
+
+#include "imaging/PixelBudget.h"
+#include "imaging/PngParser.h"
+#include "imaging/tests/MagickReference.h"
+#include "imaging/tests/PngTestSupport.h"
+
+namespace lantrix {
+namespace {
+
+using test::Bytes;
+using test::Header;
+using Pixel = std::array<int, 4>;  // blue, green, red, alpha
+
+Pixel PixelAt(DecodedPicture& picture, int x, int y) {
+    const std::uint8_t* p = picture.imageRow(y) + 4 * x;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+struct Decoded {
+    bool isPng = false;
+    DecodedPicture picture;
+};
+
+Decoded Decode(const Bytes& bytes, PngParser::Zlib zlib = PngParser::Zlib::System) {
+    Decoded out;
+    out.isPng = PngParser(zlib).LoadStream(bytes, out.picture);
+    return out;
+}
+
+// A 2 x 1 RGB picture: red, then (0xAA, 0xBB, 0xCC).
+Bytes TwoRgbPixels(std::initializer_list<Bytes> extra = {}) {
+    return test::SimplePng({.width = 2, .height = 1, .bitDepth = 8, .colorType = 2},
+                           {{255, 0, 0, 0xAA, 0xBB, 0xCC}}, extra);
+}
+
+TEST(PngReader, AWindowInsideALargerArrayDecodesLikeTheBytesAlone) {
+    const Bytes png = TwoRgbPixels();
+    Bytes padded(7, 0xEE);
+    padded.insert(padded.end(), png.begin(), png.end());
+    padded.insert(padded.end(), 9, 0xEE);
+    DecodedPicture alone, windowed;
+    ASSERT_TRUE(PngParser().LoadStream(png, alone));
+    ASSERT_TRUE(PngParser().LoadStream(padded, windowed, 7, static_cast<std::int64_t>(png.size())));
+    EXPECT_EQ(windowed.pixels, alone.pixels);
+    // A window that leaves the array is refused before anything is read.
+    DecodedPicture untouched;
+    EXPECT_FALSE(PngParser().LoadStream(padded, untouched, 7, static_cast<std::int64_t>(padded.size())));
+    EXPECT_FALSE(PngParser().LoadStream(padded, untouched, -1, 10));
+}
+
+TEST(PngReader, ChunkLayoutsThatStillDecode) {
+    const Header h{.width = 2, .height = 1, .bitDepth = 8, .colorType = 2};
+    const Bytes raw = test::Scanlines({{255, 0, 0, 0xAA, 0xBB, 0xCC}});
+    const Bytes compressed = test::Compressed(raw);
+    const Bytes firstHalf(compressed.begin(), compressed.begin() + compressed.size() / 2);
+    const Bytes secondHalf(compressed.begin() + compressed.size() / 2, compressed.end());
+    const struct {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"one IDAT", test::PngFile({test::Ihdr(h), test::Chunk("IDAT", compressed), test::Iend()})},
+        {"split IDAT with empty ones",
+         test::PngFile({test::Ihdr(h), test::Chunk("IDAT", {}), test::Chunk("IDAT", firstHalf),
+                        test::Chunk("IDAT", {}), test::Chunk("IDAT", secondHalf), test::Iend()})},
+        {"empty chunks of other types are skipped",
+         test::PngFile({test::Chunk("tEXt", {}), test::Ihdr(h), test::Chunk("PLTE", {}),
+                        test::Chunk("IDAT", compressed), test::Iend()})},
+        {"unknown and private chunks are passed over",
+         test::PngFile({test::Ihdr(h), test::Chunk("prVt", {1, 2, 3}, 0xDEADBEEF), test::Chunk("IDAT", compressed),
+                        test::Chunk("zzZZ", {9}), test::Iend()})},
+        {"bytes after IEND are ignored",
+         [&] {
+             Bytes f = test::PngFile({test::Ihdr(h), test::Chunk("IDAT", compressed), test::Iend()});
+             f.insert(f.end(), {1, 2, 3, 4, 5});
+             return f;
+         }()},
+        {"a non-empty IEND ends the loop",
+         test::PngFile({test::Ihdr(h), test::Chunk("IDAT", compressed), test::Chunk("IEND", {7, 7}),
+                        test::Chunk("IDAT", {0xFF})})},
+        {"a stored CRC of 0 counts as none",
+         test::PngFile({test::Ihdr(h), test::Chunk("IDAT", compressed, 0), test::Iend()})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Decoded d = Decode(c.file);
+        ASSERT_TRUE(d.isPng);
+        ASSERT_TRUE(d.picture.HasImage()) << PictureErrorName(d.picture.error);
+        EXPECT_EQ(PixelAt(d.picture, 0, 0), (Pixel{0, 0, 255, 255}));
+        EXPECT_EQ(PixelAt(d.picture, 1, 0), (Pixel{0xCC, 0xBB, 0xAA, 255}));
+    }
+}
+
+TEST(PngReader, FilesThatArePngButGiveNoPicture) {
+    const Header h{.width = 2, .height = 1, .bitDepth = 8, .colorType = 2};
+    const Bytes raw = test::Scanlines({{255, 0, 0, 0xAA, 0xBB, 0xCC}});
+    Bytes damagedIdat = test::Idat(raw);
+    damagedIdat[10] ^= 1;
+    Bytes withoutIend = test::PngFile({test::Ihdr(h), test::Idat(raw)});
+    Bytes hugeLength = test::PngFile({test::Ihdr(h), test::Idat(raw)});
+    test::PutBigEndian32(hugeLength, 0x80000001u);
+    hugeLength.insert(hugeLength.end(), {'I', 'D', 'A', 'T', 0, 0, 0, 0, 0, 0});
+    const struct {
+        const char* name;
+        Bytes file;
+        PictureError error;
+    } cases[] = {
+        {"the signature alone", test::PngFile({}), PictureError::Truncated},
+        {"no IEND: the last chunk ends with the data", withoutIend, PictureError::Truncated},
+        {"a chunk that reaches past the data",
+         [&] {
+             Bytes f = test::PngFile({test::Ihdr(h), test::Idat(raw), test::Iend()});
+             f.resize(f.size() - 1);
+             return f;
+         }(),
+         PictureError::Truncated},
+        {"a length with its top bit set", hugeLength, PictureError::BadHeader},
+        {"an IDAT byte changed", test::PngFile({test::Ihdr(h), damagedIdat, test::Iend()}), PictureError::BadChecksum},
+        {"no IDAT", test::PngFile({test::Ihdr(h), test::Iend()}), PictureError::NoImageData},
+        {"no IHDR", test::PngFile({test::Idat(raw), test::Iend()}), PictureError::NoImageData},
+        {"IHDR shorter than 13 bytes",
+         test::PngFile({test::Chunk("IHDR", {0, 0, 0, 2, 0, 0, 0, 1, 8, 2}), test::Idat(raw), test::Iend()}),
+         PictureError::BadHeader},
+        {"PLTE length not a multiple of 3",
+         test::PngFile({test::Ihdr(h), test::Chunk("PLTE", {1, 2, 3, 4}), test::Idat(raw), test::Iend()}),
+         PictureError::BadHeader},
+        {"image data that does not inflate",
+         test::PngFile({test::Ihdr(h), test::Chunk("IDAT", {0x78, 0x9C, 0xFF, 0xFF, 0xFF}), test::Iend()}),
+         PictureError::BadData},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Decoded d = Decode(c.file);
+        EXPECT_TRUE(d.isPng);
+        EXPECT_FALSE(d.picture.HasImage());
+        EXPECT_STREQ(PictureErrorName(d.picture.error), PictureErrorName(c.error));
+    }
+}
+
+TEST(PngReader, HeaderTestsRefuseWhatTheFormatDoesNotHave) {
+    const struct {
+        const char* name;
+        Header header;
+    } cases[] = {
+        {"width 0", {.width = 0}},
+        {"height 0", {.height = 0}},
+        {"compression method 1", {.compression = 1}},
+        {"filter method 1", {.filter = 1}},
+        {"bit depth 3", {.bitDepth = 3}},
+        {"colour type 1", {.colorType = 1}},
+        {"colour type 5", {.colorType = 5}},
+        {"interlace method 2", {.interlace = 2}},
+        {"RGB at 4 bits", {.bitDepth = 4, .colorType = 2}},
+        {"gray with alpha at 2 bits", {.bitDepth = 2, .colorType = 4}},
+        {"palette at 16 bits", {.bitDepth = 16, .colorType = 3}},
+        {"width with the top bit set", {.width = 0x80000000u}},
+        {"67,108,864 x 1 pixels", {.width = 67108864}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Decoded d = Decode(test::SimplePng(c.header, {{0, 0, 0, 0, 0, 0}}));
+        EXPECT_TRUE(d.isPng);
+        EXPECT_FALSE(d.picture.HasImage());
+        EXPECT_EQ(d.picture.error, PictureError::BadHeader);
+    }
+    // The largest picture the header allows passes its tests (no data: nothing is decoded).
+    Decoded largest = Decode(test::PngFile({test::Ihdr({.width = 67108863}), test::Iend()}));
+    EXPECT_EQ(largest.picture.error, PictureError::NoImageData);
+}
+
+TEST(PngReader, PicturesOverThePixelBudgetAreRefusedBeforeDecoding) {
+    ScopedPixelBudget budget(100);
+    Decoded fits = Decode(test::SimplePng({.width = 10, .height = 10}, std::vector<Bytes>(10, Bytes(10, 7))));
+    EXPECT_TRUE(fits.picture.HasImage());
+    Decoded over = Decode(test::SimplePng({.width = 11, .height = 10}, std::vector<Bytes>(10, Bytes(11, 7))));
+    EXPECT_FALSE(over.picture.HasImage());
+    EXPECT_EQ(over.picture.error, PictureError::OverPixelBudget);
+}
+
+TEST(PngReader, DataThatIsNotPngLeavesThePictureAlone) {
+    DecodedPicture picture;
+    picture.Create(1, 1);
+    EXPECT_FALSE(PngParser().LoadStream(Bytes{137, 80, 78, 71, 13, 10, 26}, picture));
+    EXPECT_FALSE(PngParser().LoadStream(Bytes{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0}, picture));
+    EXPECT_TRUE(picture.HasImage());
+    // A file of 56 bytes or less is not PNG, whatever it starts with.
+    Bytes small = test::PngFile({});
+    small.resize(56, 0);
+    std::istringstream file(std::string(small.begin(), small.end()));
+    EXPECT_FALSE(PngParser().LoadFile(file, picture));
+    EXPECT_TRUE(picture.HasImage());
+}
+
+TEST(PngReader, TransparencyChunks) {
+    // Colour type 2 at 8 bits: exactly the pixels (AA, BB, CC) become transparent.
+    Decoded keyed = Decode(TwoRgbPixels({test::Chunk("tRNS", {0, 0xAA, 0, 0xBB, 0, 0xCC})}));
+    EXPECT_EQ(PixelAt(keyed.picture, 0, 0), (Pixel{0, 0, 255, 255}));
+    EXPECT_EQ(PixelAt(keyed.picture, 1, 0), (Pixel{0, 0, 0, 0}));
+    EXPECT_TRUE(keyed.picture.Alpha);
+
+    // With zlib a damaged tRNS is passed over; without zlib no CRC is checked and it is used.
+    const Bytes damaged = TwoRgbPixels({test::Chunk("tRNS", {0, 0xAA, 0, 0xBB, 0, 0xCC}, 0x12345678)});
+    Decoded checked = Decode(damaged);
+    EXPECT_EQ(PixelAt(checked.picture, 1, 0), (Pixel{0xCC, 0xBB, 0xAA, 255}));
+    EXPECT_FALSE(checked.picture.Alpha);
+    Decoded unchecked = Decode(damaged, PngParser::Zlib::None);
+    EXPECT_EQ(PixelAt(unchecked.picture, 1, 0), (Pixel{0, 0, 0, 0}));
+
+    // A tRNS too short for its colour type gives no key.
+    Decoded shortKey = Decode(TwoRgbPixels({test::Chunk("tRNS", {0, 0xAA, 0, 0xBB})}));
+    EXPECT_EQ(PixelAt(shortKey.picture, 1, 0), (Pixel{0xCC, 0xBB, 0xAA, 255}));
+
+    // Palette with 3 alphas: the other 253 entries stay opaque.
+    const Bytes palette{10, 20, 30, 40, 50, 60, 70, 80, 90, 200, 100, 50};
+    Decoded indexed = Decode(test::SimplePng({.width = 4, .height = 1, .colorType = 3}, {{0, 1, 2, 3}},
+                                             {test::Chunk("PLTE", palette), test::Chunk("tRNS", {0, 255, 128})}));
+    EXPECT_EQ(PixelAt(indexed.picture, 0, 0), (Pixel{0, 0, 0, 0}));
+    EXPECT_EQ(PixelAt(indexed.picture, 1, 0), (Pixel{60, 50, 40, 255}));
+    EXPECT_EQ(PixelAt(indexed.picture, 2, 0), (Pixel{90 * 128 / 255, 80 * 128 / 255, 70 * 128 / 255, 128}));
+    EXPECT_EQ(PixelAt(indexed.picture, 3, 0), (Pixel{50, 100, 200, 255}));
+
+    // Gray with key 0: exactly the black pixels are transparent.
+    Decoded gray = Decode(test::SimplePng({.width = 3, .height = 1}, {{0, 1, 255}}, {test::Chunk("tRNS", {0, 0})}));
+    EXPECT_EQ(PixelAt(gray.picture, 0, 0), (Pixel{0, 0, 0, 0}));
+    EXPECT_EQ(PixelAt(gray.picture, 1, 0), (Pixel{1, 1, 1, 255}));
+    EXPECT_TRUE(gray.picture.Alpha);
+}
+
+TEST(PngReader, SixteenBitKeysCompareWholeSamples) {
+    // Samples 0x12FF, 0x5600, 0x9A00 match the key; 0x1234, 0x5600, 0x9A00 share its high bytes
+    // but not its low ones, so they stay opaque.
+    const Header h{.width = 2, .height = 1, .bitDepth = 16, .colorType = 2};
+    const Bytes row = test::PackSamples({0x12FF, 0x5600, 0x9A00, 0x1234, 0x5600, 0x9A00}, 16);
+    Decoded d = Decode(test::SimplePng(h, {row}, {test::Chunk("tRNS", {0x12, 0xFF, 0x56, 0x00, 0x9A, 0x00})}));
+    EXPECT_EQ(PixelAt(d.picture, 0, 0), (Pixel{0, 0, 0, 0}));
+    EXPECT_EQ(PixelAt(d.picture, 1, 0), (Pixel{0x9A, 0x56, 0x12, 255}));
+
+    const Header g{.width = 2, .height = 1, .bitDepth = 16, .colorType = 0};
+    Decoded gray = Decode(test::SimplePng(g, {test::PackSamples({0x1200, 0x12FF}, 16)}, {test::Chunk("tRNS", {0x12, 0x00})}));
+    EXPECT_EQ(PixelAt(gray.picture, 0, 0), (Pixel{0, 0, 0, 0}));
+    EXPECT_EQ(PixelAt(gray.picture, 1, 0), (Pixel{0x12, 0x12, 0x12, 255}));
+}
+
+TEST(PngReader, PixelConversion) {
+    // Premultiplication rounds down; alpha 0 stores four zeros; the first row is the top.
+    Decoded rgba = Decode(test::SimplePng({.width = 4, .height = 2, .colorType = 6},
+                                          {{200, 100, 50, 128, 1, 1, 1, 254, 255, 255, 255, 128, 9, 9, 9, 0},
+                                           {1, 2, 3, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}));
+    EXPECT_EQ(PixelAt(rgba.picture, 0, 0), (Pixel{25, 50, 100, 128}));
+    EXPECT_EQ(PixelAt(rgba.picture, 1, 0), (Pixel{0, 0, 0, 254}));
+    EXPECT_EQ(PixelAt(rgba.picture, 2, 0), (Pixel{128, 128, 128, 128}));
+    EXPECT_EQ(PixelAt(rgba.picture, 3, 0), (Pixel{0, 0, 0, 0}));
+    EXPECT_EQ(rgba.picture.memoryRow(1)[0], 25);  // top row in the last memory row
+    EXPECT_EQ(PixelAt(rgba.picture, 0, 1), (Pixel{3, 2, 1, 255}));
+    EXPECT_TRUE(rgba.picture.Alpha);  // colour type 6, whatever the pixels
+
+    Decoded gray2 = Decode(test::SimplePng({.width = 4, .height = 1, .bitDepth = 2}, {{0b00011011}}));
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(PixelAt(gray2.picture, x, 0)[0], 85 * x);
+    EXPECT_FALSE(gray2.picture.Alpha);
+    Decoded gray4 = Decode(test::SimplePng({.width = 2, .height = 1, .bitDepth = 4}, {{0x1F}}));
+    EXPECT_EQ(PixelAt(gray4.picture, 0, 0), (Pixel{17, 17, 17, 255}));
+
+    // A 1-bit palette picture without PLTE is black and white.
+    Decoded mono = Decode(test::SimplePng({.width = 2, .height = 1, .bitDepth = 1, .colorType = 3}, {{0b01000000}}));
+    EXPECT_EQ(PixelAt(mono.picture, 0, 0), (Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(PixelAt(mono.picture, 1, 0), (Pixel{255, 255, 255, 255}));
+
+    // 16-bit samples keep their high byte.
+    Decoded deep = Decode(test::SimplePng({.width = 1, .height = 1, .bitDepth = 16}, {{0x12, 0xFF}}));
+    EXPECT_EQ(PixelAt(deep.picture, 0, 0), (Pixel{0x12, 0x12, 0x12, 255}));
+
+    Decoded opaque = Decode(TwoRgbPixels());
+    EXPECT_FALSE(opaque.picture.Alpha);
+    EXPECT_EQ(opaque.picture.ImageType, 10);
+}
+
+TEST(PngReader, APaletteIndexBeyondThePaletteGivesNoPicture) {
+    Decoded d = Decode(test::SimplePng({.width = 2, .height = 1, .colorType = 3}, {{0, 2}},
+                                       {test::Chunk("PLTE", {1, 2, 3, 4, 5, 6})}));
+    EXPECT_TRUE(d.isPng);
+    EXPECT_FALSE(d.picture.HasImage());
+    EXPECT_EQ(d.picture.error, PictureError::BadColorIndex);
+}
+
+TEST(PngReader, FilterTypesAboveFourPassOnlyWithoutInterlace) {
+    const Bytes plain = test::PngFile(
+        {test::Ihdr({.width = 2, .height = 1}), test::Idat(test::Scanlines({{5, 6}}, 7)), test::Iend()});
+    Decoded d = Decode(plain);
+    ASSERT_TRUE(d.picture.HasImage());
+    EXPECT_EQ(PixelAt(d.picture, 1, 0), (Pixel{6, 6, 6, 255}));
+
+    const Bytes interlaced = test::PngFile({test::Ihdr({.width = 1, .height = 1, .interlace = 1}),
+                                            test::Idat(test::Scanlines({{5}}, 7)), test::Iend()});
+    Decoded i = Decode(interlaced);
+    EXPECT_TRUE(i.isPng);
+    EXPECT_FALSE(i.picture.HasImage());
+}
+
+// Every format the standard allows, every size from 1 x 1 to 9 x 9: the interlaced encoding of
+// a random picture decodes to the same pixels as the plain one (passes of width or height 0,
+// one-row pictures and single-pixel pictures included).
+TEST(PngReader, InterlacedAndPlainEncodingsGiveTheSamePixels) {
+    const struct {
+        std::uint8_t colorType;
+        unsigned channels;
+        std::vector<std::uint8_t> depths;
+    } formats[] = {
+        {0, 1, {1, 2, 4, 8, 16}}, {2, 3, {8, 16}}, {3, 1, {1, 2, 4, 8}}, {4, 2, {8, 16}}, {6, 4, {8, 16}},
+    };
+    std::mt19937 random(7);
+    Bytes palette(256 * 3);
+    for (auto& b : palette) b = static_cast<std::uint8_t>(random());
+    for (const auto& format : formats) {
+        for (const std::uint8_t depth : format.depths) {
+            for (std::uint32_t width = 1; width <= 9; ++width) {
+                for (std::uint32_t height = 1; height <= 9; ++height) {
+                    SCOPED_TRACE(testing::Message() << "colour type " << int(format.colorType) << ", depth "
+                                                    << int(depth) << ", " << width << " x " << height);
+                    std::vector<std::vector<std::uint16_t>> samples(height);
+                    std::vector<Bytes> rows;
+                    for (auto& row : samples) {
+                        for (std::uint32_t i = 0; i < width * format.channels; ++i)
+                            row.push_back(static_cast<std::uint16_t>(random() & ((1u << depth) - 1)));
+                        rows.push_back(test::PackSamples(row, depth));
+                    }
+                    Header h{.width = width, .height = height, .bitDepth = depth, .colorType = format.colorType};
+                    const Bytes plte = test::Chunk("PLTE", palette);
+                    const Bytes plain = format.colorType == 3 ? test::SimplePng(h, rows, {plte}) : test::SimplePng(h, rows);
+                    h.interlace = 1;
+                    const Bytes data = test::Idat(test::InterlacedScanlines(samples, format.channels, depth));
+                    const Bytes interlaced = format.colorType == 3
+                                                 ? test::PngFile({test::Ihdr(h), plte, data, test::Iend()})
+                                                 : test::PngFile({test::Ihdr(h), data, test::Iend()});
+                    Decoded a = Decode(plain), b = Decode(interlaced);
+                    ASSERT_TRUE(a.picture.HasImage());
+                    ASSERT_TRUE(b.picture.HasImage());
+                    ASSERT_EQ(a.picture.pixels, b.picture.pixels);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lantrix
