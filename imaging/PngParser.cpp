@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imaging/Inflate.h"
+#include "imaging/cAlphaDIB.h"
 #include "imaging/PixelBudget.h"
 #include "imaging/PngFormat.h"
 
@@ -93,13 +94,13 @@ private:
 
 }  // namespace
 
-bool PngParser::LoadStream(std::span<const std::uint8_t> stream, DecodedPicture& dibClass) {
+bool PngParser::LoadStream(std::span<const std::uint8_t> stream, cAlphaDIB& dibClass) {
     if (!IsPNGSignature(stream)) return false;
     ByteSource source(stream);
     return ParseChunks(source, dibClass);
 }
 
-bool PngParser::LoadStream(std::span<const std::uint8_t> stream, DecodedPicture& dibClass,
+bool PngParser::LoadStream(std::span<const std::uint8_t> stream, cAlphaDIB& dibClass,
                            std::int64_t streamOffset, std::int64_t streamLength) {
     if (streamOffset < 0 || streamLength < 0 || static_cast<std::uint64_t>(streamOffset) > stream.size() ||
         static_cast<std::uint64_t>(streamLength) > stream.size() - static_cast<std::uint64_t>(streamOffset))
@@ -108,7 +109,7 @@ bool PngParser::LoadStream(std::span<const std::uint8_t> stream, DecodedPicture&
                       dibClass);
 }
 
-bool PngParser::LoadFile(std::istream& file, DecodedPicture& dibClass) {
+bool PngParser::LoadFile(std::istream& file, cAlphaDIB& dibClass) {
     file.clear();
     file.seekg(0, std::ios::end);
     const std::streamoff end = file.tellg();
@@ -125,9 +126,10 @@ bool PngParser::CrcMismatch(std::span<const std::uint8_t> typeAndData, std::uint
     return storedCrc != 0 && !zlib_.ChunkCRC(typeAndData, storedCrc);
 }
 
-bool PngParser::ParseChunks(ChunkSource& source, DecodedPicture& host) {
-    // The signature matched: from here on the answer is True, with or without a picture.
-    host.Destroy();
+bool PngParser::ParseChunks(ChunkSource& source, cAlphaDIB& host) {
+    // The signature matched: from here on the answer is True, with or without an image.
+    host.DestroyDIB();
+    error_ = PictureError::None;
     info_ = {};
     expectedSize_ = 0;
     const bool crcChecking = useZlib_ && zlib_.InitZlib();
@@ -187,7 +189,7 @@ bool PngParser::ParseChunks(ChunkSource& source, DecodedPicture& host) {
 
     if (error == PictureError::None && (collected.empty() || info_.pngWidth == 0)) error = PictureError::NoImageData;
     if (error != PictureError::None) {
-        host.Destroy(error);
+        error_ = error;
         return true;
     }
     Decompress(collected, host);
@@ -252,7 +254,7 @@ void PngParser::ReadTRNS(std::span<const std::uint8_t> typeAndData, std::uint32_
     }
 }
 
-void PngParser::Decompress(std::span<const std::uint8_t> collected, DecodedPicture& host) {
+void PngParser::Decompress(std::span<const std::uint8_t> collected, cAlphaDIB& host) {
     std::vector<std::uint8_t> output(expectedSize_);
     std::size_t produced = 0;
     bool ok = useZlib_ && zlib_.present() && zlib_.ZlibUncompress(output, produced, collected);
@@ -261,20 +263,24 @@ void PngParser::Decompress(std::span<const std::uint8_t> collected, DecodedPictu
         ok = static_cast<bool>(Inflate(output, collected));
     }
     if (!ok) {
-        host.Destroy(PictureError::BadData);
+        error_ = PictureError::BadData;
         return;
     }
     DefaultPalette(info_);
-    host.Create(info_.pngWidth, info_.pngHeight);
-    PngScanlineDecoder decoder(info_, host);
+    if (!host.InitializeDIB(info_.pngWidth, info_.pngHeight)) {
+        error_ = PictureError::NoMemory;
+        return;
+    }
+    PngScanlineDecoder decoder(info_, host.Pixels());
     const bool decoded = info_.pngInterlace == 0 ? decoder.DecodeNonInterlaced(output)
                                                  : decoder.DecodeInterlaced(output);
     if (!decoded) {
-        host.Destroy(decoder.failure());
+        host.DestroyDIB();
+        error_ = decoder.failure();
         return;
     }
-    host.Alpha = info_.pngColorType == kGrayAlpha || info_.pngColorType == kRgba || info_.transColor != -1;
-    host.ImageType = 10;
+    host.Alpha(info_.pngColorType == kGrayAlpha || info_.pngColorType == kRgba || info_.transColor != -1);
+    host.ImageType(ImageTypes::Png);
 }
 
 }  // namespace lantrix

@@ -1,15 +1,17 @@
-// cPNGparser: reads PNG data into a decoded picture. The loader (PictureLoader) offers it every
+// cPNGparser: reads PNG data into an image object. The loader (PictureLoader) offers it every
 // file and byte array first; the icon reader hands it the icon entries that hold PNG data.
 //
-//     DecodedPicture picture;
 //     PngParser png;
-//     if (png.LoadStream(bytes, picture)) {
-//         // PNG: picture.HasImage() tells whether it decoded (else picture.error says why)
+//     if (png.LoadStream(bytes, image)) {
+//         // PNG: image.Handle() tells whether it decoded (else png.error() says why)
 //     }
 //
 // The result is True whenever the data begins with the PNG signature, whether or not decoding
 // then succeeds: it tells the loader that no other reader is to be tried. False means "not
-// PNG", and the picture is left untouched.
+// PNG", and the image is left untouched. A decoded image has ImageType 10 and Alpha True for
+// colour types with alpha or with usable tRNS data.
+//
+// GDI+ does not exist on this platform, so the reader always decodes by itself.
 //
 // Format notes:
 // - After the 8-byte signature come chunks: 4 bytes length (big-endian), 4 bytes type, the
@@ -30,11 +32,13 @@
 #include <istream>
 #include <span>
 
-#include "imaging/DecodedPicture.h"
+#include "imaging/PictureError.h"
 #include "imaging/PngScanlines.h"
 #include "imaging/ZlibBinding.h"
 
 namespace lantrix {
+
+class cAlphaDIB;
 
 class PngParser {
 public:
@@ -45,34 +49,37 @@ public:
     explicit PngParser(Zlib zlib = Zlib::System) : useZlib_(zlib == Zlib::System) {}
 
     // Decodes `stream` (the whole span) into `dibClass`.
-    bool LoadStream(std::span<const std::uint8_t> stream, DecodedPicture& dibClass);
+    bool LoadStream(std::span<const std::uint8_t> stream, cAlphaDIB& dibClass);
     // Decodes the `streamLength` bytes of `stream` from `streamOffset`; a window that does not
     // lie inside `stream` is refused (False) without reading.
-    bool LoadStream(std::span<const std::uint8_t> stream, DecodedPicture& dibClass, std::int64_t streamOffset,
+    bool LoadStream(std::span<const std::uint8_t> stream, cAlphaDIB& dibClass, std::int64_t streamOffset,
                     std::int64_t streamLength);
     // Decodes an open file, reading one chunk at a time. A file of 56 bytes or less is not PNG.
     // The read position is left where parsing stopped.
-    bool LoadFile(std::istream& file, DecodedPicture& dibClass);
+    bool LoadFile(std::istream& file, cAlphaDIB& dibClass);
 
     // What the chunks said (valid after a call that returned True).
     const PngImageInfo& info() const { return info_; }
+    // Why the last call that returned True gave no image (None when it gave one).
+    PictureError error() const { return error_; }
 
     class ChunkSource;
 
 private:
-    bool ParseChunks(ChunkSource& source, DecodedPicture& host);
+    bool ParseChunks(ChunkSource& source, cAlphaDIB& host);
     // Each returns None, or the error that stops the chunk loop.
     PictureError ReadIHDR(std::span<const std::uint8_t> typeAndData, std::uint32_t storedCrc);
     PictureError ReadPLTE(std::span<const std::uint8_t> typeAndData, std::uint32_t storedCrc);
     void ReadTRNS(std::span<const std::uint8_t> typeAndData, std::uint32_t storedCrc);
     // Decompresses and decodes the collected image data into `host`.
-    void Decompress(std::span<const std::uint8_t> collected, DecodedPicture& host);
+    void Decompress(std::span<const std::uint8_t> collected, cAlphaDIB& host);
     bool CrcMismatch(std::span<const std::uint8_t> typeAndData, std::uint32_t storedCrc) const;
 
     bool useZlib_;
     PngReaderZlib zlib_;
     PngImageInfo info_;
     std::uint64_t expectedSize_ = 0;
+    PictureError error_ = PictureError::None;
 };
 
 }  // namespace lantrix

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "imaging/StraightPixel.h"
+
 namespace lantrix {
 
 using namespace png;
@@ -126,7 +128,7 @@ std::uint16_t Sample16(const std::uint8_t* at) { return static_cast<std::uint16_
 
 }  // namespace
 
-PngScanlineDecoder::PngScanlineDecoder(const PngImageInfo& info, DecodedPicture& target)
+PngScanlineDecoder::PngScanlineDecoder(const PngImageInfo& info, PixelView target)
     : info_(info), target_(target), sizes_(PixelSizesOf(info.pngColorType, info.pngBitDepth)) {}
 
 bool PngScanlineDecoder::Unfilter(std::span<std::uint8_t> buffer, std::uint64_t r, std::uint64_t S) const {
@@ -199,7 +201,7 @@ bool PngScanlineDecoder::ConvertChannels8(std::span<const std::uint8_t> buffer, 
     const std::uint32_t step = sizes_.filterStep;
     const std::int32_t key = info_.transColor;
     for (std::uint64_t j = 0; j < scanlines; ++j) {
-        std::uint8_t* out = target_.imageRow(static_cast<std::int32_t>(p.startRow + j * p.rowStep));
+        std::uint8_t* out = ImageRow(p.startRow + j * p.rowStep);
         const std::uint8_t* s = buffer.data() + j * S + 1;
         for (std::int32_t x = p.startColumn; x < info_.pngWidth; x += p.columnStep, s += step) {
             std::uint8_t* pixel = out + 4 * static_cast<std::size_t>(x);
@@ -224,7 +226,7 @@ bool PngScanlineDecoder::ConvertIndexedGray(std::span<const std::uint8_t> buffer
     const unsigned d = info_.pngBitDepth;
     const unsigned mask = (1u << d) - 1;
     for (std::uint64_t j = 0; j < scanlines; ++j) {
-        std::uint8_t* out = target_.imageRow(static_cast<std::int32_t>(p.startRow + j * p.rowStep));
+        std::uint8_t* out = ImageRow(p.startRow + j * p.rowStep);
         const std::uint8_t* s = buffer.data() + j * S + 1;
         unsigned shift = 8 - d;
         for (std::int32_t x = p.startColumn; x < info_.pngWidth; x += p.columnStep) {
@@ -257,7 +259,7 @@ bool PngScanlineDecoder::Convert16Bit(std::span<const std::uint8_t> buffer, int 
     if (keyed)
         for (std::size_t i = 0; i < samples; ++i) key[i] = Sample16(info_.transBytes.data() + 2 * i);
     for (std::uint64_t j = 0; j < scanlines; ++j) {
-        std::uint8_t* out = target_.imageRow(static_cast<std::int32_t>(p.startRow + j * p.rowStep));
+        std::uint8_t* out = ImageRow(p.startRow + j * p.rowStep);
         const std::uint8_t* s = buffer.data() + j * S + 1;
         for (std::int32_t x = p.startColumn; x < info_.pngWidth; x += p.columnStep, s += step) {
             std::uint8_t* pixel = out + 4 * static_cast<std::size_t>(x);

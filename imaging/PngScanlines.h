@@ -3,7 +3,7 @@
 // "pass 8" of a plain one) and converts every sample layout, with the palette and the tRNS
 // transparency, into 32-bit premultiplied pixels written straight into the image.
 //
-// Caller: cPNGparser::Decompress (PngParser.cpp), after it has created the empty image.
+// Caller: PngParser::Decompress (PngParser.cpp), after it has created the empty image.
 //
 // Format notes:
 // - The decompressed data is a run of scanlines, each one filter-type byte (0 None, 1 Sub,
@@ -21,7 +21,8 @@
 #include <span>
 #include <vector>
 
-#include "imaging/DecodedPicture.h"
+#include "imaging/PictureError.h"
+#include "imaging/PixelView.h"
 #include "imaging/PngFormat.h"
 
 namespace lantrix {
@@ -65,8 +66,9 @@ void UnfilterPaeth(std::span<std::uint8_t> buffer, std::uint64_t r, std::uint64_
 class PngScanlineDecoder {
 public:
     // `info` must describe a format the PNG standard defines, with its palette prepared
-    // (DefaultPalette), and `target` a picture of pngWidth x pngHeight pixels, all zero.
-    PngScanlineDecoder(const PngImageInfo& info, DecodedPicture& target);
+    // (DefaultPalette), and `target` the pixels of a new image of pngWidth x pngHeight, all
+    // zero.
+    PngScanlineDecoder(const PngImageInfo& info, PixelView target);
 
     // Unfilters the scanlines in place (a filter type above 4 leaves its scanline as stored)
     // and converts them. False when the data is shorter than the image's scanlines or a
@@ -93,7 +95,12 @@ private:
                       std::uint64_t S) const;
 
     const PngImageInfo& info_;
-    DecodedPicture& target_;
+    // Picture row y counted from the top (the image is stored bottom-up).
+    std::uint8_t* ImageRow(std::uint64_t y) const {
+        return target_.row(target_.rows() - 1 - static_cast<std::int32_t>(y));
+    }
+
+    PixelView target_;
     png::PixelSizes sizes_;
     mutable PictureError failure_ = PictureError::None;
 };

@@ -15,10 +15,33 @@
 #include <string>
 #include <vector>
 
-#include "imaging/DecodedPicture.h"
+#include "imaging/StraightPixel.h"
+#include "imaging/cAlphaDIB.h"
 #include "platform/runtime/tests/RunProgram.h"
 
 namespace lantrix::test {
+
+// Pixels in the library's layout (BGRA premultiplied, bottom-up), to compare images by.
+struct Picture {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint8_t> pixels;
+
+    std::uint8_t* imageRow(std::int32_t y) {
+        return pixels.data() + static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) * 4;
+    }
+};
+
+// What an image object holds, as a Picture (empty without an image).
+inline Picture Snapshot(const cAlphaDIB& image) {
+    Picture out;
+    if (image.Handle() == nullptr) return out;
+    out.width = image.Width();
+    out.height = image.Height();
+    const PixelView view = image.Pixels();
+    out.pixels.assign(view.data(), view.data() + view.sizeBytes());
+    return out;
+}
 
 // True when ImageMagick's convert runs here.
 inline bool MagickAvailable() {
@@ -35,7 +58,7 @@ inline bool MagickConvert(const std::vector<std::string>& args) {
 
 // The picture ImageMagick reads from `source` (a file name, optionally with a frame such as
 // "x.gif[0]"), in the library's layout; nothing when ImageMagick cannot read it.
-inline std::optional<DecodedPicture> MagickPicture(const std::string& source) {
+inline std::optional<Picture> MagickPicture(const std::string& source) {
     const platform::testing::ProgramRun run =
         platform::testing::runProgram({"convert", source, "-depth", "16", "pam:-"});
     if (run.status != 0) return std::nullopt;
@@ -56,8 +79,7 @@ inline std::optional<DecodedPicture> MagickPicture(const std::string& source) {
     if (run.output.size() < start + needed) return std::nullopt;
     const auto* samples = reinterpret_cast<const std::uint8_t*>(run.output.data() + start);
 
-    DecodedPicture picture;
-    picture.Create(width, height);
+    Picture picture{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = picture.imageRow(y);
         for (int x = 0; x < width; ++x) {
@@ -79,7 +101,7 @@ inline std::optional<DecodedPicture> MagickPicture(const std::string& source) {
 
 // The first differing pixel of two pictures, described for a failure message; empty when they
 // are equal in size and every byte.
-inline std::string FirstDifference(const DecodedPicture& actual, const DecodedPicture& expected) {
+inline std::string FirstDifference(const Picture& actual, const Picture& expected) {
     std::ostringstream out;
     if (actual.width != expected.width || actual.height != expected.height) {
         out << "size " << actual.width << "x" << actual.height << ", expected " << expected.width << "x"
@@ -98,6 +120,9 @@ inline std::string FirstDifference(const DecodedPicture& actual, const DecodedPi
         return out.str();
     }
     return {};
+}
+inline std::string FirstDifference(const cAlphaDIB& actual, const Picture& expected) {
+    return FirstDifference(Snapshot(actual), expected);
 }
 
 }  // namespace lantrix::test

@@ -1,12 +1,14 @@
 // The PNG reader's chunk loop, header tests, transparency and pixel conversion, on files built
 // for each case (PngTestSupport.h).
 #include <array>
+#include <memory>
 #include <gtest/gtest.h>
 #include <random>
 #include <sstream>
 
 #include "imaging/PixelBudget.h"
 #include "imaging/PngParser.h"
+#include "imaging/cAlphaDIB.h"
 #include "imaging/tests/MagickReference.h"
 #include "imaging/tests/PngTestSupport.h"
 
@@ -17,19 +19,23 @@ using test::Bytes;
 using test::Header;
 using Pixel = std::array<int, 4>;  // blue, green, red, alpha
 
-Pixel PixelAt(DecodedPicture& picture, int x, int y) {
-    const std::uint8_t* p = picture.imageRow(y) + 4 * x;
+Pixel PixelAt(const cAlphaDIB& image, int x, int y) {
+    const std::uint8_t* p = image.Pixels().pixel(x, image.Height() - 1 - y);
     return {p[0], p[1], p[2], p[3]};
 }
 
 struct Decoded {
     bool isPng = false;
-    DecodedPicture picture;
+    cAlphaDIB picture;
+    PictureError error = PictureError::None;
+    bool HasImage() const { return picture.Handle() != nullptr; }
 };
 
-Decoded Decode(const Bytes& bytes, PngParser::Zlib zlib = PngParser::Zlib::System) {
-    Decoded out;
-    out.isPng = PngParser(zlib).LoadStream(bytes, out.picture);
+std::unique_ptr<Decoded> Decode(const Bytes& bytes, PngParser::Zlib zlib = PngParser::Zlib::System) {
+    auto out = std::make_unique<Decoded>();
+    PngParser parser(zlib);
+    out->isPng = parser.LoadStream(bytes, out->picture);
+    out->error = parser.error();
     return out;
 }
 
@@ -44,12 +50,12 @@ TEST(PngReader, AWindowInsideALargerArrayDecodesLikeTheBytesAlone) {
     Bytes padded(7, 0xEE);
     padded.insert(padded.end(), png.begin(), png.end());
     padded.insert(padded.end(), 9, 0xEE);
-    DecodedPicture alone, windowed;
+    cAlphaDIB alone, windowed;
     ASSERT_TRUE(PngParser().LoadStream(png, alone));
     ASSERT_TRUE(PngParser().LoadStream(padded, windowed, 7, static_cast<std::int64_t>(png.size())));
-    EXPECT_EQ(windowed.pixels, alone.pixels);
+    EXPECT_EQ(test::Snapshot(windowed).pixels, test::Snapshot(alone).pixels);
     // A window that leaves the array is refused before anything is read.
-    DecodedPicture untouched;
+    cAlphaDIB untouched;
     EXPECT_FALSE(PngParser().LoadStream(padded, untouched, 7, static_cast<std::int64_t>(padded.size())));
     EXPECT_FALSE(PngParser().LoadStream(padded, untouched, -1, 10));
 }
@@ -88,11 +94,11 @@ TEST(PngReader, ChunkLayoutsThatStillDecode) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Decoded d = Decode(c.file);
-        ASSERT_TRUE(d.isPng);
-        ASSERT_TRUE(d.picture.HasImage()) << PictureErrorName(d.picture.error);
-        EXPECT_EQ(PixelAt(d.picture, 0, 0), (Pixel{0, 0, 255, 255}));
-        EXPECT_EQ(PixelAt(d.picture, 1, 0), (Pixel{0xCC, 0xBB, 0xAA, 255}));
+        auto d = Decode(c.file);
+        ASSERT_TRUE(d->isPng);
+        ASSERT_TRUE(d->HasImage()) << PictureErrorName(d->error);
+        EXPECT_EQ(PixelAt(d->picture, 0, 0), (Pixel{0, 0, 255, 255}));
+        EXPECT_EQ(PixelAt(d->picture, 1, 0), (Pixel{0xCC, 0xBB, 0xAA, 255}));
     }
 }
 
@@ -135,10 +141,10 @@ TEST(PngReader, FilesThatArePngButGiveNoPicture) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Decoded d = Decode(c.file);
-        EXPECT_TRUE(d.isPng);
-        EXPECT_FALSE(d.picture.HasImage());
-        EXPECT_STREQ(PictureErrorName(d.picture.error), PictureErrorName(c.error));
+        auto d = Decode(c.file);
+        EXPECT_TRUE(d->isPng);
+        EXPECT_FALSE(d->HasImage());
+        EXPECT_STREQ(PictureErrorName(d->error), PictureErrorName(c.error));
     }
 }
 
@@ -163,72 +169,72 @@ TEST(PngReader, HeaderTestsRefuseWhatTheFormatDoesNotHave) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Decoded d = Decode(test::SimplePng(c.header, {{0, 0, 0, 0, 0, 0}}));
-        EXPECT_TRUE(d.isPng);
-        EXPECT_FALSE(d.picture.HasImage());
-        EXPECT_EQ(d.picture.error, PictureError::BadHeader);
+        auto d = Decode(test::SimplePng(c.header, {{0, 0, 0, 0, 0, 0}}));
+        EXPECT_TRUE(d->isPng);
+        EXPECT_FALSE(d->HasImage());
+        EXPECT_EQ(d->error, PictureError::BadHeader);
     }
     // The largest picture the header allows passes its tests (no data: nothing is decoded).
-    Decoded largest = Decode(test::PngFile({test::Ihdr({.width = 67108863}), test::Iend()}));
-    EXPECT_EQ(largest.picture.error, PictureError::NoImageData);
+    auto largest = Decode(test::PngFile({test::Ihdr({.width = 67108863}), test::Iend()}));
+    EXPECT_EQ(largest->error, PictureError::NoImageData);
 }
 
 TEST(PngReader, PicturesOverThePixelBudgetAreRefusedBeforeDecoding) {
     ScopedPixelBudget budget(100);
-    Decoded fits = Decode(test::SimplePng({.width = 10, .height = 10}, std::vector<Bytes>(10, Bytes(10, 7))));
-    EXPECT_TRUE(fits.picture.HasImage());
-    Decoded over = Decode(test::SimplePng({.width = 11, .height = 10}, std::vector<Bytes>(10, Bytes(11, 7))));
-    EXPECT_FALSE(over.picture.HasImage());
-    EXPECT_EQ(over.picture.error, PictureError::OverPixelBudget);
+    auto fits = Decode(test::SimplePng({.width = 10, .height = 10}, std::vector<Bytes>(10, Bytes(10, 7))));
+    EXPECT_TRUE(fits->HasImage());
+    auto over = Decode(test::SimplePng({.width = 11, .height = 10}, std::vector<Bytes>(10, Bytes(11, 7))));
+    EXPECT_FALSE(over->HasImage());
+    EXPECT_EQ(over->error, PictureError::OverPixelBudget);
 }
 
 TEST(PngReader, DataThatIsNotPngLeavesThePictureAlone) {
-    DecodedPicture picture;
-    picture.Create(1, 1);
+    cAlphaDIB picture;
+    ASSERT_TRUE(picture.InitializeDIB(1, 1));
     EXPECT_FALSE(PngParser().LoadStream(Bytes{137, 80, 78, 71, 13, 10, 26}, picture));
     EXPECT_FALSE(PngParser().LoadStream(Bytes{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0}, picture));
-    EXPECT_TRUE(picture.HasImage());
+    EXPECT_NE(picture.Handle(), nullptr);
     // A file of 56 bytes or less is not PNG, whatever it starts with.
     Bytes small = test::PngFile({});
     small.resize(56, 0);
     std::istringstream file(std::string(small.begin(), small.end()));
     EXPECT_FALSE(PngParser().LoadFile(file, picture));
-    EXPECT_TRUE(picture.HasImage());
+    EXPECT_NE(picture.Handle(), nullptr);
 }
 
 TEST(PngReader, TransparencyChunks) {
     // Colour type 2 at 8 bits: exactly the pixels (AA, BB, CC) become transparent.
-    Decoded keyed = Decode(TwoRgbPixels({test::Chunk("tRNS", {0, 0xAA, 0, 0xBB, 0, 0xCC})}));
-    EXPECT_EQ(PixelAt(keyed.picture, 0, 0), (Pixel{0, 0, 255, 255}));
-    EXPECT_EQ(PixelAt(keyed.picture, 1, 0), (Pixel{0, 0, 0, 0}));
-    EXPECT_TRUE(keyed.picture.Alpha);
+    auto keyed = Decode(TwoRgbPixels({test::Chunk("tRNS", {0, 0xAA, 0, 0xBB, 0, 0xCC})}));
+    EXPECT_EQ(PixelAt(keyed->picture, 0, 0), (Pixel{0, 0, 255, 255}));
+    EXPECT_EQ(PixelAt(keyed->picture, 1, 0), (Pixel{0, 0, 0, 0}));
+    EXPECT_TRUE(keyed->picture.Alpha());
 
     // With zlib a damaged tRNS is passed over; without zlib no CRC is checked and it is used.
     const Bytes damaged = TwoRgbPixels({test::Chunk("tRNS", {0, 0xAA, 0, 0xBB, 0, 0xCC}, 0x12345678)});
-    Decoded checked = Decode(damaged);
-    EXPECT_EQ(PixelAt(checked.picture, 1, 0), (Pixel{0xCC, 0xBB, 0xAA, 255}));
-    EXPECT_FALSE(checked.picture.Alpha);
-    Decoded unchecked = Decode(damaged, PngParser::Zlib::None);
-    EXPECT_EQ(PixelAt(unchecked.picture, 1, 0), (Pixel{0, 0, 0, 0}));
+    auto checked = Decode(damaged);
+    EXPECT_EQ(PixelAt(checked->picture, 1, 0), (Pixel{0xCC, 0xBB, 0xAA, 255}));
+    EXPECT_FALSE(checked->picture.Alpha());
+    auto unchecked = Decode(damaged, PngParser::Zlib::None);
+    EXPECT_EQ(PixelAt(unchecked->picture, 1, 0), (Pixel{0, 0, 0, 0}));
 
     // A tRNS too short for its colour type gives no key.
-    Decoded shortKey = Decode(TwoRgbPixels({test::Chunk("tRNS", {0, 0xAA, 0, 0xBB})}));
-    EXPECT_EQ(PixelAt(shortKey.picture, 1, 0), (Pixel{0xCC, 0xBB, 0xAA, 255}));
+    auto shortKey = Decode(TwoRgbPixels({test::Chunk("tRNS", {0, 0xAA, 0, 0xBB})}));
+    EXPECT_EQ(PixelAt(shortKey->picture, 1, 0), (Pixel{0xCC, 0xBB, 0xAA, 255}));
 
     // Palette with 3 alphas: the other 253 entries stay opaque.
     const Bytes palette{10, 20, 30, 40, 50, 60, 70, 80, 90, 200, 100, 50};
-    Decoded indexed = Decode(test::SimplePng({.width = 4, .height = 1, .colorType = 3}, {{0, 1, 2, 3}},
+    auto indexed = Decode(test::SimplePng({.width = 4, .height = 1, .colorType = 3}, {{0, 1, 2, 3}},
                                              {test::Chunk("PLTE", palette), test::Chunk("tRNS", {0, 255, 128})}));
-    EXPECT_EQ(PixelAt(indexed.picture, 0, 0), (Pixel{0, 0, 0, 0}));
-    EXPECT_EQ(PixelAt(indexed.picture, 1, 0), (Pixel{60, 50, 40, 255}));
-    EXPECT_EQ(PixelAt(indexed.picture, 2, 0), (Pixel{90 * 128 / 255, 80 * 128 / 255, 70 * 128 / 255, 128}));
-    EXPECT_EQ(PixelAt(indexed.picture, 3, 0), (Pixel{50, 100, 200, 255}));
+    EXPECT_EQ(PixelAt(indexed->picture, 0, 0), (Pixel{0, 0, 0, 0}));
+    EXPECT_EQ(PixelAt(indexed->picture, 1, 0), (Pixel{60, 50, 40, 255}));
+    EXPECT_EQ(PixelAt(indexed->picture, 2, 0), (Pixel{90 * 128 / 255, 80 * 128 / 255, 70 * 128 / 255, 128}));
+    EXPECT_EQ(PixelAt(indexed->picture, 3, 0), (Pixel{50, 100, 200, 255}));
 
     // Gray with key 0: exactly the black pixels are transparent.
-    Decoded gray = Decode(test::SimplePng({.width = 3, .height = 1}, {{0, 1, 255}}, {test::Chunk("tRNS", {0, 0})}));
-    EXPECT_EQ(PixelAt(gray.picture, 0, 0), (Pixel{0, 0, 0, 0}));
-    EXPECT_EQ(PixelAt(gray.picture, 1, 0), (Pixel{1, 1, 1, 255}));
-    EXPECT_TRUE(gray.picture.Alpha);
+    auto gray = Decode(test::SimplePng({.width = 3, .height = 1}, {{0, 1, 255}}, {test::Chunk("tRNS", {0, 0})}));
+    EXPECT_EQ(PixelAt(gray->picture, 0, 0), (Pixel{0, 0, 0, 0}));
+    EXPECT_EQ(PixelAt(gray->picture, 1, 0), (Pixel{1, 1, 1, 255}));
+    EXPECT_TRUE(gray->picture.Alpha());
 }
 
 TEST(PngReader, SixteenBitKeysCompareWholeSamples) {
@@ -236,69 +242,69 @@ TEST(PngReader, SixteenBitKeysCompareWholeSamples) {
     // but not its low ones, so they stay opaque.
     const Header h{.width = 2, .height = 1, .bitDepth = 16, .colorType = 2};
     const Bytes row = test::PackSamples({0x12FF, 0x5600, 0x9A00, 0x1234, 0x5600, 0x9A00}, 16);
-    Decoded d = Decode(test::SimplePng(h, {row}, {test::Chunk("tRNS", {0x12, 0xFF, 0x56, 0x00, 0x9A, 0x00})}));
-    EXPECT_EQ(PixelAt(d.picture, 0, 0), (Pixel{0, 0, 0, 0}));
-    EXPECT_EQ(PixelAt(d.picture, 1, 0), (Pixel{0x9A, 0x56, 0x12, 255}));
+    auto d = Decode(test::SimplePng(h, {row}, {test::Chunk("tRNS", {0x12, 0xFF, 0x56, 0x00, 0x9A, 0x00})}));
+    EXPECT_EQ(PixelAt(d->picture, 0, 0), (Pixel{0, 0, 0, 0}));
+    EXPECT_EQ(PixelAt(d->picture, 1, 0), (Pixel{0x9A, 0x56, 0x12, 255}));
 
     const Header g{.width = 2, .height = 1, .bitDepth = 16, .colorType = 0};
-    Decoded gray = Decode(test::SimplePng(g, {test::PackSamples({0x1200, 0x12FF}, 16)}, {test::Chunk("tRNS", {0x12, 0x00})}));
-    EXPECT_EQ(PixelAt(gray.picture, 0, 0), (Pixel{0, 0, 0, 0}));
-    EXPECT_EQ(PixelAt(gray.picture, 1, 0), (Pixel{0x12, 0x12, 0x12, 255}));
+    auto gray = Decode(test::SimplePng(g, {test::PackSamples({0x1200, 0x12FF}, 16)}, {test::Chunk("tRNS", {0x12, 0x00})}));
+    EXPECT_EQ(PixelAt(gray->picture, 0, 0), (Pixel{0, 0, 0, 0}));
+    EXPECT_EQ(PixelAt(gray->picture, 1, 0), (Pixel{0x12, 0x12, 0x12, 255}));
 }
 
 TEST(PngReader, PixelConversion) {
     // Premultiplication rounds down; alpha 0 stores four zeros; the first row is the top.
-    Decoded rgba = Decode(test::SimplePng({.width = 4, .height = 2, .colorType = 6},
+    auto rgba = Decode(test::SimplePng({.width = 4, .height = 2, .colorType = 6},
                                           {{200, 100, 50, 128, 1, 1, 1, 254, 255, 255, 255, 128, 9, 9, 9, 0},
                                            {1, 2, 3, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}));
-    EXPECT_EQ(PixelAt(rgba.picture, 0, 0), (Pixel{25, 50, 100, 128}));
-    EXPECT_EQ(PixelAt(rgba.picture, 1, 0), (Pixel{0, 0, 0, 254}));
-    EXPECT_EQ(PixelAt(rgba.picture, 2, 0), (Pixel{128, 128, 128, 128}));
-    EXPECT_EQ(PixelAt(rgba.picture, 3, 0), (Pixel{0, 0, 0, 0}));
-    EXPECT_EQ(rgba.picture.memoryRow(1)[0], 25);  // top row in the last memory row
-    EXPECT_EQ(PixelAt(rgba.picture, 0, 1), (Pixel{3, 2, 1, 255}));
-    EXPECT_TRUE(rgba.picture.Alpha);  // colour type 6, whatever the pixels
+    EXPECT_EQ(PixelAt(rgba->picture, 0, 0), (Pixel{25, 50, 100, 128}));
+    EXPECT_EQ(PixelAt(rgba->picture, 1, 0), (Pixel{0, 0, 0, 254}));
+    EXPECT_EQ(PixelAt(rgba->picture, 2, 0), (Pixel{128, 128, 128, 128}));
+    EXPECT_EQ(PixelAt(rgba->picture, 3, 0), (Pixel{0, 0, 0, 0}));
+    EXPECT_EQ(rgba->picture.Pixels().row(1)[0], 25);  // top row in the last memory row
+    EXPECT_EQ(PixelAt(rgba->picture, 0, 1), (Pixel{3, 2, 1, 255}));
+    EXPECT_TRUE(rgba->picture.Alpha());  // colour type 6, whatever the pixels
 
-    Decoded gray2 = Decode(test::SimplePng({.width = 4, .height = 1, .bitDepth = 2}, {{0b00011011}}));
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(PixelAt(gray2.picture, x, 0)[0], 85 * x);
-    EXPECT_FALSE(gray2.picture.Alpha);
-    Decoded gray4 = Decode(test::SimplePng({.width = 2, .height = 1, .bitDepth = 4}, {{0x1F}}));
-    EXPECT_EQ(PixelAt(gray4.picture, 0, 0), (Pixel{17, 17, 17, 255}));
+    auto gray2 = Decode(test::SimplePng({.width = 4, .height = 1, .bitDepth = 2}, {{0b00011011}}));
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(PixelAt(gray2->picture, x, 0)[0], 85 * x);
+    EXPECT_FALSE(gray2->picture.Alpha());
+    auto gray4 = Decode(test::SimplePng({.width = 2, .height = 1, .bitDepth = 4}, {{0x1F}}));
+    EXPECT_EQ(PixelAt(gray4->picture, 0, 0), (Pixel{17, 17, 17, 255}));
 
     // A 1-bit palette picture without PLTE is black and white.
-    Decoded mono = Decode(test::SimplePng({.width = 2, .height = 1, .bitDepth = 1, .colorType = 3}, {{0b01000000}}));
-    EXPECT_EQ(PixelAt(mono.picture, 0, 0), (Pixel{0, 0, 0, 255}));
-    EXPECT_EQ(PixelAt(mono.picture, 1, 0), (Pixel{255, 255, 255, 255}));
+    auto mono = Decode(test::SimplePng({.width = 2, .height = 1, .bitDepth = 1, .colorType = 3}, {{0b01000000}}));
+    EXPECT_EQ(PixelAt(mono->picture, 0, 0), (Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(PixelAt(mono->picture, 1, 0), (Pixel{255, 255, 255, 255}));
 
     // 16-bit samples keep their high byte.
-    Decoded deep = Decode(test::SimplePng({.width = 1, .height = 1, .bitDepth = 16}, {{0x12, 0xFF}}));
-    EXPECT_EQ(PixelAt(deep.picture, 0, 0), (Pixel{0x12, 0x12, 0x12, 255}));
+    auto deep = Decode(test::SimplePng({.width = 1, .height = 1, .bitDepth = 16}, {{0x12, 0xFF}}));
+    EXPECT_EQ(PixelAt(deep->picture, 0, 0), (Pixel{0x12, 0x12, 0x12, 255}));
 
-    Decoded opaque = Decode(TwoRgbPixels());
-    EXPECT_FALSE(opaque.picture.Alpha);
-    EXPECT_EQ(opaque.picture.ImageType, 10);
+    auto opaque = Decode(TwoRgbPixels());
+    EXPECT_FALSE(opaque->picture.Alpha());
+    EXPECT_EQ(opaque->picture.ImageType(), ImageTypes::Png);
 }
 
 TEST(PngReader, APaletteIndexBeyondThePaletteGivesNoPicture) {
-    Decoded d = Decode(test::SimplePng({.width = 2, .height = 1, .colorType = 3}, {{0, 2}},
+    auto d = Decode(test::SimplePng({.width = 2, .height = 1, .colorType = 3}, {{0, 2}},
                                        {test::Chunk("PLTE", {1, 2, 3, 4, 5, 6})}));
-    EXPECT_TRUE(d.isPng);
-    EXPECT_FALSE(d.picture.HasImage());
-    EXPECT_EQ(d.picture.error, PictureError::BadColorIndex);
+    EXPECT_TRUE(d->isPng);
+    EXPECT_FALSE(d->HasImage());
+    EXPECT_EQ(d->error, PictureError::BadColorIndex);
 }
 
 TEST(PngReader, FilterTypesAboveFourPassOnlyWithoutInterlace) {
     const Bytes plain = test::PngFile(
         {test::Ihdr({.width = 2, .height = 1}), test::Idat(test::Scanlines({{5, 6}}, 7)), test::Iend()});
-    Decoded d = Decode(plain);
-    ASSERT_TRUE(d.picture.HasImage());
-    EXPECT_EQ(PixelAt(d.picture, 1, 0), (Pixel{6, 6, 6, 255}));
+    auto d = Decode(plain);
+    ASSERT_TRUE(d->HasImage());
+    EXPECT_EQ(PixelAt(d->picture, 1, 0), (Pixel{6, 6, 6, 255}));
 
     const Bytes interlaced = test::PngFile({test::Ihdr({.width = 1, .height = 1, .interlace = 1}),
                                             test::Idat(test::Scanlines({{5}}, 7)), test::Iend()});
-    Decoded i = Decode(interlaced);
-    EXPECT_TRUE(i.isPng);
-    EXPECT_FALSE(i.picture.HasImage());
+    auto i = Decode(interlaced);
+    EXPECT_TRUE(i->isPng);
+    EXPECT_FALSE(i->HasImage());
 }
 
 // Every format the standard allows, every size from 1 x 1 to 9 x 9: the interlaced encoding of
@@ -336,10 +342,10 @@ TEST(PngReader, InterlacedAndPlainEncodingsGiveTheSamePixels) {
                     const Bytes interlaced = format.colorType == 3
                                                  ? test::PngFile({test::Ihdr(h), plte, data, test::Iend()})
                                                  : test::PngFile({test::Ihdr(h), data, test::Iend()});
-                    Decoded a = Decode(plain), b = Decode(interlaced);
-                    ASSERT_TRUE(a.picture.HasImage());
-                    ASSERT_TRUE(b.picture.HasImage());
-                    ASSERT_EQ(a.picture.pixels, b.picture.pixels);
+                    auto a = Decode(plain), b = Decode(interlaced);
+                    ASSERT_TRUE(a->HasImage());
+                    ASSERT_TRUE(b->HasImage());
+                    ASSERT_EQ(test::Snapshot(a->picture).pixels, test::Snapshot(b->picture).pixels);
                 }
             }
         }

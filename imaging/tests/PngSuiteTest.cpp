@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imaging/PngParser.h"
+#include "imaging/cAlphaDIB.h"
 #include "imaging/tests/MagickReference.h"
 
 namespace lantrix {
@@ -39,25 +40,25 @@ class PngSuiteFile : public testing::TestWithParam<std::string> {};
 TEST_P(PngSuiteFile, DecodesToTheReferencePixels) {
     if (!test::MagickAvailable()) GTEST_SKIP() << "ImageMagick's convert is not available";
     const fs::path path = kSuite / (GetParam() + ".png");
-    const std::optional<DecodedPicture> expected = test::MagickPicture(path.string());
+    const std::optional<test::Picture> expected = test::MagickPicture(path.string());
     ASSERT_TRUE(expected) << "ImageMagick cannot read " << path;
     const std::vector<std::uint8_t> bytes = ReadFile(path);
 
     for (const PngParser::Zlib zlib : {PngParser::Zlib::System, PngParser::Zlib::None}) {
         SCOPED_TRACE(zlib == PngParser::Zlib::System ? "with zlib" : "with the own inflate");
-        DecodedPicture picture;
+        cAlphaDIB image;
         PngParser parser(zlib);
-        ASSERT_TRUE(parser.LoadStream(bytes, picture));
-        ASSERT_TRUE(picture.HasImage()) << PictureErrorName(picture.error);
-        EXPECT_EQ(test::FirstDifference(picture, *expected), "");
-        EXPECT_EQ(picture.ImageType, 10);
+        ASSERT_TRUE(parser.LoadStream(bytes, image));
+        ASSERT_NE(image.Handle(), nullptr) << PictureErrorName(parser.error());
+        EXPECT_EQ(test::FirstDifference(image, *expected), "");
+        EXPECT_EQ(image.ImageType(), ImageTypes::Png);
         const PngImageInfo& info = parser.info();
-        EXPECT_EQ(picture.Alpha, info.pngColorType == 4 || info.pngColorType == 6 || info.transColor != -1);
+        EXPECT_EQ(image.Alpha(), info.pngColorType == 4 || info.pngColorType == 6 || info.transColor != -1);
     }
 
     // Read from the file, a chunk at a time, it is the same picture.
     std::ifstream file(path, std::ios::binary);
-    DecodedPicture fromFile;
+    cAlphaDIB fromFile;
     ASSERT_TRUE(PngParser().LoadFile(file, fromFile));
     EXPECT_EQ(test::FirstDifference(fromFile, *expected), "");
 }
@@ -90,12 +91,13 @@ TEST_P(PngSuiteBrokenFile, IsRefused) {
     const auto outcome = kBrokenOutcomes.find(GetParam());
     ASSERT_NE(outcome, kBrokenOutcomes.end()) << "no expected outcome for " << GetParam();
     const std::vector<std::uint8_t> bytes = ReadFile(kSuite / (GetParam() + ".png"));
-    DecodedPicture picture;
-    const bool isPng = PngParser().LoadStream(bytes, picture);
+    cAlphaDIB image;
+    PngParser parser;
+    const bool isPng = parser.LoadStream(bytes, image);
     EXPECT_EQ(isPng, outcome->second.has_value());
-    EXPECT_FALSE(picture.HasImage());
+    EXPECT_EQ(image.Handle(), nullptr);
     if (outcome->second) {
-        EXPECT_EQ(PictureErrorName(picture.error), PictureErrorName(*outcome->second));
+        EXPECT_STREQ(PictureErrorName(parser.error()), PictureErrorName(*outcome->second));
     }
 }
 

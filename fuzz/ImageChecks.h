@@ -1,0 +1,27 @@
+// What every picture reader must hold to on any input: an image it leaves behind fits the pixel
+// budget and is premultiplied (no colour byte above its alpha). Shared by the readers' fuzz
+// targets.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "imaging/PixelBudget.h"
+#include "imaging/cAlphaDIB.h"
+
+namespace lantrix::fuzz {
+
+// Small enough that a fuzzer's inputs cannot make the readers ask for much memory.
+constexpr std::uint64_t kFuzzPixelBudget = 1u << 20;
+
+inline void CheckImage(const cAlphaDIB& image) {
+    if (image.Handle() == nullptr) return;
+    if (!WithinPixelBudget(image.Width(), image.Height())) std::abort();
+    const PixelView view = image.Pixels();
+    const std::uint8_t* p = view.data();
+    for (std::size_t i = 0; i < view.sizeBytes(); i += 4) {
+        if (p[i + kBlue] > p[i + kAlpha] || p[i + kGreen] > p[i + kAlpha] || p[i + kRed] > p[i + kAlpha]) std::abort();
+    }
+}
+
+}  // namespace lantrix::fuzz
