@@ -1,0 +1,200 @@
+// The BMP reader: BMP files ImageMagick writes, of every depth and compression, decode to the
+// pixels ImageMagick reads back (the 32-bit ones directly, the others through the platform's
+// picture loader); hand-built 32-bit files show the alpha classification and the bounds.
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "imaging/BmpParser.h"
+#include "imaging/PixelBudget.h"
+#include "imaging/cAlphaDIB.h"
+#include "imaging/tests/IconTestSupport.h"
+#include "imaging/tests/MagickReference.h"
+
+namespace lantrix {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using Pixel = std::array<int, 4>;  // blue, green, red, alpha
+
+Pixel PixelAt(const cAlphaDIB& image, int x, int y) {
+    const std::uint8_t* p = image.Pixels().pixel(x, image.Height() - 1 - y);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+Bytes ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A 32-bit uncompressed BMP of `width` x `height` (negative: top-down) pixels given top row first
+// as blue, green, red, alpha.
+Bytes Bmp32(std::int32_t width, std::int32_t height, const std::vector<Pixel>& topFirst) {
+    Bytes out{'B', 'M'};
+    const std::uint32_t rows = static_cast<std::uint32_t>(height < 0 ? -height : height);
+    test::PutLe32(out, 54 + 4 * width * rows);
+    test::PutLe32(out, 0);
+    test::PutLe32(out, 54);
+    test::PutLe32(out, 40);
+    test::PutLe32(out, static_cast<std::uint32_t>(width));
+    test::PutLe32(out, static_cast<std::uint32_t>(height));
+    test::PutLe16(out, 1);
+    test::PutLe16(out, 32);
+    for (int i = 0; i < 6; ++i) test::PutLe32(out, 0);
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        const std::uint32_t row = height < 0 ? r : rows - 1 - r;  // file order
+        for (std::int32_t x = 0; x < width; ++x) {
+            const Pixel& p = topFirst[row * static_cast<std::uint32_t>(width) + static_cast<std::uint32_t>(x)];
+            out.insert(out.end(), {static_cast<std::uint8_t>(p[0]), static_cast<std::uint8_t>(p[1]),
+                                   static_cast<std::uint8_t>(p[2]), static_cast<std::uint8_t>(p[3])});
+        }
+    }
+    return out;
+}
+
+TEST(MagickBmps, EveryDepthAndCompressionDecodesToItsPixels) {
+    if (!test::MagickAvailable()) GTEST_SKIP() << "ImageMagick's convert is not available";
+    const fs::path dir = fs::temp_directory_path() / ("lantrix-bmp-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string plasma = (dir / "plasma.png").string(), gradient = (dir / "gradient.png").string();
+    ASSERT_TRUE(test::MagickConvert({"-seed", "3", "-size", "21x13", "plasma:fractal", plasma}));
+    ASSERT_TRUE(test::MagickConvert({"-size", "32x32", "radial-gradient:rgba(255,0,0,1)-rgba(0,0,255,0)", gradient}));
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::int32_t imageType;
+        bool alpha;
+    } cases[] = {
+        {"BMP3:24.bmp", {plasma}, ImageTypes::Bitmap, false},
+        {"BMP3:8.bmp", {plasma, "-colors", "200", "-compress", "none"}, ImageTypes::Bitmap, false},
+        {"BMP3:rle8.bmp", {plasma, "-colors", "200", "-compress", "RLE"}, ImageTypes::Bitmap, false},
+        {"BMP3:4.bmp", {plasma, "-colors", "16", "-compress", "none"}, ImageTypes::Bitmap, false},
+        {"BMP3:1.bmp", {plasma, "-colors", "2"}, ImageTypes::Bitmap, false},
+        {"555.bmp", {plasma, "-define", "bmp:subtype=RGB555"}, ImageTypes::Bitmap, false},
+        {"565.bmp", {plasma, "-define", "bmp:subtype=RGB565"}, ImageTypes::Bitmap, false},
+        {"BMP2:os2.bmp", {plasma}, ImageTypes::Bitmap, false},
+        {"BMP3:32.bmp", {gradient, "-define", "bmp3:alpha=true"}, ImageTypes::StraightAlphaBmp, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string name = c.name;
+        const std::string prefix = name.find(':') != std::string::npos ? name.substr(0, name.find(':') + 1) : "";
+        const fs::path path = dir / name.substr(prefix.size());
+        std::vector<std::string> args = c.args;
+        args.push_back(prefix + path.string());
+        ASSERT_TRUE(test::MagickConvert(args));
+        const auto expected = test::MagickPicture(path.string());
+        ASSERT_TRUE(expected);
+        BmpParser parser;
+        cAlphaDIB image;
+        ASSERT_TRUE(parser.LoadStream(ReadFile(path), image)) << PictureErrorName(parser.error());
+        EXPECT_EQ(image.ImageType(), c.imageType);
+        EXPECT_EQ(image.Alpha(), c.alpha);
+        EXPECT_EQ(test::FirstDifference(image, *expected), "");
+    }
+    fs::remove_all(dir);
+}
+
+TEST(BmpParser, ThirtyTwoBitAlphaIsClassified) {
+    const struct {
+        const char* name;
+        Pixel pixel;   // the second of two pixels; the first is opaque white
+        Pixel stored;  // what the image holds for it
+        std::int32_t imageType;
+        bool alpha;
+    } cases[] = {
+        {"alpha 0 everywhere becomes opaque", {10, 20, 30, 0}, {10, 20, 30, 255}, ImageTypes::Bitmap, false},
+        {"straight alpha is premultiplied", {200, 10, 10, 128}, {100, 5, 5, 128}, ImageTypes::StraightAlphaBmp, true},
+        {"premultiplied alpha stays", {100, 100, 100, 128}, {100, 100, 100, 128}, ImageTypes::PremultipliedAlphaBmp, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Pixel first = c.alpha ? Pixel{255, 255, 255, 255} : Pixel{1, 2, 3, 0};
+        BmpParser parser;
+        cAlphaDIB image;
+        ASSERT_TRUE(parser.LoadStream(Bmp32(2, 1, {first, c.pixel}), image));
+        EXPECT_EQ(PixelAt(image, 1, 0), c.stored);
+        EXPECT_EQ(image.ImageType(), c.imageType);
+        EXPECT_EQ(image.Alpha(), c.alpha);
+    }
+}
+
+TEST(BmpParser, TopDownAndBottomUpFilesLoadUpright) {
+    const std::vector<Pixel> pixels{{1, 1, 1, 255}, {2, 2, 2, 255}, {3, 3, 3, 255}, {4, 4, 4, 255}};
+    for (const std::int32_t height : {2, -2}) {
+        SCOPED_TRACE(height);
+        cAlphaDIB image;
+        ASSERT_TRUE(BmpParser().LoadStream(Bmp32(2, height, pixels), image));
+        EXPECT_EQ(image.Height(), 2);
+        EXPECT_EQ(PixelAt(image, 0, 0), pixels[0]);
+        EXPECT_EQ(PixelAt(image, 1, 1), pixels[3]);
+    }
+}
+
+TEST(BmpParser, HeadersThatAreRefused) {
+    const std::vector<Pixel> pixels(4, Pixel{9, 9, 9, 128});
+    Bytes widthZero = Bmp32(2, 2, pixels);
+    widthZero[18] = 0;
+    Bytes heightZero = Bmp32(2, 2, pixels);
+    heightZero[22] = 0;
+    for (const Bytes& file : {widthZero, heightZero}) {
+        BmpParser parser;
+        cAlphaDIB image;
+        EXPECT_FALSE(parser.LoadStream(file, image));
+        EXPECT_EQ(parser.error(), PictureError::BadHeader);
+    }
+    ScopedPixelBudget budget(3);
+    BmpParser parser;
+    cAlphaDIB image;
+    EXPECT_FALSE(parser.LoadStream(Bmp32(2, 2, pixels), image));
+    EXPECT_EQ(parser.error(), PictureError::OverPixelBudget);
+}
+
+TEST(BmpParser, AShortThirtyTwoBitFileIsNotDecodedDirectly) {
+    Bytes file = Bmp32(2, 2, std::vector<Pixel>(4, Pixel{200, 10, 10, 128}));
+    file.pop_back();
+    BmpParser parser;
+    cAlphaDIB image;
+    parser.LoadStream(file, image);
+    // Whatever the platform's loader makes of it, the straight-alpha path did not run.
+    EXPECT_NE(image.ImageType(), ImageTypes::StraightAlphaBmp);
+}
+
+TEST(BmpParser, AWindowInsideALargerArray) {
+    const Bytes file = Bmp32(2, 1, {{1, 2, 3, 255}, {4, 5, 6, 255}});
+    Bytes padded(11, 'B');
+    padded.insert(padded.end(), file.begin(), file.end());
+    padded.push_back(0);
+    cAlphaDIB image;
+    ASSERT_TRUE(BmpParser().LoadStream(padded, image, 11, static_cast<std::int64_t>(file.size())));
+    EXPECT_EQ(PixelAt(image, 1, 0), (Pixel{4, 5, 6, 255}));
+}
+
+TEST(BmpParser, OtherPicturesGoThroughThePlatformLoader) {
+    // A PNG picture object, drawn and made opaque.
+    const Bytes png = test::SimplePng({.width = 3, .height = 2, .colorType = 2},
+                                      {{255, 0, 0, 0, 255, 0, 0, 0, 255}, {9, 9, 9, 9, 9, 9, 9, 9, 9}});
+    BmpParser parser;
+    cAlphaDIB image;
+    ASSERT_TRUE(parser.LoadStream(png, image));
+    EXPECT_EQ(image.Width(), 3);
+    EXPECT_EQ(image.ImageType(), ImageTypes::Bitmap);
+    EXPECT_FALSE(image.Alpha());
+    EXPECT_EQ(PixelAt(image, 0, 0), (Pixel{0, 0, 255, 255}));
+    EXPECT_EQ(PixelAt(image, 2, 1), (Pixel{9, 9, 9, 255}));
+
+    cAlphaDIB nothing;
+    EXPECT_FALSE(BmpParser().LoadStream(Bytes(80, 0x42), nothing));
+    EXPECT_EQ(nothing.Handle(), nullptr);
+}
+
+TEST(BmpParser, HimetricToPixels) {
+    EXPECT_EQ(BmpParser::HimetricToPixels(2540, true), 96);
+    EXPECT_EQ(BmpParser::HimetricToPixels(847, false), 32);
+    EXPECT_EQ(BmpParser::HimetricToPixels(2000000, true), 75591);  // no 32-bit overflow
+}
+
+}  // namespace
+}  // namespace lantrix
