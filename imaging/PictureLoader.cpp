@@ -1,0 +1,149 @@
+// Format detection and the loading sources of an image object (see PictureLoader.h).
+#include "imaging/PictureLoader.h"
+
+#include <fstream>
+#include <iterator>
+#include <new>
+
+#include "imaging/BmpParser.h"
+#include "imaging/GifParser.h"
+#include "imaging/IcoParser.h"
+#include "imaging/PngParser.h"
+#include "imaging/cAlphaDIB.h"
+#include "imaging/modAlphaImages.h"
+#include "platform/gdi/Gdi.h"
+
+namespace lantrix {
+
+bool PictureLoader::LoadByFormat(std::istream* file, std::span<const std::uint8_t> bytes, std::int64_t streamStart,
+                                 std::int64_t streamLength, Request request) {
+    image_.DestroyDIB();
+    error_ = PictureError::None;
+    if (request.iconCx < 0) request.iconCx = 0;
+    if (request.iconCy < 0) request.iconCy = 0;
+    if (request.iconBitDepth < 0 || request.iconBitDepth > 32) request.iconBitDepth = 32;
+
+    // PNG first: a file is read chunk by chunk, and its signature ends the search.
+    PngParser png;
+    const bool isPng = file ? png.LoadFile(*file, image_) : png.LoadStream(bytes, image_, streamStart, streamLength);
+    std::vector<std::uint8_t> fileBytes;
+    if (isPng) {
+        error_ = png.error();
+    } else {
+        if (file) {
+            // The other readers take the whole file as one array.
+            file->clear();
+            file->seekg(0);
+            fileBytes.assign(std::istreambuf_iterator<char>(*file), std::istreambuf_iterator<char>());
+            bytes = fileBytes;
+            streamStart = 0;
+            streamLength = static_cast<std::int64_t>(fileBytes.size());
+        }
+        GifParser gif;
+        if (gif.LoadStream(bytes, image_, streamStart, streamLength)) {
+            error_ = gif.error();
+        } else {
+            IcoParser icon;
+            if (icon.LoadStream(bytes, request.iconCx, request.iconCy, &image_, streamStart, streamLength,
+                                request.iconBitDepth)) {
+                error_ = icon.error();
+            } else {
+                BmpParser bmp;
+                bmp.LoadStream(bytes, image_, streamStart, streamLength);
+                error_ = bmp.error();
+            }
+        }
+    }
+    if (image_.Handle() == nullptr) {
+        if (error_ == PictureError::None) error_ = PictureError::BadData;
+        return false;
+    }
+    error_ = PictureError::None;
+    if (!request.SaveFormat) return true;
+    if (file && fileBytes.empty()) {
+        // The PNG reader read the file itself: read it again, whole.
+        file->clear();
+        file->seekg(0);
+        fileBytes.assign(std::istreambuf_iterator<char>(*file), std::istreambuf_iterator<char>());
+        bytes = fileBytes;
+    }
+    image_.SetOriginalFormat(bytes);
+    return true;
+}
+
+bool PictureLoader::LoadPicture_File(const std::string& Filename, std::int32_t iconCx, std::int32_t iconCy,
+                                     bool SaveFormat, std::int32_t iconBitDepth) {
+    // Errors inside are passed over: the answer is False.
+    try {
+        std::ifstream file(Filename, std::ios::binary);
+        if (!file) return false;
+        file.seekg(0, std::ios::end);
+        const std::streamoff size = file.tellg();
+        if (size < kSmallestSource) return false;  // the current image stays
+        file.seekg(0);
+        return LoadByFormat(&file, {}, 0, 0, {iconCx, iconCy, iconBitDepth, SaveFormat});
+    } catch (const std::bad_alloc&) {
+        error_ = PictureError::NoMemory;
+        return false;
+    }
+}
+
+bool PictureLoader::LoadPicture_Stream(std::span<const std::uint8_t> inStream, std::int32_t iconCx,
+                                       std::int32_t iconCy, std::int64_t streamStart, std::int64_t streamLength,
+                                       bool SaveFormat, std::int32_t iconBitDepth) {
+    if (inStream.empty()) return false;
+    const auto size = static_cast<std::int64_t>(inStream.size());
+    if (streamStart < 0) streamStart = 0;
+    if (streamLength == 0) streamLength = size - streamStart;
+    // A window must lie inside the array; the current image stays otherwise.
+    if (streamStart >= size || streamLength < kSmallestSource || streamLength > size - streamStart) return false;
+    return LoadByFormat(nullptr, inStream, streamStart, streamLength, {iconCx, iconCy, iconBitDepth, SaveFormat});
+}
+
+bool PictureLoader::LoadPicture_StdPicture(platform::IPictureDisp* Picture) {
+    image_.DestroyDIB();
+    error_ = PictureError::None;
+    if (Picture == nullptr) return false;
+    if (Picture->Type() == PICTYPE_ICON) {
+        IcoParser().ConvertstdPicTo32bpp(Picture, image_);
+    } else if (Picture->Type() != PICTYPE_NONE) {
+        BmpParser().ConvertstdPicTo32bpp(Picture, image_, 0);
+    }
+    if (image_.Handle() == nullptr) error_ = PictureError::BadData;
+    return image_.Handle() != nullptr;
+}
+
+bool PictureLoader::LoadPicture_ByHandle(HANDLE Handle) {
+    if (Handle == nullptr) return false;
+    platform::Ref<platform::IPictureDisp> picture;
+    const DWORD kind = GetObjectType(static_cast<HGDIOBJ>(Handle));
+    constexpr DWORD kMetafile = 9, kEnhancedMetafile = 13;
+    if (kind == OBJ_BITMAP || kind == kMetafile || kind == kEnhancedMetafile) {
+        picture = modAlphaImages::PictureFromHandle(Handle, PICTYPE_BITMAP);
+    } else {
+        ICONINFO info{};
+        if (GetIconInfo(static_cast<HICON>(Handle), &info)) {
+            if (info.hbmColor) DeleteObject(info.hbmColor);
+            if (info.hbmMask) DeleteObject(info.hbmMask);
+            picture = modAlphaImages::PictureFromHandle(Handle, PICTYPE_ICON);
+        }
+    }
+    if (!picture) return false;  // the current image stays
+    // The picture owns the handle: releasing it at the end of this call destroys the handle.
+    return LoadPicture_StdPicture(picture.get());
+}
+
+bool PictureLoader::LoadPicture_FromOrignalFormat(std::int32_t iconCx, std::int32_t iconCy,
+                                                  std::int32_t iconBitDepth) {
+    // A copy: loading destroys the kept bytes before the readers run.
+    const std::vector<std::uint8_t> kept = image_.OriginalBytes();
+    if (kept.empty()) return false;
+    return LoadPicture_Stream(kept, iconCx, iconCy, 0, 0, true, iconBitDepth);
+}
+
+bool PictureLoader::GetOrginalFormat(std::vector<std::uint8_t>& outStream) const {
+    outStream = image_.OriginalBytes();
+    return !outStream.empty();
+}
+
+}  // namespace lantrix
