@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "imaging/ByteReading.h"
 #include "imaging/PixelBudget.h"
 #include "imaging/cAlphaDIB.h"
 #include "imaging/modAlphaImages.h"
@@ -20,43 +21,35 @@ constexpr std::uint32_t kCoreHeaderSize = 12;
 // Twips per pixel of the screen, both ways (96 pixels per inch).
 constexpr double kTwipsPerPixel = 15.0;
 
-std::uint16_t Le16(const std::uint8_t* at) { return static_cast<std::uint16_t>(at[0] | at[1] << 8); }
-std::uint32_t Le32(const std::uint8_t* at) {
-    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-           static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-}
-
 }  // namespace
 
 bool BmpParser::LoadStream(std::span<const std::uint8_t> inStream, cAlphaDIB& cHost, std::int64_t streamOffset,
                            std::int64_t streamLength) {
-    const auto size = static_cast<std::int64_t>(inStream.size());
-    if (streamOffset < 0 || streamOffset > size || streamLength < 0) return false;
-    if (streamLength == 0) streamLength = size - streamOffset;
-    if (streamLength > size - streamOffset) return false;
-    const std::span<const std::uint8_t> data =
-        inStream.subspan(static_cast<std::size_t>(streamOffset), static_cast<std::size_t>(streamLength));
+    const auto window = ByteWindow(inStream, streamOffset, streamLength);
+    if (!window) return false;
+    const std::span<const std::uint8_t> data = *window;
+    streamLength = static_cast<std::int64_t>(data.size());
     error_ = PictureError::None;
 
     std::int32_t bitsPerPixel = 0;
     if (data.size() >= kFieldsEnd && data[0] == 'B' && data[1] == 'M') {
-        bitsPerPixel = Le16(data.data() + 28);
-        const auto width = static_cast<std::int32_t>(Le32(data.data() + 18));
-        const auto height = static_cast<std::int32_t>(Le32(data.data() + 22));
+        bitsPerPixel = ReadLe16(data.data() + 28);
+        const auto width = static_cast<std::int32_t>(ReadLe32(data.data() + 18));
+        const auto height = static_cast<std::int32_t>(ReadLe32(data.data() + 22));
         if (width < 1 || height == 0) {
             error_ = PictureError::BadHeader;
             return false;
         }
         // The budget is checked on the sizes the header really holds: 16-bit fields in the old
         // 12-byte header, 32-bit ones in every later one.
-        const bool coreHeader = Le32(data.data() + 14) == kCoreHeaderSize;
-        const std::int64_t budgetWidth = coreHeader ? Le16(data.data() + 18) : width;
-        const std::int64_t rows = coreHeader ? Le16(data.data() + 20) : height < 0 ? -static_cast<std::int64_t>(height) : height;
+        const bool coreHeader = ReadLe32(data.data() + 14) == kCoreHeaderSize;
+        const std::int64_t budgetWidth = coreHeader ? ReadLe16(data.data() + 18) : width;
+        const std::int64_t rows = coreHeader ? ReadLe16(data.data() + 20) : height < 0 ? -static_cast<std::int64_t>(height) : height;
         if (!WithinPixelBudget(budgetWidth, rows)) {
             error_ = PictureError::OverPixelBudget;
             return false;
         }
-        if (bitsPerPixel == 32 && Le32(data.data() + 30) == 0 && DecodeDirect(data, width, height, cHost)) return true;
+        if (bitsPerPixel == 32 && ReadLe32(data.data() + 30) == 0 && DecodeDirect(data, width, height, cHost)) return true;
     }
     // Everything else is the platform picture loader's to read.
     const platform::Ref<platform::IPictureDisp> picture = modAlphaImages::PictureFromBytes(inStream, streamOffset, streamLength);
@@ -69,7 +62,7 @@ bool BmpParser::LoadStream(std::span<const std::uint8_t> inStream, cAlphaDIB& cH
 
 bool BmpParser::DecodeDirect(std::span<const std::uint8_t> data, std::int32_t width, std::int32_t height,
                              cAlphaDIB& host) {
-    const std::int64_t pixelOffset = Le32(data.data() + 10);
+    const std::int64_t pixelOffset = ReadLe32(data.data() + 10);
     const std::int64_t rows = height < 0 ? -static_cast<std::int64_t>(height) : height;
     const std::int64_t rowBytes = static_cast<std::int64_t>(width) * 4;  // a 32-bit row needs no padding
     if (pixelOffset + rowBytes * rows > static_cast<std::int64_t>(data.size())) {

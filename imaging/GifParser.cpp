@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/ByteReading.h"
 #include "imaging/GifLzw.h"
 #include "imaging/PixelBudget.h"
 #include "imaging/cAlphaDIB.h"
@@ -19,8 +20,6 @@ constexpr std::uint8_t kExtension = 0x21, kImageDescriptor = 0x2C;
 constexpr std::uint8_t kGraphicControl = 0xF9, kApplication = 0xFF;
 constexpr std::size_t kGraphicControlSize = 8;  // 0x21 0xF9 0x04 packed delay(2) index 0x00
 constexpr std::size_t kImageDescriptorSize = 10;
-
-std::uint16_t Le16(const std::uint8_t* at) { return static_cast<std::uint16_t>(at[0] | at[1] << 8); }
 
 // Thrown inside ParseGIF when the data ends inside a structure it announces.
 struct DataEnds {};
@@ -67,13 +66,10 @@ std::vector<std::uint32_t> InterlacedRowOrder(std::uint32_t height) {
 
 bool GifParser::LoadStream(std::span<const std::uint8_t> inStream, cAlphaDIB& cHost, std::int64_t streamOffset,
                            std::int64_t streamLength) {
-    const auto size = static_cast<std::int64_t>(inStream.size());
-    if (streamOffset < 0 || streamOffset > size || streamLength < 0) return false;
-    if (streamLength == 0) streamLength = size - streamOffset;
-    if (streamLength > size - streamOffset) return false;
+    const auto window = ByteWindow(inStream, streamOffset, streamLength);
+    if (!window) return false;
     error_ = PictureError::None;
-    return ParseGIF(inStream.subspan(static_cast<std::size_t>(streamOffset), static_cast<std::size_t>(streamLength)),
-                    cHost);
+    return ParseGIF(*window, cHost);
 }
 
 bool GifParser::ParseGIF(std::span<const std::uint8_t> gif, cAlphaDIB& host) {
@@ -111,7 +107,7 @@ bool GifParser::ParseGIF(std::span<const std::uint8_t> gif, cAlphaDIB& host) {
 
         const std::size_t start = position;
         data.Need(start + kImageDescriptorSize);
-        const std::uint32_t width = Le16(gif.data() + start + 5), height = Le16(gif.data() + start + 7);
+        const std::uint32_t width = ReadLe16(gif.data() + start + 5), height = ReadLe16(gif.data() + start + 7);
         const std::uint8_t packed = gif[start + 9];
         if (packed & 0x80) {
             tableSize = 2u << (packed & 7);

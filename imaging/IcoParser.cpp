@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "imaging/ByteReading.h"
 #include "imaging/PngParser.h"
 #include "imaging/StraightPixel.h"
 #include "imaging/cAlphaDIB.h"
@@ -25,15 +26,6 @@ constexpr std::uint16_t kPngMarker = 0x5244;  // "DR" of "IHDR", read where a bi
 constexpr std::uint16_t kPngPlanes = 255;
 constexpr std::uint8_t kPngSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 
-std::uint16_t Le16(const std::uint8_t* at) { return static_cast<std::uint16_t>(at[0] | at[1] << 8); }
-std::uint32_t Le32(const std::uint8_t* at) {
-    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-           static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-}
-std::int32_t Be32(const std::uint8_t* at) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(at[0]) << 24 | static_cast<std::uint32_t>(at[1]) << 16 |
-                                     static_cast<std::uint32_t>(at[2]) << 8 | at[3]);
-}
 
 std::int32_t Side(std::uint8_t field) { return field == 0 ? 256 : field; }
 
@@ -86,11 +78,9 @@ std::int64_t IcoParser::ColorByteOffset(std::int32_t Index) const {
 bool IcoParser::LoadStream(std::span<const std::uint8_t> inStream, std::int32_t desiredWidth,
                            std::int32_t desiredHeight, cAlphaDIB* cHost, std::int64_t streamOffset,
                            std::int64_t streamLength, std::int32_t icoBitDepth) {
-    const auto size = static_cast<std::int64_t>(inStream.size());
-    if (streamOffset < 0 || streamOffset > size || streamLength < 0) return false;
-    if (streamLength == 0) streamLength = size - streamOffset;
-    if (streamLength > size - streamOffset) return false;
-    iconBytes_ = inStream.subspan(static_cast<std::size_t>(streamOffset), static_cast<std::size_t>(streamLength));
+    const auto window = ByteWindow(inStream, streamOffset, streamLength);
+    if (!window) return false;
+    iconBytes_ = *window;
     error_ = PictureError::None;
     const bool valid = ValidateDirectory();
     if (!valid) entries_.clear();
@@ -122,14 +112,14 @@ bool IcoParser::ValidateDirectory() {
     const auto length = static_cast<std::int64_t>(data.size());
     entries_.clear();
     if (length < kHeaderSize) return false;
-    const std::uint16_t reserved = Le16(data.data()), type = Le16(data.data() + 2), count = Le16(data.data() + 4);
+    const std::uint16_t reserved = ReadLe16(data.data()), type = ReadLe16(data.data() + 2), count = ReadLe16(data.data() + 4);
     if (count < 1 || reserved != 0 || (type != 1 && type != 2)) return false;
     if (kHeaderSize + kEntrySize * count > length) return false;
     type_ = type;
     std::int64_t total = kHeaderSize + kEntrySize * count;
     for (std::uint16_t i = 0; i < count; ++i) {
         const std::uint8_t* d = data.data() + kHeaderSize + kEntrySize * i;
-        entries_.push_back({d[0], d[1], d[2], d[3], Le16(d + 4), Le16(d + 6), Le32(d + 8), Le32(d + 12)});
+        entries_.push_back({d[0], d[1], d[2], d[3], ReadLe16(d + 4), ReadLe16(d + 6), ReadLe32(d + 8), ReadLe32(d + 12)});
         total += entries_.back().bytesInRes;
     }
     if (total > length) return false;
@@ -139,8 +129,8 @@ bool IcoParser::ValidateDirectory() {
         // Each entry's data lies inside the file and holds at least a bitmap header.
         if (e.bytesInRes < kBitmapHeaderSize || static_cast<std::int64_t>(e.imageOffset) + e.bytesInRes > length)
             return false;
-        e.dataHeaderSize = Le32(data.data() + e.imageOffset);
-        const std::uint16_t marker = Le16(data.data() + e.imageOffset + 14);
+        e.dataHeaderSize = ReadLe32(data.data() + e.imageOffset);
+        const std::uint16_t marker = ReadLe16(data.data() + e.imageOffset + 14);
         if (marker == 0) {
             if (e.bitCount == 0) return false;
         } else if (marker == kPngMarker) {
@@ -169,8 +159,8 @@ bool IcoParser::CheckPNGEntry(Entry& entry) {
             entry.bitCount = 0;
         }
     };
-    takeSide(Be32(d + 16), entry.width);
-    takeSide(Be32(d + 20), entry.height);
+    takeSide(static_cast<std::int32_t>(ReadBe32(d + 16)), entry.width);
+    takeSide(static_cast<std::int32_t>(ReadBe32(d + 20)), entry.height);
     if (entry.bitCount == 0) {
         const std::uint8_t depth = d[24], colorType = d[25];
         if (depth == 16) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "imaging/ByteReading.h"
 #include "imaging/Inflate.h"
 #include "imaging/cAlphaDIB.h"
 #include "imaging/PixelBudget.h"
@@ -21,16 +22,6 @@ namespace {
 constexpr std::array<std::uint8_t, 8> kSignature = {137, 80, 78, 71, 13, 10, 26, 10};
 // A file of this size or less cannot be a picture (the loader's smallest source is one more).
 constexpr std::uint64_t kSmallestFile = 56;
-
-std::uint32_t BigEndian32(const std::uint8_t* at) {
-    return static_cast<std::uint32_t>(at[0]) << 24 | static_cast<std::uint32_t>(at[1]) << 16 |
-           static_cast<std::uint32_t>(at[2]) << 8 | at[3];
-}
-
-std::uint32_t LittleEndian32(const std::uint8_t* at) {
-    return static_cast<std::uint32_t>(at[3]) << 24 | static_cast<std::uint32_t>(at[2]) << 16 |
-           static_cast<std::uint32_t>(at[1]) << 8 | at[0];
-}
 
 bool IsType(std::span<const std::uint8_t> typeAndData, const char (&type)[5]) {
     return std::memcmp(typeAndData.data(), type, 4) == 0;
@@ -102,11 +93,8 @@ bool PngParser::LoadStream(std::span<const std::uint8_t> stream, cAlphaDIB& dibC
 
 bool PngParser::LoadStream(std::span<const std::uint8_t> stream, cAlphaDIB& dibClass,
                            std::int64_t streamOffset, std::int64_t streamLength) {
-    if (streamOffset < 0 || streamLength < 0 || static_cast<std::uint64_t>(streamOffset) > stream.size() ||
-        static_cast<std::uint64_t>(streamLength) > stream.size() - static_cast<std::uint64_t>(streamOffset))
-        return false;
-    return LoadStream(stream.subspan(static_cast<std::size_t>(streamOffset), static_cast<std::size_t>(streamLength)),
-                      dibClass);
+    const auto window = ByteWindow(stream, streamOffset, streamLength);
+    return window && LoadStream(*window, dibClass);
 }
 
 bool PngParser::LoadFile(std::istream& file, cAlphaDIB& dibClass) {
@@ -150,7 +138,7 @@ bool PngParser::ParseChunks(ChunkSource& source, cAlphaDIB& host) {
             error = PictureError::Truncated;
             break;
         }
-        const std::uint32_t length = BigEndian32(lengthField->data());
+        const std::uint32_t length = ReadBe32(lengthField->data());
         // A length with its top bit set is negative to the format: refused, never revisited.
         if (length > 0x7FFFFFFFu) {
             error = PictureError::BadHeader;
@@ -166,7 +154,7 @@ bool PngParser::ParseChunks(ChunkSource& source, cAlphaDIB& host) {
             break;
         }
         const std::span<const std::uint8_t> typeAndData = chunk->first(static_cast<std::size_t>(length) + 4);
-        const std::uint32_t storedCrc = crcChecking ? LittleEndian32(chunk->data() + length + 4) : 0;
+        const std::uint32_t storedCrc = crcChecking ? ReadLe32(chunk->data() + length + 4) : 0;
         position += 12 + static_cast<std::uint64_t>(length);
 
         if (IsType(typeAndData, "IEND")) break;
@@ -201,8 +189,8 @@ PictureError PngParser::ReadIHDR(std::span<const std::uint8_t> typeAndData, std:
     const std::span<const std::uint8_t> data = typeAndData.subspan(4);
     // The fields take 13 bytes; a shorter header gives no size at all.
     if (data.size() < 13) return PictureError::BadHeader;
-    info_.pngWidth = static_cast<std::int32_t>(BigEndian32(data.data()));
-    info_.pngHeight = static_cast<std::int32_t>(BigEndian32(data.data() + 4));
+    info_.pngWidth = static_cast<std::int32_t>(ReadBe32(data.data()));
+    info_.pngHeight = static_cast<std::int32_t>(ReadBe32(data.data() + 4));
     info_.pngBitDepth = data[8];
     info_.pngColorType = data[9];
     info_.pngInterlace = data[12];

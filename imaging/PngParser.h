@@ -50,8 +50,8 @@ public:
 
     // Decodes `stream` (the whole span) into `dibClass`.
     bool LoadStream(std::span<const std::uint8_t> stream, cAlphaDIB& dibClass);
-    // Decodes the `streamLength` bytes of `stream` from `streamOffset`; a window that does not
-    // lie inside `stream` is refused (False) without reading.
+    // Decodes the `streamLength` bytes of `stream` from `streamOffset` (0: to the end); a window
+    // that does not lie inside `stream` is refused (False) without reading.
     bool LoadStream(std::span<const std::uint8_t> stream, cAlphaDIB& dibClass, std::int64_t streamOffset,
                     std::int64_t streamLength);
     // Decodes an open file, reading one chunk at a time. A file of 56 bytes or less is not PNG.

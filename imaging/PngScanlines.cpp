@@ -195,30 +195,6 @@ bool PngScanlineDecoder::Convert(std::span<const std::uint8_t> buffer, int pass,
     return ConvertChannels8(buffer, pass, scanlines, S);
 }
 
-bool PngScanlineDecoder::ConvertChannels8(std::span<const std::uint8_t> buffer, int pass, std::uint64_t scanlines,
-                                          std::uint64_t S) const {
-    const Adam7Pass& p = adam7Table[pass];
-    const std::uint32_t step = sizes_.filterStep;
-    const std::int32_t key = info_.transColor;
-    for (std::uint64_t j = 0; j < scanlines; ++j) {
-        std::uint8_t* out = ImageRow(p.startRow + j * p.rowStep);
-        const std::uint8_t* s = buffer.data() + j * S + 1;
-        for (std::int32_t x = p.startColumn; x < info_.pngWidth; x += p.columnStep, s += step) {
-            std::uint8_t* pixel = out + 4 * static_cast<std::size_t>(x);
-            switch (info_.pngColorType) {
-                case kRgba: PutStraightPixel(pixel, s[0], s[1], s[2], s[3]); break;
-                case kGrayAlpha: PutStraightPixel(pixel, s[0], s[0], s[0], s[1]); break;
-                default: {
-                    const bool transparent = key != -1 && s[0] == ((key >> 16) & 255) && s[1] == ((key >> 8) & 255) &&
-                                             s[2] == (key & 255);
-                    PutStraightPixel(pixel, s[0], s[1], s[2], transparent ? 0 : 255);
-                }
-            }
-        }
-    }
-    return true;
-}
-
 bool PngScanlineDecoder::ConvertIndexedGray(std::span<const std::uint8_t> buffer, int pass,
                                             std::uint64_t scanlines, std::uint64_t S) const {
     const std::array<IndexedPixel, 256> pixels = IndexedPixels(info_);
@@ -247,33 +223,59 @@ bool PngScanlineDecoder::ConvertIndexedGray(std::span<const std::uint8_t> buffer
     return true;
 }
 
+bool PngScanlineDecoder::ConvertChannels8(std::span<const std::uint8_t> buffer, int pass, std::uint64_t scanlines,
+                                          std::uint64_t S) const {
+    return ConvertChannels<1>(buffer, pass, scanlines, S);
+}
+
 bool PngScanlineDecoder::Convert16Bit(std::span<const std::uint8_t> buffer, int pass, std::uint64_t scanlines,
                                       std::uint64_t S) const {
+    return ConvertChannels<2>(buffer, pass, scanlines, S);
+}
+
+template <int SampleBytes>
+bool PngScanlineDecoder::ConvertChannels(std::span<const std::uint8_t> buffer, int pass, std::uint64_t scanlines,
+                                         std::uint64_t S) const {
+    constexpr int B = SampleBytes;
+    // A sample as stored: one byte, or a big-endian 16-bit number compared whole with the key.
+    const auto sample = [](const std::uint8_t* at) -> std::uint16_t {
+        if constexpr (B == 1) return at[0];
+        return Sample16(at);
+    };
+    // The tRNS key (gray, or red, green, blue): below 16 bits the low bytes ReadTRNS packed into
+    // transColor; at 16 bits the whole samples. A later tRNS chunk too short to give a key keeps
+    // the earlier key but not its bytes: then there is no key.
+    const std::size_t keySamples = info_.pngColorType == kRgb ? 3 : 1;
+    std::array<std::uint16_t, 3> key{};
+    bool keyed = info_.transColor != -1;
+    if constexpr (B == 1) {
+        const auto packed = static_cast<std::uint32_t>(info_.transColor);
+        key = {static_cast<std::uint16_t>((packed >> 16) & 255), static_cast<std::uint16_t>((packed >> 8) & 255),
+               static_cast<std::uint16_t>(packed & 255)};
+    } else {
+        keyed = keyed && info_.transBytes.size() >= 2 * keySamples;
+        if (keyed)
+            for (std::size_t i = 0; i < keySamples; ++i) key[i] = Sample16(info_.transBytes.data() + 2 * i);
+    }
     const Adam7Pass& p = adam7Table[pass];
     const std::uint32_t step = sizes_.filterStep;
-    // The tRNS key as whole 16-bit samples (gray, or red, green, blue). A later tRNS chunk too
-    // short to give a key keeps the earlier key but not its bytes: then there is no key.
-    const std::size_t samples = info_.pngColorType == kRgb ? 3 : 1;
-    const bool keyed = info_.transColor != -1 && info_.transBytes.size() >= 2 * samples;
-    std::array<std::uint16_t, 3> key{};
-    if (keyed)
-        for (std::size_t i = 0; i < samples; ++i) key[i] = Sample16(info_.transBytes.data() + 2 * i);
     for (std::uint64_t j = 0; j < scanlines; ++j) {
         std::uint8_t* out = ImageRow(p.startRow + j * p.rowStep);
         const std::uint8_t* s = buffer.data() + j * S + 1;
         for (std::int32_t x = p.startColumn; x < info_.pngWidth; x += p.columnStep, s += step) {
             std::uint8_t* pixel = out + 4 * static_cast<std::size_t>(x);
+            // Colours keep the first byte of each sample (16-bit samples are truncated).
             switch (info_.pngColorType) {
-                case kRgba: PutStraightPixel(pixel, s[0], s[2], s[4], s[6]); break;
-                case kGrayAlpha: PutStraightPixel(pixel, s[0], s[0], s[0], s[2]); break;
+                case kRgba: PutStraightPixel(pixel, s[0], s[B], s[2 * B], s[3 * B]); break;
+                case kGrayAlpha: PutStraightPixel(pixel, s[0], s[0], s[0], s[B]); break;
                 case kRgb: {
                     const bool transparent =
-                        keyed && Sample16(s) == key[0] && Sample16(s + 2) == key[1] && Sample16(s + 4) == key[2];
-                    PutStraightPixel(pixel, s[0], s[2], s[4], transparent ? 0 : 255);
+                        keyed && sample(s) == key[0] && sample(s + B) == key[1] && sample(s + 2 * B) == key[2];
+                    PutStraightPixel(pixel, s[0], s[B], s[2 * B], transparent ? 0 : 255);
                     break;
                 }
-                default: {
-                    const bool transparent = keyed && Sample16(s) == key[0];
+                default: {  // gray at 16 bits (smaller gray goes through ConvertIndexedGray)
+                    const bool transparent = keyed && sample(s) == key[0];
                     PutStraightPixel(pixel, s[0], s[0], s[0], transparent ? 0 : 255);
                 }
             }

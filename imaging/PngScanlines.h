@@ -93,6 +93,10 @@ private:
                             std::uint64_t S) const;
     bool Convert16Bit(std::span<const std::uint8_t> buffer, int pass, std::uint64_t scanlines,
                       std::uint64_t S) const;
+    // The two above: colour types 2, 4 and 6 (and gray at 16 bits) with samples of 1 or 2 bytes.
+    template <int SampleBytes>
+    bool ConvertChannels(std::span<const std::uint8_t> buffer, int pass, std::uint64_t scanlines,
+                         std::uint64_t S) const;
 
     const PngImageInfo& info_;
     // Picture row y counted from the top (the image is stored bottom-up).

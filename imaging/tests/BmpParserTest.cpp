@@ -10,6 +10,7 @@
 #include "imaging/PixelBudget.h"
 #include "imaging/cAlphaDIB.h"
 #include "imaging/tests/IconTestSupport.h"
+#include "imaging/tests/ImageTestSupport.h"
 #include "imaging/tests/MagickReference.h"
 
 namespace lantrix {
@@ -17,17 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Bytes;
-using Pixel = std::array<int, 4>;  // blue, green, red, alpha
-
-Pixel PixelAt(const cAlphaDIB& image, int x, int y) {
-    const std::uint8_t* p = image.Pixels().pixel(x, image.Height() - 1 - y);
-    return {p[0], p[1], p[2], p[3]};
-}
-
-Bytes ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using Pixel = testing::Bgra;
+using testing::PixelAt;
+using test::ReadFile;
 
 // A 32-bit uncompressed BMP of `width` x `height` (negative: top-down) pixels given top row first
 // as blue, green, red, alpha.
@@ -47,20 +40,16 @@ Bytes Bmp32(std::int32_t width, std::int32_t height, const std::vector<Pixel>& t
         const std::uint32_t row = height < 0 ? r : rows - 1 - r;  // file order
         for (std::int32_t x = 0; x < width; ++x) {
             const Pixel& p = topFirst[row * static_cast<std::uint32_t>(width) + static_cast<std::uint32_t>(x)];
-            out.insert(out.end(), {static_cast<std::uint8_t>(p[0]), static_cast<std::uint8_t>(p[1]),
-                                   static_cast<std::uint8_t>(p[2]), static_cast<std::uint8_t>(p[3])});
+            out.insert(out.end(), {p.b, p.g, p.r, p.a});
         }
     }
     return out;
 }
 
-TEST(MagickBmps, EveryDepthAndCompressionDecodesToItsPixels) {
-    if (!test::MagickAvailable()) GTEST_SKIP() << "ImageMagick's convert is not available";
-    const fs::path dir = fs::temp_directory_path() / ("lantrix-bmp-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const std::string plasma = (dir / "plasma.png").string(), gradient = (dir / "gradient.png").string();
-    ASSERT_TRUE(test::MagickConvert({"-seed", "3", "-size", "21x13", "plasma:fractal", plasma}));
-    ASSERT_TRUE(test::MagickConvert({"-size", "32x32", "radial-gradient:rgba(255,0,0,1)-rgba(0,0,255,0)", gradient}));
+class MagickBmps : public test::MagickFiles {};
+
+TEST_F(MagickBmps, EveryDepthAndCompressionDecodesToItsPixels) {
+    const std::string plasma = Plasma(), gradient = Gradient();
     const struct {
         const char* name;
         std::vector<std::string> args;
@@ -79,12 +68,7 @@ TEST(MagickBmps, EveryDepthAndCompressionDecodesToItsPixels) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string name = c.name;
-        const std::string prefix = name.find(':') != std::string::npos ? name.substr(0, name.find(':') + 1) : "";
-        const fs::path path = dir / name.substr(prefix.size());
-        std::vector<std::string> args = c.args;
-        args.push_back(prefix + path.string());
-        ASSERT_TRUE(test::MagickConvert(args));
+        const fs::path path = Make(c.name, c.args);
         const auto expected = test::MagickPicture(path.string());
         ASSERT_TRUE(expected);
         BmpParser parser;
@@ -94,7 +78,6 @@ TEST(MagickBmps, EveryDepthAndCompressionDecodesToItsPixels) {
         EXPECT_EQ(image.Alpha(), c.alpha);
         EXPECT_EQ(test::FirstDifference(image, *expected), "");
     }
-    fs::remove_all(dir);
 }
 
 TEST(BmpParser, ThirtyTwoBitAlphaIsClassified) {

@@ -11,6 +11,7 @@
 #include "imaging/PixelBudget.h"
 #include "imaging/cAlphaDIB.h"
 #include "imaging/tests/IconTestSupport.h"
+#include "imaging/tests/ImageTestSupport.h"
 #include "imaging/tests/MagickReference.h"
 
 namespace lantrix {
@@ -18,25 +19,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Bytes;
-using Pixel = std::array<int, 4>;  // blue, green, red, alpha
+using Pixel = testing::Bgra;
+using testing::PixelAt;
+using test::ReadFile;
 
-Pixel PixelAt(const cAlphaDIB& image, int x, int y) {
-    const std::uint8_t* p = image.Pixels().pixel(x, image.Height() - 1 - y);
-    return {p[0], p[1], p[2], p[3]};
-}
+class MagickGifs : public test::MagickFiles {};
 
-Bytes ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-TEST(MagickGifs, FirstFramesDecodeToTheirPixels) {
-    if (!test::MagickAvailable()) GTEST_SKIP() << "ImageMagick's convert is not available";
-    const fs::path dir = fs::temp_directory_path() / ("lantrix-gif-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const std::string plasma = (dir / "plasma.png").string(), gradient = (dir / "gradient.png").string();
-    ASSERT_TRUE(test::MagickConvert({"-seed", "3", "-size", "21x13", "plasma:fractal", plasma}));
-    ASSERT_TRUE(test::MagickConvert({"-size", "32x32", "radial-gradient:rgba(255,0,0,1)-rgba(0,0,255,0)", gradient}));
+TEST_F(MagickGifs, FirstFramesDecodeToTheirPixels) {
+    const std::string plasma = Plasma(), gradient = Gradient();
     const struct {
         const char* name;
         std::vector<std::string> args;
@@ -53,12 +43,7 @@ TEST(MagickGifs, FirstFramesDecodeToTheirPixels) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string name = c.name;
-        const std::string prefix = name.find(':') != std::string::npos ? name.substr(0, name.find(':') + 1) : "";
-        const fs::path path = dir / name.substr(prefix.size());
-        std::vector<std::string> args = c.args;
-        args.push_back(prefix + path.string());
-        ASSERT_TRUE(test::MagickConvert(args));
+        const fs::path path = Make(c.name, c.args);
         const auto expected = test::MagickPicture(path.string() + "[0]");
         ASSERT_TRUE(expected);
         GifParser parser;
@@ -69,7 +54,6 @@ TEST(MagickGifs, FirstFramesDecodeToTheirPixels) {
         EXPECT_EQ(image.Alpha(), c.alpha);
         EXPECT_EQ(test::FirstDifference(image, *expected), "");
     }
-    fs::remove_all(dir);
 }
 
 // LZW data of `indices` (each below 2^minCodeSize) as literal codes only, with a clear code

@@ -11,6 +11,7 @@
 #include "imaging/IcoParser.h"
 #include "imaging/cAlphaDIB.h"
 #include "imaging/tests/IconTestSupport.h"
+#include "imaging/tests/ImageTestSupport.h"
 #include "imaging/tests/MagickReference.h"
 #include "platform/runtime/VbError.h"
 
@@ -19,41 +20,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Bytes;
-using Pixel = std::array<int, 4>;  // blue, green, red, alpha
+using Pixel = testing::Bgra;
+using testing::PixelAt;
+using test::ReadFile;
 
-Pixel PixelAt(const cAlphaDIB& image, int x, int y) {
-    const std::uint8_t* p = image.Pixels().pixel(x, image.Height() - 1 - y);
-    return {p[0], p[1], p[2], p[3]};
-}
-
-Bytes ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-class MagickIcons : public testing::Test {
-protected:
-    void SetUp() override {
-        if (!test::MagickAvailable()) GTEST_SKIP() << "ImageMagick's convert is not available";
-        dir_ = fs::temp_directory_path() / ("lantrix-ico-" + std::to_string(::getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    // Writes `name` with ImageMagick from `args` (the input and options before the output).
-    fs::path Make(const std::string& name, std::vector<std::string> args) {
-        const fs::path path = dir_ / name;
-        args.push_back(path.string());
-        EXPECT_TRUE(test::MagickConvert(args)) << name;
-        return path;
-    }
-
-    fs::path dir_;
-};
+class MagickIcons : public test::MagickFiles {};
 
 TEST_F(MagickIcons, EveryDepthImageMagickWritesDecodesToItsPixels) {
-    const fs::path gradient = Make("gradient.png", {"-size", "32x32", "radial-gradient:rgba(255,0,0,1)-rgba(0,0,255,0)"});
+    const fs::path gradient = Gradient();
     const struct {
         const char* name;
         std::vector<std::string> args;
@@ -74,7 +48,7 @@ TEST_F(MagickIcons, EveryDepthImageMagickWritesDecodesToItsPixels) {
         SCOPED_TRACE(c.name);
         const fs::path path = Make(c.name, c.args);
         const Bytes bytes = ReadFile(path);
-        const std::optional<test::Picture> expected = test::MagickPicture(path.string());
+        const std::optional<test::ImagePixels> expected = test::MagickPicture(path.string());
         ASSERT_TRUE(expected);
         IcoParser parser;
         cAlphaDIB image;

@@ -10,38 +10,19 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "imaging/StraightPixel.h"
-#include "imaging/cAlphaDIB.h"
+#include "imaging/tests/ReaderTestSupport.h"
 #include "platform/runtime/tests/RunProgram.h"
 
 namespace lantrix::test {
-
-// Pixels in the library's layout (BGRA premultiplied, bottom-up), to compare images by.
-struct Picture {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::vector<std::uint8_t> pixels;
-
-    std::uint8_t* imageRow(std::int32_t y) {
-        return pixels.data() + static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) * 4;
-    }
-};
-
-// What an image object holds, as a Picture (empty without an image).
-inline Picture Snapshot(const cAlphaDIB& image) {
-    Picture out;
-    if (image.Handle() == nullptr) return out;
-    out.width = image.Width();
-    out.height = image.Height();
-    const PixelView view = image.Pixels();
-    out.pixels.assign(view.data(), view.data() + view.sizeBytes());
-    return out;
-}
 
 // True when ImageMagick's convert runs here.
 inline bool MagickAvailable() {
@@ -58,7 +39,7 @@ inline bool MagickConvert(const std::vector<std::string>& args) {
 
 // The picture ImageMagick reads from `source` (a file name, optionally with a frame such as
 // "x.gif[0]"), in the library's layout; nothing when ImageMagick cannot read it.
-inline std::optional<Picture> MagickPicture(const std::string& source) {
+inline std::optional<ImagePixels> MagickPicture(const std::string& source) {
     const platform::testing::ProgramRun run =
         platform::testing::runProgram({"convert", source, "-depth", "16", "pam:-"});
     if (run.status != 0) return std::nullopt;
@@ -79,7 +60,7 @@ inline std::optional<Picture> MagickPicture(const std::string& source) {
     if (run.output.size() < start + needed) return std::nullopt;
     const auto* samples = reinterpret_cast<const std::uint8_t*>(run.output.data() + start);
 
-    Picture picture{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
+    ImagePixels picture{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = picture.imageRow(y);
         for (int x = 0; x < width; ++x) {
@@ -99,30 +80,40 @@ inline std::optional<Picture> MagickPicture(const std::string& source) {
     return picture;
 }
 
-// The first differing pixel of two pictures, described for a failure message; empty when they
-// are equal in size and every byte.
-inline std::string FirstDifference(const Picture& actual, const Picture& expected) {
-    std::ostringstream out;
-    if (actual.width != expected.width || actual.height != expected.height) {
-        out << "size " << actual.width << "x" << actual.height << ", expected " << expected.width << "x"
-            << expected.height;
-        return out.str();
+// A test that makes its inputs with ImageMagick in a folder of its own (removed afterwards);
+// skipped where ImageMagick is missing. Two ready sources: a 21 x 13 plasma of many colours and a
+// 32 x 32 radial gradient from opaque red to transparent blue.
+class MagickFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!MagickAvailable()) GTEST_SKIP() << "ImageMagick's convert is not available";
+        dir_ = std::filesystem::temp_directory_path() /
+               ("lantrix-magick-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
     }
-    for (std::size_t i = 0; i < actual.pixels.size(); i += 4) {
-        if (std::equal(actual.pixels.begin() + i, actual.pixels.begin() + i + 4, expected.pixels.begin() + i)) continue;
-        const std::size_t pixel = i / 4;
-        const auto x = static_cast<int>(pixel % actual.width);
-        const auto memoryRow = static_cast<int>(pixel / actual.width);
-        out << "pixel (" << x << ", " << actual.height - 1 - memoryRow << ") BGRA";
-        for (int b = 0; b < 4; ++b) out << " " << int(actual.pixels[i + b]);
-        out << ", expected";
-        for (int b = 0; b < 4; ++b) out << " " << int(expected.pixels[i + b]);
-        return out.str();
+    void TearDown() override {
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
     }
-    return {};
-}
-inline std::string FirstDifference(const cAlphaDIB& actual, const Picture& expected) {
-    return FirstDifference(Snapshot(actual), expected);
-}
+
+    // Writes `name` from `args` (inputs and options); a name may carry ImageMagick's format
+    // prefix ("BMP3:x.bmp"), which is given to convert and left out of the file's name.
+    std::filesystem::path Make(const std::string& name, std::vector<std::string> args) {
+        const std::size_t colon = name.find(':');
+        const std::string prefix = colon == std::string::npos ? "" : name.substr(0, colon + 1);
+        const std::filesystem::path path = dir_ / name.substr(prefix.size());
+        args.push_back(prefix + path.string());
+        EXPECT_TRUE(MagickConvert(args)) << name;
+        return path;
+    }
+    std::string Plasma() {
+        return Make("plasma.png", {"-seed", "3", "-size", "21x13", "plasma:fractal"}).string();
+    }
+    std::string Gradient() {
+        return Make("gradient.png", {"-size", "32x32", "radial-gradient:rgba(255,0,0,1)-rgba(0,0,255,0)"}).string();
+    }
+
+    std::filesystem::path dir_;
+};
 
 }  // namespace lantrix::test

@@ -134,11 +134,11 @@ TEST(PictureLoader, ReloadingTheKeptBytesAtAnotherIconSize) {
     EXPECT_FALSE(PictureLoader(fresh).LoadPicture_FromOrignalFormat());
 }
 
-class LoaderFiles : public testing::Test {
+class LoaderFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("lantrix-loader-" + std::to_string(::getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }

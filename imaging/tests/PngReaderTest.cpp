@@ -9,6 +9,7 @@
 #include "imaging/PixelBudget.h"
 #include "imaging/PngParser.h"
 #include "imaging/cAlphaDIB.h"
+#include "imaging/tests/ImageTestSupport.h"
 #include "imaging/tests/MagickReference.h"
 #include "imaging/tests/PngTestSupport.h"
 
@@ -17,12 +18,8 @@ namespace {
 
 using test::Bytes;
 using test::Header;
-using Pixel = std::array<int, 4>;  // blue, green, red, alpha
-
-Pixel PixelAt(const cAlphaDIB& image, int x, int y) {
-    const std::uint8_t* p = image.Pixels().pixel(x, image.Height() - 1 - y);
-    return {p[0], p[1], p[2], p[3]};
-}
+using Pixel = testing::Bgra;
+using testing::PixelAt;
 
 struct Decoded {
     bool isPng = false;
@@ -266,7 +263,7 @@ TEST(PngReader, PixelConversion) {
     EXPECT_TRUE(rgba->picture.Alpha());  // colour type 6, whatever the pixels
 
     auto gray2 = Decode(test::SimplePng({.width = 4, .height = 1, .bitDepth = 2}, {{0b00011011}}));
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(PixelAt(gray2->picture, x, 0)[0], 85 * x);
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(PixelAt(gray2->picture, x, 0).b, 85 * x);
     EXPECT_FALSE(gray2->picture.Alpha());
     auto gray4 = Decode(test::SimplePng({.width = 2, .height = 1, .bitDepth = 4}, {{0x1F}}));
     EXPECT_EQ(PixelAt(gray4->picture, 0, 0), (Pixel{17, 17, 17, 255}));
@@ -325,7 +322,7 @@ TEST(PngReader, InterlacedAndPlainEncodingsGiveTheSamePixels) {
         for (const std::uint8_t depth : format.depths) {
             for (std::uint32_t width = 1; width <= 9; ++width) {
                 for (std::uint32_t height = 1; height <= 9; ++height) {
-                    SCOPED_TRACE(testing::Message() << "colour type " << int(format.colorType) << ", depth "
+                    SCOPED_TRACE(::testing::Message() << "colour type " << int(format.colorType) << ", depth "
                                                     << int(depth) << ", " << width << " x " << height);
                     std::vector<std::vector<std::uint16_t>> samples(height);
                     std::vector<Bytes> rows;

@@ -17,13 +17,9 @@ namespace lantrix {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ReadFile;
 
 const fs::path kSuite = fs::path(LANTRIX_TEST_DATA) / "pngsuite";
-
-std::vector<std::uint8_t> ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::string> SuiteNames(bool broken) {
     std::vector<std::string> names;
@@ -35,12 +31,12 @@ std::vector<std::string> SuiteNames(bool broken) {
     return names;
 }
 
-class PngSuiteFile : public testing::TestWithParam<std::string> {};
+class PngSuiteFile : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(PngSuiteFile, DecodesToTheReferencePixels) {
     if (!test::MagickAvailable()) GTEST_SKIP() << "ImageMagick's convert is not available";
     const fs::path path = kSuite / (GetParam() + ".png");
-    const std::optional<test::Picture> expected = test::MagickPicture(path.string());
+    const std::optional<test::ImagePixels> expected = test::MagickPicture(path.string());
     ASSERT_TRUE(expected) << "ImageMagick cannot read " << path;
     const std::vector<std::uint8_t> bytes = ReadFile(path);
 
@@ -63,8 +59,8 @@ TEST_P(PngSuiteFile, DecodesToTheReferencePixels) {
     EXPECT_EQ(test::FirstDifference(fromFile, *expected), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Valid, PngSuiteFile, testing::ValuesIn(SuiteNames(false)),
-                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Valid, PngSuiteFile, ::testing::ValuesIn(SuiteNames(false)),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // How each broken file of the suite is refused: not PNG at all (a damaged signature), or PNG
 // that yields no picture, with the reason.
@@ -85,7 +81,7 @@ const std::map<std::string, std::optional<PictureError>> kBrokenOutcomes = {
     {"xs7n0g01", std::nullopt},
 };
 
-class PngSuiteBrokenFile : public testing::TestWithParam<std::string> {};
+class PngSuiteBrokenFile : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(PngSuiteBrokenFile, IsRefused) {
     const auto outcome = kBrokenOutcomes.find(GetParam());
@@ -101,8 +97,8 @@ TEST_P(PngSuiteBrokenFile, IsRefused) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Broken, PngSuiteBrokenFile, testing::ValuesIn(SuiteNames(true)),
-                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Broken, PngSuiteBrokenFile, ::testing::ValuesIn(SuiteNames(true)),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
 }  // namespace lantrix
