@@ -59,26 +59,34 @@ bool cAlphaDIB::BlendToDC(HDC destDC, const ByteArray2D& prepared, std::int32_t 
     if (source.empty()) return false;
     if (prepared.isDimensioned()) srcX = srcY = 0;
 
-    // A destination left of or above the origin cuts the source.
-    if (destX < 0) {
-        srcX -= destX;
-        destWidth += destX;
-        destX = 0;
+    // A destination left of or above the origin cuts the source (in 64 bits: any position).
+    std::int64_t sx = srcX, sy = srcY, dx = destX, dy = destY, w = destWidth, h = destHeight;
+    if (dx < 0) {
+        sx -= dx;
+        w += dx;
+        dx = 0;
     }
-    if (destY < 0) {
-        srcY -= destY;
-        destHeight += destY;
-        destY = 0;
+    if (dy < 0) {
+        sy -= dy;
+        h += dy;
+        dy = 0;
     }
-    if (srcX < 0 || srcY < 0) return false;
-    destWidth = std::min<std::int64_t>(destWidth, static_cast<std::int64_t>(source.width()) - srcX);
-    destHeight = std::min<std::int64_t>(destHeight, static_cast<std::int64_t>(source.rows()) - srcY);
+    if (sx < 0 || sy < 0) return false;
+    w = std::min<std::int64_t>(w, source.width() - sx);
+    h = std::min<std::int64_t>(h, source.rows() - sy);
     if (destHostDIB) {
         // Pixels beyond the destination image's right edge or bottom are never written.
-        destWidth = std::min<std::int64_t>(destWidth, static_cast<std::int64_t>(destHostDIB->Width()) - destX);
-        destHeight = std::min<std::int64_t>(destHeight, static_cast<std::int64_t>(destHostDIB->Height()) - destY);
+        w = std::min<std::int64_t>(w, destHostDIB->Width() - dx);
+        h = std::min<std::int64_t>(h, destHostDIB->Height() - dy);
     }
-    if (destWidth <= 0 || destHeight <= 0) return false;
+    if (w <= 0 || h <= 0) return false;
+    // Everything now lies inside the source (and the destination image): back to 32 bits.
+    srcX = static_cast<std::int32_t>(sx);
+    srcY = static_cast<std::int32_t>(sy);
+    destX = static_cast<std::int32_t>(dx);
+    destY = static_cast<std::int32_t>(dy);
+    destWidth = static_cast<std::int32_t>(w);
+    destHeight = static_cast<std::int32_t>(h);
 
     const unsigned k = static_cast<unsigned>(std::clamp(constantAlpha, 0, 255));
     const modAlphaImages::GrayWeights weights = modAlphaImages::GrayScaleWeights(grayFormula);
@@ -171,8 +179,8 @@ void cAlphaDIB::MirrorForRender(std::int32_t& srcX, std::int32_t& srcY, std::int
     }
     srcX = 0;
     srcY = 0;
-    destWidth = std::abs(destWidth);
-    destHeight = std::abs(destHeight);
+    destWidth = destWidth == INT32_MIN ? INT32_MAX : std::abs(destWidth);
+    destHeight = destHeight == INT32_MIN ? INT32_MAX : std::abs(destHeight);
 }
 
 }  // namespace lantrix

@@ -222,7 +222,7 @@ void cAlphaDIB::CopyImageTo(std::unique_ptr<cAlphaDIB>& cDIBclass, std::int32_t 
 
 void cAlphaDIB::CopyImageTo(cAlphaDIB& target, std::int32_t newWidth, std::int32_t newHeight,
                             bool CopyOriginalFormat) {
-    if (!handle_ || &target == this) return;
+    if (!handle_ || &target == this || newWidth == INT32_MIN || newHeight == INT32_MIN) return;
     if (newWidth == 0) newWidth = width_;
     if (newHeight == 0) newHeight = height_;
     const std::int32_t w = std::abs(newWidth), h = std::abs(newHeight);
@@ -241,7 +241,7 @@ void cAlphaDIB::CopyImageTo(cAlphaDIB& target, std::int32_t newWidth, std::int32
 }
 
 bool cAlphaDIB::Resize(std::int32_t newWidth, std::int32_t newHeight) {
-    if (!handle_) return false;
+    if (!handle_ || newWidth == INT32_MIN || newHeight == INT32_MIN) return false;
     if (newWidth == 0) newWidth = width_;
     if (newHeight == 0) newHeight = height_;
     if (newWidth == width_ && newHeight == height_) return true;

@@ -4,6 +4,7 @@
 // else GDI+ when enabled (its answer is final), else the own blender with the mirroring and
 // scaling steps before it. Callers: the alpha image control (painting, its buffer), CopyImageTo
 // and Resize, rotation's fall-back and the drop shadow.
+#include <cstdint>
 #include <cstdlib>
 
 #include "imaging/cAlphaDIB.h"
@@ -24,6 +25,7 @@ bool cAlphaDIB::Render(HDC destinationDC, std::int32_t destX, std::int32_t destY
                        std::int32_t srcHeight, std::int32_t Opacity, bool Blend, bool SetHalfTone,
                        cAlphaDIB* destHostDIB, std::int32_t grayScale) {
     if (!handle_ || !destinationDC || srcWidth < 0 || srcHeight < 0) return false;
+    if (destWidth == INT32_MIN || destHeight == INT32_MIN) return false;  // no size to mirror
     if (Opacity == 0) return true;
     Opacity = std::abs(Opacity) % 100;
     if (Opacity == 0) Opacity = 100;
@@ -31,8 +33,8 @@ bool cAlphaDIB::Render(HDC destinationDC, std::int32_t destX, std::int32_t destY
     if (srcHeight == 0) srcHeight = height_;
     if (SrcX < 0) SrcX = 0;
     if (SrcY < 0) SrcY = 0;
-    if (SrcX + srcWidth > width_) srcWidth = width_ - SrcX;
-    if (SrcY + srcHeight > height_) srcHeight = height_ - SrcY;
+    if (static_cast<std::int64_t>(SrcX) + srcWidth > width_) srcWidth = width_ - SrcX;
+    if (static_cast<std::int64_t>(SrcY) + srcHeight > height_) srcHeight = height_ - SrcY;
     if (destWidth == 0) destWidth = width_;  // the image's size, even for a partial source
     if (destHeight == 0) destHeight = height_;
     const bool mirror = destWidth < 0 || destHeight < 0;

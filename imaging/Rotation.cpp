@@ -99,6 +99,7 @@ bool cAlphaDIB::RotateAtTopLeft(HDC hdc, float Angle, std::int32_t TopX, std::in
                       destHostDIB == nullptr, destHostDIB, grayScale);
 
     if (!handle_ || !hdc || SrcX < 0 || SrcY < 0) return false;
+    if (destWidth == INT32_MIN || destHeight == INT32_MIN) return false;  // no size to mirror
     if (srcWidth < 1) srcWidth = width_;
     if (srcHeight < 1) srcHeight = height_;
     if (SrcX + static_cast<std::int64_t>(srcWidth) > width_) srcWidth = width_ - SrcX;

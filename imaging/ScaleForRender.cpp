@@ -108,11 +108,14 @@ bool cAlphaDIB::ScaleForRender(ByteArray2D& outBytes, ByteArray2D& srcBytes, cAl
         columnSkip = destX;
         rowOffset = destY;
     } else {
+        if (destWidth == INT32_MIN || destHeight == INT32_MIN) return false;
         w = std::abs(destWidth);
         h = std::abs(destHeight);
         if (w < 1 || h < 1) return false;
         xRatio = static_cast<double>(srcWidth) / w;
         yRatio = static_cast<double>(srcHeight) / h;
+        // Nothing is left when the cut reaches the whole width or height.
+        if (destX <= -w || destY <= -h) return false;
         if (destX < 0) {
             w += destX;
             columnSkip = -destX;

@@ -105,6 +105,7 @@ bool cGDIPlus::RenderImage(cAlphaDIB& image, HDC dc, float angle, std::int32_t o
                            std::int32_t srcY, std::int32_t srcWidth, std::int32_t srcHeight, bool highQuality,
                            std::int32_t grayFormula, Token token) {
     if (opacity == 0) return true;
+    if (destWidth == INT32_MIN || destHeight == INT32_MIN) return false;
     Provider& gdip = CurrentGdiplus();
     Session session(*this, token, false);
     if (!session.ok()) return false;

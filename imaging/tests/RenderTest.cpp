@@ -3,6 +3,7 @@
 // normalisation and choice of path (AlphaBlend, GDI+ through the recording stand-in, own).
 #include <gtest/gtest.h>
 
+#include "imaging/PixelBudget.h"
 #include "imaging/cAlphaDIB.h"
 #include "imaging/tests/ImageTestSupport.h"
 #include "imaging/tests/RecordingGdiplus.h"
@@ -337,6 +338,40 @@ TEST(Render, GdiplusFailureIsFinal) {
     Canvas canvas(2, 2, RGB(1, 2, 3));
     EXPECT_FALSE(image.Render(canvas.dc(), 0, 0, 0, 0, 0, 0, 0, 0, 100, true, true, nullptr, 0));
     EXPECT_EQ(canvas.at(0, 0), RGB(1, 2, 3));
+}
+
+}  // namespace
+}  // namespace lantrix
+
+namespace lantrix {
+namespace {
+
+TEST(ExtremeArguments, AreRefusedOrClippedWithoutHarm) {
+    ScopedPixelBudget budget(1 << 20);
+    cAlphaDIB image, dest;
+    testing::Fill(image, testing::Gradient(4, 4));
+    ASSERT_TRUE(dest.InitializeDIB(4, 4));
+    Canvas anyDC(1, 1, 0);
+    for (bool ownPath : {true, false}) {
+        image.isAlphaBlendFriendly(!ownPath);
+        EXPECT_FALSE(image.Render(anyDC.dc(), 0, 0, INT32_MIN, 4, 0, 0, 0, 0, 100, true, true, &dest));
+        EXPECT_FALSE(image.Render(anyDC.dc(), 0, 0, 4, 4, INT32_MAX, INT32_MAX, 4, 4, 100, true, true, &dest));
+        const bool farAway = image.Render(anyDC.dc(), INT32_MIN, INT32_MIN, 4, 4, 0, 0, 0, 0, 100, true, true, &dest);
+        const bool huge = image.Render(anyDC.dc(), 0, 0, 1 << 30, 1 << 30, 0, 0, 0, 0, 100, true, true, &dest);
+        if (ownPath) {
+            EXPECT_FALSE(farAway);  // nothing left to draw
+            EXPECT_FALSE(huge);     // the stretched copy would pass the pixel budget
+        }
+        EXPECT_FALSE(image.RotateAtTopLeft(anyDC.dc(), 45, 0, 0, 1 << 20, 1 << 20));  // over the budget
+    }
+    EXPECT_FALSE(image.Resize(1 << 20, 1 << 20));
+    EXPECT_FALSE(image.Resize(INT32_MIN, 2));
+    std::unique_ptr<cAlphaDIB> copy;
+    image.CopyImageTo(copy, INT32_MIN, 1);
+    EXPECT_FALSE(copy && copy->Handle());
+    EXPECT_EQ(image.Width(), 4);
+    EXPECT_EQ(testing::Read(image), testing::Gradient(4, 4));
+    EXPECT_EQ(testing::Read(dest), Picture(4, std::vector<Bgra>(4, Bgra{})));
 }
 
 }  // namespace
