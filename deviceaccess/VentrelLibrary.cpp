@@ -1,2 +1,49 @@
-// The shared library Ventrel. Its code lives in ventrel_core and the vendor common layer; this
-// file only gives the library a translation unit of its own.
+// The shared library Ventrel as an in-process component server: its module with the object map
+// (loading the library makes "Ventrel.SnmpTraps" creatable by name), the four server entry
+// points, and the orderly end of its function families when the library unloads.
+#include "deviceaccess/QvSnmp.h"
+#include "deviceaccess/SnmpTraps.h"
+#include "platform/base/Export.h"
+#include "platform/com/ComModule.h"
+
+namespace ventrel {
+namespace {
+
+platform::ComModule& module() {
+    static platform::ComModule instance(
+        {{clsidSnmpTraps, progIdSnmpTraps, "SnmpTraps Object", "Apartment",
+          [] { return platform::unknownOf(platform::makeObject<TSnmpTrapsImpl>(&module())); }}},
+        "1.0", libidVentrel);
+    return instance;
+}
+
+// Built when the library loads, after the module; ends before it. Its end shuts every function
+// family down whatever callers still hold it, so no thread of the library runs on once its code
+// is unmapped: each family's count goes to 0 and its last uninit stops and joins its threads.
+struct LibraryLifetime {
+    LibraryLifetime() { module(); }
+    ~LibraryLifetime() {
+        qvsnmp_count_ref2zero();
+        qvsnmp_uninit();
+    }
+};
+const LibraryLifetime lifetime;
+
+}  // namespace
+}  // namespace ventrel
+
+extern "C" {
+
+LANTRIX_EXPORT HRESULT DllCanUnloadNow() { return ventrel::module().DllCanUnloadNow(); }
+
+LANTRIX_EXPORT HRESULT DllGetClassObject(const platform::CLSID& clsid, const platform::IID& riid, void** object) {
+    return ventrel::module().DllGetClassObject(clsid, riid, object);
+}
+
+LANTRIX_EXPORT HRESULT DllRegisterServer() {
+    return ventrel::module().DllRegisterServer(platform::modulePathOf(reinterpret_cast<const void*>(&DllRegisterServer)));
+}
+
+LANTRIX_EXPORT HRESULT DllUnregisterServer() { return ventrel::module().DllUnregisterServer(); }
+
+}  // extern "C"

@@ -1,0 +1,131 @@
+// Printing a parsed trap's objects for the decoder (SnmpTrapPdu.h).
+#include "deviceaccess/SnmpTrapPdu.h"
+
+#include <net-snmp/net-snmp-config.h>
+#include <net-snmp/net-snmp-includes.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "deviceaccess/SnmpTrapTexts.h"
+
+namespace ventrel {
+namespace {
+
+// A buffer that net-snmp's printers may grow; kept for the thread's life, so printing a trap
+// allocates only when an object is longer than any before it.
+struct PrintBuffer {
+    u_char* data = nullptr;
+    size_t size = 0;
+    ~PrintBuffer() { std::free(data); }
+};
+
+// Valid UTF-8 without control characters: text that net-snmp would print in hex only because
+// its bytes above 127 are not printable in the C locale.
+bool isPrintableUtf8(const u_char* bytes, size_t length) {
+    for (size_t i = 0; i < length;) {
+        const u_char lead = bytes[i];
+        if (lead < 0x80) {
+            if (lead < 0x20 || lead == 0x7F) return false;
+            ++i;
+            continue;
+        }
+        size_t extra = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) extra = 1;
+        else if (lead >= 0xE0 && lead <= 0xEF) extra = 2;
+        else if (lead >= 0xF0 && lead <= 0xF4) extra = 3;
+        else return false;
+        if (length - i <= extra) return false;
+        for (size_t k = 1; k <= extra; ++k) {
+            if ((bytes[i + k] & 0xC0) != 0x80) return false;
+        }
+        const u_char second = bytes[i + 1];
+        if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) || (lead == 0xF0 && second < 0x90) ||
+            (lead == 0xF4 && second >= 0x90)) {
+            return false;  // overlong forms, surrogates, beyond U+10FFFF
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+// Copies the printed text, cut to 99 characters, into a 100-byte field.
+void cutInto(char (&field)[QVSNMP_TEXT_SIZE], const PrintBuffer& buffer, size_t length) {
+    std::memset(field, 0, sizeof field);
+    if (buffer.data != nullptr) std::memcpy(field, buffer.data, std::min(length, sizeof field - 1));
+}
+
+void printObject(const netsnmp_variable_list& var, char (&oid)[QVSNMP_TEXT_SIZE], char (&value)[QVSNMP_TEXT_SIZE]) {
+    thread_local PrintBuffer buffer;
+    size_t length = 0;
+    if (sprint_realloc_objid(&buffer.data, &buffer.size, &length, 1, var.name, var.name_length) == 0) length = 0;
+    cutInto(oid, buffer, length);
+
+    length = 0;
+    if (sprint_realloc_value(&buffer.data, &buffer.size, &length, 1, var.name, var.name_length, &var) == 0) length = 0;
+    // A name in UTF-8 (a device named in Portuguese) is text, as the devices mean it.
+    constexpr char kHex[] = "Hex-STRING: ";
+    if (var.type == ASN_OCTET_STR && length >= sizeof kHex - 1 &&
+        std::memcmp(buffer.data, kHex, sizeof kHex - 1) == 0 && isPrintableUtf8(var.val.string, var.val_len)) {
+        // Printed as net-snmp prints a printable string, cut to 99 characters.
+        std::memset(value, 0, sizeof value);
+        constexpr char kString[] = "STRING: \"";
+        size_t used = sizeof kString - 1;
+        std::memcpy(value, kString, used);
+        const size_t copied = std::min<size_t>(var.val_len, sizeof value - 1 - used);
+        std::memcpy(value + used, var.val.string, copied);
+        used += copied;
+        if (used < sizeof value - 1) value[used] = '"';
+        return;
+    }
+    cutInto(value, buffer, length);
+}
+
+}  // namespace
+
+bool isTrapPdu(const snmp_pdu& pdu) { return pdu.command == SNMP_MSG_TRAP; }
+
+SnmpTrapDecoder::Kind decodeTrapPdu(SnmpTrapDecoder& decoder, const snmp_pdu& pdu, const char* sourceAddress,
+                                    std::int32_t sourcePort, const qvsnmp_callbacks& callbacks) {
+    TrapHeader header;
+    if (pdu.community != nullptr) {
+        header.community = reinterpret_cast<const char*>(pdu.community);
+        header.communityLength = pdu.community_len;
+    }
+    header.genericTrap = static_cast<std::int32_t>(pdu.trap_type);
+    header.specificTrap = static_cast<std::int32_t>(pdu.specific_type);
+    header.sourceAddress = sourceAddress;
+    header.sourcePort = sourcePort;
+    decoder.begin(header);
+    char oid[QVSNMP_TEXT_SIZE];
+    char value[QVSNMP_TEXT_SIZE];
+    for (const netsnmp_variable_list* var = pdu.variables; var != nullptr; var = var->next_variable) {
+        printObject(*var, oid, value);
+        decoder.add(oid, value);
+    }
+    return decoder.finish(callbacks);
+}
+
+void PduDeleter::operator()(snmp_pdu* pdu) const { snmp_free_pdu(pdu); }
+
+PduPointer parseTrapDatagram(const std::uint8_t* data, std::size_t size) {
+    u_char community[256];
+    size_t communityLength = sizeof community;
+    long version = 0;
+    size_t remaining = size;
+    u_char* start = snmp_comstr_parse(const_cast<u_char*>(data), &remaining, community, &communityLength, &version);
+    if (start == nullptr || version != SNMP_VERSION_1) return nullptr;
+    PduPointer pdu(snmp_pdu_create(SNMP_MSG_TRAP));
+    if (!pdu) return nullptr;
+    pdu->version = version;
+    pdu->community = static_cast<u_char*>(std::malloc(communityLength + 1));
+    if (pdu->community == nullptr) return nullptr;
+    std::memcpy(pdu->community, community, communityLength);
+    pdu->community[communityLength] = 0;
+    pdu->community_len = communityLength;
+    if (snmp_pdu_parse(pdu.get(), start, &remaining) != 0) return nullptr;
+    return pdu;
+}
+
+}  // namespace ventrel

@@ -1,0 +1,332 @@
+// The exported trap receiver: reference count, settings and refusals with their last errors,
+// and real traps sent by net-snmp's snmptrap and by the device simulator to a loopback port.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "deviceaccess/QvSnmp.h"
+#include "deviceaccess/SnmpTrapReceiver.h"
+#include "deviceaccess/tests/TrapTestSupport.h"
+#include "tools/devsim/testing/DevsimProcess.h"
+
+namespace ventrel::testing {
+namespace {
+
+std::string lastMessage() {
+    qv_last_error record{};
+    EXPECT_EQ(qvsnmp_error(0, &record), 0);
+    EXPECT_EQ(record.sdk_code, 0);
+    return record.sdk_text;
+}
+
+// What the callbacks received on the receiver thread.
+struct Inbox {
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::vector<qvsnmp_input> inputs;
+    std::vector<qvsnmp_sensor> sensors;
+    std::vector<qvsnmp_agent> agents;
+    std::vector<qvsnmp_generic> generics;
+    int total = 0;
+
+    template <class Record>
+    void add(std::vector<Record>& list, const Record& record) {
+        {
+            std::lock_guard guard(lock);
+            list.push_back(record);
+            ++total;
+        }
+        arrived.notify_all();
+    }
+    bool waitForTotal(int count) {
+        std::unique_lock guard(lock);
+        return arrived.wait_for(guard, std::chrono::seconds(10), [&] { return total >= count; });
+    }
+};
+Inbox* inbox = nullptr;
+
+qvsnmp_callbacks inboxCallbacks() {
+    qvsnmp_callbacks callbacks;
+    qvsnmp_clr_traps_callback(&callbacks);
+    callbacks.input = [](qvsnmp_input* r) { return inbox->add(inbox->inputs, *r), 0; };
+    callbacks.sensor = [](qvsnmp_sensor* r) { return inbox->add(inbox->sensors, *r), 0; };
+    callbacks.cold_start = [](qvsnmp_agent* r) { return inbox->add(inbox->agents, *r), 0; };
+    callbacks.link_up = [](qvsnmp_agent* r) { return inbox->add(inbox->agents, *r), 0; };
+    callbacks.generic = [](qvsnmp_generic* r) { return inbox->add(inbox->generics, *r), 0; };
+    return callbacks;
+}
+
+bool receiverRuns() {
+    return waitUntil([] { return qvsnmp_trap_recv_create_finish() == 0; });
+}
+
+// A receiver on 127.0.0.1 with the callbacks of an inbox.
+class ReceiverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        inbox = &received;
+        ASSERT_EQ(qvsnmp_init(), 0);
+        port = freeUdpPort();
+        ASSERT_EQ(qvsnmp_trap_recv_create("127.0.0.1", port), 0) << lastMessage();
+        ASSERT_TRUE(receiverRuns());
+        const qvsnmp_callbacks callbacks = inboxCallbacks();
+        ASSERT_EQ(qvsnmp_traps2callback(&callbacks), 0);
+    }
+    void TearDown() override {
+        qvsnmp_trap_recv_destroy();
+        EXPECT_EQ(qvsnmp_uninit(), 0);
+        inbox = nullptr;
+    }
+
+    Inbox received;
+    int port = 0;
+};
+
+TEST(SnmpTrapReceiver, ReferenceCountedInitAndUninit) {
+    EXPECT_EQ(qvsnmp_uninit(), 0) << "nothing held";
+    EXPECT_EQ(qvsnmp_init(), 0);
+    EXPECT_EQ(qvsnmp_init(), -1);
+    EXPECT_EQ(qvsnmp_init(), -1);
+    EXPECT_EQ(qvsnmp_uninit(), -1);
+    qvsnmp_count_ref2zero();
+    EXPECT_EQ(qvsnmp_uninit(), 0);
+    EXPECT_EQ(qvsnmp_uninit(), 0);
+    EXPECT_EQ(qvsnmp_init(), 0) << "a new first holder";
+    EXPECT_EQ(qvsnmp_uninit(), 0);
+}
+
+TEST(SnmpTrapReceiver, MibFolderSetting) {
+    ASSERT_EQ(qvsnmp_init(), 0);
+    char folder[QVSNMP_MIBS_DIR_MAX];
+    EXPECT_EQ(qvsnmp_get_mibs_dir(folder), 0);
+    EXPECT_TRUE(std::string(folder).ends_with("/mibs")) << folder;  // beside the library
+    EXPECT_EQ(qvsnmp_set_mibs_dir(std::string(98, 'm').c_str()), 0);
+    qvsnmp_get_mibs_dir(folder);
+    EXPECT_EQ(std::string(folder), std::string(98, 'm'));
+    errno = 0;
+    EXPECT_EQ(qvsnmp_set_mibs_dir(std::string(99, 'n').c_str()), -1);
+    EXPECT_EQ(lastMessage(), "strlen(p_mibs_dir) >= QVSNMP_MIBS_DIR_MAX - 1");
+    qvsnmp_get_mibs_dir(folder);
+    EXPECT_EQ(std::string(folder), std::string(98, 'm')) << "a refused folder changes nothing";
+    qvsnmp_uninit();
+}
+
+TEST(SnmpTrapReceiver, RefusedStartsLeaveTheirMessage) {
+    ASSERT_EQ(qvsnmp_init(), 0);
+    struct Case {
+        const char* name;
+        const char* ip;
+        int port;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"sixteen characters", "127.255.255.2540", 41000, "IP format wrong"},
+        {"empty text equals the empty stored address", "", 41000, "IP already connect"},
+        {"not a dotted address", "localhost", 41000, "IP format wrong"},
+        {"a transport of another kind", "tcp:127.0.0.1", 41000, "IP format wrong"},
+        {"port 0", "127.0.0.1", 0, "IP format wrong"},
+        {"port above 65535", "127.0.0.1", 65536, "IP format wrong"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(qvsnmp_trap_recv_create(c.ip, c.port), -1) << c.name;
+        EXPECT_EQ(lastMessage(), c.message) << c.name;
+        EXPECT_EQ(qvsnmp_trap_recv_create_finish(), -1) << c.name;
+    }
+    qvsnmp_uninit();
+}
+
+TEST(SnmpTrapReceiver, FifteenCharacterAddressRunsAndRefusesASecondStart) {
+    ASSERT_EQ(qvsnmp_init(), 0);
+    qvsnmp_callbacks callbacks = inboxCallbacks();
+    EXPECT_EQ(qvsnmp_traps2callback(&callbacks), -1);
+    EXPECT_EQ(lastMessage(), "Thread not run");
+    const int port = freeUdpPort();
+    ASSERT_EQ(qvsnmp_trap_recv_create("127.255.255.254", port), 0) << lastMessage();
+    ASSERT_TRUE(receiverRuns());
+    EXPECT_EQ(qvsnmp_trap_recv_create("127.255.255.254", port), -1);
+    EXPECT_EQ(lastMessage(), "IP already connect");
+    EXPECT_EQ(qvsnmp_trap_recv_create("127.0.0.1", port), -1);
+    EXPECT_EQ(lastMessage(), "ID already use");
+    EXPECT_EQ(qvsnmp_traps2callback(&callbacks), 0);
+    EXPECT_EQ(qvsnmp_trap_recv_destroy(), 0);
+    EXPECT_EQ(qvsnmp_trap_recv_create_finish(), -1);
+    EXPECT_EQ(qvsnmp_uninit(), 0);
+}
+
+TEST(SnmpTrapReceiver, ErrorRecordAndPrint) {
+    ASSERT_EQ(qvsnmp_init(), 0);
+    errno = ENOENT;
+    qvsnmp_trap_recv_create("1234567890123456", 162);
+    qv_last_error record{};
+    ASSERT_EQ(qvsnmp_error(0, &record), 0);
+    EXPECT_EQ(record.sys_code, ENOENT);
+    EXPECT_STREQ(record.sys_text, std::strerror(ENOENT));
+    ::testing::internal::CaptureStdout();
+    const int printed = qvsnmp_error_print(0);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "IP format wrong (2): " + std::string(std::strerror(ENOENT)) + "\n");
+    EXPECT_EQ(printed, static_cast<int>(out.size()));
+    EXPECT_EQ(qvsnmp_error(1, &record), 0);
+    EXPECT_STREQ(record.sdk_text, "") << "other slots are never written";
+    EXPECT_EQ(qvsnmp_error(100, &record), -1);
+    EXPECT_EQ(qvsnmp_error(-1, &record), -1);
+    EXPECT_EQ(qvsnmp_close(0), 0);
+    qvsnmp_uninit();
+}
+
+TEST_F(ReceiverTest, InputTrapFromSnmptrap) {
+    const auto sent = snmptrap(port, kHalcyr, 6, 2,
+                               {kSysName, "s", "Lab Halcyr", kHalcyr + ".70.1.0", "s", "02:4F:53:0A:00:02",
+                                kHalcyr + ".1.1.3.2", "s", "Door", kHalcyr + ".1.1.2.2", "i", "1",
+                                kHalcyr + ".1.1.4.2", "i", "2"},
+                               "private");
+    ASSERT_EQ(sent.exitCode, 0) << sent.err;
+    ASSERT_TRUE(received.waitForTotal(1));
+    std::lock_guard guard(received.lock);
+    ASSERT_EQ(received.inputs.size(), 1u);
+    const qvsnmp_input& r = received.inputs[0];
+    EXPECT_STREQ(r.dev_name, "Lab Halcyr");
+    EXPECT_STREQ(r.mac, "02:4F:53:0A:00:02");
+    EXPECT_EQ(r.name_idx, 2);
+    EXPECT_STREQ(r.name, "Door");
+    EXPECT_STREQ(r.value, "on");
+    EXPECT_STREQ(r.alarm_state, "alarmOn");
+    EXPECT_STREQ(r.src_ip, "127.0.0.1");
+    EXPECT_GT(r.src_port, 0);
+    EXPECT_STREQ(r.community, "private");
+}
+
+TEST_F(ReceiverTest, SensorTrapWithUtf8NameFromSnmptrap) {
+    ASSERT_EQ(snmptrap(port, kTarvos, 6, 1,
+                       {kTarvos + ".70.1.0", "s", "02:4F:53:0A:00:03", kTarvos + ".3.1.2.4", "s", "Câmara fria",
+                        kTarvos + ".3.1.8.4", "i", "7", kTarvos + ".3.1.4.4", "i", "3", kTarvos + ".3.1.6.4", "i",
+                        "-35", kTarvos + ".3.1.9.4", "i", "0"})
+                  .exitCode,
+              0);
+    ASSERT_TRUE(received.waitForTotal(1));
+    std::lock_guard guard(received.lock);
+    ASSERT_EQ(received.sensors.size(), 1u);
+    const qvsnmp_sensor& r = received.sensors[0];
+    EXPECT_STREQ(r.mac, "02:4F:53:0A:00:03");
+    EXPECT_STREQ(r.name, "Câmara fria");
+    EXPECT_EQ(r.sensor_id, 7);
+    EXPECT_STREQ(r.state, "alarm");
+    EXPECT_EQ(r.value, -35);
+    EXPECT_STREQ(r.unit, "celsius");
+    EXPECT_EQ(r.unit_idx, 4);
+}
+
+TEST_F(ReceiverTest, ColdStartAndUnnamedObjects) {
+    ASSERT_EQ(snmptrap(port, kHalcyr, 0, 0, {kSysName, "s", "x"}).exitCode, 0);
+    ASSERT_TRUE(received.waitForTotal(1));
+    // A Vessik object has no name in the library's MIB files: a generic trap, printed by number.
+    ASSERT_EQ(snmptrap(port, ".1.3.6.1.4.1.21796.4.1", 6, 1, {".1.3.6.1.4.1.21796.4.1.3.1.4.2", "s", "51.2"}).exitCode, 0);
+    ASSERT_TRUE(received.waitForTotal(2));
+    std::lock_guard guard(received.lock);
+    ASSERT_EQ(received.agents.size(), 1u);
+    EXPECT_STREQ(received.agents[0].src_ip, "127.0.0.1");
+    EXPECT_STREQ(received.agents[0].community, "public");
+    ASSERT_EQ(received.generics.size(), 1u);
+    EXPECT_EQ(received.generics[0].count, 1);
+    EXPECT_STREQ(received.generics[0].value[0], "STRING: \"51.2\"");
+    EXPECT_EQ(std::string(received.generics[0].oid[0]).find("21796.4.1.3.1.4.2") != std::string::npos, true)
+        << received.generics[0].oid[0];
+}
+
+TEST_F(ReceiverTest, MalformedDatagramsAreRefusedAndTheReceiverGoesOn) {
+    const std::vector<std::vector<std::uint8_t>> bad = {
+        {},
+        {0x30},
+        {0x30, 0x82, 0xFF, 0xFF, 0x02, 0x01, 0x00},
+        {0x30, 0x0A, 0x02, 0x01, 0x00, 0x04, 0x06, 'p', 'u', 'b', 'l', 'i'},
+        std::vector<std::uint8_t>(1400, 0xA4),
+        // A version-1 GetRequest for sysName: a request, not a trap.
+        {0x30, 0x26, 0x02, 0x01, 0x00, 0x04, 0x06, 'p', 'u', 'b', 'l', 'i', 'c', 0xA0, 0x19, 0x02, 0x01, 0x01, 0x02,
+         0x01, 0x00, 0x02, 0x01, 0x00, 0x30, 0x0E, 0x30, 0x0C, 0x06, 0x08, 0x2B, 0x06, 0x01, 0x02, 0x01, 0x01, 0x05,
+         0x00, 0x05, 0x00},
+    };
+    for (const auto& datagram : bad) sendDatagram(port, datagram);
+    ASSERT_EQ(snmptrap(port, kHalcyr, 6, 1, {kHalcyr + ".3.1.2.1", "s", "after"}).exitCode, 0);
+    ASSERT_TRUE(received.waitForTotal(1));
+    std::lock_guard guard(received.lock);
+    EXPECT_EQ(received.total, 1) << "only the real trap arrives";
+    ASSERT_EQ(received.sensors.size(), 1u);
+    EXPECT_STREQ(received.sensors[0].name, "after");
+}
+
+TEST_F(ReceiverTest, RestartOnTheSamePortReceivesAgain) {
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(qvsnmp_trap_recv_destroy(), 0);
+        ASSERT_EQ(qvsnmp_trap_recv_create("127.0.0.1", port), 0) << lastMessage();
+        ASSERT_TRUE(receiverRuns()) << "round " << round;
+        ASSERT_EQ(snmptrap(port, kHalcyr, 3, 0, {kSysName, "s", "x"}).exitCode, 0);
+        ASSERT_TRUE(received.waitForTotal(round + 1)) << "round " << round;
+    }
+    EXPECT_EQ(joinStoppedReceivers(3000), 0) << "every stopped receiver has ended";
+}
+
+TEST(SnmpTrapReceiver, PortHeldByAnotherProgramNeverRuns) {
+    ASSERT_EQ(qvsnmp_init(), 0);
+    HeldUdpPort held;
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(qvsnmp_trap_recv_create("127.0.0.1", held.port()), 0);
+    const bool failed = waitUntil(receiverStartFailed);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "transport failure\n");
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(qvsnmp_trap_recv_create_finish(), -1);
+    EXPECT_EQ(qvsnmp_trap_recv_create("127.0.0.2", held.port()), -1) << "still starting until destroyed";
+    EXPECT_EQ(lastMessage(), "ID already use");
+    qvsnmp_trap_recv_destroy();
+    // After the reset another port works.
+    const int port = freeUdpPort();
+    ASSERT_EQ(qvsnmp_trap_recv_create("127.0.0.1", port), 0) << lastMessage();
+    EXPECT_TRUE(receiverRuns());
+    EXPECT_EQ(qvsnmp_uninit(), 0);
+}
+
+TEST(SnmpTrapReceiver, LastUninitStopsAndJoinsTheReceiver) {
+    ASSERT_EQ(qvsnmp_init(), 0);
+    const int port = freeUdpPort();
+    ASSERT_EQ(qvsnmp_trap_recv_create("127.0.0.1", port), 0);
+    ASSERT_TRUE(receiverRuns());
+    EXPECT_EQ(qvsnmp_uninit(), 0);
+    EXPECT_EQ(qvsnmp_trap_recv_create_finish(), -1);
+    EXPECT_EQ(joinStoppedReceivers(0), 0) << "nothing left to join";
+    // The port is free again.
+    ASSERT_EQ(qvsnmp_init(), 0);
+    ASSERT_EQ(qvsnmp_trap_recv_create("127.0.0.1", port), 0);
+    EXPECT_TRUE(receiverRuns());
+    EXPECT_EQ(qvsnmp_uninit(), 0);
+}
+
+TEST_F(ReceiverTest, DevsimTrapsOfBothFamilies) {
+    devsim::testing::DevsimProcess sim;
+    const std::string to = " to=127.0.0.1:" + std::to_string(port);
+    sim.command("trap 1 sensor 1 value=23.5" + to);
+    ASSERT_TRUE(received.waitForTotal(1));
+    sim.command("trap 2 input 1 state=on" + to);
+    ASSERT_TRUE(received.waitForTotal(2));
+    std::lock_guard guard(received.lock);
+    ASSERT_EQ(received.sensors.size(), 1u);
+    const qvsnmp_sensor& s = received.sensors[0];
+    EXPECT_STREQ(s.src_ip, "127.0.0.2");
+    EXPECT_STREQ(s.mac, sim.device(1).mac.c_str());
+    EXPECT_STREQ(s.dev_name, "Lab Halcyr");
+    EXPECT_STREQ(s.name, "Temperature");
+    EXPECT_EQ(s.value, 235);
+    EXPECT_EQ(s.name_idx, 1);
+    ASSERT_EQ(received.inputs.size(), 1u);
+    const qvsnmp_input& i = received.inputs[0];
+    EXPECT_STREQ(i.src_ip, sim.device(2).address.c_str());
+    EXPECT_STREQ(i.mac, sim.device(2).mac.c_str());
+    EXPECT_STREQ(i.name, "Compressor");
+    EXPECT_STREQ(i.value, "on");
+    EXPECT_STREQ(i.community, "public");
+}
+
+}  // namespace
+}  // namespace ventrel::testing
