@@ -32,6 +32,8 @@ struct qvsnmp_agent;
 
 namespace ventrel {
 
+using platform::operator""_guid;
+
 inline constexpr platform::CLSID clsidSnmpTraps = "{7BAF0114-A41F-48AC-A1D4-A997FE32F9FC}"_guid;
 inline constexpr const char* progIdSnmpTraps = "Ventrel.SnmpTraps";
 inline constexpr const char* libidVentrel = "{7A30EBA0-3A78-457D-91AB-1597CA9024A0}";

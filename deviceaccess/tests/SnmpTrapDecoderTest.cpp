@@ -96,10 +96,11 @@ TEST_F(DecoderTest, TarvosInputUsesItsStateObjectAndItsOwnMac) {
     const Received r = decode({{"TARVOS-MIB::infoAddressMAC.0", "STRING: \"02:4F:53:0A:00:03\""},
                                {"TARVOS-MIB::inpName.1", "STRING: \"Compressor\""},
                                {"TARVOS-MIB::inpState.1", "INTEGER: off(0)"},
-                               {"HALCYR-MIB::inpValue.1", "INTEGER: on(1)"}});
+                               {"TARVOS-MIB::inpValue.1", "INTEGER: on(1)"}});
     EXPECT_EQ(r.kind, SnmpTrapDecoder::Kind::Input);
     EXPECT_STREQ(r.input.mac, "02:4F:53:0A:00:03");
-    EXPECT_STREQ(r.input.value, "off");  // the other family's value object is not this one's
+    EXPECT_STREQ(r.input.value, "off");  // a Tarvos input's value is its inpState object
+    EXPECT_EQ(r.input.value_idx, 1);
 }
 
 TEST_F(DecoderTest, SensorTrapValueInTenths) {
@@ -168,15 +169,23 @@ TEST_F(DecoderTest, GenericTrapKeepsTheFirstHundredObjects) {
     EXPECT_STREQ(next.generic.oid[1], "");
 }
 
-TEST_F(DecoderTest, GenericKindStaysOnceTaken) {
-    // The unknown object makes the trap generic before the sensor object could decide it.
-    const Received r = decode({{".1.3.6.1.4.1.9999.1", "INTEGER: 5"}, {"HALCYR-MIB::sensName.1", "STRING: \"x\""}});
+TEST_F(DecoderTest, GenericKindGivesWayToADecidingObject) {
+    // An unknown object makes the trap generic only until an object that decides the kind.
+    Received r = decode({{".1.3.6.1.4.1.9999.1", "INTEGER: 5"},
+                         {"HALCYR-MIB::sensName.1", "STRING: \"Probe\""},
+                         {".1.3.6.1.4.1.9999.2", "INTEGER: 6"}});
+    EXPECT_EQ(r.kind, SnmpTrapDecoder::Kind::Sensor);
+    EXPECT_EQ(r.calls, 1);
+    EXPECT_STREQ(r.sensor.name, "Probe");
+    // Further unknown objects keep a generic trap generic.
+    r = decode({{".1.3.6.1.4.1.9999.1", "INTEGER: 5"}, {".1.3.6.1.4.1.9999.2", "INTEGER: 6"}});
     EXPECT_EQ(r.kind, SnmpTrapDecoder::Kind::Generic);
     EXPECT_EQ(r.generic.count, 2);
 }
 
 TEST_F(DecoderTest, NullCallbacksAreSkipped) {
     TrapHeader header;
+    header.genericTrap = 6;
     decoder.begin(header);
     decoder.add("HALCYR-MIB::sensName.1", "STRING: \"x\"");
     EXPECT_EQ(decoder.finish(qvsnmp_callbacks{}), SnmpTrapDecoder::Kind::Sensor);

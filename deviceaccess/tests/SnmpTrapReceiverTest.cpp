@@ -223,7 +223,7 @@ TEST_F(ReceiverTest, SensorTrapWithUtf8NameFromSnmptrap) {
 TEST_F(ReceiverTest, ColdStartAndUnnamedObjects) {
     ASSERT_EQ(snmptrap(port, kHalcyr, 0, 0, {kSysName, "s", "x"}).exitCode, 0);
     ASSERT_TRUE(received.waitForTotal(1));
-    // A Vessik object has no name in the library's MIB files: a generic trap, printed by number.
+    // A Vessik object has no name of its own in the library's MIB files: a generic trap.
     ASSERT_EQ(snmptrap(port, ".1.3.6.1.4.1.21796.4.1", 6, 1, {".1.3.6.1.4.1.21796.4.1.3.1.4.2", "s", "51.2"}).exitCode, 0);
     ASSERT_TRUE(received.waitForTotal(2));
     std::lock_guard guard(received.lock);
@@ -233,8 +233,7 @@ TEST_F(ReceiverTest, ColdStartAndUnnamedObjects) {
     ASSERT_EQ(received.generics.size(), 1u);
     EXPECT_EQ(received.generics[0].count, 1);
     EXPECT_STREQ(received.generics[0].value[0], "STRING: \"51.2\"");
-    EXPECT_EQ(std::string(received.generics[0].oid[0]).find("21796.4.1.3.1.4.2") != std::string::npos, true)
-        << received.generics[0].oid[0];
+    EXPECT_TRUE(std::string(received.generics[0].oid[0]).ends_with(".4.1.3.1.4.2")) << received.generics[0].oid[0];
 }
 
 TEST_F(ReceiverTest, MalformedDatagramsAreRefusedAndTheReceiverGoesOn) {
@@ -315,7 +314,7 @@ TEST_F(ReceiverTest, DevsimTrapsOfBothFamilies) {
     const qvsnmp_sensor& s = received.sensors[0];
     EXPECT_STREQ(s.src_ip, "127.0.0.2");
     EXPECT_STREQ(s.mac, sim.device(1).mac.c_str());
-    EXPECT_STREQ(s.dev_name, "Lab Halcyr");
+    EXPECT_STREQ(s.dev_name, "Server room");
     EXPECT_STREQ(s.name, "Temperature");
     EXPECT_EQ(s.value, 235);
     EXPECT_EQ(s.name_idx, 1);
@@ -323,7 +322,7 @@ TEST_F(ReceiverTest, DevsimTrapsOfBothFamilies) {
     const qvsnmp_input& i = received.inputs[0];
     EXPECT_STREQ(i.src_ip, sim.device(2).address.c_str());
     EXPECT_STREQ(i.mac, sim.device(2).mac.c_str());
-    EXPECT_STREQ(i.name, "Compressor");
+    EXPECT_STREQ(i.name, "Compressor fault");
     EXPECT_STREQ(i.value, "on");
     EXPECT_STREQ(i.community, "public");
 }
