@@ -82,9 +82,58 @@ void printObject(const netsnmp_variable_list& var, char (&oid)[QVSNMP_TEXT_SIZE]
     cutInto(value, buffer, length);
 }
 
+// Format notes, version 2c (carried as version-1 traps the way RFC 3584 maps them): the first
+// two objects are sysUpTime.0 and snmpTrapOID.0; the trap identifier is either a standard trap
+// snmpTraps.N (generic-trap N - 1) or an enterprise's trap, whose last arc is the specific-trap
+// number (generic-trap 6). snmpTrapEnterprise.0 only repeats the enterprise. None of the three
+// is one of the device's objects, so the decoder never sees them.
+constexpr oid kSysUpTime[] = {1, 3, 6, 1, 2, 1, 1, 3, 0};
+constexpr oid kSnmpTrapOid[] = {1, 3, 6, 1, 6, 3, 1, 1, 4, 1, 0};
+constexpr oid kSnmpTrapEnterprise[] = {1, 3, 6, 1, 6, 3, 1, 1, 4, 3, 0};
+constexpr oid kSnmpTraps[] = {1, 3, 6, 1, 6, 3, 1, 1, 5};
+
+template <std::size_t N>
+bool named(const netsnmp_variable_list& var, const oid (&name)[N]) {
+    return netsnmp_oid_equals(var.name, var.name_length, name, N) == 0;
+}
+
+bool isV2HeaderObject(const netsnmp_variable_list& var) {
+    return named(var, kSysUpTime) || named(var, kSnmpTrapOid) || named(var, kSnmpTrapEnterprise);
+}
+
+// The version-2 trap's identifier: the value of its second object, snmpTrapOID.0.
+const netsnmp_variable_list* v2TrapIdentifier(const snmp_pdu& pdu) {
+    const netsnmp_variable_list* first = pdu.variables;
+    if (first == nullptr || !named(*first, kSysUpTime)) return nullptr;
+    const netsnmp_variable_list* second = first->next_variable;
+    if (second == nullptr || !named(*second, kSnmpTrapOid) || second->type != ASN_OBJECT_ID) return nullptr;
+    if (second->val.objid == nullptr || second->val_len < sizeof(oid)) return nullptr;
+    return second;
+}
+
+void v2GenericAndSpecific(const netsnmp_variable_list& identifier, TrapHeader& header) {
+    const oid* arcs = identifier.val.objid;
+    const std::size_t count = identifier.val_len / sizeof(oid);
+    constexpr std::size_t standard = sizeof kSnmpTraps / sizeof(oid);
+    if (count == standard + 1 && netsnmp_oid_equals(arcs, standard, kSnmpTraps, standard) == 0 && arcs[standard] >= 1 &&
+        arcs[standard] <= 6) {
+        header.genericTrap = static_cast<std::int32_t>(arcs[standard] - 1);
+        header.specificTrap = 0;
+        return;
+    }
+    header.genericTrap = 6;
+    header.specificTrap = static_cast<std::int32_t>(std::min<oid>(arcs[count - 1], 0x7FFFFFFF));
+}
+
 }  // namespace
 
-bool isTrapPdu(const snmp_pdu& pdu) { return pdu.command == SNMP_MSG_TRAP; }
+const char* trapRefusal(const snmp_pdu& pdu) {
+    if (pdu.command == SNMP_MSG_TRAP) return nullptr;
+    if (pdu.command == SNMP_MSG_TRAP2) {
+        return v2TrapIdentifier(pdu) != nullptr ? nullptr : "a version 2 trap without sysUpTime.0 and snmpTrapOID.0";
+    }
+    return "not a trap";
+}
 
 SnmpTrapDecoder::Kind decodeTrapPdu(SnmpTrapDecoder& decoder, const snmp_pdu& pdu, const char* sourceAddress,
                                     std::int32_t sourcePort, const qvsnmp_callbacks& callbacks) {
@@ -93,16 +142,24 @@ SnmpTrapDecoder::Kind decodeTrapPdu(SnmpTrapDecoder& decoder, const snmp_pdu& pd
         header.community = reinterpret_cast<const char*>(pdu.community);
         header.communityLength = pdu.community_len;
     }
-    header.genericTrap = static_cast<std::int32_t>(pdu.trap_type);
-    header.specificTrap = static_cast<std::int32_t>(pdu.specific_type);
+    const bool v2 = pdu.command == SNMP_MSG_TRAP2;
+    if (v2) {
+        const netsnmp_variable_list* identifier = v2TrapIdentifier(pdu);
+        if (identifier == nullptr) return SnmpTrapDecoder::Kind::Unclassified;
+        v2GenericAndSpecific(*identifier, header);
+    } else {
+        header.genericTrap = static_cast<std::int32_t>(pdu.trap_type);
+        header.specificTrap = static_cast<std::int32_t>(pdu.specific_type);
+    }
     header.sourceAddress = sourceAddress;
     header.sourcePort = sourcePort;
     decoder.begin(header);
-    char oid[QVSNMP_TEXT_SIZE];
+    char oidText[QVSNMP_TEXT_SIZE];
     char value[QVSNMP_TEXT_SIZE];
     for (const netsnmp_variable_list* var = pdu.variables; var != nullptr; var = var->next_variable) {
-        printObject(*var, oid, value);
-        decoder.add(oid, value);
+        if (v2 && isV2HeaderObject(*var)) continue;
+        printObject(*var, oidText, value);
+        decoder.add(oidText, value);
     }
     return decoder.finish(callbacks);
 }
@@ -115,7 +172,7 @@ PduPointer parseTrapDatagram(const std::uint8_t* data, std::size_t size) {
     long version = 0;
     size_t remaining = size;
     u_char* start = snmp_comstr_parse(const_cast<u_char*>(data), &remaining, community, &communityLength, &version);
-    if (start == nullptr || version != SNMP_VERSION_1) return nullptr;
+    if (start == nullptr || (version != SNMP_VERSION_1 && version != SNMP_VERSION_2c)) return nullptr;
     PduPointer pdu(snmp_pdu_create(SNMP_MSG_TRAP));
     if (!pdu) return nullptr;
     pdu->version = version;

@@ -5,8 +5,8 @@
 // run state and the installed callbacks. Each start makes a receiver run (its thread, its stop
 // flag and a wake-up descriptor); a stop flags the run and wakes its thread at once, and the
 // run is kept until its thread has been joined, so a thread never outlives what it uses. Only
-// one thread works inside net-snmp at a time (netSnmpLock), so a new receiver waits until the
-// previous one, still handing over its last trap, has closed its session.
+// one thread works inside net-snmp at a time (netSnmpLock); a new receiver opens its port only
+// after the previous one, perhaps still handing over its last trap, has closed its session.
 #include "deviceaccess/SnmpTrapReceiver.h"
 
 #include <arpa/inet.h>
@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -49,6 +50,12 @@ struct ReceiverRun {
     int wakeFd = -1;  // written by a stop, so the thread leaves its wait at once
     std::string transport;  // "udp:ADDRESS:PORT"
     std::string mibsDir;
+    // Ready once this run's thread has closed its session and every earlier run has too.
+    std::promise<void> endedPromise;
+    std::shared_future<void> ended = endedPromise.get_future().share();
+    // The run started before this one, whose thread may still hold the port: this run opens
+    // its transport only after that one (and so every earlier one) has closed its session.
+    std::shared_future<void> previous;
 
     ~ReceiverRun() {
         if (wakeFd >= 0) ::close(wakeFd);
@@ -69,7 +76,8 @@ struct Slot0 {
     int port = 0;
     std::atomic<int> runState{kStopped};
     qvsnmp_callbacks callbacks{};
-    std::shared_ptr<ReceiverRun> current;              // the latest start
+    std::shared_ptr<ReceiverRun> current;              // the running or starting receiver
+    std::shared_ptr<ReceiverRun> latest;               // the latest start, also once stopped
     std::vector<std::shared_ptr<ReceiverRun>> stopped;  // told to stop, not joined yet
 };
 
@@ -125,9 +133,22 @@ int sourceAddressHook(netsnmp_session*, netsnmp_transport* transport, void* opaq
     return 1;
 }
 
-int decodeTrapHook(netsnmp_session*, netsnmp_pdu* pdu, int result) {
-    // Only a well-formed version-1 trap is decoded; a request or a broken message is not a trap.
-    if (result != SNMPERR_SUCCESS || pdu == nullptr || !isTrapPdu(*pdu)) return 1;
+// A datagram that is not a trap the receiver takes is dropped with one line on standard output,
+// where the receiver thread's other failures go: who sent it and why it was refused.
+void reportDropped(const char* reason) {
+    std::printf("trap dropped from %s:%d: %s\n", sourceAddress, static_cast<int>(sourcePort), reason);
+    std::fflush(stdout);
+}
+
+int decodeTrapHook(netsnmp_session* session, netsnmp_pdu* pdu, int result) {
+    if (result != SNMPERR_SUCCESS || pdu == nullptr) {
+        reportDropped(snmp_api_errstring(session != nullptr ? session->s_snmp_errno : SNMPERR_GENERR));
+        return 1;
+    }
+    if (const char* refusal = trapRefusal(*pdu)) {
+        reportDropped(refusal);
+        return 1;
+    }
     qvsnmp_callbacks callbacks;
     {
         Slot0& s = slot();
@@ -149,7 +170,8 @@ void* openSession(ReceiverRun& run) {
     }
     netsnmp_session session;
     snmp_sess_init(&session);
-    session.version = SNMP_VERSION_1;
+    // Version 1 and 2c traps are taken (version 3 is switched off in NetSnmpSetup).
+    session.version = SNMP_DEFAULT_VERSION;
     session.callback_magic = transport;
     session.authenticator = nullptr;
     void* handle = snmp_sess_add(&session, transport, sourceAddressHook, decodeTrapHook);  // closes it on failure
@@ -174,13 +196,30 @@ void readOne(void* handle, int socket) {
     netsnmp_large_fd_set_cleanup(&readable);
 }
 
+// Waits until the earlier runs have closed their sessions; false when this run is stopped first.
+bool awaitPrevious(ReceiverRun& run) {
+    if (!run.previous.valid()) return !run.stop;
+    while (run.previous.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        if (run.stop) return false;
+    }
+    return !run.stop;
+}
+
 void receiverThread(void* argument) {
     ReceiverRun& run = *static_cast<ReceiverRun*>(argument);
+    // Whichever way the thread ends, its run counts as ended only when the earlier ones are.
+    struct EndSignal {
+        ReceiverRun& run;
+        ~EndSignal() {
+            if (run.previous.valid()) run.previous.wait();
+            run.endedPromise.set_value();
+        }
+    } endSignal{run};
+    if (!awaitPrevious(run)) return;
     void* handle = nullptr;
     int socket = -1;
     {
         std::lock_guard net(netSnmpLock());
-        if (run.stop) return;  // stopped while it waited for the previous receiver
         handle = openSession(run);
         if (handle == nullptr) {
             run.failed = true;  // the run state stays "starting"
@@ -237,6 +276,11 @@ int joinStoppedReceivers(int milliseconds) {
     }
     std::lock_guard guard(s.lock);
     s.stopped.insert(s.stopped.end(), left.begin(), left.end());
+    // The latest run, once stopped and ended, has nothing left to hand to a later one.
+    if (s.latest && s.latest != s.current &&
+        s.latest->ended.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        s.latest.reset();
+    }
     if (s.stopped.empty()) std::vector<std::shared_ptr<ReceiverRun>>().swap(s.stopped);  // nothing kept behind
     return s.stopped.empty() ? 0 : -1;
 }
@@ -343,6 +387,7 @@ int qvsnmp_trap_recv_create(const char* ip, int port) {
     run->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     run->transport = "udp:" + std::string(ip) + ":" + std::to_string(port);
     run->mibsDir = s.mibsDir;
+    if (s.latest) run->previous = s.latest->ended;
     s.runState = kStarting;
     copyField(s.address, sizeof s.address, ip);
     s.port = port;
@@ -355,9 +400,11 @@ int qvsnmp_trap_recv_create(const char* ip, int port) {
     run->thread = qv_thread_start(receiverThread, run.get());
     if (run->thread == nullptr) {
         s.current.reset();
+        run->endedPromise.set_value();
         recordError(s, "Thread creation failed");
         return -1;
     }
+    s.latest = run;
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,19 @@ TEST_F(ReceiverTest, SensorTrapWithUtf8NameFromSnmptrap) {
     EXPECT_EQ(r.unit_idx, 4);
 }
 
+TEST_F(ReceiverTest, SensorTrapOfVersion2c) {
+    ASSERT_EQ(snmptrapV2c(port, kHalcyr + ".0.1",
+                          {kSysName, "s", "Lab", kHalcyr + ".70.1.0", "s", "02:4F:53:0A:00:02", kHalcyr + ".3.1.2.2",
+                           "s", "Probe", kHalcyr + ".3.1.6.2", "i", "245"},
+                          "v2community")
+                  .exitCode,
+              0);
+    ASSERT_TRUE(received.waitForTotal(1));
+    std::lock_guard guard(received.lock);
+    ASSERT_EQ(received.sensors.size(), 1u);
+    EXPECT_STREQ(received.sensors[0].name, "Probe");
+}
+
 TEST_F(ReceiverTest, ColdStartAndUnnamedObjects) {
     ASSERT_EQ(snmptrap(port, kHalcyr, 0, 0, {kSysName, "s", "x"}).exitCode, 0);
     ASSERT_TRUE(received.waitForTotal(1));
@@ -236,25 +250,49 @@ TEST_F(ReceiverTest, ColdStartAndUnnamedObjects) {
     EXPECT_TRUE(std::string(received.generics[0].oid[0]).ends_with(".4.1.3.1.4.2")) << received.generics[0].oid[0];
 }
 
-TEST_F(ReceiverTest, MalformedDatagramsAreRefusedAndTheReceiverGoesOn) {
-    const std::vector<std::vector<std::uint8_t>> bad = {
-        {},
-        {0x30},
-        {0x30, 0x82, 0xFF, 0xFF, 0x02, 0x01, 0x00},
-        {0x30, 0x0A, 0x02, 0x01, 0x00, 0x04, 0x06, 'p', 'u', 'b', 'l', 'i'},
-        std::vector<std::uint8_t>(1400, 0xA4),
-        // A version-1 GetRequest for sysName: a request, not a trap.
-        {0x30, 0x26, 0x02, 0x01, 0x00, 0x04, 0x06, 'p', 'u', 'b', 'l', 'i', 'c', 0xA0, 0x19, 0x02, 0x01, 0x01, 0x02,
-         0x01, 0x00, 0x02, 0x01, 0x00, 0x30, 0x0E, 0x30, 0x0C, 0x06, 0x08, 0x2B, 0x06, 0x01, 0x02, 0x01, 0x01, 0x05,
-         0x00, 0x05, 0x00},
+TEST_F(ReceiverTest, MalformedDatagramsAreDroppedWithAReasonAndTheReceiverGoesOn) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> datagram;
+        const char* reason;
     };
-    for (const auto& datagram : bad) sendDatagram(port, datagram);
+    const Case cases[] = {
+        {"empty datagram", {}, "Bad version"},
+        {"lone sequence tag", {0x30}, "Bad version"},
+        {"length beyond the datagram", {0x30, 0x82, 0xFF, 0xFF, 0x02, 0x01, 0x00}, "Bad version"},
+        {"community cut short", {0x30, 0x0A, 0x02, 0x01, 0x00, 0x04, 0x06, 'p', 'u', 'b', 'l', 'i'}, "Bad parse"},
+        {"noise", std::vector<std::uint8_t>(1400, 0xA4), "Bad version"},
+        {"version-1 request for sysName",
+         {0x30, 0x26, 0x02, 0x01, 0x00, 0x04, 0x06, 'p', 'u', 'b', 'l', 'i', 'c', 0xA0, 0x19, 0x02, 0x01, 0x01, 0x02,
+          0x01, 0x00, 0x02, 0x01, 0x00, 0x30, 0x0E, 0x30, 0x0C, 0x06, 0x08, 0x2B, 0x06, 0x01, 0x02, 0x01, 0x01, 0x05,
+          0x00, 0x05, 0x00},
+         "not a trap"},
+        {"version-2c trap without its first two objects",
+         {0x30, 0x18, 0x02, 0x01, 0x01, 0x04, 0x06, 'p', 'u', 'b', 'l', 'i', 'c', 0xA7, 0x0B, 0x02, 0x01, 0x01, 0x02,
+          0x01, 0x00, 0x02, 0x01, 0x00, 0x30, 0x00},
+         "a version 2 trap without sysUpTime.0 and snmpTrapOID.0"},
+    };
+    ::testing::internal::CaptureStdout();
+    for (const Case& c : cases) sendDatagram(port, c.datagram);
     ASSERT_EQ(snmptrap(port, kHalcyr, 6, 1, {kHalcyr + ".3.1.2.1", "s", "after"}).exitCode, 0);
-    ASSERT_TRUE(received.waitForTotal(1));
-    std::lock_guard guard(received.lock);
-    EXPECT_EQ(received.total, 1) << "only the real trap arrives";
-    ASSERT_EQ(received.sensors.size(), 1u);
-    EXPECT_STREQ(received.sensors[0].name, "after");
+    const bool arrived = received.waitForTotal(1);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(arrived);
+    {
+        std::lock_guard guard(received.lock);
+        EXPECT_EQ(received.total, 1) << "only the real trap arrives";
+        ASSERT_EQ(received.sensors.size(), 1u);
+        EXPECT_STREQ(received.sensors[0].name, "after");
+    }
+    // Datagrams on loopback arrive in order: one line each, naming the sender and the reason.
+    std::istringstream lines(out);
+    std::string line;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(std::getline(lines, line)) << c.name;
+        EXPECT_TRUE(line.starts_with("trap dropped from 127.0.0.1:")) << c.name << ": " << line;
+        EXPECT_NE(line.find(c.reason), std::string::npos) << c.name << ": " << line;
+    }
+    EXPECT_FALSE(std::getline(lines, line)) << line;
 }
 
 TEST_F(ReceiverTest, RestartOnTheSamePortReceivesAgain) {

@@ -78,6 +78,19 @@ inline devsim::testing::ProgramResult snmptrap(int port, const std::string& ente
                                         "MIBDIRS=/nonexistent"});
 }
 
+// Sends an SNMPv2c trap (snmpTrapOID `trapOid`, uptime 0) with net-snmp's snmptrap, objects as
+// for snmptrap above.
+inline devsim::testing::ProgramResult snmptrapV2c(int port, const std::string& trapOid,
+                                                 const std::vector<std::string>& objects,
+                                                 const std::string& community = "public") {
+    std::vector<std::string> arguments{"snmptrap", "-v2c", "-c", community, "127.0.0.1:" + std::to_string(port), "0",
+                                       trapOid};
+    arguments.insert(arguments.end(), objects.begin(), objects.end());
+    return devsim::testing::runProgram(arguments, {}, std::chrono::seconds(20),
+                                       {"SNMPCONFPATH=/nonexistent", "SNMP_PERSISTENT_DIR=/nonexistent", "MIBS=",
+                                        "MIBDIRS=/nonexistent"});
+}
+
 // Waits (in real time, at most `limit`) until `done`, letting the thread's messages run.
 inline bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     const auto end = std::chrono::steady_clock::now() + limit;
