@@ -253,6 +253,12 @@ bool isDottedAddress(const char* text) {
 
 }  // namespace
 
+thread_local int deferredJoins = 0;
+
+DeferredJoins::DeferredJoins() { ++deferredJoins; }
+DeferredJoins::~DeferredJoins() { --deferredJoins; }
+bool DeferredJoins::active() { return deferredJoins > 0; }
+
 bool receiverStartFailed() {
     Slot0& s = slot();
     std::lock_guard guard(s.lock);
@@ -260,6 +266,7 @@ bool receiverStartFailed() {
 }
 
 int joinStoppedReceivers(int milliseconds) {
+    if (deferredJoins > 0) milliseconds = 0;
     Slot0& s = slot();
     std::vector<std::shared_ptr<ReceiverRun>> runs;
     {
@@ -366,6 +373,11 @@ int qvsnmp_trap_recv_create_finish(void) {
 
 int qvsnmp_trap_recv_create(const char* ip, int port) {
     if (ip == nullptr) ip = "";
+    {
+        const int sysCode = errno;  // the last error keeps the caller's errno
+        joinStoppedReceivers(0);  // collects the threads of earlier stops that have ended meanwhile
+        errno = sysCode;
+    }
     if (std::strlen(ip) > 15) return fail("IP format wrong");
     Slot0& s = slot();
     std::unique_lock guard(s.lock);

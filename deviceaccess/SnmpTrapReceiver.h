@@ -10,6 +10,22 @@ namespace ventrel {
 // library's unloading stop the receiver and call it too.
 int joinStoppedReceivers(int milliseconds);
 
+// While one lives on a thread, joins on that thread (joinStoppedReceivers, the last
+// qvsnmp_uninit) only collect receiver threads that have already ended. The automation object
+// holds one while it handles a hand-over: the receiver thread that sent it waits for the answer,
+// so waiting for that thread there would only stall until the join gives up. The runs left over
+// are joined by a later join.
+class DeferredJoins {
+public:
+    DeferredJoins();
+    ~DeferredJoins();
+    DeferredJoins(const DeferredJoins&) = delete;
+    DeferredJoins& operator=(const DeferredJoins&) = delete;
+
+    // True while one lives on the calling thread.
+    static bool active();
+};
+
 // True when the latest start's thread has ended without reaching its loop (its transport or
 // session could not be opened); the run state then stays "starting" until the next destroy.
 bool receiverStartFailed();

@@ -138,8 +138,18 @@ TSnmpTrapsImpl::~TSnmpTrapsImpl() {
         SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
         zerakapi::DestroySdkWindow(window_);
     }
-    joinStoppedReceivers(QV_THREAD_JOIN_MS);
+    joinServingHandOvers();
     qvsnmp_uninit();
+}
+
+// Joins the stopped receivers; a receiver thread may be waiting on a hand-over to another
+// object of this thread meanwhile, so this thread answers sent messages while it waits.
+void TSnmpTrapsImpl::joinServingHandOvers() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(QV_THREAD_JOIN_MS);
+    while (joinStoppedReceivers(10) != 0 && !DeferredJoins::active() && std::chrono::steady_clock::now() < end) {
+        MSG msg;
+        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    }
 }
 
 const platform::DispatchTable<TSnmpTrapsImpl>& TSnmpTrapsImpl::dispatchTable() {
@@ -201,6 +211,11 @@ void TSnmpTrapsImpl::startPoll() {
     callbacks.cold_start = handOverColdStart;
     callbacks.link_up = handOverLinkUp;
     qvsnmp_traps2callback(&callbacks);
+    // The object whose receiver now runs takes its traps, also when a newer object exists.
+    {
+        std::lock_guard guard(current().lock);
+        current().window = window_;
+    }
     status_ = SNMPTRAPS_STATUS_RUNNING;
     raiseStatus(SNMPTRAPS_STATUS_RUNNING, SNMPTRAPS_CODE_NONE);
 }
@@ -221,7 +236,9 @@ void TSnmpTrapsImpl::Stop() {
 LRESULT TSnmpTrapsImpl::windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<TSnmpTrapsImpl*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (message != WM_COPYDATA || self == nullptr || lParam == 0) return DefWindowProcA(hwnd, message, wParam, lParam);
-    // A sink may release the object during its event; it ends after the hand-over.
+    // The receiver thread waits for this answer: an object released by a sink during the event
+    // ends after the hand-over and does not wait for that thread.
+    const DeferredJoins deferred;
     const platform::Ref<TSnmpTrapsImpl> keep(self);
     self->handOver(wParam, *reinterpret_cast<const COPYDATASTRUCT*>(lParam));
     return 0;

@@ -6,7 +6,8 @@
 // decoded trap as OnInput, OnAlarm, OnSensor or OnAgent on the thread that created the object;
 // OnStatus reports progress and refusals. The receiver thread hands a trap over by sending
 // WM_COPYDATA to the object's hidden window and waits until every sink has returned, so one
-// trap is handled at a time. The newest object of the process receives the traps.
+// trap is handled at a time. Traps go to the newest object of the process, or to the object
+// whose receiver came up last when that one is newer.
 //
 // The object lives on the thread that created it, which must pump messages. Destroying it stops
 // the receiver, destroys its window (which releases a receiver thread waiting on it, so no event
@@ -143,6 +144,7 @@ public:
 private:
     static LRESULT windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     void startPoll();
+    static void joinServingHandOvers();
     void handOver(WPARAM kind, const COPYDATASTRUCT& data);
     void raiseStatus(SnmpTrapsStatusT status, SnmpTrapsCodeT code);
     void raiseAgent(SnmpTrapsAgentTypeT type, const qvsnmp_agent& record);

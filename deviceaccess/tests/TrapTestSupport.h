@@ -32,6 +32,18 @@ inline int freeUdpPort() {
     return ntohs(where.sin_port);
 }
 
+// True when a UDP socket can be bound to 127.0.0.1:port now.
+inline bool udpPortIsFree(int port) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(static_cast<std::uint16_t>(port));
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0;
+    ::close(fd);
+    return bound;
+}
+
 // Holds a UDP port on 127.0.0.1 while it lives (another program's receiver).
 class HeldUdpPort {
 public:
