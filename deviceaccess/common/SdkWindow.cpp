@@ -99,8 +99,9 @@ LRESULT SdkNotificationWindow::procedure(HWND hwnd, UINT message, WPARAM wParam,
     }
     auto* notice = reinterpret_cast<Notice*>(lParam);
     auto* object = reinterpret_cast<TSdkObject*>(wParam);
-    if (notice == nullptr) return 0;
-    if (object != nullptr) self->deliver(object, notice, message);
+    // Not a notification of ours (every post names its wrapper): answered and left alone.
+    if (object == nullptr || notice == nullptr) return 0;
+    self->deliver(object, notice, message);
     std::free(notice->block);
     delete notice;
     return 0;
