@@ -13,14 +13,6 @@
 namespace ventrel {
 namespace {
 
-// A buffer that net-snmp's printers may grow; kept for the thread's life, so printing a trap
-// allocates only when an object is longer than any before it.
-struct PrintBuffer {
-    u_char* data = nullptr;
-    size_t size = 0;
-    ~PrintBuffer() { std::free(data); }
-};
-
 // Valid UTF-8 without control characters: text that net-snmp would print in hex only because
 // its bytes above 127 are not printable in the C locale.
 bool isPrintableUtf8(const u_char* bytes, size_t length) {
@@ -51,13 +43,13 @@ bool isPrintableUtf8(const u_char* bytes, size_t length) {
 }
 
 // Copies the printed text, cut to 99 characters, into a 100-byte field.
-void cutInto(char (&field)[QVSNMP_TEXT_SIZE], const PrintBuffer& buffer, size_t length) {
+void cutInto(char (&field)[QVSNMP_TEXT_SIZE], const TrapPrintBuffer& buffer, size_t length) {
     std::memset(field, 0, sizeof field);
     if (buffer.data != nullptr) std::memcpy(field, buffer.data, std::min(length, sizeof field - 1));
 }
 
-void printObject(const netsnmp_variable_list& var, char (&oid)[QVSNMP_TEXT_SIZE], char (&value)[QVSNMP_TEXT_SIZE]) {
-    thread_local PrintBuffer buffer;
+void printObject(TrapPrintBuffer& buffer, const netsnmp_variable_list& var, char (&oid)[QVSNMP_TEXT_SIZE],
+                 char (&value)[QVSNMP_TEXT_SIZE]) {
     size_t length = 0;
     if (sprint_realloc_objid(&buffer.data, &buffer.size, &length, 1, var.name, var.name_length) == 0) length = 0;
     cutInto(oid, buffer, length);
@@ -135,8 +127,9 @@ const char* trapRefusal(const snmp_pdu& pdu) {
     return "not a trap";
 }
 
-SnmpTrapDecoder::Kind decodeTrapPdu(SnmpTrapDecoder& decoder, const snmp_pdu& pdu, const char* sourceAddress,
-                                    std::int32_t sourcePort, const qvsnmp_callbacks& callbacks) {
+SnmpTrapDecoder::Kind decodeTrapPdu(SnmpTrapDecoder& decoder, TrapPrintBuffer& buffer, const snmp_pdu& pdu,
+                                    const char* sourceAddress, std::int32_t sourcePort,
+                                    const qvsnmp_callbacks& callbacks) {
     TrapHeader header;
     if (pdu.community != nullptr) {
         header.community = reinterpret_cast<const char*>(pdu.community);
@@ -158,11 +151,13 @@ SnmpTrapDecoder::Kind decodeTrapPdu(SnmpTrapDecoder& decoder, const snmp_pdu& pd
     char value[QVSNMP_TEXT_SIZE];
     for (const netsnmp_variable_list* var = pdu.variables; var != nullptr; var = var->next_variable) {
         if (v2 && isV2HeaderObject(*var)) continue;
-        printObject(*var, oidText, value);
+        printObject(buffer, *var, oidText, value);
         decoder.add(oidText, value);
     }
     return decoder.finish(callbacks);
 }
+
+TrapPrintBuffer::~TrapPrintBuffer() { std::free(data); }
 
 void PduDeleter::operator()(snmp_pdu* pdu) const { snmp_free_pdu(pdu); }
 

@@ -23,8 +23,21 @@ const char* trapRefusal(const snmp_pdu& pdu);
 // Feeds the trap to `decoder` and calls the callback of its kind; the kind. A version-2c trap
 // takes its generic- and specific-trap numbers from its trap identifier, and its first objects
 // (sysUpTime.0, snmpTrapOID.0, snmpTrapEnterprise.0) are left out.
-SnmpTrapDecoder::Kind decodeTrapPdu(SnmpTrapDecoder& decoder, const snmp_pdu& pdu, const char* sourceAddress,
-                                    std::int32_t sourcePort, const qvsnmp_callbacks& callbacks);
+// Where net-snmp prints an object's identifier and value (it grows the buffer as it needs). One
+// receiver keeps one for its life, so printing a trap allocates only when an object is longer
+// than any before it.
+struct TrapPrintBuffer {
+    TrapPrintBuffer() = default;
+    TrapPrintBuffer(const TrapPrintBuffer&) = delete;
+    TrapPrintBuffer& operator=(const TrapPrintBuffer&) = delete;
+    ~TrapPrintBuffer();
+    unsigned char* data = nullptr;
+    std::size_t size = 0;
+};
+
+SnmpTrapDecoder::Kind decodeTrapPdu(SnmpTrapDecoder& decoder, TrapPrintBuffer& buffer, const snmp_pdu& pdu,
+                                    const char* sourceAddress, std::int32_t sourcePort,
+                                    const qvsnmp_callbacks& callbacks);
 
 struct PduDeleter {
     void operator()(snmp_pdu* pdu) const;

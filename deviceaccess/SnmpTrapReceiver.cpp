@@ -50,6 +50,7 @@ struct ReceiverRun {
     int wakeFd = -1;  // written by a stop, so the thread leaves its wait at once
     std::string transport;  // "udp:ADDRESS:PORT"
     std::string mibsDir;
+    TrapPrintBuffer printBuffer;  // used by the thread inside net-snmp only
     // Ready once this run's thread has closed its session and every earlier run has too.
     std::promise<void> endedPromise;
     std::shared_future<void> ended = endedPromise.get_future().share();
@@ -122,6 +123,11 @@ std::int32_t sourcePort = 0;
 
 SnmpTrapDecoder& decoder() { return processLifetime<SnmpTrapDecoder>(); }
 
+// The print buffer of the run whose thread is in net-snmp now (set by that thread while it
+// holds netSnmpLock around a read).
+TrapPrintBuffer* currentPrintBuffer = nullptr;
+TrapPrintBuffer& printBuffer() { return *currentPrintBuffer; }
+
 int sourceAddressHook(netsnmp_session*, netsnmp_transport* transport, void* opaque, int length) {
     if (transport != nullptr && transport->f_fmtaddr != nullptr) {
         char* text = transport->f_fmtaddr(transport, opaque, length);
@@ -155,7 +161,7 @@ int decodeTrapHook(netsnmp_session* session, netsnmp_pdu* pdu, int result) {
         std::lock_guard guard(s.lock);
         callbacks = s.callbacks;
     }
-    decodeTrapPdu(decoder(), *pdu, sourceAddress, sourcePort, callbacks);
+    decodeTrapPdu(decoder(), printBuffer(), *pdu, sourceAddress, sourcePort, callbacks);
     return 1;
 }
 
@@ -239,7 +245,9 @@ void receiverThread(void* argument) {
         if (ready <= 0 || run.stop) continue;
         if (fds[0].revents & (POLLIN | POLLERR)) {
             std::lock_guard net(netSnmpLock());
+            currentPrintBuffer = &run.printBuffer;
             readOne(handle, socket);
+            currentPrintBuffer = nullptr;
         }
     }
     std::lock_guard net(netSnmpLock());

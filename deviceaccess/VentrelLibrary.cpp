@@ -2,7 +2,9 @@
 // (loading the library makes "Ventrel.SnmpTraps" creatable by name), the four server entry
 // points, and the orderly end of its function families when the library unloads.
 #include "deviceaccess/QvSnmp.h"
+#include "deviceaccess/SnmpTrapReceiver.h"
 #include "deviceaccess/SnmpTraps.h"
+#include "deviceaccess/common/QvThreads.h"
 #include "platform/base/Export.h"
 #include "platform/com/ComModule.h"
 
@@ -23,8 +25,11 @@ platform::ComModule& module() {
 struct LibraryLifetime {
     LibraryLifetime() { module(); }
     ~LibraryLifetime() {
+        // The trap receiver; also a receiver that a caller started without qvsnmp_init.
         qvsnmp_count_ref2zero();
         qvsnmp_uninit();
+        qvsnmp_trap_recv_destroy();
+        joinStoppedReceivers(QV_THREAD_JOIN_MS);
     }
 };
 const LibraryLifetime lifetime;
