@@ -16,21 +16,11 @@
 
 #include "platform/win/MessageLoop.h"
 #include "tools/devsim/testing/ChildProcess.h"
+#include "tools/devsim/tests/TestTools.h"
 
 namespace ventrel::testing {
 
-// A UDP port on 127.0.0.1 that nothing used a moment ago.
-inline int freeUdpPort() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where);
-    socklen_t length = sizeof where;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&where), &length);
-    ::close(fd);
-    return ntohs(where.sin_port);
-}
+using devsim::testing::freeUdpPort;
 
 // True when a UDP socket can be bound to 127.0.0.1:port now.
 inline bool udpPortIsFree(int port) {
