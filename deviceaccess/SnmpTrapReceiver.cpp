@@ -397,8 +397,8 @@ int qvsnmp_trap_recv_create(const char* ip, int port) {
         recordError(s, "ID already use");
         return -1;
     }
-    // Only a dotted IPv4 address and a port 1-65535: the text becomes a net-snmp transport
-    // specification, where another form would name another kind of transport or a file.
+    // Only a dotted IPv4 address and a port 1-65535: the text becomes the address of a
+    // net-snmp transport, where another form would name another kind of transport or a file.
     if (!isDottedAddress(ip) || port < 1 || port > 65535) {
         recordError(s, "IP format wrong");
         return -1;
