@@ -262,6 +262,7 @@ private:
     void report(const char* property);
     void invalidateEdit();
     LRESULT send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+    std::optional<std::int32_t> lastVisibleCharacter();
 
     // The two callbacks (ordinal 1: the control's window, ordinal 2: the edit window).
     void ControlWindowProc(bool IsBefore, bool& Handled, LRESULT& Result, HWND hWnd, UINT uMsg, WPARAM wParam,

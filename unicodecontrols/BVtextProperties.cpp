@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/controls/EditControl.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/runtime/VbError.h"
 #include "platform/text/MultiByte.h"
 #include "platform/win/MessageLoop.h"
@@ -356,27 +357,36 @@ std::u16string BVtext::GetLine(std::int32_t line, std::int16_t maxLength) {
     return buffer;
 }
 
-std::int32_t BVtext::LastVisibleLine() {
-    if (!EditWindow) return 0;
+// The character nearest to the far corner of the formatting rectangle. The edit window answers
+// its index in 16 bits; the full index is the one at or after the first visible line's start.
+std::optional<std::int32_t> BVtext::lastVisibleCharacter() {
     RECT r{};
     send(EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
     const auto answer = send(EM_CHARFROMPOS, 0, MAKELPARAM(r.right - r.left, r.bottom - r.top));
-    if (answer == -1) return 0;
-    return static_cast<std::int32_t>(send(EM_LINEFROMCHAR, LOWORD(static_cast<DWORD>(answer))));
+    if (answer == -1) return std::nullopt;
+    const auto low = static_cast<std::uint32_t>(LOWORD(static_cast<DWORD>(answer)));
+    const auto first = static_cast<std::uint32_t>(send(EM_LINEINDEX, send(EM_GETFIRSTVISIBLELINE)));
+    return static_cast<std::int32_t>(first + ((low - first) & 0xFFFFu));
 }
 
-std::uint8_t BVtext::LineHeight() {
+std::int32_t BVtext::LastVisibleLine() {
     if (!EditWindow) return 0;
-    RECT r{};
-    send(EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
-    const auto answer = send(EM_CHARFROMPOS, 0, MAKELPARAM(r.right - r.left, r.bottom - r.top));
-    if (answer == -1) return 0;
-    const auto line = static_cast<std::int32_t>(send(EM_LINEFROMCHAR, LOWORD(static_cast<DWORD>(answer))));
-    const std::int32_t d = line - static_cast<std::int32_t>(send(EM_GETFIRSTVISIBLELINE));
-    if (d == 0) return 0;
-    const std::int32_t height = (r.bottom - r.top) / d;
-    if (height < 0 || height > 255) platform::raiseError(platform::vberr::Overflow);
-    return static_cast<std::uint8_t>(height);
+    const auto last = lastVisibleCharacter();
+    if (!last) return 0;
+    return static_cast<std::int32_t>(send(EM_LINEFROMCHAR, static_cast<WPARAM>(*last)));
+}
+
+// The height of one line of the box's font (the edit window's line height), in pixels.
+std::uint8_t BVtext::LineHeight() {
+    if (!EditWindow || !EditDC) return 0;
+    HFONT font = m_Font ? m_Font->hFont() : nullptr;
+    HFONT previous = font ? SelectObject(EditDC, font) : nullptr;
+    TEXTMETRICW metrics{};
+    const BOOL measured = GetTextMetricsW(EditDC, &metrics);
+    if (previous) SelectObject(EditDC, previous);
+    if (!measured) return 0;
+    if (metrics.tmHeight < 0 || metrics.tmHeight > 255) platform::raiseError(platform::vberr::Overflow);
+    return static_cast<std::uint8_t>(metrics.tmHeight);
 }
 
 // ---- Scrolling ------------------------------------------------------------------------------------

@@ -143,8 +143,12 @@ TEST_F(TextBoxTest, LinesOfAMultiLineBox) {
     box().SetSel(0, 5);
     EXPECT_EQ(box().Line(SelectionEnd), 1);
     EXPECT_EQ(box().Line(SelectionStart), 0);
+    // The line height is the font's, whether the text has one line or more.
+    const LRESULT second = SendMessageW(edit(), EM_POSFROMCHAR, 4, 0);
+    const LRESULT first = SendMessageW(edit(), EM_POSFROMCHAR, 0, 0);
+    EXPECT_EQ(box().LineHeight(), HIWORD(static_cast<DWORD>(second)) - HIWORD(static_cast<DWORD>(first)));
     box().setText(u"one line");
-    EXPECT_EQ(box().LineHeight(), 0);  // all the text on one visible line
+    EXPECT_GT(box().LineHeight(), 8);
 }
 
 TEST_F(TextBoxTest, SelectionMembers) {
@@ -219,6 +223,81 @@ TEST_F(TextBoxTest, ScrollPositionsOnlyWithTheirBars) {
     box().setLocked(true);
     platform::pumpUntilIdle();
     EXPECT_EQ(box().FirstVisibleLine(), 4);
+}
+
+TEST_F(TextBoxTest, LastVisibleLineOfALongText) {
+    load();
+    box().setMultiLine(true);
+    box().setScrollBars(2);
+    std::u16string text;
+    for (int i = 0; i < 7000; ++i) text += u"0123456789\r\n";  // 84000 units: indexes above 16 bits
+    box().setText(text);
+    EXPECT_LE(box().LastVisibleLine(), 1) << "one line and a part show in a box 22 pixels high";
+    box().SetSel(static_cast<std::int32_t>(text.size()), static_cast<std::int32_t>(text.size()));
+    box().ScrollToCaret();
+    EXPECT_EQ(box().LastVisibleLine(), 7000);
+}
+
+TEST_F(TextBoxTest, Classic3DInsetsTheEditWindowByItsBorder) {
+    load();
+    box().setAppearance(Classic3D);
+    RECT r = windowRectOnParent(edit());
+    EXPECT_EQ(r.left, 3) << "Border Line in the Classic 3D look";
+    EXPECT_EQ(r.right - r.left, 150 - 6);
+    box().setBorderStyle(Border3D);
+    r = windowRectOnParent(edit());
+    EXPECT_EQ(r.left, 2);
+    const driver::WindowPicture picture = driver::renderWindow(form.txtFirst.hWnd());
+    EXPECT_EQ(picture.at(0, 12), GetSysColor(COLOR_3DSHADOW)) << "the sunken edge painted by the box";
+    EXPECT_EQ(picture.at(149, 12), GetSysColor(COLOR_3DHILIGHT));
+}
+
+TEST_F(TextBoxTest, AUserScaledFormIsSwitchedToTwips) {
+    std::string json = kTextBoxForm;
+    json.replace(json.find("\"BorderStyle\": 0"), 16, "\"ScaleMode\": 0, \"BorderStyle\": 0");
+    design("frmBoxes", json);
+    form.Load();
+    EXPECT_EQ(form.ScaleMode(), platform::forms::vbTwips);
+    form.txtFirst.Move(150, 150, 2250, 360);  // placed anew in the twips the form now has
+    form.Show();
+    platform::pumpUntilIdle();
+    events.clear();
+    driver::click(edit(), POINT{2, 4});
+    ASSERT_NE(first(BVtextMouseDown), nullptr);
+    EXPECT_FLOAT_EQ(first(BVtextMouseDown)->args[2].toSingle(), 30.0f);
+}
+
+TEST_F(TextBoxTest, FontChangedIsRaisedWhateverUseEventsSays) {
+    load();
+    box().setUseEvents(false);
+    events.clear();
+    box().setFontSize(14);
+    EXPECT_EQ(ids(), std::vector<DISPID>{BVtextFontChanged});
+}
+
+TEST_F(TextBoxTest, AContextMenuHandlerCanCancelTheMenu) {
+    load();
+    onEvent = [](DISPID id, std::span<Variant> args) {
+        if (id == BVtextContextMenu) args[0] = Variant(true);
+    };
+    driver::click(edit(), POINT{20, 10}, driver::MouseButton::Right);
+    EXPECT_NE(first(BVtextContextMenu), nullptr);
+    EXPECT_EQ(first(BVtextContextMenu)->args[0].toBool(), false) << "Cancel comes in False";
+}
+
+TEST_F(TextBoxTest, AHandlerMayReCreateTheEditWindowWhileItsMessageRuns) {
+    load();
+    focusFirst();
+    onEvent = [this](DISPID id, std::span<Variant>) {
+        if (id == BVtextKeyPress) box().setMultiLine(!box().MultiLine());
+    };
+    driver::typeText("ab");  // each character goes to the window its message was meant for
+    onEvent = nullptr;
+    ASSERT_TRUE(IsWindow(edit()));
+    EXPECT_EQ(box().MultiLine(), false);
+    focusFirst();
+    driver::typeText("c");
+    EXPECT_EQ(box().Text(), u"c");
 }
 
 // ---- Keys ------------------------------------------------------------------------------------------
