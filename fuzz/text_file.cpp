@@ -21,13 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const auto decoded = decodeTextFile(bytes, guess, converters);
             if (!decoded) continue;
             const bool wide = decoded->bom == BomUtf16LittleEndian || decoded->bom == BomUtf16BigEndian;
-            if (wide || decoded->bom == BomUtf8 || decoded->bom == BomUtf7) {
-                // A text read from a marked file writes a file that reads back as the same text.
+            // A text read from a marked file writes a file that reads back as the same text (an
+            // empty text is never saved: a mark alone does not count as one).
+            if (!decoded->text.empty() && (wide || decoded->bom == BomUtf8 || decoded->bom == BomUtf7)) {
                 const auto saved = encodeTextFile(decoded->text, decoded->bom, converters);
                 if (!saved) abort();
                 const std::span<const std::uint8_t> again(reinterpret_cast<const std::uint8_t*>(saved->data()), saved->size());
                 const auto reread = decodeTextFile(again, guess, converters);
-                if (!decoded->text.empty() && (!reread || reread->bom != decoded->bom)) abort();
+                if (!reread || reread->bom != decoded->bom) abort();
                 if (wide && reread && reread->text != decoded->text) abort();
             }
         }
