@@ -101,6 +101,20 @@ TEST_F(LabelTest, ANewLabelShowsItsNameOpaque) {
     EXPECT_EQ(picture.at(10, 10), kFormColour);
 }
 
+TEST_F(LabelTest, APartialRepaintDrawsTheSamePixels) {
+    load();
+    label().SetColor(RGB(255, 255, 240), RGB(0, 0, 160));
+    for (const std::int32_t alignment : {0, 2}) {
+        label().setAlignment(alignment);
+        label().setCaption(u"Partial W\u00E9\u0416");
+        const driver::WindowPicture whole = driver::renderWindow(form.lblCaption.hWnd());
+        const RECT part{15, 3, 70, 17};
+        InvalidateRect(form.lblCaption.hWnd(), &part, TRUE);
+        const driver::WindowPicture partial = driver::renderWindow(form.lblCaption.hWnd());
+        EXPECT_EQ(partial.pixels, whole.pixels) << "alignment " << alignment;
+    }
+}
+
 TEST_F(LabelTest, DrawTextFlags) {
     load();
     const struct Case {

@@ -11,6 +11,7 @@
 #include "platform/runtime/VbError.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Input.h"
+#include "platform/win/SystemMetrics.h"
 #include "platform/win/WindowPosition.h"
 
 namespace tessary::testing {
@@ -564,6 +565,28 @@ TEST_F(TextBoxTest, TheHostBindsByDispatchId) {
 }
 
 // ---- Drawing -----------------------------------------------------------------------------------------
+
+TEST_F(TextBoxTest, AMultiLineBoxWithBothBarsDraws) {
+    load();
+    form.txtFirst.Move(150, 150, 3000, 1500);  // 200 x 100 pixels
+    form.txtSecond.setVisible(false);
+    box().setBorderStyle(Border3D);
+    box().setMultiLine(true);
+    box().setScrollBars(3);
+    std::u16string text;
+    for (int i = 1; i <= 12; ++i) text += u"Line " + std::u16string(1, static_cast<char16_t>(u'@' + i)) + u" \u00E9\u0416 a rather long line of text\r\n";
+    box().setText(text);
+    box().SetSel(8, 8);
+    box().setScrollVertical(3);
+    platform::pumpUntilIdle();
+    EXPECT_EQ(box().FirstVisibleLine(), 3);
+    const driver::WindowPicture picture = driver::renderWindow(form.txtFirst.hWnd());
+    ASSERT_TRUE(driver::writePng(picture, ::testing::TempDir() + "bvtext_multiline.png"));
+    RECT client{};
+    GetClientRect(edit(), &client);
+    EXPECT_EQ(client.right, 200 - 4 - GetSystemMetrics(SM_CXVSCROLL));
+    EXPECT_EQ(client.bottom, 100 - 4 - GetSystemMetrics(SM_CYHSCROLL));
+}
 
 TEST_F(TextBoxTest, DrawsTextSelectionAndCaret) {
     load();
