@@ -1,9 +1,10 @@
 // The effects that change or inspect the image's own pixels in place: trimming transparent
-// borders, the checkerboard the alpha image control shows behind an empty picture, gray scale,
+// borders, the sizes of the icon file an icon was loaded from, the checkerboard the alpha image control shows behind an empty picture, gray scale,
 // inversion, one colour made transparent, and mirroring.
 #include <algorithm>
 #include <cstring>
 
+#include "imaging/IcoParser.h"
 #include "imaging/cAlphaDIB.h"
 #include "imaging/modAlphaImages.h"
 #include "platform/gdi/Gdi.h"
@@ -88,6 +89,39 @@ bool cAlphaDIB::TrimImage(bool UpdateDIB, std::int32_t Method, std::int32_t& X, 
         Y = 0;
     }
     return true;
+}
+
+std::int32_t cAlphaDIB::SourceIconSizes(std::vector<IconSize>& sizeArray) const {
+    if (!handle_) return 0;
+    switch (imageType_) {
+    case ImageTypes::MaskedIcon:
+    case ImageTypes::MaskedCursor:
+    case ImageTypes::AlphaIcon:
+    case ImageTypes::PngInIcon:
+    case ImageTypes::AlphaCursor: break;
+    default: return 0;
+    }
+    if (originalBytes_.empty()) {
+        sizeArray = {IconSize{width_, height_, 32, -1}};
+        return 1;
+    }
+    IcoParser reader;
+    if (!reader.LoadStream(originalBytes_, 32, 32, nullptr)) return 0;
+    auto coloursOf = [](std::int32_t depth) -> std::int32_t {
+        switch (depth) {
+        case 1: return 2;
+        case 2: return 4;
+        case 4: return 16;
+        case 8: return 256;
+        case 24: return static_cast<std::int32_t>(0xFF000000u);  // true colour
+        default: return depth < 24 ? 0xFFFF00 : -1;            // high colour; with alpha
+        }
+    };
+    std::vector<IconSize> sizes;
+    for (std::int32_t i = 1; i <= reader.IconCount(); ++i)
+        sizes.push_back({reader.Width(i), reader.Height(i), reader.bitDepth(i), coloursOf(reader.bitDepth(i))});
+    sizeArray = std::move(sizes);
+    return reader.IconCount();
 }
 
 bool cAlphaDIB::CreateCheckerBoard(std::int32_t CheckerSize, std::int32_t FirstColor, std::int32_t SecondColor) {

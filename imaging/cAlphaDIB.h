@@ -231,6 +231,17 @@ public:
     // one without any visible pixel gives all zeros and False, as does a negative Method.
     bool TrimImage(bool UpdateDIB, std::int32_t Method, std::int32_t& X, std::int32_t& Y, std::int32_t& Width,
                    std::int32_t& Height);
+    // One entry of the icon file an icon or cursor image was loaded from.
+    struct IconSize {
+        std::int32_t width;
+        std::int32_t height;
+        std::int32_t bitDepth;
+        std::int32_t colours;  // 2, 4, 16, 256, 0xFFFF00 high colour, 0xFF000000 true colour, -1 with alpha
+    };
+    // Lists the entries of the kept icon or cursor file in file order (one entry of the image's own
+    // size at 32 bits when no file was kept) and returns their count; 0, leaving the list alone,
+    // for images of other types or a kept file that does not read.
+    std::int32_t SourceIconSizes(std::vector<IconSize>& sizeArray) const;
     // Fills the image with CheckerSize-pixel cells of FirstColor and SecondColor (0x00BBGGRR),
     // opaque; ImageType 64.
     bool CreateCheckerBoard(std::int32_t CheckerSize = 12, std::int32_t FirstColor = 0xFFFFFF,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "imaging/cAlphaDIB.h"
+#include "imaging/tests/IconTestSupport.h"
 #include "imaging/tests/ImageTestSupport.h"
 #include "platform/gdi/Gdi.h"
 
@@ -66,6 +67,39 @@ TEST(TrimImage, NothingVisibleOrNoTransparency) {
     EXPECT_EQ(ToString(TrimOf(image, 2)), "True 0,0 4x3");
     cAlphaDIB empty;
     EXPECT_FALSE(TrimOf(empty, 0).result);
+}
+
+TEST(SourceIconSizes, ListsTheKeptFilesEntries) {
+    cAlphaDIB image;
+    std::vector<cAlphaDIB::IconSize> sizes = {{9, 9, 9, 9}};
+    EXPECT_EQ(image.SourceIconSizes(sizes), 0);  // no image
+    ASSERT_TRUE(image.InitializeDIB(24, 24));
+    image.ImageType(ImageTypes::Png);
+    EXPECT_EQ(image.SourceIconSizes(sizes), 0);  // not from an icon file
+    EXPECT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes[0].width, 9);
+
+    image.ImageType(ImageTypes::AlphaIcon);
+    ASSERT_EQ(image.SourceIconSizes(sizes), 1);  // no file kept: the image itself
+    EXPECT_EQ(sizes[0].width, 24);
+    EXPECT_EQ(sizes[0].bitDepth, 32);
+    EXPECT_EQ(sizes[0].colours, -1);
+
+    const test::Bytes file = test::IconFile({test::Entry({16, 16, 4}), test::Entry({32, 32, 32}),
+                                             test::Entry({48, 48, 24}), test::Entry({8, 8, 8})});
+    image.SetOriginalFormat(file);
+    ASSERT_EQ(image.SourceIconSizes(sizes), 4);
+    EXPECT_EQ(sizes[0].width, 16);
+    EXPECT_EQ(sizes[0].bitDepth, 4);
+    EXPECT_EQ(sizes[0].colours, 16);
+    EXPECT_EQ(sizes[1].width, 32);
+    EXPECT_EQ(sizes[1].colours, -1);
+    EXPECT_EQ(sizes[2].colours, static_cast<std::int32_t>(0xFF000000u));
+    EXPECT_EQ(sizes[3].colours, 256);
+
+    image.SetOriginalFormat(std::vector<std::uint8_t>{0, 0, 1, 0, 5, 0});  // a directory that is not there
+    EXPECT_EQ(image.SourceIconSizes(sizes), 0);
+    EXPECT_EQ(sizes.size(), 4u);
 }
 
 TEST(CreateCheckerBoard, CellsCutAtTheEdges) {
