@@ -16,36 +16,50 @@ namespace lantrix {
 
 namespace {
 
-// One source pixel over one destination pixel of `channels` bytes (3 on the work surface, 4 in
-// an image). k is the constant alpha; `gray` is null for colour.
-void BlendPixel(std::uint8_t* d, const std::uint8_t* s, unsigned k, int channels,
-                const modAlphaImages::GrayWeights* gray) {
-    const unsigned a = s[kAlpha];
-    if (a == 0) return;  // fully transparent: the destination stays, in colour too
-    if (k == 255 && a == 255) {
-        if (gray) {
-            const std::uint8_t g = modAlphaImages::GrayValue(s, *gray);
-            d[kBlue] = d[kGreen] = d[kRed] = g;
-            if (channels == 4) d[kAlpha] = 255;
+// One row of source pixels over destination pixels of `Channels` bytes (3 on the work surface,
+// 4 in an image), with the constant alpha k (`FullK`: 255) and, with `Gray`, the gray weights.
+// The combination is chosen once per row; per pixel only the alpha is tested. A fully
+// transparent source pixel leaves the destination as it is, in colour too. A result above 255
+// (a colour above its alpha: not premultiplied data) keeps the old byte.
+template <int Channels, bool Gray, bool FullK>
+void BlendRow(std::uint8_t* d, const std::uint8_t* s, std::int32_t count, unsigned k,
+              const modAlphaImages::GrayWeights& weights) {
+    for (std::int32_t x = 0; x < count; ++x, d += Channels, s += kBytesPerPixel) {
+        const unsigned a = s[kAlpha];
+        if (a == 0) continue;
+        if (FullK && a == 255) {
+            if constexpr (Gray) {
+                d[kBlue] = d[kGreen] = d[kRed] = modAlphaImages::GrayValue(s, weights);
+                if constexpr (Channels == 4) d[kAlpha] = 255;
+            } else {
+                std::memcpy(d, s, Channels);
+            }
+            continue;
+        }
+        if constexpr (FullK) {
+            const unsigned keep = 255 - a;
+            for (int b = 0; b < Channels; ++b) {
+                const unsigned v = d[b] * keep / 255 + s[b];
+                if (v <= 255) d[b] = static_cast<std::uint8_t>(v);
+            }
         } else {
-            std::memcpy(d, s, static_cast<std::size_t>(channels));
+            const unsigned keep = 255 - (a * k / 255);
+            for (int b = 0; b < Channels; ++b) {
+                const unsigned v = (d[b] * keep + s[b] * k) / 255;
+                if (v <= 255) d[b] = static_cast<std::uint8_t>(v);
+            }
         }
-        return;
+        if constexpr (Gray) d[kBlue] = d[kGreen] = d[kRed] = modAlphaImages::GrayValue(d, weights);
     }
-    // A result above 255 (a colour above its alpha: not premultiplied) keeps the old byte.
-    if (k == 255) {
-        for (int b = 0; b < channels; ++b) {
-            const unsigned v = d[b] * (255 - a) / 255 + s[b];
-            if (v <= 255) d[b] = static_cast<std::uint8_t>(v);
-        }
-    } else {
-        const unsigned i = 255 - (a * k / 255);
-        for (int b = 0; b < channels; ++b) {
-            const unsigned v = (d[b] * i + s[b] * k) / 255;
-            if (v <= 255) d[b] = static_cast<std::uint8_t>(v);
-        }
-    }
-    if (gray) d[kBlue] = d[kGreen] = d[kRed] = modAlphaImages::GrayValue(d, *gray);
+}
+
+using RowBlender = void (*)(std::uint8_t*, const std::uint8_t*, std::int32_t, unsigned,
+                            const modAlphaImages::GrayWeights&);
+
+template <int Channels>
+RowBlender ChooseRowBlender(bool gray, bool fullK) {
+    if (gray) return fullK ? BlendRow<Channels, true, true> : BlendRow<Channels, true, false>;
+    return fullK ? BlendRow<Channels, false, true> : BlendRow<Channels, false, false>;
 }
 
 }  // namespace
@@ -90,18 +104,16 @@ bool cAlphaDIB::BlendToDC(HDC destDC, const ByteArray2D& prepared, std::int32_t 
 
     const unsigned k = static_cast<unsigned>(std::clamp(constantAlpha, 0, 255));
     const modAlphaImages::GrayWeights weights = modAlphaImages::GrayScaleWeights(grayFormula);
-    const modAlphaImages::GrayWeights* gray = grayFormula == -1 ? nullptr : &weights;
+    const bool gray = grayFormula != -1;
     auto sourceRow = [&](std::int32_t y) { return source.row(source.rows() - 1 - (srcY + y)) + srcX * kBytesPerPixel; };
 
     if (destHostDIB) {
         if (!destHostDIB->Handle()) return false;
         const PixelView dest = destHostDIB->Pixels();
-        for (std::int32_t y = 0; y < destHeight; ++y) {
-            const std::uint8_t* s = sourceRow(y);
-            std::uint8_t* d = dest.row(dest.rows() - 1 - (destY + y)) + destX * kBytesPerPixel;
-            for (std::int32_t x = 0; x < destWidth; ++x)
-                BlendPixel(d + x * kBytesPerPixel, s + x * kBytesPerPixel, k, 4, gray);
-        }
+        const RowBlender blendRow = ChooseRowBlender<4>(gray, k == 255);
+        for (std::int32_t y = 0; y < destHeight; ++y)
+            blendRow(dest.row(dest.rows() - 1 - (destY + y)) + destX * kBytesPerPixel, sourceRow(y), destWidth, k,
+                     weights);
         return true;
     }
 
@@ -130,11 +142,10 @@ bool cAlphaDIB::BlendToDC(HDC destDC, const ByteArray2D& prepared, std::int32_t 
 
     const std::int32_t stride = modAlphaImages::ByteAlignOnDword(24, destWidth);
     auto* surfaceBits = static_cast<std::uint8_t*>(bits);
-    for (std::int32_t y = 0; y < destHeight; ++y) {
-        const std::uint8_t* s = sourceRow(y);
-        std::uint8_t* d = surfaceBits + static_cast<std::size_t>(destHeight - 1 - y) * static_cast<std::size_t>(stride);
-        for (std::int32_t x = 0; x < destWidth; ++x) BlendPixel(d + x * 3, s + x * kBytesPerPixel, k, 3, gray);
-    }
+    const RowBlender blendRow = ChooseRowBlender<3>(gray, k == 255);
+    for (std::int32_t y = 0; y < destHeight; ++y)
+        blendRow(surfaceBits + static_cast<std::size_t>(destHeight - 1 - y) * static_cast<std::size_t>(stride),
+                 sourceRow(y), destWidth, k, weights);
     SetDIBitsToDevice(destDC, destX, destY, static_cast<DWORD>(destWidth), static_cast<DWORD>(destHeight), 0, 0, 0,
                       static_cast<UINT>(destHeight), bits, &info, DIB_RGB_COLORS);
     DeleteObject(surface);
