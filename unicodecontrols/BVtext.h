@@ -244,6 +244,7 @@ protected:
     void UserControl_AmbientChanged(const std::string& PropertyName) override;
     void UserControl_GotFocus() override;
     void UserControl_LostFocus() override;
+    void UserControl_ExitFocus() override;
 
 private:
     // The frame around the property values of InitProperties and ReadProperties.

@@ -191,9 +191,16 @@ void BVtext::UserControl_GotFocus() {
 }
 
 void BVtext::UserControl_LostFocus() {
-    if (!IsDesignTime) return;
+    // The focus passing on to the box's own edit window is no loss of focus.
+    if (!IsDesignTime || (EditWindow && GetFocus() == EditWindow)) return;
     PropertyChanged("Text");
     HasDesignFocus = false;
+}
+
+// The focus left the box from its edit window, where it lives: the control's own window sees no
+// loss of focus then, so the designer is told here.
+void BVtext::UserControl_ExitFocus() {
+    if (IsDesignTime && HasDesignFocus) UserControl_LostFocus();
 }
 
 // ---- The in-place active object ----------------------------------------------------------------------

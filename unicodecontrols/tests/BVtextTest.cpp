@@ -268,6 +268,24 @@ TEST_F(TextBoxTest, AUserScaledFormIsSwitchedToTwips) {
     EXPECT_FLOAT_EQ(first(BVtextMouseDown)->args[2].toSingle(), 30.0f);
 }
 
+TEST_F(TextBoxTest, InTheDesignerTheBoxReactsOnlyWhileItHasTheFocus) {
+    form.setUserMode(false);
+    load();
+    std::vector<std::string> reported;
+    form.txtFirst.onPropertyChanged = [&](const std::string& name) { reported.push_back(name); };
+    box().setMaxLength(9);
+    EXPECT_EQ(reported, std::vector<std::string>{"MaxLength"}) << "setters report in the designer";
+    SendMessageW(edit(), WM_CHAR, 'x', 0);
+    EXPECT_EQ(first(BVtextKeyPress), nullptr) << "no events without the designer's focus";
+    focusFirst();
+    SendMessageW(edit(), WM_CHAR, 'y', 0);
+    EXPECT_NE(first(BVtextKeyPress), nullptr);
+    reported.clear();
+    form.txtSecond.SetFocus();
+    platform::pumpUntilIdle();
+    EXPECT_EQ(reported, std::vector<std::string>{"Text"}) << "typed text is saved by the designer";
+}
+
 TEST_F(TextBoxTest, FontChangedIsRaisedWhateverUseEventsSays) {
     load();
     box().setUseEvents(false);
