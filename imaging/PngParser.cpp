@@ -22,6 +22,7 @@ namespace {
 constexpr std::array<std::uint8_t, 8> kSignature = {137, 80, 78, 71, 13, 10, 26, 10};
 // A file of this size or less cannot be a picture (the loader's smallest source is one more).
 constexpr std::uint64_t kSmallestFile = 56;
+constexpr std::uint64_t kFirstCollectionRoom = 16u << 20;
 
 bool IsType(std::span<const std::uint8_t> typeAndData, const char (&type)[5]) {
     return std::memcmp(typeAndData.data(), type, 4) == 0;
@@ -123,8 +124,10 @@ bool PngParser::ParseChunks(ChunkSource& source, cAlphaDIB& host) {
     const bool crcChecking = useZlib_ && zlib_.InitZlib();
     if (!useZlib_) zlib_ = PngReaderZlib(nullptr);
 
+    // Room for the image data grows with the IDAT chunks really read; the first guess (half the
+    // data) is capped so that a huge file with a PNG signature reserves nothing large up front.
     std::vector<std::uint8_t> collected;
-    collected.reserve(source.size() / 2 + 1);
+    collected.reserve(std::min<std::uint64_t>(source.size() / 2 + 1, kFirstCollectionRoom));
     PictureError error = PictureError::None;
     std::uint64_t position = kSignature.size();
     for (;;) {
