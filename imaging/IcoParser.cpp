@@ -77,7 +77,7 @@ std::int64_t IcoParser::ColorByteOffset(std::int32_t Index) const {
 
 bool IcoParser::LoadStream(std::span<const std::uint8_t> inStream, std::int32_t desiredWidth,
                            std::int32_t desiredHeight, cAlphaDIB* cHost, std::int64_t streamOffset,
-                           std::int64_t streamLength, std::int32_t icoBitDepth) {
+                           std::int64_t streamLength, std::int32_t icoBitDepth, gdiplus::GdiplusToken GlobalToken) {
     const auto window = ByteWindow(inStream, streamOffset, streamLength);
     if (!window) return false;
     iconBytes_ = *window;
@@ -95,7 +95,7 @@ bool IcoParser::LoadStream(std::span<const std::uint8_t> inStream, std::int32_t 
     if (IsIconPNG(chosen)) {
         const Entry& e = At(chosen);
         PngParser png;
-        const bool isPng = png.LoadStream(inStream, host, streamOffset + e.imageOffset, e.bytesInRes);
+        const bool isPng = png.LoadStream(inStream, host, streamOffset + e.imageOffset, e.bytesInRes, GlobalToken);
         if (host.Handle() != nullptr) host.ImageType(ImageTypes::PngInIcon);
         error_ = png.error();
         iconBytes_ = {};

@@ -25,6 +25,7 @@
 #include <span>
 #include <vector>
 
+#include "imaging/GdiplusFlat.h"
 #include "imaging/PictureError.h"
 #include "platform/com/StdPicture.h"
 
@@ -52,11 +53,11 @@ public:
     // when they are a valid icon or cursor file: then, with a host, the entry nearest to
     // `desiredWidth` x `desiredHeight` (below 1: 32) at `icoBitDepth` bits is decoded into it
     // (an entry that cannot be decoded leaves the host without an image). A PNG entry gives the
-    // PNG reader's answer. Without a host only the directory is read. False leaves the host as
-    // it was.
+    // PNG reader's answer (given `GlobalToken` for GDI+). Without a host only the directory is
+    // read. False leaves the host as it was.
     bool LoadStream(std::span<const std::uint8_t> inStream, std::int32_t desiredWidth, std::int32_t desiredHeight,
                     cAlphaDIB* cHost, std::int64_t streamOffset = 0, std::int64_t streamLength = 0,
-                    std::int32_t icoBitDepth = 32);
+                    std::int32_t icoBitDepth = 32, gdiplus::GdiplusToken GlobalToken = 0);
 
     // Converts an icon or cursor picture object into `cHost`, its transparency taken from the
     // icon's mask. False for other pictures and when the icon's bitmaps cannot be read.

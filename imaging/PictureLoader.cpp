@@ -15,8 +15,8 @@
 
 namespace lantrix {
 
-bool PictureLoader::LoadByFormat(std::istream* file, std::span<const std::uint8_t> bytes, std::int64_t streamStart,
-                                 std::int64_t streamLength, Request request) {
+bool PictureLoader::LoadByFormat(std::istream* file, const std::string& fileName, std::span<const std::uint8_t> bytes,
+                                 std::int64_t streamStart, std::int64_t streamLength, Request request) {
     image_.DestroyDIB();
     error_ = PictureError::None;
     if (request.iconCx < 0) request.iconCx = 0;
@@ -25,7 +25,8 @@ bool PictureLoader::LoadByFormat(std::istream* file, std::span<const std::uint8_
 
     // PNG first: a file is read chunk by chunk, and its signature ends the search.
     PngParser png;
-    const bool isPng = file ? png.LoadFile(*file, image_) : png.LoadStream(bytes, image_, streamStart, streamLength);
+    const bool isPng = file ? png.LoadFile(*file, image_, fileName, image_.gdiToken())
+                            : png.LoadStream(bytes, image_, streamStart, streamLength, image_.gdiToken());
     std::vector<std::uint8_t> fileBytes;
     if (isPng) {
         error_ = png.error();
@@ -45,7 +46,7 @@ bool PictureLoader::LoadByFormat(std::istream* file, std::span<const std::uint8_
         } else {
             IcoParser icon;
             if (icon.LoadStream(bytes, request.iconCx, request.iconCy, &image_, streamStart, streamLength,
-                                request.iconBitDepth)) {
+                                request.iconBitDepth, image_.gdiToken())) {
                 error_ = icon.error();
             } else {
                 BmpParser bmp;
@@ -81,7 +82,7 @@ bool PictureLoader::LoadPicture_File(const std::string& Filename, std::int32_t i
         const std::streamoff size = file.tellg();
         if (size < kSmallestSource) return false;  // the current image stays
         file.seekg(0);
-        return LoadByFormat(&file, {}, 0, 0, {iconCx, iconCy, iconBitDepth, SaveFormat});
+        return LoadByFormat(&file, Filename, {}, 0, 0, {iconCx, iconCy, iconBitDepth, SaveFormat});
     } catch (const std::bad_alloc&) {
         error_ = PictureError::NoMemory;
         return false;
@@ -97,7 +98,7 @@ bool PictureLoader::LoadPicture_Stream(std::span<const std::uint8_t> inStream, s
     if (streamLength == 0) streamLength = size - streamStart;
     // A window must lie inside the array; the current image stays otherwise.
     if (streamStart >= size || streamLength < kSmallestSource || streamLength > size - streamStart) return false;
-    return LoadByFormat(nullptr, inStream, streamStart, streamLength, {iconCx, iconCy, iconBitDepth, SaveFormat});
+    return LoadByFormat(nullptr, {}, inStream, streamStart, streamLength, {iconCx, iconCy, iconBitDepth, SaveFormat});
 }
 
 bool PictureLoader::LoadPicture_StdPicture(platform::IPictureDisp* Picture) {

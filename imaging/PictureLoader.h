@@ -63,9 +63,10 @@ private:
         std::int32_t iconBitDepth = 32;
         bool SaveFormat = false;
     };
-    // Format detection over a file (`file` set, `bytes` empty) or a window of `bytes`.
-    bool LoadByFormat(std::istream* file, std::span<const std::uint8_t> bytes, std::int64_t streamStart,
-                      std::int64_t streamLength, Request request);
+    // Format detection over a file (`file` set, named `fileName`, `bytes` empty) or a window of
+    // `bytes`.
+    bool LoadByFormat(std::istream* file, const std::string& fileName, std::span<const std::uint8_t> bytes,
+                      std::int64_t streamStart, std::int64_t streamLength, Request request);
 
     cAlphaDIB& image_;
     PictureError error_ = PictureError::None;

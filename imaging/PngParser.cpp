@@ -10,6 +10,7 @@
 #include "imaging/ByteReading.h"
 #include "imaging/Inflate.h"
 #include "imaging/cAlphaDIB.h"
+#include "imaging/cGDIPlus.h"
 #include "imaging/PixelBudget.h"
 #include "imaging/PngFormat.h"
 
@@ -86,19 +87,20 @@ private:
 
 }  // namespace
 
-bool PngParser::LoadStream(std::span<const std::uint8_t> stream, cAlphaDIB& dibClass) {
+bool PngParser::LoadStream(std::span<const std::uint8_t> stream, cAlphaDIB& dibClass, GdiplusToken GlobalToken) {
     if (!IsPNGSignature(stream)) return false;
     ByteSource source(stream);
-    return ParseChunks(source, dibClass);
+    return ParseChunks(source, dibClass, stream, {}, GlobalToken);
 }
 
 bool PngParser::LoadStream(std::span<const std::uint8_t> stream, cAlphaDIB& dibClass,
-                           std::int64_t streamOffset, std::int64_t streamLength) {
+                           std::int64_t streamOffset, std::int64_t streamLength, GdiplusToken GlobalToken) {
     const auto window = ByteWindow(stream, streamOffset, streamLength);
-    return window && LoadStream(*window, dibClass);
+    return window && LoadStream(*window, dibClass, GlobalToken);
 }
 
-bool PngParser::LoadFile(std::istream& file, cAlphaDIB& dibClass) {
+bool PngParser::LoadFile(std::istream& file, cAlphaDIB& dibClass, const std::string& Filename,
+                         GdiplusToken GlobalToken) {
     file.clear();
     file.seekg(0, std::ios::end);
     const std::streamoff end = file.tellg();
@@ -106,7 +108,7 @@ bool PngParser::LoadFile(std::istream& file, cAlphaDIB& dibClass) {
     FileSource source(file, static_cast<std::uint64_t>(end));
     const auto head = source.Read(0, kSignature.size());
     if (!head || !IsPNGSignature(*head)) return false;
-    const bool result = ParseChunks(source, dibClass);
+    const bool result = ParseChunks(source, dibClass, {}, Filename, GlobalToken);
     source.Release();
     return result;
 }
@@ -115,12 +117,28 @@ bool PngParser::CrcMismatch(std::span<const std::uint8_t> typeAndData, std::uint
     return storedCrc != 0 && !zlib_.ChunkCRC(typeAndData, storedCrc);
 }
 
-bool PngParser::ParseChunks(ChunkSource& source, cAlphaDIB& host) {
+bool PngParser::TryGdiplus(std::span<const std::uint8_t> bytes, const std::string& fileName, cAlphaDIB& host,
+                           GdiplusToken token) {
+    // The binding's own test decides; where GDI+ is absent nothing is copied for it.
+    if (!gdiplus::CurrentGdiplus().HasGdiplusStartup()) return false;
+    if (bytes.empty() && fileName.empty()) return false;
+    const std::vector<std::uint8_t> data =
+        fileName.empty() ? std::vector<std::uint8_t>(bytes.begin(), bytes.end()) : std::vector<std::uint8_t>();
+    if (!cGDIPlus().LoadImage(fileName, data, host, token)) return false;
+    info_.pngWidth = host.Width();
+    info_.pngHeight = host.Height();
+    return true;
+}
+
+bool PngParser::ParseChunks(ChunkSource& source, cAlphaDIB& host, std::span<const std::uint8_t> bytes,
+                            const std::string& fileName, GdiplusToken token) {
     // The signature matched: from here on the answer is True, with or without an image.
     host.DestroyDIB();
     error_ = PictureError::None;
     info_ = {};
     expectedSize_ = 0;
+    if (TryGdiplus(bytes, fileName, host, token)) return true;
+    host.DestroyDIB();
     const bool crcChecking = useZlib_ && zlib_.InitZlib();
     if (!useZlib_) zlib_ = PngReaderZlib(nullptr);
 

@@ -11,7 +11,8 @@
 // PNG", and the image is left untouched. A decoded image has ImageType 10 and Alpha True for
 // colour types with alpha or with usable tRNS data.
 //
-// GDI+ does not exist on this platform, so the reader always decodes by itself.
+// GDI+ is offered the data first (with the host's GDI+ session token, 0 for none); where it is
+// absent, as on this platform, the reader decodes by itself without copying anything for it.
 //
 // Format notes:
 // - After the 8-byte signature come chunks: 4 bytes length (big-endian), 4 bytes type, the
@@ -31,7 +32,9 @@
 #include <cstdint>
 #include <istream>
 #include <span>
+#include <string>
 
+#include "imaging/GdiplusFlat.h"
 #include "imaging/PictureError.h"
 #include "imaging/PngScanlines.h"
 #include "imaging/ZlibBinding.h"
@@ -48,15 +51,19 @@ public:
 
     explicit PngParser(Zlib zlib = Zlib::System) : useZlib_(zlib == Zlib::System) {}
 
+    using GdiplusToken = gdiplus::GdiplusToken;
+
     // Decodes `stream` (the whole span) into `dibClass`.
-    bool LoadStream(std::span<const std::uint8_t> stream, cAlphaDIB& dibClass);
+    bool LoadStream(std::span<const std::uint8_t> stream, cAlphaDIB& dibClass, GdiplusToken GlobalToken = 0);
     // Decodes the `streamLength` bytes of `stream` from `streamOffset` (0: to the end); a window
     // that does not lie inside `stream` is refused (False) without reading.
     bool LoadStream(std::span<const std::uint8_t> stream, cAlphaDIB& dibClass, std::int64_t streamOffset,
-                    std::int64_t streamLength);
-    // Decodes an open file, reading one chunk at a time. A file of 56 bytes or less is not PNG.
-    // The read position is left where parsing stopped.
-    bool LoadFile(std::istream& file, cAlphaDIB& dibClass);
+                    std::int64_t streamLength, GdiplusToken GlobalToken = 0);
+    // Decodes an open file, reading one chunk at a time; `Filename` is what GDI+ is offered
+    // (without a name GDI+ is not asked). A file of 56 bytes or less is not PNG. The read
+    // position is left where parsing stopped.
+    bool LoadFile(std::istream& file, cAlphaDIB& dibClass, const std::string& Filename = {},
+                  GdiplusToken GlobalToken = 0);
 
     // What the chunks said (valid after a call that returned True).
     const PngImageInfo& info() const { return info_; }
@@ -66,7 +73,12 @@ public:
     class ChunkSource;
 
 private:
-    bool ParseChunks(ChunkSource& source, cAlphaDIB& host);
+    // `bytes` (stream mode) or `fileName` (file mode) are what GDI+ is offered.
+    bool ParseChunks(ChunkSource& source, cAlphaDIB& host, std::span<const std::uint8_t> bytes,
+                     const std::string& fileName, GdiplusToken token);
+    // True when GDI+ decoded the data into `host`.
+    bool TryGdiplus(std::span<const std::uint8_t> bytes, const std::string& fileName, cAlphaDIB& host,
+                    GdiplusToken token);
     // Each returns None, or the error that stops the chunk loop.
     PictureError ReadIHDR(std::span<const std::uint8_t> typeAndData, std::uint32_t storedCrc);
     PictureError ReadPLTE(std::span<const std::uint8_t> typeAndData, std::uint32_t storedCrc);

@@ -12,6 +12,7 @@
 #include "imaging/tests/ImageTestSupport.h"
 #include "imaging/tests/MagickReference.h"
 #include "imaging/tests/PngTestSupport.h"
+#include "imaging/tests/RecordingGdiplus.h"
 
 namespace lantrix {
 namespace {
@@ -347,6 +348,29 @@ TEST(PngReader, InterlacedAndPlainEncodingsGiveTheSamePixels) {
             }
         }
     }
+}
+
+TEST(PngReader, GdiplusIsOfferedTheDataFirst) {
+    testing::RecordingGdiplus gdip;  // decodes anything to 3 x 2 pixels
+    gdiplus::ScopedGdiplusProvider use{gdip};
+    const Bytes png = TwoRgbPixels();
+    auto viaGdiplus = Decode(png);
+    EXPECT_TRUE(viaGdiplus->isPng);
+    EXPECT_EQ(viaGdiplus->picture.Width(), 3);  // not the file's 2 x 1: the own decoder never ran
+    EXPECT_EQ(viaGdiplus->picture.ImageType(), ImageTypes::Png);
+    EXPECT_TRUE(gdip.called("GdipLoadImageFromStream " + std::to_string(png.size())));
+
+    // From a file GDI+ gets the file's name.
+    std::istringstream file(std::string(png.begin(), png.end()));
+    cAlphaDIB fromFile;
+    ASSERT_TRUE(PngParser().LoadFile(file, fromFile, "/pictures/two.png", 5));
+    EXPECT_TRUE(gdip.called("GdipLoadImageFromFile /pictures/two.png"));
+
+    // When GDI+ cannot decode it, the reader does.
+    gdip.failing["GdipLoadImageFromStream"] = gdiplus::GenericError;
+    auto own = Decode(png);
+    EXPECT_EQ(own->picture.Width(), 2);
+    EXPECT_EQ(PixelAt(own->picture, 1, 0), (Pixel{0xCC, 0xBB, 0xAA, 255}));
 }
 
 }  // namespace
