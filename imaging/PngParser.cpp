@@ -225,8 +225,10 @@ PictureError PngParser::ReadIHDR(std::span<const std::uint8_t> typeAndData, std:
     // Pairs the format does not define (RGB at 4 bits, palette at 16...) have no layout to
     // decode; refusing them here keeps every filter step at least 1.
     if (!IsDefinedFormat(colorType, depth)) return PictureError::BadHeader;
+    // Width x height x 32 must fit a signed 32-bit number (at most 67,108,863 pixels); compared
+    // by division, as the product of two large sides would not fit even 64 bits.
     const auto pixels = static_cast<std::int64_t>(info_.pngWidth) * info_.pngHeight;
-    if (pixels * 32 > 0x7FFFFFFF) return PictureError::BadHeader;
+    if (pixels > 0x7FFFFFFF / 32) return PictureError::BadHeader;
     if (!WithinPixelBudget(info_.pngWidth, info_.pngHeight)) return PictureError::OverPixelBudget;
     expectedSize_ = UncompressedSize(static_cast<std::uint64_t>(info_.pngWidth),
                                      static_cast<std::uint64_t>(info_.pngHeight), colorType, depth,

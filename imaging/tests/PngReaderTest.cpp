@@ -164,6 +164,7 @@ TEST(PngReader, HeaderTestsRefuseWhatTheFormatDoesNotHave) {
         {"palette at 16 bits", {.bitDepth = 16, .colorType = 3}},
         {"width with the top bit set", {.width = 0x80000000u}},
         {"67,108,864 x 1 pixels", {.width = 67108864}},
+        {"both sides 2^31 - 1", {.width = 0x7FFFFFFF, .height = 0x7FFFFFFF}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
