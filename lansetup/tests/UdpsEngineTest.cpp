@@ -12,6 +12,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -64,9 +66,13 @@ private:
     std::vector<Entry> entries_;
 };
 
+// Runs once inside the next search-done callback, on the worker thread.
+std::function<void()> insideSearchDone;
+
 void onSearchDone(void* client) {
     // The engine's lock is held and may be taken again: the results can be read right here.
     Reports::current().add(client, "search done " + std::to_string(qvudps_count()));
+    if (auto action = std::exchange(insideSearchDone, nullptr)) action();
 }
 void onSetupDone(void* client) { Reports::current().add(client, "setup done"); }
 void onSearchError(void* client, qv_last_error* error) {
@@ -243,6 +249,29 @@ TEST_F(Engine, AnotherKeyFindsNothingButTheSearchIsDone) {
     ASSERT_TRUE(parseKeyText(kTestKey, words));
     qvudps_set_tea_keys(words[0], words[1], words[2], words[3]);
     EXPECT_EQ(search(0).size(), 3u);
+}
+
+TEST_F(Engine, ASearchAndASetupAskedTogetherRunInOneJob) {
+    start();
+    qvudps_module request{};
+    int searchResult = 99;
+    int setupResult = 99;
+    // From inside the last report the worker counts as idle: both requests are taken, and one
+    // wake-up serves them both, the search first.
+    insideSearchDone = [&] {
+        request = records()[1];
+        searchResult = qvudps_search(0, this);
+        setupResult = qvudps_setup(&request, 0, this);
+    };
+    ASSERT_EQ(qvudps_search(0, this), 0);
+    ASSERT_TRUE(reports_.waitFor(3));
+    EXPECT_EQ(searchResult, 0);
+    EXPECT_EQ(setupResult, 0) << "the worker is already woken: not a failure";
+    ASSERT_TRUE(reports_.waitFor(3));
+    EXPECT_EQ(reports_.texts(), (std::vector<std::string>{"search done 3", "search done 3", "setup done"}));
+    const auto line = devsim_.readLine(std::chrono::seconds(10));
+    ASSERT_TRUE(line.has_value());
+    EXPECT_NE(line->find("devsim setup device 2 "), std::string::npos) << *line;
 }
 
 TEST_F(Engine, AForgottenClientIsNotHandedBack) {
