@@ -70,12 +70,17 @@ void TUdpsImpl::GetLastError(std::int32_t& ASdkCode, std::int32_t& ASysCode, std
     ASysDesc = shown(error.SysDesc);
 }
 
-void TUdpsImpl::fireOnSearching(zerakapi::TSdkSimpleEventArgs*) { raiseEvent(dispid::OnSearching); }
-void TUdpsImpl::fireOnSearch(zerakapi::TSdkSimpleEventArgs*) { raiseEvent(dispid::OnSearch); }
-void TUdpsImpl::fireOnSetupRunning(zerakapi::TSdkSimpleEventArgs*) { raiseEvent(dispid::OnSetupRunning); }
-void TUdpsImpl::fireOnSetup(zerakapi::TSdkSimpleEventArgs*) { raiseEvent(dispid::OnSetup); }
-void TUdpsImpl::fireOnError(zerakapi::TSdkErrorEventArgs* args) {
-    raiseEvent(dispid::OnError, static_cast<std::int32_t>(args->Code));
+// A sink may release the object inside its event: the object lives until the event is over.
+void TUdpsImpl::fire(DISPID event, std::optional<std::int32_t> code) {
+    const platform::Ref<TUdpsImpl> keepAlive(this);
+    if (code) raiseEvent(event, *code);
+    else raiseEvent(event);
 }
+
+void TUdpsImpl::fireOnSearching(zerakapi::TSdkSimpleEventArgs*) { fire(dispid::OnSearching); }
+void TUdpsImpl::fireOnSearch(zerakapi::TSdkSimpleEventArgs*) { fire(dispid::OnSearch); }
+void TUdpsImpl::fireOnSetupRunning(zerakapi::TSdkSimpleEventArgs*) { fire(dispid::OnSetupRunning); }
+void TUdpsImpl::fireOnSetup(zerakapi::TSdkSimpleEventArgs*) { fire(dispid::OnSetup); }
+void TUdpsImpl::fireOnError(zerakapi::TSdkErrorEventArgs* args) { fire(dispid::OnError, args->Code); }
 
 }  // namespace lorvik

@@ -16,6 +16,7 @@
 #include "platform/com/DispatchTable.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace lorvik {
@@ -84,6 +85,7 @@ private:
     static std::string shown(const std::string& text);
     static std::string stored(const std::string& text);
 
+    void fire(DISPID event, std::optional<std::int32_t> code = std::nullopt);
     void fireOnSearching(zerakapi::TSdkSimpleEventArgs*);
     void fireOnSearch(zerakapi::TSdkSimpleEventArgs*);
     void fireOnSetupRunning(zerakapi::TSdkSimpleEventArgs*);

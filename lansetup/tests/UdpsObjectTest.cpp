@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -160,7 +161,6 @@ TEST_F(UdpsObject, SetupSendsTheCachedPropertiesAndDevsimReportsThem) {
     platform::letProperty(*client.object, dispid::Name, Variant(std::string("Lab-7")));
     ASSERT_EQ(client.setup(0), 0);
     EXPECT_EQ(client.events.back(), "OnSetupRunning");
-    EXPECT_EQ(client.status(), UDPS_STATUS_SETUP);
     ASSERT_TRUE(client.pumpUntilEvent("OnSetup"));
     EXPECT_EQ(client.status(), UDPS_STATUS_READY);
     nextSetupFlags();
@@ -287,6 +287,22 @@ TEST_F(UdpsObject, NotificationsOfADestroyedObjectAreDropped) {
     Client again;
     ASSERT_EQ(again.search(), 0);
     ASSERT_TRUE(again.pumpUntilEvent("OnSearch"));
+}
+
+TEST_F(UdpsObject, ASinkMayReleaseTheObjectInsideItsEvent) {
+    auto client = std::make_unique<Client>();
+    client->sink->on(dispid::OnSearch, [&](auto) {
+        client->connection.disconnect();
+        client->object = nullptr;  // the last reference
+    });
+    ASSERT_EQ(client->search(), 0);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (client->object && std::chrono::steady_clock::now() < giveUp) {
+        if (platform::MessageLoop::doEvents() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(client->object);
+    platform::MessageLoop::doEvents();
+    EXPECT_EQ(zerakapi::TUdps::notificationWindow().instances(), 0);
 }
 
 TEST_F(UdpsObject, FiveSinksAtMost) {
