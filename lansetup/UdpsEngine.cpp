@@ -42,18 +42,11 @@ qvudps_tea_key defaultSearchKey(const UdpsConfig& config) {
     return key;
 }
 
-// At unload (or process end) the worker must not outlive the code it runs.
-struct StopAtUnload {
-    ~StopAtUnload() { UdpsEngine::instance().qvudps_uninit(); }
-};
-StopAtUnload stopAtUnload;
-
 }  // namespace
 
 UdpsEngine& UdpsEngine::instance() {
-    // Never destroyed: its lock must stay valid for callers and the worker to the very end.
-    static UdpsEngine* engine = new UdpsEngine;
-    return *engine;
+    static UdpsEngine engine;
+    return engine;
 }
 
 void UdpsEngine::useConfig(std::optional<UdpsConfig> config) {
@@ -62,6 +55,12 @@ void UdpsEngine::useConfig(std::optional<UdpsConfig> config) {
 }
 
 UdpsEngine::UdpsEngine() { qv_thread_mutex_init(&lock_); }
+
+// At unload (or the end of the process) the worker must not outlive the code it runs.
+UdpsEngine::~UdpsEngine() {
+    qvudps_uninit();
+    qv_thread_mutex_destroy(&lock_);
+}
 
 int UdpsEngine::refuse(const char* message) {
     lastError_.recordPlain(message);

@@ -7,9 +7,9 @@
 // one hold of the lock, and only while the worker is idle, so a request can never slip in
 // between the worker's look at the flags and its job. The worker counts as idle again from its
 // job's last report on, so a client may ask for the next search or setup as soon as it hears
-// of the last one (also from inside the callback). The lock lives for the process (a caller
-// may still hold it when the worker ends); the worker is joined by qvudps_uninit, which first
-// cuts the running job short, so the join stays within its bound.
+// of the last one (also from inside the callback). The lock lives as long as the library (a
+// caller may still hold it when the worker ends); the worker is joined by qvudps_uninit, which
+// first cuts the running job short, so the join stays within its bound.
 //
 // The device table, count and cursor are written by the worker and read by callers without the
 // lock: callers read results only while no search runs.
@@ -32,8 +32,9 @@ namespace lorvik {
 
 class UdpsEngine {
 public:
-    // The process's engine; made on first use and never destroyed.
+    // The process's engine; made on first use, stopped and destroyed when the library unloads.
     static UdpsEngine& instance();
+    ~UdpsEngine();
 
     // Tests and tools: the next qvudps_init uses this configuration instead of reading
     // Lorvik.ini (none: read the file again).

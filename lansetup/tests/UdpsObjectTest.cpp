@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,10 +105,10 @@ protected:
     int nextSetupFlags() {
         const auto line = devsim_.readLine(std::chrono::seconds(10));
         if (!line) return -1;
-        std::smatch match;
-        if (!std::regex_search(*line, match, std::regex("flags=0x([0-9A-F]{2})"))) return -1;
+        const std::size_t at = line->find("flags=0x");
+        if (at == std::string::npos) return -1;
         lastSetupLine_ = *line;
-        return std::stoi(match[1].str(), nullptr, 16);
+        return std::stoi(line->substr(at + 8, 2), nullptr, 16);
     }
 
     platform::VirtualClock clock_;
