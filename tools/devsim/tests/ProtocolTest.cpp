@@ -2,6 +2,7 @@
 // request head, and the fault lines; with the Basic authorization encoding.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,27 @@ TEST(PostedDocument, RefusedBodies) {
         std::string error;
         EXPECT_FALSE(readBinaryOutSet(c.body, error).has_value());
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
+TEST(PostedNetworkName, WhatRenamesTheDevice) {
+    struct Case {
+        const char* name;
+        std::string body;
+        std::optional<std::string> deviceName;
+    };
+    const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+    const Case cases[] = {
+        {"the LAN setup's document", head + "<Root>\n<Network>\n<Name>Lab-7</Name>\n</Network>\n</Root>", "Lab-7"},
+        {"escaped text", head + "<Root><Network><Name>A &amp; B</Name></Network></Root>", "A & B"},
+        {"empty name", head + "<Root><Network><Name/></Network></Root>", ""},
+        {"no Network section", head + "<Root><BinaryOutSet/></Root>", std::nullopt},
+        {"another root", head + "<Setup><Network><Name>x</Name></Network></Setup>", std::nullopt},
+        {"not XML", "Name=x", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readNetworkName(c.body), c.deviceName);
     }
 }
 
