@@ -75,8 +75,12 @@ void onSearchDone(void* client) {
     if (auto action = std::exchange(insideSearchDone, nullptr)) action();
 }
 void onSetupDone(void* client) { Reports::current().add(client, "setup done"); }
+// Runs once inside the next search-error callback, on the worker thread.
+std::function<void()> insideSearchError;
+
 void onSearchError(void* client, qv_last_error* error) {
     Reports::current().add(client, std::string("search error: ") + error->sdk_text);
+    if (auto action = std::exchange(insideSearchError, nullptr)) action();
 }
 void onSetupError(void* client, qv_last_error* error) {
     Reports::current().add(client, std::string("setup error: ") + error->sdk_text);
@@ -235,6 +239,24 @@ TEST_F(Engine, ASearchThatCannotOpenItsSocketIsReportedOnce) {
     qvudps_module* record = nullptr;
     EXPECT_EQ(qvudps_record(&record), -1);
     EXPECT_FALSE(reports_.waitFor(2, std::chrono::milliseconds(300))) << "a failed request is not run again";
+}
+
+TEST_F(Engine, ASocketFailureFailsBothPendingRequestsOnce) {
+    config_.bindAddress = "not an address";
+    start();
+    const qvudps_module request{};
+    insideSearchError = [&] {
+        qvudps_search(0, this);
+        qvudps_setup(&request, 0, this);
+    };
+    ASSERT_EQ(qvudps_search(0, this), 0);
+    ASSERT_TRUE(reports_.waitFor(3));
+    EXPECT_EQ(reports_.texts(), (std::vector<std::string>{"search error: Bind socket failed",
+                                                          "search error: Bind socket failed",
+                                                          "setup error: Bind socket failed"}));
+    EXPECT_FALSE(reports_.waitFor(4, std::chrono::milliseconds(300))) << "neither runs again";
+    EXPECT_EQ(qvudps_search_finish(), 0);
+    EXPECT_EQ(qvudps_setup_finish(), 0);
 }
 
 TEST_F(Engine, AnotherKeyFindsNothingButTheSearchIsDone) {
