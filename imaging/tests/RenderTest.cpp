@@ -284,6 +284,17 @@ TEST(Render, AlphaBlendDrawsAtItsOwnSizeAndRestoresTheContext) {
     EXPECT_FALSE(image.isSelectedInOwnDC());
 }
 
+TEST(Render, AlphaBlendTakesOpacityAsConstantAlpha) {
+    cAlphaDIB image;
+    testing::Fill(image, {{kWhite}});
+    ASSERT_TRUE(image.isAlphaBlendFriendly());
+    for (const auto& [opacity, expected] : {std::pair{50, 127}, std::pair{99, 252}, std::pair{1, 2}}) {
+        Canvas canvas(1, 1, RGB(0, 0, 0));
+        ASSERT_TRUE(image.Render(canvas.dc(), 0, 0, 0, 0, 0, 0, 0, 0, opacity));
+        EXPECT_EQ(canvas.at(0, 0), RGB(expected, expected, expected)) << opacity;
+    }
+}
+
 struct PathCase {
     const char* name;
     bool gdiplusEnabled;
