@@ -86,7 +86,7 @@ void onSetupError(void* client, qv_last_error* error) {
     Reports::current().add(client, std::string("setup error: ") + error->sdk_text);
 }
 
-class Engine : public ::testing::Test {
+class QvudpsEngine : public ::testing::Test {
 protected:
     void SetUp() override {
         config_.broadcastAddress = "127.255.255.255";
@@ -143,7 +143,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Engine, SearchFindsTheDevicesAndReadsTheirNamesOverHttp) {
+TEST_F(QvudpsEngine, SearchFindsTheDevicesAndReadsTheirNamesOverHttp) {
     start();
     const auto found = search();
     ASSERT_EQ(found.size(), 3u);
@@ -165,7 +165,7 @@ TEST_F(Engine, SearchFindsTheDevicesAndReadsTheirNamesOverHttp) {
     EXPECT_STREQ(unnamed[2].name, "Greenhouse");
 }
 
-TEST_F(Engine, RecordsComeInReplyOrderUntilRewound) {
+TEST_F(QvudpsEngine, RecordsComeInReplyOrderUntilRewound) {
     start();
     search(0);
     qvudps_rewind();
@@ -182,7 +182,7 @@ TEST_F(Engine, RecordsComeInReplyOrderUntilRewound) {
     EXPECT_EQ(record, first) << "the record's address in the engine's table";
 }
 
-TEST_F(Engine, SetupIsAppliedAndTheNewNameWritten) {
+TEST_F(QvudpsEngine, SetupIsAppliedAndTheNewNameWritten) {
     start();
     auto found = search();
     ASSERT_EQ(found.size(), 3u);
@@ -208,7 +208,7 @@ TEST_F(Engine, SetupIsAppliedAndTheNewNameWritten) {
     EXPECT_STREQ(found[0].name, "Lab-7") << "written over HTTP, read back over HTTP";
 }
 
-TEST_F(Engine, SetupOfAnUnknownDeviceFailsAlone) {
+TEST_F(QvudpsEngine, SetupOfAnUnknownDeviceFailsAlone) {
     start();
     search(0);
     qvudps_module request = records()[0];
@@ -228,7 +228,7 @@ TEST_F(Engine, SetupOfAnUnknownDeviceFailsAlone) {
     EXPECT_FALSE(reports_.waitFor(4, std::chrono::milliseconds(300))) << "no setup done follows";
 }
 
-TEST_F(Engine, ASearchThatCannotOpenItsSocketIsReportedOnce) {
+TEST_F(QvudpsEngine, ASearchThatCannotOpenItsSocketIsReportedOnce) {
     config_.bindAddress = "not an address";
     start();
     ASSERT_EQ(qvudps_search(0, this), 0);
@@ -241,7 +241,7 @@ TEST_F(Engine, ASearchThatCannotOpenItsSocketIsReportedOnce) {
     EXPECT_FALSE(reports_.waitFor(2, std::chrono::milliseconds(300))) << "a failed request is not run again";
 }
 
-TEST_F(Engine, ASocketFailureFailsBothPendingRequestsOnce) {
+TEST_F(QvudpsEngine, ASocketFailureFailsBothPendingRequestsOnce) {
     config_.bindAddress = "not an address";
     start();
     const qvudps_module request{};
@@ -259,7 +259,7 @@ TEST_F(Engine, ASocketFailureFailsBothPendingRequestsOnce) {
     EXPECT_EQ(qvudps_setup_finish(), 0);
 }
 
-TEST_F(Engine, AnotherKeyFindsNothingButTheSearchIsDone) {
+TEST_F(QvudpsEngine, AnotherKeyFindsNothingButTheSearchIsDone) {
     start();
     qvudps_set_tea_keys(1, 2, 3, 4);
     EXPECT_TRUE(search(0).empty());
@@ -273,7 +273,7 @@ TEST_F(Engine, AnotherKeyFindsNothingButTheSearchIsDone) {
     EXPECT_EQ(search(0).size(), 3u);
 }
 
-TEST_F(Engine, ASearchAndASetupAskedTogetherRunInOneJob) {
+TEST_F(QvudpsEngine, ASearchAndASetupAskedTogetherRunInOneJob) {
     start();
     qvudps_module request{};
     int searchResult = 99;
@@ -296,7 +296,7 @@ TEST_F(Engine, ASearchAndASetupAskedTogetherRunInOneJob) {
     EXPECT_NE(line->find("devsim setup device 2 "), std::string::npos) << *line;
 }
 
-TEST_F(Engine, AForgottenClientIsNotHandedBack) {
+TEST_F(QvudpsEngine, AForgottenClientIsNotHandedBack) {
     start();
     ASSERT_EQ(qvudps_search(0, this), 0);
     // The search takes at least the quiet time of the reply collection.
@@ -305,7 +305,7 @@ TEST_F(Engine, AForgottenClientIsNotHandedBack) {
     EXPECT_EQ(reports_.client(0), nullptr);
 }
 
-TEST_F(Engine, InitTwiceIsRefusedAndClearsTheCallbacks) {
+TEST_F(QvudpsEngine, InitTwiceIsRefusedAndClearsTheCallbacks) {
     start();
     EXPECT_EQ(qvudps_init(), -1);
     qv_last_error error{};
@@ -326,7 +326,7 @@ TEST_F(Engine, InitTwiceIsRefusedAndClearsTheCallbacks) {
     EXPECT_EQ(callbacks.cb_setup_error, nullptr);
 }
 
-TEST_F(Engine, RequestsWhileAJobRunsAreRefused) {
+TEST_F(QvudpsEngine, RequestsWhileAJobRunsAreRefused) {
     platform::VirtualClock clock;  // the time a device takes to apply a setup passes only when advanced
     config_.setupSettleMs = 6000;
     start();
@@ -349,7 +349,7 @@ TEST_F(Engine, RequestsWhileAJobRunsAreRefused) {
     EXPECT_EQ(reports_.texts()[1], "setup done");
 }
 
-TEST_F(Engine, UninitEndsTheWorkerInTheMiddleOfAJob) {
+TEST_F(QvudpsEngine, UninitEndsTheWorkerInTheMiddleOfAJob) {
     platform::VirtualClock clock;
     config_.setupSettleMs = 6000;
     start();
@@ -372,7 +372,7 @@ TEST_F(Engine, UninitEndsTheWorkerInTheMiddleOfAJob) {
     EXPECT_EQ(search(0).size(), 3u);
 }
 
-TEST_F(Engine, RequestsWithoutAWorker) {
+TEST_F(QvudpsEngine, RequestsWithoutAWorker) {
     // Not started: the wake-up fails and the search stays recorded, so a second is refused.
     EXPECT_EQ(qvudps_search(0, this), -1);
     EXPECT_EQ(lastErrorText(), "Semaphore post failed");
