@@ -100,6 +100,12 @@ VARTYPE Variant::vt() const {
     return std::visit(Kind{}, value_);
 }
 
+bool Variant::isNumeric() const {
+    return std::holds_alternative<std::uint8_t>(value_) || std::holds_alternative<std::int16_t>(value_) ||
+           std::holds_alternative<std::int32_t>(value_) || std::holds_alternative<float>(value_) ||
+           std::holds_alternative<double>(value_);
+}
+
 bool Variant::isMissing() const {
     const ErrorValue* e = std::get_if<ErrorValue>(&value_);
     return e != nullptr && e->code == DISP_E_PARAMNOTFOUND;

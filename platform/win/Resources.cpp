@@ -2,6 +2,7 @@
 #include "platform/win/Resources.h"
 
 #include <dlfcn.h>
+#include <fstream>
 #include <link.h>
 
 #include <map>
@@ -89,9 +90,33 @@ const platform::ResourceEntry* findEntry(const platform::ResourceTable& table, W
 std::mutex gSharedMutex;
 std::map<std::tuple<void*, WORD, std::string, int, int>, HICON> gSharedIcons;
 
+
+// An icon or cursor file read from disk (LR_LOADFROMFILE); cursors are read as icons.
+HANDLE loadIconFile(const char* path, int cx, int cy) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fail(ERROR_FILE_NOT_FOUND);
+    std::vector<unsigned char> bytes;
+    constexpr std::size_t kMaxIconFile = 16 * 1024 * 1024;
+    char chunk[65536];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+        if (bytes.size() > kMaxIconFile) return fail(ERROR_INVALID_DATA);
+    }
+    // A cursor file differs from an icon file only in its type word.
+    if (bytes.size() >= 4 && bytes[2] == 2 && bytes[3] == 0) bytes[2] = 1;
+    const std::optional<platform::IconImage> image = platform::readIconImage(bytes, cx, cy);
+    if (!image) return fail(ERROR_INVALID_DATA);
+    HICON icon = platform::makeIcon(*image);
+    return icon != nullptr ? icon : fail(ERROR_NOT_ENOUGH_MEMORY);
+}
+
 }  // namespace
 
 HANDLE LoadImageA(HINSTANCE instance, const char* name, UINT type, int cx, int cy, UINT flags) {
+    flags &= ~LR_LOADMAP3DCOLORS;  // our icons carry their colours as they are
+    if ((flags & LR_LOADFROMFILE) && (type == IMAGE_ICON || type == IMAGE_CURSOR) && name != nullptr &&
+        (flags & ~(LR_LOADFROMFILE | LR_DEFAULTSIZE)) == 0 && cx >= 0 && cy >= 0 && cx <= 256 && cy <= 256)
+        return loadIconFile(name, cx, cy);
     if (type != IMAGE_ICON || name == nullptr || (flags & ~(LR_SHARED | LR_DEFAULTSIZE)) != 0 || cx < 0 || cy < 0 ||
         cx > 256 || cy > 256)
         return fail(ERROR_INVALID_PARAMETER);

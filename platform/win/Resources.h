@@ -48,7 +48,9 @@ constexpr UINT IMAGE_ICON = 1;
 constexpr UINT IMAGE_CURSOR = 2;
 
 constexpr UINT LR_DEFAULTCOLOR = 0x0000;
+constexpr UINT LR_LOADFROMFILE = 0x0010;
 constexpr UINT LR_DEFAULTSIZE = 0x0040;
+constexpr UINT LR_LOADMAP3DCOLORS = 0x1000;
 constexpr UINT LR_SHARED = 0x8000;
 
 constexpr DWORD ERROR_INVALID_DATA = 13;
@@ -59,7 +61,10 @@ constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 // GetModuleHandleA) at `cx` x `cy` pixels. A size of 0 takes the system's icon size with
 // LR_DEFAULTSIZE and the largest entry's own size without it. With LR_SHARED the same request
 // gives the same icon each time, which stays for the life of the process (never destroy it);
-// otherwise the caller destroys the icon with DestroyIcon. Only IMAGE_ICON is offered. NULL on
+// otherwise the caller destroys the icon with DestroyIcon. Only IMAGE_ICON is offered, and with
+// LR_LOADFROMFILE also IMAGE_CURSOR: `name` is then the path of an .ico or .cur file (read as an
+// icon; a missing file gives ERROR_FILE_NOT_FOUND). LR_LOADMAP3DCOLORS is accepted and changes
+// nothing. NULL on
 // failure: ERROR_INVALID_HANDLE (not a module), ERROR_RESOURCE_TYPE_NOT_FOUND (the module has no
 // icons), ERROR_RESOURCE_NAME_NOT_FOUND, ERROR_INVALID_DATA (the icon file cannot be read),
 // ERROR_INVALID_PARAMETER (another image type, flags or a size out of range).

@@ -91,6 +91,16 @@ private:
     HBITMAP previous_;
 };
 
+// Draws into a bitmap through a temporary memory context.
+template <class Paint>
+void paintBitmap(HBITMAP bitmap, Paint paint) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP old = SelectObject(dc, bitmap);
+    paint(dc);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+}
+
 // Selects a GDI object for the length of a scope and deletes it afterwards.
 template <class H>
 class Selected {

@@ -7,16 +7,6 @@ using namespace gditest;
 
 namespace {
 
-// Draws into a bitmap through a temporary memory context.
-template <class Paint>
-void paintBitmap(HBITMAP bitmap, Paint paint) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP old = SelectObject(dc, bitmap);
-    paint(dc);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-}
-
 // A 4 x 4 icon: red on the left half; the mask makes the right half transparent.
 HICON makeMaskedIcon() {
     HBITMAP color = CreateCompatibleBitmap(nullptr, 4, 4);
