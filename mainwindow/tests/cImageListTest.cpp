@@ -24,28 +24,8 @@ using testing::ProgramFolderTest;
 constexpr COLORREF kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255),
                    kWhite = RGB(255, 255, 255), kYellow = RGB(255, 255, 0);
 
-// A size x size icon of one colour whose right column is transparent.
-HICON solidIcon(COLORREF colour, int size = 4) {
-    HBITMAP colours = CreateCompatibleBitmap(nullptr, size, size);
-    gditest::paintBitmap(colours, [&](HDC dc) {
-        HBRUSH brush = CreateSolidBrush(colour);
-        const RECT all{0, 0, size, size};
-        FillRect(dc, &all, brush);
-        DeleteObject(brush);
-    });
-    HBITMAP mask = CreateBitmap(size, size, 1, 1, nullptr);
-    gditest::paintBitmap(mask, [&](HDC dc) {
-        const RECT right{size - 1, 0, size, size};
-        FillRect(dc, &right, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    });
-    ICONINFO info;
-    info.hbmColor = colours;
-    info.hbmMask = mask;
-    HICON icon = CreateIconIndirect(&info);
-    DeleteObject(colours);
-    DeleteObject(mask);
-    return icon;
-}
+// A 4 x 4 icon of one colour whose right column is transparent.
+HICON solidIcon(COLORREF colour) { return gditest::maskedIcon(colour, 4, {0, 0, 3, 4}); }
 
 std::int32_t errorOf(auto&& call) {
     try {

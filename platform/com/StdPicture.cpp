@@ -12,6 +12,7 @@
 
 #include "platform/com/PictureFile.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/IconPixels.h"
 #include "platform/win/SystemMetrics.h"
 
 namespace platform {
@@ -48,21 +49,9 @@ std::uint32_t unpremultiplied(std::uint32_t argb) {
 
 // The pixels of an icon with straight alpha; the mask gives the alpha when the colours carry none.
 std::optional<IconImage> iconPixels(HICON icon) {
-    ICONINFO info;
-    if (!GetIconInfo(icon, &info)) return std::nullopt;
-    std::optional<IconImage> image;
-    if (info.hbmColor != nullptr) image = bitmapPixels(info.hbmColor);
-    std::optional<IconImage> mask = info.hbmMask ? bitmapPixels(info.hbmMask) : std::nullopt;
-    if (info.hbmColor) DeleteObject(info.hbmColor);
-    if (info.hbmMask) DeleteObject(info.hbmMask);
-    if (!image || !mask || mask->width != image->width || mask->height < image->height) return std::nullopt;
-    bool anyAlpha = false;
-    for (const std::uint32_t p : image->pixels) anyAlpha = anyAlpha || (p >> 24) != 0;
-    for (std::size_t i = 0; i < image->pixels.size(); ++i) {
-        const bool clear = (mask->pixels[i] & 0xFFFFFF) != 0;  // a white mask pixel is transparent
-        if (!anyAlpha) image->pixels[i] = clear ? 0 : (image->pixels[i] | 0xFF000000u);
-    }
-    return image;
+    const std::optional<gdi::Picture> picture = gdi::readIcon(icon);
+    if (!picture) return std::nullopt;
+    return IconImage{picture->width, picture->height, gdi::straightArgb(*picture)};
 }
 
 class StdPicture final : public DispatchObject<StdPicture, IPictureDisp> {

@@ -49,22 +49,24 @@ std::optional<Picture> readBitmap(HBITMAP bitmap) {
 // The icon's pictures: its colours (or the XOR half of a colourless mask) and its mask.
 std::optional<Picture> readIcon(HICON icon) {
     ICONINFO info{};
-    if (!GetIconInfo(icon, &info)) return std::nullopt;
+    if (icon == nullptr || !GetIconInfo(icon, &info)) return std::nullopt;
     std::optional<Picture> mask = readBitmap(info.hbmMask);
     std::optional<Picture> colors = info.hbmColor ? readBitmap(info.hbmColor) : std::nullopt;
     if (info.hbmMask) DeleteObject(info.hbmMask);
     if (info.hbmColor) DeleteObject(info.hbmColor);
     if (!mask) return std::nullopt;
-    const int height = colors ? colors->height : mask->height / 2;
     if (!colors) {
-        colors = cell(*mask, 0, mask->width, mask->height);  // the XOR half is the lower one
-        colors->height = height;
-        colors->pixels.assign(mask->pixels.begin() + static_cast<std::ptrdiff_t>(mask->width) * height,
-                              mask->pixels.end());
+        // Without colours the mask is twice as high: the AND mask above, the XOR picture below.
+        const int height = mask->height / 2;
+        colors = cell(*mask, 0, mask->width, height);
+        std::copy(mask->pixels.begin() + static_cast<std::ptrdiff_t>(mask->width) * height,
+                  mask->pixels.begin() + static_cast<std::ptrdiff_t>(mask->width) * height * 2, colors->pixels.begin());
         colors->alpha = false;
     }
-    colors->transparent.assign(static_cast<std::size_t>(colors->width) * colors->height, 0);
-    for (int y = 0; y < std::min(height, mask->height); ++y)
+    colors->hotspotX = static_cast<int>(info.xHotspot);
+    colors->hotspotY = static_cast<int>(info.yHotspot);
+    colors->transparent.assign(colors->pixels.size(), 0);
+    for (int y = 0; y < std::min(colors->height, mask->height); ++y)
         for (int x = 0; x < std::min(colors->width, mask->width); ++x)
             colors->clearAt(x, y) = (mask->at(x, y) & 0xFFFFFF) != 0;
     return colors;
@@ -129,6 +131,13 @@ Picture scaled(const Picture& source, int w, int h) {
             image.at(x, y) = p;
         }
     return image;
+}
+
+std::vector<std::uint32_t> straightArgb(const Picture& picture) {
+    std::vector<std::uint32_t> argb(picture.pixels.size());
+    for (std::size_t i = 0; i < argb.size(); ++i)
+        argb[i] = picture.alpha ? picture.pixels[i] : picture.transparent[i] ? 0u : (picture.pixels[i] | 0xFF000000u);
+    return argb;
 }
 
 // A 32-bit top-down DIB section holding `pixels` as they are.

@@ -17,6 +17,8 @@ struct Picture {
     std::vector<std::uint32_t> pixels;
     std::vector<std::uint8_t> transparent;
     bool alpha = false;  // the pixels carry alpha of their own; the mask is not used
+    int hotspotX = 0;    // of an icon or cursor
+    int hotspotY = 0;
 
     std::uint32_t& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
     std::uint8_t& clearAt(int x, int y) { return transparent[static_cast<std::size_t>(y) * width + x]; }
@@ -28,6 +30,9 @@ bool carriesAlpha(const std::vector<std::uint32_t>& pixels);
 std::optional<Picture> readBitmap(HBITMAP bitmap);
 // The icon's colours (or the XOR half of a colourless mask) with its mask.
 std::optional<Picture> readIcon(HICON icon);
+// The pixels with straight alpha: their own, or opaque where the mask leaves them and 0 where it
+// clears them.
+std::vector<std::uint32_t> straightArgb(const Picture& picture);
 // The cell of `source` starting at column `left`, cut or padded (transparent) to w x h.
 Picture cell(const Picture& source, int left, int w, int h);
 // `source` resized to w x h by nearest neighbours.

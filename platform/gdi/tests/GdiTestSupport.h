@@ -101,6 +101,29 @@ void paintBitmap(HBITMAP bitmap, Paint paint) {
     DeleteDC(dc);
 }
 
+// A size x size icon showing `colour` over `opaque`; its mask makes the rest transparent.
+inline HICON maskedIcon(COLORREF colour, int size, RECT opaque) {
+    HBITMAP colours = CreateCompatibleBitmap(nullptr, size, size);
+    paintBitmap(colours, [&](HDC dc) {
+        HBRUSH brush = CreateSolidBrush(colour);
+        FillRect(dc, &opaque, brush);
+        DeleteObject(brush);
+    });
+    HBITMAP mask = CreateBitmap(size, size, 1, 1, nullptr);
+    paintBitmap(mask, [&](HDC dc) {
+        const RECT all{0, 0, size, size};
+        FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        FillRect(dc, &opaque, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    });
+    ICONINFO info;
+    info.hbmColor = colours;
+    info.hbmMask = mask;
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(colours);  // the icon keeps its own copies
+    DeleteObject(mask);
+    return icon;
+}
+
 // Selects a GDI object for the length of a scope and deletes it afterwards.
 template <class H>
 class Selected {

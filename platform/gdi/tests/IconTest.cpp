@@ -8,27 +8,7 @@ using namespace gditest;
 namespace {
 
 // A 4 x 4 icon: red on the left half; the mask makes the right half transparent.
-HICON makeMaskedIcon() {
-    HBITMAP color = CreateCompatibleBitmap(nullptr, 4, 4);
-    HBITMAP mask = CreateBitmap(4, 4, 1, 1, nullptr);
-    paintBitmap(color, [](HDC dc) {
-        const RECT left{0, 0, 2, 4};
-        HBRUSH red = CreateSolidBrush(kRed);
-        FillRect(dc, &left, red);
-        DeleteObject(red);
-    });
-    paintBitmap(mask, [](HDC dc) {
-        const RECT right{2, 0, 4, 4};
-        FillRect(dc, &right, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    });
-    ICONINFO info;
-    info.hbmColor = color;
-    info.hbmMask = mask;
-    HICON icon = CreateIconIndirect(&info);
-    DeleteObject(color);  // the icon keeps its own copies
-    DeleteObject(mask);
-    return icon;
-}
+HICON makeMaskedIcon() { return maskedIcon(kRed, 4, {0, 0, 2, 4}); }
 
 }  // namespace
 

@@ -108,23 +108,11 @@ TEST_F(ImageListTest, BlendingMixesWithTheColourGiven) {
 }
 
 // A 4 x 4 icon: red on the left half; the mask makes the right half transparent.
-HICON maskedIcon() {
-    HBITMAP colors = CreateCompatibleBitmap(nullptr, 4, 4);
-    paintBitmap(colors, [](HDC dc) { fill(dc, {0, 0, 2, 4}, kRed); });
-    HBITMAP mask = CreateBitmap(4, 4, 1, 1, nullptr);
-    paintBitmap(mask, [](HDC dc) { fill(dc, {2, 0, 4, 4}, kWhite); });
-    ICONINFO info;
-    info.hbmColor = colors;
-    info.hbmMask = mask;
-    HICON icon = CreateIconIndirect(&info);
-    DeleteObject(colors);
-    DeleteObject(mask);
-    return icon;
-}
+HICON leftHalfRed() { return maskedIcon(kRed, 4, {0, 0, 2, 4}); }
 
 TEST_F(ImageListTest, IconsGoInScaledAndComeOutAsTheyDraw) {
     HIMAGELIST large = ImageList_Create(8, 8, ILC_COLOR32 | ILC_MASK, 1, 1);
-    HICON icon = maskedIcon();
+    HICON icon = leftHalfRed();
     EXPECT_EQ(ImageList_AddIcon(large, icon), 0);
     DestroyIcon(icon);
 
@@ -161,7 +149,7 @@ TEST_F(ImageListTest, ImagesAreReplacedRemovedCopiedAndSwapped) {
     EXPECT_EQ(ImageList_GetImageCount(list), 2);
     EXPECT_EQ(colorOf(1), kRed);
 
-    HICON icon = maskedIcon();
+    HICON icon = leftHalfRed();
     EXPECT_EQ(ImageList_ReplaceIcon(list, 0, icon), 0);
     EXPECT_EQ(colorOf(0), kRed);
     DestroyIcon(icon);
@@ -171,7 +159,7 @@ TEST_F(ImageListTest, ImagesAreReplacedRemovedCopiedAndSwapped) {
 
 TEST_F(ImageListTest, ListsAndIndexesThatAreNotThereFail) {
     Canvas canvas(4, 4);
-    HICON icon = maskedIcon();
+    HICON icon = leftHalfRed();
     EXPECT_EQ(ImageList_Create(0, 16, ILC_MASK, 1, 1), nullptr);
     EXPECT_FALSE(ImageList_Draw(list, 0, canvas.dc(), 0, 0, ILD_NORMAL)) << "an empty list";
     EXPECT_EQ(ImageList_GetIcon(list, 0, 0), nullptr);
@@ -191,7 +179,7 @@ TEST_F(ImageListTest, ListsAndIndexesThatAreNotThereFail) {
 }
 
 TEST(DrawStateTest, ADisabledIconIsEmbossedInTheThreeDColours) {
-    HICON icon = maskedIcon();
+    HICON icon = leftHalfRed();
     Canvas canvas(8, 8, kWhite);
     ASSERT_TRUE(DrawStateA(canvas.dc(), nullptr, nullptr, reinterpret_cast<LPARAM>(icon), 0, 1, 1, 0, 0,
                            DST_ICON | DSS_DISABLED));
