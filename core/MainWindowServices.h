@@ -15,6 +15,12 @@
 //   0 sensor / 1 input / 2 output, maximum, minimum, value); its result is always 0 and unused.
 // - CarregarComponente_Halcyr, CarregarComponente_Tarvos: the display record assembly of a
 //   device control (control index, position in gDevices, the device's MAC).
+// - RedrawGraficos: redraws every shown graph (after a walk, a trap, a switched output, and once
+//   the stored graphs are loaded).
+// - AdicionarGraficoDaLista: the graph panel's adding of one stored graph (device position in
+//   gDevices, type, unit, item ID, item name), which records it in Graficos (core/GraphList.h).
+// - IndiceDoControlo: the index of the first device control on the canvas whose DeviceMAC is
+//   the given MAC (exact), 0 when there is none; traps and output switching refill it.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +45,11 @@ struct MainWindowServices {
     GraphFeed ActualizarGraficoComDados;
     DisplayAssembly CarregarComponente_Halcyr;
     DisplayAssembly CarregarComponente_Tarvos;
+    std::function<void()> RedrawGraficos;
+    std::function<void(std::int32_t devicePosition, std::int32_t type, std::int32_t unit, const std::string& itemId,
+                       const std::string& itemName)>
+        AdicionarGraficoDaLista;
+    std::function<std::int16_t(const std::string& mac)> IndiceDoControlo;
 };
 
 // Installs `services` and returns the ones they replace.

@@ -144,6 +144,11 @@ void frmMain::criarControloSnmp() {
     services.CarregarComponente_Tarvos = [this](std::int16_t c, std::int16_t p, const std::string& mac) {
         CarregarComponente_Tarvos(c, p, mac);
     };
+    services.RedrawGraficos = [this] { RedrawGraficos(); };
+    services.AdicionarGraficoDaLista = [this](std::int32_t posicao, std::int32_t tipo, std::int32_t unidade,
+                                              const std::string& id, const std::string& nome) {
+        AdicionarGraficoDaLista(posicao, tipo, unidade, id, nome);
+    };
     setMainWindowServices(std::move(services));
 }
 

@@ -147,15 +147,20 @@ private:
     void terminarBarrasDeComandos();
     void esvaziarGraficos();
     void ajustarLarguraGraficos(float width);
-    void CarregarDispositivosDoINI();
+    void AdicionarGraficoDaLista(std::int32_t posicao, std::int32_t tipo, std::int32_t unidade, const std::string& id,
+                                 const std::string& nome);
+    void RedrawGraficos();
     void TimerSNMP_Timer();
-    void CarregarGraficosDoINI();
-    void GuardarDispositivosNoINI();
-    void GuardarGraficosNoINI();
     void BQsock_ErrorR(std::span<platform::Variant> args);
     void BQsock_Downloaded(std::span<platform::Variant> args);
     void BQsock_PostResponse(std::span<platform::Variant> args);
     void SnmpC_ReceivedSNMPTrap(platform::tTrapSNMP& trap);
+
+    // --- The device and graph lists in the settings file (frmMainStoredLists.cpp) -------------
+    void CarregarDispositivosDoINI();
+    void CarregarGraficosDoINI();
+    void GuardarDispositivosNoINI();
+    void GuardarGraficosNoINI();
 
     platform::Ref<platform::EventSink> bqsockCallback_;
 };

@@ -7,17 +7,17 @@
 //   | createCommandBars,                 | "TOOLBAR" and "STATUS" with their buttons, then the    |
 //   | terminarBarrasDeComandos           | bars' finishing settings and redraw                    |
 //   | esvaziarGraficos                   | the graph list Graficos back to position 0 only        |
+//   |                                    | (its graph controls unloaded)                          |
 //   | ajustarLarguraGraficos             | every graph control GraphCtl(1..) as wide as the panel |
-//   | CarregarDispositivosDoINI          | the stored devices read into gDevices; the canvas     |
-//   |                                    | (CarregarDispositivosNaMascara) then places them       |
+//   | AdicionarGraficoDaLista            | a stored graph: records it in Graficos now; its graph  |
+//   |                                    | control and the panel's fit test come with the panel   |
+//   | RedrawGraficos                     | every graph control drawn again                        |
 //   | TimerSNMP_Timer                    | the poll scheduler's tick: the countdown line and the  |
 //   |                                    | polling cycles                                         |
-//   | CarregarGraficosDoINI              | the stored graphs                                      |
-//   | GuardarDispositivosNoINI,          | the device and graph lists written to the settings    |
-//   | GuardarGraficosNoINI               | file when the operator confirms closing                |
 //   | BQsock_ErrorR, BQsock_Downloaded,  | the HTTP client's answers to output switching         |
 //   | BQsock_PostResponse                |                                                        |
 //   | SnmpC_ReceivedSNMPTrap             | a device's trap applied to its readings                |
+#include "core/GraphList.h"
 #include "mainwindow/frmMain.h"
 
 namespace lantrix {
@@ -26,13 +26,17 @@ void frmMain::createImages() {}
 void frmMain::createButtons() {}
 void frmMain::createCommandBars() {}
 void frmMain::terminarBarrasDeComandos() {}
-void frmMain::esvaziarGraficos() {}
+void frmMain::esvaziarGraficos() { Graficos.clear(); }
 void frmMain::ajustarLarguraGraficos(float) {}
-void frmMain::CarregarDispositivosDoINI() { CarregarDispositivosNaMascara(); }
+void frmMain::AdicionarGraficoDaLista(std::int32_t posicao, std::int32_t tipo, std::int32_t unidade,
+                                      const std::string& id, const std::string& nome) {
+    try {
+        AcrescentarRegistoGraficoDaLista(posicao, tipo, unidade, id, nome);
+    } catch (...) {
+    }
+}
+void frmMain::RedrawGraficos() {}
 void frmMain::TimerSNMP_Timer() {}
-void frmMain::CarregarGraficosDoINI() {}
-void frmMain::GuardarDispositivosNoINI() {}
-void frmMain::GuardarGraficosNoINI() {}
 void frmMain::BQsock_ErrorR(std::span<platform::Variant>) {}
 void frmMain::BQsock_Downloaded(std::span<platform::Variant>) {}
 void frmMain::BQsock_PostResponse(std::span<platform::Variant>) {}
