@@ -10,12 +10,14 @@
 #include "core/SnmpSettings.h"
 #include "core/SnmpWalk.h"
 #include "core/TrafficCounters.h"
+#include "core/Traps.h"
 #include "core/modAlphaIcon.h"
 #include "core/modINI.h"
 #include "core/modTraducoes.h"
 #include "buttoncontrol/PlexelInterface.h"
 #include "devicecontrol/HwDevice.h"
 #include "httpclient/BQsockInterface.h"
+#include "mainwindow/DeviceControlLookup.h"
 #include "mainwindow/GraphInterval.h"
 #include "mainwindow/PanelLayout.h"
 #include "mainwindow/StartupSettings.h"
@@ -132,7 +134,7 @@ void frmMain::criarClienteHttp() {
 void frmMain::criarControloSnmp() {
     SnmpC = platform::makeObject<platform::SnmpC>();
     SnmpC->onReceivedSNMP = SnmpC_ReceivedSNMP;
-    SnmpC->onReceivedSNMPTrap = [this](platform::tTrapSNMP& trap) { SnmpC_ReceivedSNMPTrap(trap); };
+    SnmpC->onReceivedSNMPTrap = SnmpC_ReceivedSNMPTrap;
     AplicarDefinicoesSNMP(*SnmpC);
     SnmpC->setRequestPort(std::to_string(LerPortaSNMP()));
     SnmpC->setActive(true);
@@ -145,6 +147,7 @@ void frmMain::criarControloSnmp() {
         CarregarComponente_Tarvos(c, p, mac);
     };
     services.RedrawGraficos = [this] { RedrawGraficos(); };
+    services.IndiceDoControlo = [this](const std::string& mac) { return IndiceDoControlo(iDevice, mac); };
     services.AdicionarGraficoDaLista = [this](std::int32_t posicao, std::int32_t tipo, std::int32_t unidade,
                                               const std::string& id, const std::string& nome) {
         AdicionarGraficoDaLista(posicao, tipo, unidade, id, nome);

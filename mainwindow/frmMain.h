@@ -14,11 +14,13 @@
 // The device canvas (frmMainCanvas.cpp) keeps one device control per selected device in the
 // control array iDevice on imgImagemFundo, places and drags them, folds their arms and opens a
 // device's web page; the display record assembly (DisplayAssembly.h) fills them with readings.
+// The SNMP control's traps go to core/Traps.h; the device and graph lists are read and written
+// in frmMainStoredLists.cpp.
 //
 // The layout's arithmetic is PanelLayout.h's and the settings' checks StartupSettings.h's. The
-// procedures that other parts of the window build (command bars, device and graph lists in the
-// settings file, graph controls, output switching, traps) are called through the members in
-// frmMainSeams.cpp, which do nothing until those parts exist. User-interface thread.
+// procedures that other parts of the window build (command bars, graph controls, output
+// switching) are called through the members in frmMainSeams.cpp, which do nothing until those
+// parts exist. User-interface thread.
 #pragma once
 
 #include <cstddef>
@@ -154,7 +156,6 @@ private:
     void BQsock_ErrorR(std::span<platform::Variant> args);
     void BQsock_Downloaded(std::span<platform::Variant> args);
     void BQsock_PostResponse(std::span<platform::Variant> args);
-    void SnmpC_ReceivedSNMPTrap(platform::tTrapSNMP& trap);
 
     // --- The device and graph lists in the settings file (frmMainStoredLists.cpp) -------------
     void CarregarDispositivosDoINI();

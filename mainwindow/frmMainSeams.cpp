@@ -16,7 +16,6 @@
 //   |                                    | polling cycles                                         |
 //   | BQsock_ErrorR, BQsock_Downloaded,  | the HTTP client's answers to output switching         |
 //   | BQsock_PostResponse                |                                                        |
-//   | SnmpC_ReceivedSNMPTrap             | a device's trap applied to its readings                |
 #include "core/GraphList.h"
 #include "mainwindow/frmMain.h"
 
@@ -40,6 +39,5 @@ void frmMain::TimerSNMP_Timer() {}
 void frmMain::BQsock_ErrorR(std::span<platform::Variant>) {}
 void frmMain::BQsock_Downloaded(std::span<platform::Variant>) {}
 void frmMain::BQsock_PostResponse(std::span<platform::Variant>) {}
-void frmMain::SnmpC_ReceivedSNMPTrap(platform::tTrapSNMP&) {}
 
 }  // namespace lantrix

@@ -1,0 +1,83 @@
+// The main window with devices from its settings file: the device list read at start-up and
+// written on closing, and a trap that reaches its SNMP control and shows on the device's
+// control.
+#include <gtest/gtest.h>
+
+#include "core/DeviceModel.h"
+#include "core/tests/SnmpWalkSupport.h"
+#include "mainwindow/tests/CanvasTestSupport.h"
+#include "tools/devsim/testing/ChildProcess.h"
+
+namespace lantrix {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::CanvasTest;
+
+constexpr const char* kStoredDevices =
+    "[DEF]\r\nSNMPtrapPort=0\r\n"
+    "[DEVICES]\r\nND=2\r\n"
+    "D1_IP=127.0.0.2\r\nD1_MAC=02:4F:53:00:00:02\r\nD1_Port=8080\r\nD1_Gateway=\r\nD1_IPmask=\r\n"
+    "D1_DevType=10\r\nD1_Name=Server room\r\nD1_Firmware=3.4\r\nD1_Arms=True\r\nD1_Aut=False\r\n"
+    "D1_Top=300\r\nD1_Left=450\r\n"
+    "D2_IP=127.0.0.3\r\nD2_MAC=02:4F:53:00:00:03\r\nD2_Port=81\r\nD2_Gateway=127.0.0.1\r\nD2_IPmask=255.0.0.0\r\n"
+    "D2_DevType=15\r\nD2_Name=Cold store\r\nD2_Firmware=1.2\r\nD2_Arms=false\r\nD2_Aut=TRUE\r\n"
+    "D2_Top=900\r\nD2_Left=1200\r\n";
+
+class DeviceUpdates : public CanvasTest {};
+
+TEST_F(DeviceUpdates, StoredDevicesGetControlsAndAreWrittenBackOnClosing) {
+    writeSettingsFile(kStoredDevices);
+    start();
+
+    ASSERT_EQ(indexes(), (std::vector<std::int16_t>{0, 1, 2}));
+    EXPECT_EQ(member(1, dravik::dispid::DeviceMAC).toString(), "02:4F:53:00:00:02");
+    EXPECT_EQ(member(2, dravik::dispid::DeviceIP).toString(), "127.0.0.3");
+    EXPECT_TRUE(form.lblNextReading.Visible());
+
+    gDevices[2].Activo = false;  // as the device search dialog leaves a device it dropped
+    closeWith(platform::forms::vbYes);
+
+    EXPECT_EQ(readIni("DEVICES", "ND"), "1");
+    EXPECT_EQ(readIni("DEVICES", "D1_Name"), "Server room");
+    EXPECT_EQ(readIni("DEVICES", "D1_Aut"), "False");
+    EXPECT_EQ(readIni("DEVICES", "D2_MAC"), "<missing>");
+}
+
+TEST_F(DeviceUpdates, AnswerNoOnClosingKeepsTheStoredDevices) {
+    writeSettingsFile(kStoredDevices);
+    start();
+    gDevices[1].Activo = false;
+    const std::string before = readSettingsFile();
+    closeWith(platform::forms::vbNo);
+    EXPECT_EQ(readSettingsFile(), before);
+    closeWith(platform::forms::vbYes);
+}
+
+TEST_F(DeviceUpdates, TrapFromTheDeviceShowsOnItsControl) {
+    writeSettingsFile(kStoredDevices);
+    start();
+    ASSERT_TRUE(form.SnmpC->TrapsListening());
+    tSensor& sensor = gDevices[1].Sensores.grow();
+    sensor.ID = "1";
+    sensor.Nome = "Rack";
+    sensor.Estado = "1";
+    sensor.Unidade = "0";
+    sensor.Valor = 20;
+    form.CarregarComponente_Halcyr(1, 1, "02:4F:53:00:00:02");
+    ASSERT_EQ(record(1).Sensors.at(0).Value, 20);
+
+    const auto sent = devsim::testing::runProgram(
+        {"snmptrap", "-On", "-M", "/nonexistent", "-m", "", "--clientaddr=127.0.0.2", "-v1", "-c", "public",
+         "127.0.0.1:" + std::to_string(form.SnmpC->ListeningTrapPort()), ".1.3.6.1.4.1.21796.3.3", "127.0.0.2", "6",
+         "1", "", ".1.3.6.1.4.1.21796.3.3.70.1.0", "s", "02:4F:53:00:00:02", ".1.3.6.1.4.1.21796.3.3.3.1.6.1", "i",
+         "235"},
+        {}, 10s, {"SNMP_PERSISTENT_DIR=/nonexistent", "SNMPCONFPATH=/nonexistent"});
+    ASSERT_EQ(sent.exitCode, 0) << sent.err;
+
+    EXPECT_TRUE(testing::pumpUntilReal([&] { return gDevices[1].Sensores[1].Valor == 23.5; }));
+    EXPECT_EQ(record(1).Sensors.at(0).Value, 23.5);
+}
+
+}  // namespace
+}  // namespace lantrix
