@@ -15,7 +15,6 @@ using namespace std::chrono_literals;
 using testing::CanvasTest;
 
 constexpr const char* kStoredDevices =
-    "[DEF]\r\nSNMPtrapPort=0\r\n"
     "[DEVICES]\r\nND=2\r\n"
     "D1_IP=127.0.0.2\r\nD1_MAC=02:4F:53:00:00:02\r\nD1_Port=8080\r\nD1_Gateway=\r\nD1_IPmask=\r\n"
     "D1_DevType=10\r\nD1_Name=Server room\r\nD1_Firmware=3.4\r\nD1_Arms=True\r\nD1_Aut=False\r\n"
@@ -57,6 +56,10 @@ TEST_F(DeviceUpdates, AnswerNoOnClosingKeepsTheStoredDevices) {
 TEST_F(DeviceUpdates, TrapFromTheDeviceShowsOnItsControl) {
     writeSettingsFile(kStoredDevices);
     start();
+    // Traps on a free port rather than the setting's 162, which tests running beside may hold.
+    form.SnmpC->setActive(false);
+    form.SnmpC->setTrapPort(0);
+    form.SnmpC->setActive(true);
     ASSERT_TRUE(form.SnmpC->TrapsListening());
     tSensor& sensor = gDevices[1].Sensores.grow();
     sensor.ID = "1";
