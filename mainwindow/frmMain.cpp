@@ -62,6 +62,7 @@ frmMain::frmMain()
       iDevice(imgImagemFundo, "iDevice", std::string(dravik::kHwDeviceProgId)) {
     forms::registerDesign("frmMain", designs::frmMain);
     ligarCanvas();
+    ligarComutacao();
     cmdDropDown.on(plexor::Click, [this](auto) { cmdDropDown_Click(); });
     TimerFormLoad.onTimer = [this] { TimerFormLoad_Timer(); };
     TimerSNMP.onTimer = [this] { TimerSNMP_Timer(); };
@@ -140,6 +141,7 @@ void frmMain::criarControloSnmp() {
     SnmpC->setActive(true);
     MainWindowServices services;
     services.SnmpC = SnmpC.get();
+    services.IniciarLeituraProximoDispositivo = [this] { IniciarLeituraProximoDispositivo(); };
     services.CarregarComponente_Halcyr = [this](std::int16_t c, std::int16_t p, const std::string& mac) {
         CarregarComponente_Halcyr(c, p, mac);
     };

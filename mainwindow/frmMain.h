@@ -15,12 +15,13 @@
 // control array iDevice on imgImagemFundo, places and drags them, folds their arms and opens a
 // device's web page; the display record assembly (DisplayAssembly.h) fills them with readings.
 // The SNMP control's traps go to core/Traps.h; the device and graph lists are read and written
-// in frmMainStoredLists.cpp.
+// in frmMainStoredLists.cpp, outputs switched in frmMainOutputSwitching.cpp, and the devices
+// polled by frmMainPollScheduler.cpp.
 //
 // The layout's arithmetic is PanelLayout.h's and the settings' checks StartupSettings.h's. The
-// procedures that other parts of the window build (command bars, graph controls, output
-// switching) are called through the members in frmMainSeams.cpp, which do nothing until those
-// parts exist. User-interface thread.
+// procedures that other parts of the window build (command bars, graph controls) are called
+// through the members in frmMainSeams.cpp, which do nothing until those parts exist.
+// User-interface thread.
 #pragma once
 
 #include <cstddef>
@@ -114,6 +115,15 @@ public:
     void CarregarComponente_Halcyr(std::int32_t indiceControlo, std::int32_t posicao, const std::string& mac);
     void CarregarComponente_Tarvos(std::int32_t indiceControlo, std::int32_t posicao, const std::string& mac);
 
+    // Output switching (frmMainOutputSwitching.cpp): posts the switch of the output at
+    // `posicaoSaida` of the control's Outputs to the opposite of its shown state.
+    void EnviarPostAlteracaoEstadoSensor(std::int16_t indiceControlo, std::int16_t posicaoSaida);
+
+    // The poll scheduler (frmMainPollScheduler.cpp): starts a polling cycle; ends the walk of the
+    // device on top of the queue and reads the next one or ends the cycle.
+    void FuncaoTimerSNMP();
+    void IniciarLeituraProximoDispositivo();
+
 protected:
     void Form_Load() override;
     void Form_Resize() override;
@@ -152,10 +162,16 @@ private:
     void AdicionarGraficoDaLista(std::int32_t posicao, std::int32_t tipo, std::int32_t unidade, const std::string& id,
                                  const std::string& nome);
     void RedrawGraficos();
-    void TimerSNMP_Timer();
+
+    // --- Output switching (frmMainOutputSwitching.cpp) ----------------------------------------
+    void ligarComutacao();
     void BQsock_ErrorR(std::span<platform::Variant> args);
     void BQsock_Downloaded(std::span<platform::Variant> args);
     void BQsock_PostResponse(std::span<platform::Variant> args);
+
+    // --- The poll scheduler (frmMainPollScheduler.cpp) ----------------------------------------
+    void TimerSNMP_Timer();
+    void lerDispositivoDoTopo();
 
     // --- The device and graph lists in the settings file (frmMainStoredLists.cpp) -------------
     void CarregarDispositivosDoINI();

@@ -12,10 +12,6 @@
 //   | AdicionarGraficoDaLista            | a stored graph: records it in Graficos now; its graph  |
 //   |                                    | control and the panel's fit test come with the panel   |
 //   | RedrawGraficos                     | every graph control drawn again                        |
-//   | TimerSNMP_Timer                    | the poll scheduler's tick: the countdown line and the  |
-//   |                                    | polling cycles                                         |
-//   | BQsock_ErrorR, BQsock_Downloaded,  | the HTTP client's answers to output switching         |
-//   | BQsock_PostResponse                |                                                        |
 #include "core/GraphList.h"
 #include "mainwindow/frmMain.h"
 
@@ -35,9 +31,5 @@ void frmMain::AdicionarGraficoDaLista(std::int32_t posicao, std::int32_t tipo, s
     }
 }
 void frmMain::RedrawGraficos() {}
-void frmMain::TimerSNMP_Timer() {}
-void frmMain::BQsock_ErrorR(std::span<platform::Variant>) {}
-void frmMain::BQsock_Downloaded(std::span<platform::Variant>) {}
-void frmMain::BQsock_PostResponse(std::span<platform::Variant>) {}
 
 }  // namespace lantrix

@@ -1,0 +1,164 @@
+// The poll scheduler of the started main window against devsim's three devices: the first
+// tick reads every device, the last control first, each merged before the next is asked; an
+// unloaded control is skipped; a silent device is left after the fail-safe; the pause of the
+// device search dialog; the request interval and a clock set back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "core/DeviceModel.h"
+#include "core/MainWindowServices.h"
+#include "core/PollScheduler.h"
+#include "core/SnmpWalk.h"
+#include "core/tests/SnmpWalkSupport.h"
+#include "mainwindow/tests/CanvasTestSupport.h"
+#include "platform/runtime/OleDate.h"
+#include "platform/win/AdvanceAndPump.h"
+#include "tools/devsim/testing/DevsimProcess.h"
+
+namespace lantrix {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::pumpAWhile;
+using testing::pumpUntilReal;
+
+class PollScheduler : public testing::CanvasTest {
+protected:
+    // The simulator's devices stored in the settings file, the SNMP control pointed at them,
+    // and the window started with one control per device (index n for device n).
+    void startWithDevices() {
+        std::string text = "[DEF]\r\nSNMPport=" + std::to_string(sim.device(1).snmpPort) +
+                           "\r\n[DEVICES]\r\nND=3\r\n";
+        for (int n = 1; n <= 3; ++n) {
+            const auto& d = sim.device(n);
+            const std::string k = "D" + std::to_string(n);
+            text += k + "_IP=" + d.address + "\r\n" + k + "_MAC=" + d.mac + "\r\n" + k + "_Port=" +
+                    std::to_string(d.httpPort) + "\r\n" + k + "_Gateway=\r\n" + k + "_IPmask=\r\n" + k +
+                    "_DevType=" + std::to_string(d.model) + "\r\n" + k + "_Name=Device " + std::to_string(n) +
+                    "\r\n" + k + "_Firmware=1.0\r\n" + k + "_Arms=True\r\n" + k + "_Aut=False\r\n" + k +
+                    "_Top=" + std::to_string(n * 1500) + "\r\n" + k + "_Left=300\r\n";
+        }
+        writeSettingsFile(text);
+        start();
+        ASSERT_EQ(indexes(), (std::vector<std::int16_t>{0, 1, 2, 3}));
+        ASSERT_TRUE(form.TimerSNMP.Enabled());
+
+        // Every walk's end is recorded before the scheduler takes it.
+        MainWindowServices services = mainWindowServices();
+        const auto next = services.IniciarLeituraProximoDispositivo;
+        ASSERT_TRUE(next);
+        services.IniciarLeituraProximoDispositivo = [this, next] {
+            walked.push_back(gstrIPEmLeitura);
+            mergedBefore.push_back(walked.size() == 1 || !deviceOf(walked[walked.size() - 2]).Sensores.holdsNothing());
+            next();
+        };
+        setMainWindowServices(std::move(services));
+    }
+
+    static const tDispositivo& deviceOf(const std::string& address) {
+        for (const tDispositivo& d : gDevices)
+            if (d.IP == address) return d;
+        throw std::runtime_error("no device at " + address);
+    }
+
+    // Runs the loop until `count` walks have ended (answers come in real time).
+    bool walksEnd(std::size_t count) { return pumpUntilReal([&] { return walked.size() >= count; }); }
+
+    devsim::testing::DevsimProcess sim;
+    std::vector<std::string> walked;  // the address of every walk that ended, in order
+    std::vector<bool> mergedBefore;   // whether the device read before was merged by then
+};
+
+TEST_F(PollScheduler, FirstTickReadsEveryDeviceLastControlFirst) {
+    startWithDevices();
+    platform::advanceAndPump(500ms);
+    EXPECT_FALSE(form.TimerSNMP.Enabled()) << "stopped for the whole cycle";
+    ASSERT_TRUE(walksEnd(3));
+
+    EXPECT_EQ(walked, (std::vector<std::string>{sim.device(3).address, sim.device(2).address, sim.device(1).address}));
+    EXPECT_EQ(mergedBefore, (std::vector<bool>{true, true, true}));
+    for (int n = 1; n <= 3; ++n) EXPECT_FALSE(deviceOf(sim.device(n).address).Sensores.holdsNothing()) << n;
+    EXPECT_EQ(deviceOf(sim.device(1).address).Sensores[1].Nome, "Temperature");
+    EXPECT_TRUE(form.TimerSNMP.Enabled()) << "the end of the cycle starts the tick again";
+    EXPECT_EQ(form.lblNextReading.Caption(), LegendaProximoPedido(0));
+}
+
+TEST_F(PollScheduler, UnloadedControlIsSkipped) {
+    startWithDevices();
+    gDevices[2].Activo = false;
+    form.CarregarDispositivosNaMascara();
+    ASSERT_EQ(indexes(), (std::vector<std::int16_t>{0, 1, 3}));
+
+    platform::advanceAndPump(500ms);
+    ASSERT_TRUE(walksEnd(2));
+    pumpAWhile();
+    EXPECT_EQ(walked, (std::vector<std::string>{sim.device(3).address, sim.device(1).address}));
+    EXPECT_TRUE(gDevices[2].Sensores.holdsNothing());
+}
+
+TEST_F(PollScheduler, SilentDeviceIsLeftAfterTheFailSafe) {
+    sim.command("fault 3 snmp-silent");
+    startWithDevices();
+    platform::advanceAndPump(500ms);
+    pumpAWhile(300ms);
+    EXPECT_TRUE(walked.empty()) << "the silent device holds the cycle";
+
+    platform::advanceAndPump(15s);
+    ASSERT_TRUE(walksEnd(3));
+    EXPECT_EQ(walked.front(), sim.device(3).address);
+    EXPECT_TRUE(deviceOf(sim.device(3).address).Sensores.holdsNothing());
+    EXPECT_FALSE(deviceOf(sim.device(1).address).Sensores.holdsNothing());
+}
+
+TEST_F(PollScheduler, PauseOfTheSearchDialogAndTheCycleAfterIt) {
+    startWithDevices();
+    form.TimerSNMP.setTag("1");  // the dialog opened
+    platform::advanceAndPump(500ms);
+    EXPECT_FALSE(form.TimerSNMP.Enabled());
+    EXPECT_EQ(form.TimerSNMP.Tag(), "");
+    EXPECT_FALSE(form.lblNextReading.Visible());
+    EXPECT_EQ(form.lblNextReading.Caption(), "");
+    platform::advanceAndPump(10s);
+    pumpAWhile();
+    EXPECT_TRUE(walked.empty());
+
+    // The dialog closes.
+    gdatUltimoPedidoSNMP = platform::addYears(platform::Now(), -1);
+    AlterarEstadogblnFuncaoTimerSNMPactiva(false);
+    form.CarregarDispositivosNaMascara();
+    EXPECT_TRUE(form.lblNextReading.Visible());
+    platform::advanceAndPump(500ms);
+    EXPECT_TRUE(walksEnd(3));
+}
+
+TEST_F(PollScheduler, NextCycleAtTheFirstTickAfterTheIntervalAndNotBeforeAClockSetBackPassed) {
+    startWithDevices();
+    ASSERT_EQ(platform::toMilliseconds(gdatIntervaloSNMP), 5000);
+    platform::advanceAndPump(500ms);
+    ASSERT_TRUE(walksEnd(3));
+    const platform::OleDate firstStart = gdatUltimoPedidoSNMP;
+
+    // The tick runs again from the end of the cycle, 20 ms after its start (the virtual clock
+    // stands still while devsim answers): the ticks come 520, 1020 ... 5020 ms after the start.
+    platform::advanceAndPump(3000ms);
+    EXPECT_EQ(form.lblNextReading.Caption(), LegendaProximoPedido(platform::fromMilliseconds(5000 - 3020)));
+    platform::advanceAndPump(1500ms);
+    pumpAWhile();
+    EXPECT_EQ(walked.size(), 3u) << "4.52 s after the start: still counting";
+    platform::advanceAndPump(500ms);
+    ASSERT_TRUE(walksEnd(6)) << "the first tick at least 5 s after the start";
+    EXPECT_EQ(platform::toMilliseconds(gdatUltimoPedidoSNMP - firstStart), 5020);
+
+    // The clock set back an hour: nothing is read until it passes the last start plus 5 s.
+    clock.setWallTime(platform::wallNow() - 1h);
+    platform::advanceAndPump(10s);
+    pumpAWhile();
+    EXPECT_EQ(walked.size(), 6u);
+    EXPECT_EQ(form.lblNextReading.Caption(), LegendaProximoPedido(platform::fromMilliseconds(3600000 - 5000)));
+}
+
+}  // namespace
+}  // namespace lantrix
