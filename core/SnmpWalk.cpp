@@ -155,19 +155,6 @@ void iniciarLeitura(std::int32_t familia, const std::string& strIP) {
     if (falhou) terminarLeitura();
 }
 
-// The row index of an answer's identifier: its last arc when it is a number from 1 to 32767,
-// nothing for any other number. Raises 13 when the text after the last "." is no number.
-std::optional<std::int32_t> indiceDaLinha(const std::string& identificador) {
-    const std::string texto = identificador.substr(identificador.rfind('.') + 1);
-    if (texto.empty() || !std::all_of(texto.begin(), texto.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        platform::raiseError(platform::vberr::TypeMismatch);
-    std::uint64_t valor = 0;
-    const auto [fim, erro] = std::from_chars(texto.data(), texto.data() + texto.size(), valor);
-    if (erro != std::errc() || fim != texto.data() + texto.size() || valor < 1 || valor > kMaiorIndiceLinha)
-        return std::nullopt;
-    return static_cast<std::int32_t>(valor);
-}
-
 template <typename T>
 T& linhaDoBuffer(OneBasedList<T>& buffer, std::int32_t linha) {
     if (static_cast<std::size_t>(linha) > buffer.upperBound()) buffer.resize(static_cast<std::size_t>(linha));
@@ -250,7 +237,7 @@ void guardarResposta(std::int32_t familia, std::uint8_t errorStatus, const std::
         if (ultimoPonto == std::string::npos) platform::raiseError(platform::vberr::InvalidProcedureCall);
         const std::string coluna = identificador.substr(0, ultimoPonto);
         if (errorStatus == 0 && coluna == gstrOIDEmLeitura) {
-            if (const auto linha = indiceDaLinha(identificador))
+            if (const auto linha = IndiceDaLinha(identificador))
                 guardarValor(familia, campoDaColuna(familia, coluna), *linha, values.at(0));
             pedirSeguinte(identificador);
         } else {
@@ -267,6 +254,19 @@ void guardarResposta(std::int32_t familia, std::uint8_t errorStatus, const std::
 void EfectuarLeiturasSNMP_Halcyr(const std::string& strIP) { iniciarLeitura(hwHalcyr, strIP); }
 void EfectuarLeiturasSNMP_Tarvos(const std::string& strIP) { iniciarLeitura(hwTarvos, strIP); }
 void EfectuarLeiturasSNMP_Vessik(const std::string& strIP) { iniciarLeitura(hwVessik, strIP); }
+void EfectuarLeiturasSNMP(std::int32_t familia, const std::string& strIP) { iniciarLeitura(familia, strIP); }
+
+std::optional<std::int32_t> IndiceDaLinha(const std::string& identificador) {
+    const std::string texto = identificador.substr(identificador.rfind('.') + 1);
+    if (texto.empty() || !std::all_of(texto.begin(), texto.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        platform::raiseError(platform::vberr::TypeMismatch);
+    std::uint64_t valor = 0;
+    const auto [fim, erro] = std::from_chars(texto.data(), texto.data() + texto.size(), valor);
+    if (erro != std::errc() || fim != texto.data() + texto.size() || valor < 1 || valor > kMaiorIndiceLinha)
+        return std::nullopt;
+    return static_cast<std::int32_t>(valor);
+}
+
 
 void SnmpC_ReceivedSNMP(const std::string& /*senderIP*/, std::int32_t /*senderPort*/, std::int32_t requestNumber,
                         std::int32_t errorIndex, std::uint8_t errorStatus, const std::vector<std::string>& oids,

@@ -30,6 +30,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -69,6 +70,13 @@ constexpr std::chrono::milliseconds kIntervaloFailSafe{15000};
 void EfectuarLeiturasSNMP_Halcyr(const std::string& strIP);
 void EfectuarLeiturasSNMP_Tarvos(const std::string& strIP);
 void EfectuarLeiturasSNMP_Vessik(const std::string& strIP);
+// The walk start of the family `familia` (1, 2 or 3; any other ends the walk at once).
+void EfectuarLeiturasSNMP(std::int32_t familia, const std::string& strIP);
+
+// The row index of an object identifier (an answer's or a trap's): its last arc when that is a
+// number from 1 to 32767, nothing for any other number. Raises 13 when the text after the last
+// "." is no number.
+std::optional<std::int32_t> IndiceDaLinha(const std::string& identificador);
 
 // The handler of the SNMP control's ReceivedSNMP event (the control's arguments in order).
 void SnmpC_ReceivedSNMP(const std::string& senderIP, std::int32_t senderPort, std::int32_t requestNumber,

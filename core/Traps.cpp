@@ -3,8 +3,6 @@
 
 #include <arpa/inet.h>
 
-#include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -41,18 +39,6 @@ struct TrapDescodificado {
     std::string valor;
 };
 
-// The row number after a column: nothing for a number outside 1..32767, which is ignored;
-// raises 13 when the text is no number (the trap then applies nothing).
-std::optional<std::int16_t> linhaDoObjecto(const std::string& texto) {
-    if (texto.empty() || !std::all_of(texto.begin(), texto.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        platform::raiseError(platform::vberr::TypeMismatch);
-    std::uint64_t linha = 0;
-    const auto [fim, erro] = std::from_chars(texto.data(), texto.data() + texto.size(), linha);
-    if (erro != std::errc() || fim != texto.data() + texto.size() || linha < 1 || linha > kMaiorIndiceLinha)
-        return std::nullopt;
-    return static_cast<std::int16_t>(linha);
-}
-
 TrapDescodificado descodificar(const platform::tTrapSNMP& trap) {
     TrapDescodificado d;
     for (const platform::tVarBind& objecto : trap.VarBinds) {
@@ -73,10 +59,11 @@ TrapDescodificado descodificar(const platform::tTrapSNMP& trap) {
         if (coluna == kEntradaTarvos || coluna == kEntradaHalcyr) tipo = kTipoEntrada;
         else if (coluna == kSensorTarvos || coluna == kSensorHalcyr) tipo = kTipoSensor;
         else continue;
-        const auto linha = linhaDoObjecto(objecto.OID.substr(ultimoPonto + 1));
+        // A row outside 1..32767 is ignored; one that is no number makes the trap apply nothing.
+        const auto linha = IndiceDaLinha(objecto.OID);
         if (!linha) continue;
         d.tipo = tipo;
-        d.indice = *linha;
+        d.indice = static_cast<std::int16_t>(*linha);
         d.valor = objecto.Value;
     }
     return d;

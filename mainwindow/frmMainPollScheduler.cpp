@@ -70,18 +70,7 @@ void frmMain::lerDispositivoDoTopo() {
         return;
     }
     const tFilaLeitura topo = gFilaLeituras.back();
-    const std::string address = platform::getProperty(iDevice(topo.Index).object(), dispid::DeviceIP).toString();
-    switch (topo.DeviceType) {
-        case hwHalcyr:
-            EfectuarLeiturasSNMP_Halcyr(address);
-            break;
-        case hwTarvos:
-            EfectuarLeiturasSNMP_Tarvos(address);
-            break;
-        default:
-            EfectuarLeiturasSNMP_Vessik(address);
-            break;
-    }
+    EfectuarLeiturasSNMP(topo.DeviceType, platform::getProperty(iDevice(topo.Index).object(), dispid::DeviceIP).toString());
 }
 
 void frmMain::IniciarLeituraProximoDispositivo() {

@@ -90,17 +90,7 @@ protected:
     void startWalk(std::int32_t family, const std::string& address) {
         walksEnded = 0;
         answers = 0;
-        switch (family) {
-            case hwHalcyr:
-                EfectuarLeiturasSNMP_Halcyr(address);
-                break;
-            case hwTarvos:
-                EfectuarLeiturasSNMP_Tarvos(address);
-                break;
-            default:
-                EfectuarLeiturasSNMP_Vessik(address);
-                break;
-        }
+        EfectuarLeiturasSNMP(family, address);
     }
 
     bool pumpUntilWalkEnds() { return pumpUntilReal([this] { return walksEnded > 0; }); }

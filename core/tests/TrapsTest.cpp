@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordedServices.h"
 #include "SnmpWalkSupport.h"
 #include "core/DeviceModel.h"
 #include "core/MainWindowServices.h"
@@ -44,26 +45,13 @@ protected:
         };
         control->setActive(true);
 
-        MainWindowServices services;
-        services.SnmpC = control.get();
-        services.ActualizarGraficoComDados = [this](const std::string& mac, const std::string& id, const std::string&,
-                                                    const std::string&, std::int32_t kind, double, double, double value) {
-            feeds.push_back(mac + " " + id + " kind " + std::to_string(kind) + " " + platform::CStr(value, platform::Locale::invariant()));
-            return std::int16_t{0};
-        };
-        services.CarregarComponente_Halcyr = [this](std::int16_t c, std::int16_t p, const std::string& mac) {
-            displays.push_back("Halcyr " + std::to_string(c) + " " + std::to_string(p) + " " + mac);
-        };
-        services.CarregarComponente_Tarvos = [this](std::int16_t c, std::int16_t p, const std::string& mac) {
-            displays.push_back("Tarvos " + std::to_string(c) + " " + std::to_string(p) + " " + mac);
-        };
-        services.IndiceDoControlo = [](const std::string& mac) -> std::int16_t {
-            if (mac == kHalcyrMac) return kHalcyrControl;
-            if (mac == kTarvosMac) return kTarvosControl;
-            return 0;
-        };
-        services.RedrawGraficos = [this] { ++redraws; };
-        previous_ = setMainWindowServices(std::move(services));
+        recorded = std::make_unique<testing::RecordedServices>(
+            [](const std::string& mac) -> std::int16_t {
+                if (mac == kHalcyrMac) return kHalcyrControl;
+                if (mac == kTarvosMac) return kTarvosControl;
+                return 0;
+            },
+            control.get());
 
         gDevices.clear();
         addDevice("127.0.0.2", kHalcyrMac, 10);
@@ -72,7 +60,7 @@ protected:
     }
 
     void TearDown() override {
-        setMainWindowServices(std::move(previous_));
+        recorded.reset();
         control.reset();
         gDevices.clear();
         platform::net::setLoopbackOnly(std::nullopt);
@@ -124,12 +112,7 @@ protected:
     platform::VirtualClock clock;
     std::unique_ptr<platform::SnmpC> control;
     int trapsArrived = 0;
-    std::vector<std::string> feeds;     // "<MAC> <item ID> kind <kind> <value>"
-    std::vector<std::string> displays;  // "<family> <control> <position> <MAC>"
-    int redraws = 0;
-
-private:
-    MainWindowServices previous_;
+    std::unique_ptr<testing::RecordedServices> recorded;
 };
 
 struct TrapCase {
@@ -156,9 +139,9 @@ TEST_P(TrapCases, AppliedAsTheTrapSays) {
     EXPECT_EQ(sensors(1), c.halcyrSensors);
     EXPECT_EQ(inputs(1), c.halcyrInputs);
     EXPECT_EQ(sensors(2), c.tarvosSensors);
-    EXPECT_EQ(feeds, c.feeds);
-    EXPECT_EQ(displays, c.displays);
-    EXPECT_EQ(redraws, c.redraws);
+    EXPECT_EQ(recorded->feeds, c.feeds);
+    EXPECT_EQ(recorded->displays, c.displays);
+    EXPECT_EQ(recorded->redraws, c.redraws);
     EXPECT_GT(gdblBytesTraps, 0) << "every trap's bytes are counted";
 }
 
@@ -223,9 +206,9 @@ TEST_F(TrapTest, InputWhoseIdIsNoNumberEndsTheWalkButTheGraphsAreRedrawn) {
     gDevices[1].Entradas[1].ID = "A";
     sendTrap("127.0.0.2", {kHalcyr + "70.1.0", "s", kHalcyrMac, kHalcyr + "1.1.2.2", "i", "1"});
     EXPECT_EQ(inputs(1), kInputsOff);
-    EXPECT_TRUE(feeds.empty());
-    EXPECT_TRUE(displays.empty());
-    EXPECT_EQ(redraws, 1);
+    EXPECT_TRUE(recorded->feeds.empty());
+    EXPECT_TRUE(recorded->displays.empty());
+    EXPECT_EQ(recorded->redraws, 1);
 }
 
 TEST_F(TrapTest, DeviceKnownByHostNameIsResolvedForTheSenderCheck) {
@@ -251,7 +234,7 @@ TEST_F(TrapTest, TrapOfTheSimulatedDeviceUpdatesItsSensorAndInput) {
 
     EXPECT_EQ(sensors(1), (std::vector<double>{31.5, 20, 20}));
     EXPECT_EQ(inputs(1), (std::vector<std::int32_t>{0, 1}));
-    EXPECT_EQ(redraws, 2);
+    EXPECT_EQ(recorded->redraws, 2);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "core/DeviceModel.h"
 #include "core/MainWindowServices.h"
+#include "core/tests/RecordedServices.h"
 #include "core/tests/SnmpWalkSupport.h"
 #include "mainwindow/OutputSwitching.h"
 #include "devicecontrol/ArmLayout.h"
@@ -66,27 +67,8 @@ protected:
         addDevice(kHalcyrMac, 10);
         addDevice(kTarvosMac, 2);
         addDevice(kVessikMac, 33);
-        MainWindowServices services;
-        services.ActualizarGraficoComDados = [this](const std::string& mac, const std::string& id, const std::string&,
-                                                    const std::string&, std::int32_t kind, double, double, double value) {
-            feeds.push_back(mac + " " + id + " kind " + std::to_string(kind) + " " +
-                            platform::CStr(value, platform::Locale::invariant()));
-            return std::int16_t{0};
-        };
-        services.CarregarComponente_Halcyr = [this](std::int16_t c, std::int16_t p, const std::string& mac) {
-            displays.push_back("Halcyr " + std::to_string(c) + " " + std::to_string(p) + " " + mac);
-        };
-        services.CarregarComponente_Tarvos = [this](std::int16_t c, std::int16_t p, const std::string& mac) {
-            displays.push_back("Tarvos " + std::to_string(c) + " " + std::to_string(p) + " " + mac);
-        };
-        services.IndiceDoControlo = [](const std::string& mac) -> std::int16_t {
-            return mac == kHalcyrMac ? 7 : mac == kTarvosMac ? 8 : 0;
-        };
-        services.RedrawGraficos = [this] { ++redraws; };
-        previous_ = setMainWindowServices(std::move(services));
     }
     void TearDown() override {
-        setMainWindowServices(std::move(previous_));
         gDevices.clear();
         gstrMacEmComutacao.clear();
     }
@@ -113,12 +95,11 @@ protected:
         return values;
     }
 
-    std::vector<std::string> feeds;     // "<MAC> <ID> kind <kind> <value>"
-    std::vector<std::string> displays;  // "<family> <control> <position> <MAC>"
-    int redraws = 0;
-
-private:
-    MainWindowServices previous_;
+    testing::RecordedServices recorded{
+        [](const std::string& mac) -> std::int16_t { return mac == kHalcyrMac ? 7 : mac == kTarvosMac ? 8 : 0; }};
+    std::vector<std::string>& feeds = recorded.feeds;
+    std::vector<std::string>& displays = recorded.displays;
+    int& redraws = recorded.redraws;
 };
 
 TEST_F(OutputAnswer, EntriesSetTheOutputsOfTheDeviceAndRefreshItsControlOnce) {
