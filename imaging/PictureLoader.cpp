@@ -86,6 +86,9 @@ bool PictureLoader::LoadPicture_File(const std::string& Filename, std::int32_t i
     } catch (const std::bad_alloc&) {
         error_ = PictureError::NoMemory;
         return false;
+    } catch (...) {
+        error_ = PictureError::BadData;
+        return false;
     }
 }
 
