@@ -6,17 +6,18 @@
 // out through its getters. Every function family records its failures in the module's
 // qv_last_error; errors that concern no valid module go to module 0's record.
 //
-// Callers serialise access as the engine's locks say: parses run under module 0's lock.
+// The tables live in the engine's module table (QvXmlModuleTable). The records are guarded by
+// the engine's parse lock (every qvxml_parse runs under it); an error record by its module's
+// lock, which qvxml_record_error takes.
 #pragma once
 
 #include <memory>
 
 #include "deviceaccess/QvXml.h"
+#include "deviceaccess/QvXmlEngine.h"
 #include "deviceaccess/common/QvErrors.h"
 
 namespace ventrel {
-
-constexpr int QVXML_ID_COUNT_MAX = 100;
 
 struct QvxmlModuleRecords {
     std::unique_ptr<qvxml_values> values;
@@ -39,7 +40,8 @@ bool qvxml_create_setup_records(int id);
 // Frees the module's four records.
 void qvxml_free_records(int id);
 
-// The module's last-error record, and recording an SDK code in it with the current errno.
+// The module's last-error record (read it under the module's lock while the engine runs), and
+// recording an SDK code in it with the current errno.
 qv_last_error& qvxml_last_error(int id);
 void qvxml_record_error(int id, int sdk_code);
 

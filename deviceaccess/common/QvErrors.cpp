@@ -151,11 +151,12 @@ void qv_error_record_message(qv_last_error* record, const char* message, int sys
     copyText(record->sdk_text, sizeof record->sdk_text, message != nullptr ? message : "");
 }
 
-void qv_error_print(const qv_last_error* record) {
-    if (record == nullptr) return;
+int qv_error_print(const qv_last_error* record) {
+    if (record == nullptr) return 0;
     // The texts are NUL-terminated within their fields when we wrote them; a record the caller
     // filled may not be, so print each at most its width.
-    std::printf("%.*s (%i): %.*s (%i)\n", QV_ERROR_TEXT_SIZE, record->sdk_text, record->sdk_code,
-                QV_ERROR_TEXT_SIZE, record->sys_text, record->sys_code);
+    const int printed = std::printf("%.*s (%i): %.*s (%i)\n", QV_ERROR_TEXT_SIZE, record->sdk_text,
+                                    record->sdk_code, QV_ERROR_TEXT_SIZE, record->sys_text, record->sys_code);
     std::fflush(stdout);
+    return printed;
 }

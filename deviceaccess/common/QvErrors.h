@@ -41,15 +41,46 @@ static_assert(sizeof(qv_last_error) == 216, "qv_last_error crosses the exported 
 // SDK codes the engines name in code.
 enum QvErrorCode : int {
     QV_ERR_NULL = 0,
+    QV_ERR_ACTION_NOT_FINISH = 1,
+    QV_ERR_ACTION_NOT_VALID = 2,
+    QV_ERR_INDEX_NOT_FOUND = 3,
+    QV_ERR_INDEX_NOT_VALID = 4,
     QV_ERR_MEMORY = 5,
+    QV_ERR_FILE_OPEN = 6,
+    QV_ERR_FILE_WRITE = 7,
+    QV_ERR_FILE_CLOSE = 9,
+    QV_ERR_FILE_NOT_FOUND = 10,
+    QV_ERR_FILE_NOT_VALID = 11,
+    QV_ERR_FILE_SIZE = 12,
+    QV_ERR_IP_NOT_VALID = 13,
+    QV_ERR_IP_PORT_NOT_FOUND = 14,
+    QV_ERR_IP_PORT_IN_USE = 15,
+    QV_ERR_ID_NOT_FOUND = 16,
+    QV_ERR_ID_IN_USE = 17,
     QV_ERR_ID_COUNT_MAX = 18,
+    QV_ERR_TIMEOUT = 19,
     QV_ERR_SEMAPHORE_INIT = 20,
     QV_ERR_SEMAPHORE_POST = 21,
     QV_ERR_SEMAPHORE_WAIT = 22,
+    QV_ERR_SOCKET_INIT = 26,
+    QV_ERR_SOCKET_CREATE = 27,
     QV_ERR_SOCKET_CONNECT = 28,
+    QV_ERR_SOCKET_NONBLOCK = 29,
+    QV_ERR_SOCKET_SELECT_WRITE = 30,
+    QV_ERR_SOCKET_SELECT_TIMEOUT = 33,
     QV_ERR_RECV = 34,
     QV_ERR_SEND = 35,
+    QV_ERR_THREAD0_NOT_EXIT = 36,
+    QV_ERR_THREAD0_CREATE = 37,
+    QV_ERR_THREAD_CREATE = 38,
+    QV_ERR_THREAD_NOT_EXIT = 39,
+    QV_ERR_THREAD_NOT_RUN = 40,
+    QV_ERR_MODULES_MAX = 41,
+    QV_ERR_PASSWORD_MAX = 42,
+    QV_ERR_USER_MAX = 43,
     QV_ERR_XML_NOT_VALID = 45,
+    QV_ERR_HTTP_UNAUTHORIZED = 48,
+    QV_ERR_NUMBER_RANGE = 72,
     QV_ERR_MODULE_IN_USE = 80,
     QV_ERR_LENGTH_MAX = 81,
     QV_ERR_POINTER_NULL = 85,
@@ -71,7 +102,8 @@ void qv_error_record(qv_last_error* record, int sdk_code);
 void qv_error_record_message(qv_last_error* record, const char* message, int sys_code,
                              const char* sys_text = nullptr);
 
-// Prints "<sdk_text> (<sdk_code>): <sys_text> (<sys_code>)\n" to standard output.
-void qv_error_print(const qv_last_error* record);
+// Prints "<sdk_text> (<sdk_code>): <sys_text> (<sys_code>)\n" to standard output; the number of
+// characters printed.
+int qv_error_print(const qv_last_error* record);
 
 #endif

@@ -62,8 +62,8 @@ bool replaceFileContent(const std::string& path, std::string_view content) {
     return replacement.write(content) && replacement.commit();
 }
 
-FileReplacement::FileReplacement(std::string path)
-    : path_(std::move(path)), target_(resolvedTarget(path_)), fault_(takeFault()) {}
+FileReplacement::FileReplacement(std::string path, unsigned newFileMode)
+    : path_(std::move(path)), target_(resolvedTarget(path_)), newFileMode_(newFileMode), fault_(takeFault()) {}
 
 FileReplacement::~FileReplacement() {
     const int saved = errno;
@@ -84,7 +84,8 @@ bool FileReplacement::fail(int error) {
 bool FileReplacement::open() {
     for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
         temporary_ = temporaryName(target_);
-        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);  // umask applies
+        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                     static_cast<mode_t>(newFileMode_));  // umask applies
         if (fd_ < 0 && errno != EEXIST) break;
     }
     if (fd_ >= 0) return true;

@@ -34,7 +34,9 @@ void failNextFileReplace(FileReplaceFault fault);
 // removes the temporary file and nothing else. Sizes are 64-bit.
 class FileReplacement {
 public:
-    explicit FileReplacement(std::string path);
+    // `newFileMode`: the permission bits of a target that does not exist yet (the umask
+    // applies); 0600 for files that hold passwords.
+    explicit FileReplacement(std::string path, unsigned newFileMode = 0666);
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
@@ -58,6 +60,7 @@ private:
     std::string path_;
     std::string target_;     // path_ with symbolic links followed
     std::string temporary_;  // empty until the temporary file is made
+    unsigned newFileMode_;
     int fd_ = -1;
     int error_ = 0;          // errno of the step that spoilt the replacement
     std::uint64_t size_ = 0;

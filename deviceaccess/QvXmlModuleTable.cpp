@@ -1,0 +1,182 @@
+// The module table of the XML engine (QvXmlModuleTable.h) and the per-module records and
+// last-error records that the document layer reaches through QvXmlModuleRecords.h.
+#include "deviceaccess/QvXmlModuleTable.h"
+
+#include <cerrno>
+#include <chrono>
+#include <new>
+
+#include "deviceaccess/common/QvSockets.h"
+#include "platform/base/Clock.h"
+
+namespace ventrel {
+namespace {
+
+std::array<QvxmlSlot, QVXML_ID_COUNT_MAX> gSlots;
+QvxmlEngine gEngine;
+std::mutex gParseLock;
+std::atomic<bool> gFailNextCreation{false};
+std::atomic<int> gNetworkStepMs{QV_SELECT_STEP_MS};
+
+template <class Record>
+bool create(std::unique_ptr<Record>& slot) {
+    if (slot) return true;
+    if (gFailNextCreation.exchange(false)) return false;
+    slot.reset(new (std::nothrow) Record{});
+    return slot != nullptr;
+}
+
+bool isFree(int id) {
+    QvxmlSlot& slot = gSlots[static_cast<std::size_t>(id)];
+    std::lock_guard guard(slot.lock);
+    return slot.module.state == QVXML_STATE_FREE;
+}
+
+int lowestFreeId() {
+    for (int id = 1; id < QVXML_ID_COUNT_MAX; ++id)
+        if (isFree(id)) return id;
+    return -1;
+}
+
+}  // namespace
+
+// ---- the document layer's view: records and last-error records -------------------------------
+
+QvxmlModuleRecords& qvxml_module_records(int id) { return qvxml_slot(id).records; }
+
+bool qvxml_create_values_records(int id) {
+    QvxmlModuleRecords& records = qvxml_module_records(id);
+    // The counts first, then the record, as the engine has always made them.
+    return create(records.values_counts) && create(records.values);
+}
+
+bool qvxml_create_setup_records(int id) {
+    QvxmlModuleRecords& records = qvxml_module_records(id);
+    return create(records.setup_counts) && create(records.setup);
+}
+
+void qvxml_free_records(int id) { qvxml_module_records(id) = QvxmlModuleRecords{}; }
+
+qv_last_error& qvxml_last_error(int id) { return qvxml_slot(id).lastError; }
+
+void qvxml_record_error(int id, int sdk_code) {
+    const int number = errno;  // the lock must not change what is recorded
+    QvxmlSlot& slot = qvxml_slot(id);
+    std::lock_guard guard(slot.lock);
+    errno = number;
+    qv_error_record(&slot.lastError, sdk_code);
+}
+
+bool qvxml_check_id(int id) {
+    if (qvxml_valid_id(id)) return true;
+    qvxml_record_error(0, QV_ERR_ID_COUNT_MAX);
+    return false;
+}
+
+namespace testing {
+void failNextRecordCreation() { gFailNextCreation = true; }
+void setNetworkStepMs(int milliseconds) { gNetworkStepMs = milliseconds > 0 ? milliseconds : QV_SELECT_STEP_MS; }
+}  // namespace testing
+
+// ---- the table -----------------------------------------------------------------------------
+
+QvxmlEngine& qvxml_engine() { return gEngine; }
+std::mutex& qvxml_parse_lock() { return gParseLock; }
+QvxmlSlot& qvxml_slot(int id) { return gSlots.at(static_cast<std::size_t>(id)); }
+int qvxml_network_step_ms() { return gNetworkStepMs; }
+
+void qvxml_mark_pending(qvxml_module& module, QvxmlRequest kind) {
+    QvxmlRequestState& request = module.requests[static_cast<std::size_t>(kind)];
+    request.done = QVXML_PENDING;
+    ++request.serial;
+}
+
+std::int32_t qvxml_now() {
+    const auto since1970 = platform::wallNow().time_since_epoch();
+    return static_cast<std::int32_t>(std::chrono::duration_cast<std::chrono::seconds>(since1970).count());
+}
+
+void qvxml_record_socket_error(int id, int sdk_code) {
+    const int number = qv_socket_error();
+    QvxmlSlot& slot = qvxml_slot(id);
+    std::lock_guard guard(slot.lock);
+    WSASetLastError(number);
+    qv_error_record_socket(&slot.lastError, sdk_code);
+}
+
+void qvxml_copy_error(int id, qv_last_error& target) {
+    QvxmlSlot& slot = qvxml_slot(id);
+    std::lock_guard guard(slot.lock);
+    target = slot.lastError;
+}
+
+void qvxml_notify_waiters(QvxmlSlot& slot) { slot.changed.notify_all(); }
+
+int qvxml_take_id() {
+    QvxmlEngine& engine = qvxml_engine();
+    int id = engine.nextId;
+    if (id < 1 || id >= QVXML_ID_COUNT_MAX || !isFree(id)) id = lowestFreeId();
+    if (id < 0) return -1;
+    {
+        QvxmlSlot& slot = qvxml_slot(id);
+        std::lock_guard guard(slot.lock);
+        slot.module.state = QVXML_STATE_OPENING;
+    }
+    // Where the next open looks first (-1: it searches).
+    const int following = id + 1;
+    engine.nextId = following < QVXML_ID_COUNT_MAX && isFree(following) ? following : lowestFreeId();
+    return id;
+}
+
+void qvxml_free_slot(int id) {
+    QvxmlSlot& slot = qvxml_slot(id);
+    std::unique_ptr<QvxmlDeviceTable> devices;
+    {
+        std::lock_guard parse(qvxml_parse_lock());
+        std::lock_guard guard(slot.lock);
+        slot.records = QvxmlModuleRecords{};
+        devices = std::make_unique<QvxmlDeviceTable>(std::move(slot.devices));
+        slot.devices = QvxmlDeviceTable{};
+        if (slot.wake != nullptr) qv_sem_destroy(&slot.wake);
+        slot.thread = nullptr;
+        slot.workerThread = std::thread::id();
+        slot.run = 0;
+        slot.module = qvxml_module{};
+        slot.module.state = QVXML_STATE_FREE;
+        qvxml_notify_waiters(slot);
+    }
+    // The entries (up to 500 of about 215 KB) are released outside the locks.
+}
+
+bool qvxml_reclaim(int id, int waitMs) {
+    QvxmlSlot& slot = qvxml_slot(id);
+    std::unique_lock close(slot.closeLock, std::defer_lock);
+    if (waitMs == 0) {
+        if (!close.try_lock()) return false;  // a close is joining it right now
+    } else {
+        close.lock();
+    }
+    qv_thread_t thread;
+    {
+        std::lock_guard guard(slot.lock);
+        if (slot.module.state != QVXML_STATE_CLOSING) return slot.module.state == QVXML_STATE_FREE;
+        thread = slot.thread;
+    }
+    if (thread != nullptr && qv_thread_join_for(thread, waitMs) != 0) return false;
+    qvxml_free_slot(id);
+    return true;
+}
+
+void qvxml_reclaim_ended() {
+    for (int id = 1; id < QVXML_ID_COUNT_MAX; ++id) {
+        QvxmlSlot& slot = qvxml_slot(id);
+        bool closing;
+        {
+            std::lock_guard guard(slot.lock);
+            closing = slot.module.state == QVXML_STATE_CLOSING;
+        }
+        if (closing) qvxml_reclaim(id, 0);
+    }
+}
+
+}  // namespace ventrel

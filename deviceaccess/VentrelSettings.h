@@ -1,0 +1,20 @@
+// Ventrel's own settings: "Ventrel.ini" in the program's folder.
+//
+// Values that the library must not carry built into its code live here, each with the default
+// the devices expect. Read where they are used, so a changed file takes effect at the next use.
+//
+//   [XmlEngine]
+//   ManagerCommunity=public   community of the trap destination qvxml_set_snmp_manager posts
+#pragma once
+
+#include <string>
+
+namespace ventrel {
+
+// The settings file: App::Path() + "/Ventrel.ini".
+std::string ventrelSettingsFile();
+
+// [XmlEngine] ManagerCommunity, "public" when missing or empty.
+std::string qvxml_manager_community();
+
+}  // namespace ventrel
