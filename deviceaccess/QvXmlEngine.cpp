@@ -47,6 +47,7 @@ int openModule(const char* ip, int port, const qvxml_settings* settings, void* u
             terminateTexts(module.settings);
         }
         module.user = user;
+        slot.lastError = qv_last_error{};  // nothing of an earlier module of this id
         for (QvxmlRequestState& request : module.requests) request.done = QVXML_NEVER;
         qvxml_flag(module, QvxmlRequest::Post) = QVXML_FINISHED;
         module.manager_done = QVXML_FINISHED;

@@ -257,16 +257,9 @@ int qvxml_http_recv(int id, qv_socket_t socket, char* buffer, int& length) {
         readable.add(socket);
         const int ready = qv_select(1, &readable, nullptr, nullptr, kSilentSteps, runFlag(id), qvxml_network_step_ms());
         if (ready == QV_SELECT_STOPPED) return QVXML_EXCHANGE_STOPPED;
-        if (ready != 0) {
-            // Silence. After an answer the device may just keep the connection open; a device that
-            // never said anything timed out.
-            if (answer.received() == 0) {
-                WSASetLastError(WSAETIMEDOUT);
-                qvxml_record_socket_error(id, QV_ERR_SOCKET_SELECT_TIMEOUT);
-                return QVXML_EXCHANGE_FAILED;
-            }
-            break;
-        }
+        // Silence ends the answer with what came so far: a device may keep the connection open
+        // after its answer. An empty or cut document then fails as XML.
+        if (ready != 0) break;
         const int got = winsock::recv(socket, chunk, sizeof chunk, 0);
         if (got == 0) break;  // the device closed the connection: the answer is complete
         if (got < 0) {

@@ -13,7 +13,7 @@
 // a closed module's worker leaves an exchange within a step.
 //
 //   26 socket layer   27 socket   29 non-blocking mode   28 connect (refused, 5 steps, no peer)
-//   30 send: 5 steps without room   35 send   34 receive   33 nothing received in 10 steps
+//   30 send: 5 steps without room   35 send   34 receive   (10 silent steps end an answer)
 //   12 body of 20,000 bytes or more   47-70 HTTP status 400-417, 500-505
 //   5 memory, 81 a POST that does not fit its buffer, 13 / 72 a trap destination's address / port
 #pragma once

@@ -91,6 +91,20 @@ void qvxml_mark_pending(qvxml_module& module, QvxmlRequest kind) {
     ++request.serial;
 }
 
+bool qvxml_document_usable(int sdk_code) {
+    switch (sdk_code) {
+        case QV_ERR_NULL:
+        case QV_ERR_ACTION_NOT_FINISH:
+        case QV_ERR_INDEX_NOT_VALID:
+        case QV_ERR_FILE_NOT_FOUND:
+        case QV_ERR_FILE_NOT_VALID:
+        case QV_ERR_ID_NOT_FOUND:
+        case QV_ERR_PASSWORD_MAX:
+        case QV_ERR_USER_MAX: return true;
+        default: return false;
+    }
+}
+
 std::int32_t qvxml_now() {
     const auto since1970 = platform::wallNow().time_since_epoch();
     return static_cast<std::int32_t>(std::chrono::duration_cast<std::chrono::seconds>(since1970).count());

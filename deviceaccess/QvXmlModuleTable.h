@@ -146,6 +146,10 @@ inline int& qvxml_flag(qvxml_module& module, QvxmlRequest kind) {
 // Marks the kind pending (under the slot's lock).
 void qvxml_mark_pending(qvxml_module& module, QvxmlRequest kind);
 
+// Whether a module (or device) whose last-error record holds `sdk_code` may hand out its
+// documents: not after a transport, HTTP or XML failure of its last request.
+bool qvxml_document_usable(int sdk_code);
+
 // Seconds since 1970 on the process clock.
 std::int32_t qvxml_now();
 

@@ -1,6 +1,7 @@
 // The single-device worker and the shared worker steps (QvXmlWorker.h).
 #include "deviceaccess/QvXmlWorker.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -14,16 +15,6 @@
 namespace ventrel {
 namespace {
 
-bool running(int id) { return qvxml_slot(id).run.load() != 0; }
-
-// The getters accept a module record with these codes (no transport, HTTP or XML failure).
-bool documentUsable(int code) {
-    switch (code) {
-        case 0: case 1: case 4: case 10: case 11: case 16: case 42: case 43: return true;
-        default: return false;
-    }
-}
-
 // After the setup GET that qvxml_get_snmp_manager asked for, successful or not: the first
 // SnmpTraps entry of the module's setup record, when the record can be read as the setup getters
 // read it.
@@ -33,12 +24,14 @@ void readManager(int id) {
     std::lock_guard guard(slot.lock);
     qvxml_module& module = slot.module;
     const QvxmlModuleRecords& records = slot.records;
-    const bool readable = documentUsable(slot.lastError.sdk_code) &&
+    const bool readable = qvxml_document_usable(slot.lastError.sdk_code) &&
                           qvxml_flag(module, QvxmlRequest::Setup) == QVXML_FINISHED && module.setup_len != 0 &&
                           std::strstr(module.setup_text, "<?xml ") != nullptr && records.setup && records.setup_counts;
     if (readable && records.setup_counts->SnmpTraps >= 1) {
         std::memset(module.manager_ip, 0, sizeof module.manager_ip);
-        std::strncpy(module.manager_ip, records.setup->SnmpTraps_Entry_IPaddr[0], sizeof module.manager_ip - 1);
+        const char* address = records.setup->SnmpTraps_Entry_IPaddr[0];
+        std::memcpy(module.manager_ip, address,
+                    strnlen(address, std::min(sizeof module.manager_ip, sizeof records.setup->SnmpTraps_Entry_IPaddr[0]) - 1));
         module.manager_port = std::atoi(records.setup->SnmpTraps_Entry_Port[0]);
     } else {
         module.manager_ip[0] = '\0';
@@ -47,12 +40,17 @@ void readManager(int id) {
     qvxml_notify_waiters(slot);
 }
 
-// Moves a received (or parsed) text into the module's buffer for the kind.
+// Moves a received (or parsed) text into the module's buffer for the kind. A received text
+// leaves the buffer alone while it holds a handed-in text that is still to be parsed: that
+// request comes next and its text must reach the parser as it was handed in.
 void publishText(int id, QvxmlRequest kind, const char* text, int length) {
     QvxmlSlot& slot = qvxml_slot(id);
     std::lock_guard guard(slot.lock);
     qvxml_module& module = slot.module;
     const bool values = kind == QvxmlRequest::Values || kind == QvxmlRequest::LoadValues;
+    const bool received = kind == QvxmlRequest::Values || kind == QvxmlRequest::Setup;
+    if (received && qvxml_flag(module, values ? QvxmlRequest::LoadValues : QvxmlRequest::LoadSetup) == QVXML_PENDING)
+        return;
     char* target = values ? module.values_text : module.setup_text;
     int& targetLength = values ? module.values_len : module.setup_len;
     const int size = length > 0 && length < QVXML_TEXT_SIZE ? length : 0;
@@ -91,11 +89,6 @@ bool nextJob(int id, QvxmlWorkArea& area, Job& job) {
         return true;
     }
     return false;
-}
-
-void resetError(int id) {
-    errno = 0;
-    qvxml_record_error(id, QV_ERR_NULL);
 }
 
 // A GET of values.xml or setup.xml. A failure calls back before the request is marked finished,
@@ -153,6 +146,13 @@ void servePost(int id, QvxmlWorkArea& area, const Job& job) {
 }
 
 }  // namespace
+
+void qvxml_reset_error(int id) {
+    errno = 0;
+    qvxml_record_error(id, QV_ERR_NULL);
+}
+
+bool qvxml_worker_running(int id) { return qvxml_slot(id).run.load() != 0; }
 
 void qvxml_stamp_time(int id, int index, QvxmlCallback kind, std::int32_t now) {
     QvxmlSlot& slot = qvxml_slot(id);
@@ -225,7 +225,9 @@ void qvxml_mark_finished(int id, QvxmlRequest kind, unsigned serial) {
         if (kind == QvxmlRequest::Post || kind == QvxmlRequest::LoadSetup) alsoDone = QvxmlRequest::Setup;
         if (kind == QvxmlRequest::LoadValues) alsoDone = QvxmlRequest::Values;
         if (alsoDone != kind && qvxml_flag(module, alsoDone) != QVXML_PENDING) qvxml_flag(module, alsoDone) = QVXML_FINISHED;
-        if (kind == QvxmlRequest::Setup && finished && module.manager_pending == 1) {
+        // The manager is read from a single device's setup; a many-device module has no one
+        // setup to read it from.
+        if (kind == QvxmlRequest::Setup && finished && module.manager_pending == 1 && slot.devices.count < 0) {
             module.manager_pending = 0;
             manager = true;
         }
@@ -279,10 +281,10 @@ void qvxml_module_worker(void* argument) {
             qvxml_record_error(id, QV_ERR_SEMAPHORE_WAIT);
             return;
         }
-        if (!running(id)) return;
+        if (!qvxml_worker_running(id)) return;
         Job job{};
         while (nextJob(id, *area, job)) {
-            resetError(id);
+            qvxml_reset_error(id);
             switch (job.kind) {
                 case QvxmlRequest::Values:
                 case QvxmlRequest::Setup: serveGet(id, *area, job); break;
@@ -290,7 +292,7 @@ void qvxml_module_worker(void* argument) {
                 case QvxmlRequest::LoadSetup: serveLoad(id, *area, job); break;
                 case QvxmlRequest::Post: servePost(id, *area, job); break;
             }
-            if (!running(id)) return;  // closed meanwhile, or from the callback
+            if (!qvxml_worker_running(id)) return;  // closed meanwhile, or from the callback
         }
     }
 }

@@ -44,7 +44,15 @@ void qvxml_dispatch(QvxmlWorkArea& area, int id, int index, QvxmlCallback kind, 
 // (unless one is pending); a finished setup GET reads the SNMP manager when one was asked for.
 void qvxml_mark_finished(int id, QvxmlRequest kind, unsigned serial);
 
-// Thread procedures; the argument is the module id (as a pointer-sized number).
+// Sets the module's last error to code 0 "NULL": a worker does it before every request, so the
+// record tells how that request ended.
+void qvxml_reset_error(int id);
+
+// True while the module's worker is to go on (not closed).
+bool qvxml_worker_running(int id);
+
+// Thread procedure of a single-device module; the argument is the module id (as a
+// pointer-sized number).
 void qvxml_module_worker(void* argument);
 
 // Common start of both workers: notes the worker's thread in the slot; false when the module

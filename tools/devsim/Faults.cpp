@@ -27,6 +27,8 @@ constexpr std::array kKindNames{
     KindName{FaultKind::HttpDelay, "http-delay", false},
     KindName{FaultKind::HttpStatus, "http-status", false},
     KindName{FaultKind::HttpNotXml, "http-not-xml", false},
+    KindName{FaultKind::HttpSplit, "http-split", false},
+    KindName{FaultKind::HttpKeepOpen, "http-keep-open", false},
 };
 
 const KindName& kindName(FaultKind kind) {
@@ -61,13 +63,15 @@ Fault parseFault(std::string_view line) {
     Fault fault;
     fault.kind = kind->kind;
     if (fault.kind == FaultKind::HttpStatus) fault.status = 500;
+    if (fault.kind == FaultKind::HttpSplit) fault.delay = std::chrono::milliseconds(20);
     std::string option;
     while (words >> option) {
         const auto equals = option.find('=');
         if (equals == std::string::npos) throw std::invalid_argument("fault option '" + option + "' is not key=value");
         const std::string key = option.substr(0, equals);
         const std::string value = option.substr(equals + 1);
-        const bool delayKind = fault.kind == FaultKind::SnmpDelay || fault.kind == FaultKind::HttpDelay;
+        const bool delayKind = fault.kind == FaultKind::SnmpDelay || fault.kind == FaultKind::HttpDelay ||
+                               fault.kind == FaultKind::HttpSplit;
         if (key == "ms" && delayKind) {
             fault.delay = std::chrono::milliseconds(parseNumber(key, value, 0, 600000));
         } else if (key == "status" && fault.kind == FaultKind::SnmpError) {
@@ -76,6 +80,8 @@ Fault parseFault(std::string_view line) {
             fault.status = static_cast<long>(parseNumber(key, value, 100, 599));
         } else if (key == "row" && fault.kind == FaultKind::SnmpHugeRow) {
             fault.row = static_cast<std::uint32_t>(parseNumber(key, value, 1, 4294967295LL));
+        } else if (key == "bytes" && fault.kind == FaultKind::HttpSplit) {
+            fault.pieceBytes = static_cast<std::size_t>(parseNumber(key, value, 1, 65536));
         } else if (key == "oid" && kind->snmp && fault.kind != FaultKind::SnmpHugeRow) {
             fault.oidPrefix = parseOid(value);
         } else if (key == "path" && !kind->snmp) {
@@ -94,6 +100,9 @@ std::string formatFault(const Fault& fault) {
         case FaultKind::SnmpDelay:
         case FaultKind::HttpDelay:
             line += " ms=" + std::to_string(fault.delay.count());
+            break;
+ case FaultKind::HttpSplit:
+            line += " bytes=" + std::to_string(fault.pieceBytes) + " ms=" + std::to_string(fault.delay.count());
             break;
         case FaultKind::SnmpError:
             line += " status=" + std::to_string(fault.status);

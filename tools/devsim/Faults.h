@@ -16,6 +16,10 @@
 //   http-delay      [ms=N] [path=P]         the answer leaves N ms late (default 1000)
 //   http-status     [code=N] [path=P]       the answer is status N with a short text (default 500)
 //   http-not-xml    [path=P]                the documents are served as plain text that is not XML
+//   http-split      [bytes=N] [ms=M] [path=P] the answer leaves in pieces of N bytes (default 7),
+//                                           M ms apart (default 20), so its head arrives split
+//   http-keep-open  [path=P]                after the answer the connection stays open (the
+//                                           device never closes it)
 //
 // oid= limits an SNMP fault to requests whose identifier begins with PREFIX (one column, say);
 // path= limits an HTTP fault to one document ("/values.xml").
@@ -42,6 +46,8 @@ enum class FaultKind {
     HttpDelay,
     HttpStatus,
     HttpNotXml,
+    HttpSplit,
+    HttpKeepOpen,
 };
 
 struct Fault {
@@ -51,6 +57,7 @@ struct Fault {
     Oid oidPrefix;               // empty: every request
     std::uint32_t row = 1000000;  // snmp-huge-row
     std::string path;            // empty: every document
+    std::size_t pieceBytes = 7;  // http-split
 };
 
 // Reads one fault line; throws std::invalid_argument with a message that names the problem.

@@ -221,6 +221,11 @@ HttpReply answerHttpRequest(Device& device, const HttpRequest& request, const Ht
         reply.body = notXmlDocument();
     }
     if (delay != nullptr) reply.delay = delay->delay;
+    if (const Fault* split = findHttpFault(device.faults, FaultKind::HttpSplit, path)) {
+        reply.pieceBytes = split->pieceBytes;
+        reply.pieceGap = split->delay;
+    }
+    reply.keepOpen = findHttpFault(device.faults, FaultKind::HttpKeepOpen, path) != nullptr;
     return reply;
 }
 
@@ -241,6 +246,10 @@ struct HttpServer::Connection {
     std::size_t sent = 0;
     bool requestDone = false;  // no more reading for the request
     EventLoop::TimerId timer = 0;
+    std::size_t pieceBytes = 0;  // the split fault: bytes per send, and the pause after each
+    std::chrono::milliseconds pieceGap{0};
+    EventLoop::TimerId pieceTimer = 0;
+    bool keepOpen = false;
 };
 
 HttpServer::HttpServer(EventLoop& loop, Device& device, const HttpSettings& settings, UniqueFd listener,
@@ -304,20 +313,35 @@ void HttpServer::onEvent(std::uint64_t id, short revents) {
     }
     connection = find(id);
     if (connection != nullptr && (revents & POLLOUT) && !connection->sending.empty()) {
-        const ssize_t count = ::send(connection->fd.get(), connection->sending.data() + connection->sent,
-                                     connection->sending.size() - connection->sent, MSG_NOSIGNAL);
+        std::size_t length = connection->sending.size() - connection->sent;
+        if (connection->pieceBytes > 0) length = std::min(length, connection->pieceBytes);
+        const ssize_t count = ::send(connection->fd.get(), connection->sending.data() + connection->sent, length,
+                                     MSG_NOSIGNAL);
         if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
             close(id);
             return;
         }
         if (count > 0) connection->sent += static_cast<std::size_t>(count);
         if (connection->sent == connection->sending.size()) {
-            // All sent: end our side and give the client a moment to close its own.
-            ::shutdown(connection->fd.get(), SHUT_WR);
             connection->sending.clear();
             loop_.setEvents(connection->fd.get(), POLLIN);
             loop_.cancel(connection->timer);
-            connection->timer = loop_.after(kCloseLinger, [this, id] { close(id); });
+            if (connection->keepOpen) {
+                connection->timer = loop_.after(kSilentHold, [this, id] { close(id); });
+            } else {
+                // All sent: end our side and give the client a moment to close its own.
+                ::shutdown(connection->fd.get(), SHUT_WR);
+                connection->timer = loop_.after(kCloseLinger, [this, id] { close(id); });
+            }
+        } else if (count > 0 && connection->pieceBytes > 0) {
+            // A piece is out: pause before the next.
+            loop_.setEvents(connection->fd.get(), POLLIN);
+            connection->pieceTimer = loop_.after(connection->pieceGap, [this, id] {
+                if (Connection* paused = find(id)) {
+                    paused->pieceTimer = 0;
+                    loop_.setEvents(paused->fd.get(), POLLIN | POLLOUT);
+                }
+            });
         }
     }
 }
@@ -330,6 +354,9 @@ void HttpServer::onRequest(std::uint64_t id, const HttpReply& reply) {
         connection->timer = loop_.after(kSilentHold, [this, id] { close(id); });
         return;
     }
+    connection->pieceBytes = reply.pieceBytes;
+    connection->pieceGap = reply.pieceGap;
+    connection->keepOpen = reply.keepOpen;
     std::string bytes = formatReply(reply);
     if (reply.delay.count() > 0) {
         connection->timer = loop_.after(reply.delay, [this, id, bytes = std::move(bytes)]() mutable {
@@ -355,6 +382,7 @@ void HttpServer::close(std::uint64_t id) {
     const auto found = connections_.find(id);
     if (found == connections_.end()) return;
     loop_.cancel(found->second->timer);
+    if (found->second->pieceTimer != 0) loop_.cancel(found->second->pieceTimer);
     loop_.unwatch(found->second->fd.get());
     connections_.erase(found);
 }

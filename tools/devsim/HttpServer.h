@@ -43,6 +43,9 @@ struct HttpReply {
     std::vector<std::pair<std::string, std::string>> headers;
     std::chrono::milliseconds delay{0};
     bool silent = false;  // hold the connection and never answer
+    std::size_t pieceBytes = 0;  // above 0: send the answer in pieces of this size ...
+    std::chrono::milliseconds pieceGap{0};  // ... this far apart
+    bool keepOpen = false;  // the connection is not closed after the answer
 };
 
 struct HttpSettings {

@@ -125,6 +125,16 @@ TEST_F(Fault, HttpDelayAnswersLate) {
     EXPECT_EQ(xmllint({"--noout"}, patient.out).exitCode, 0);
 }
 
+TEST_F(Fault, HttpSplitAndKeptOpenAnswersStillArriveWhole) {
+    // Pieces of 3 bytes 5 ms apart, then the connection left open: a client that reads by the
+    // length still gets the whole document.
+    sim.command("fault 1 http-split bytes=3 ms=5 path=/values.xml");
+    sim.command("fault 1 http-keep-open path=/values.xml");
+    const ProgramResult values = curl({"--max-time", "10", sim.device(1).url("/values.xml")});
+    EXPECT_EQ(values.exitCode, 0) << values.err;
+    EXPECT_EQ(xmllint({"--noout"}, values.out).exitCode, 0) << values.out;
+}
+
 TEST_F(Fault, HttpStatus) {
     sim.command("fault 1 http-status code=503 path=/setup.xml");
     const auto status = [&](const std::string& path) {

@@ -164,11 +164,15 @@ TEST(FaultLine, ReadAndWritten) {
         {"snmp-huge-row row=40000", "snmp-huge-row row=40000"},
         {"http-status path=/setup.xml", "http-status code=500 path=/setup.xml"},
         {"http-delay ms=20 path=/values.xml", "http-delay ms=20 path=/values.xml"},
+        {"http-split", "http-split bytes=7 ms=20"},
+        {"http-split bytes=1 ms=0 path=/setup.xml", "http-split bytes=1 ms=0 path=/setup.xml"},
+        {"http-keep-open", "http-keep-open"},
     };
     for (const auto& [line, written] : lines) EXPECT_EQ(formatFault(parseFault(line)), written);
     for (const char* bad : {"", "snmp-loud", "snmp-delay ms=-1", "snmp-error status=0", "http-status code=99",
                             "snmp-silent path=/values.xml", "http-silent oid=.1.3", "snmp-stuck oid=1..3",
-                            "http-not-xml path=values.xml", "snmp-huge-row row=0"}) {
+                            "http-not-xml path=values.xml", "snmp-huge-row row=0", "http-split bytes=0",
+                            "http-keep-open ms=5"}) {
         EXPECT_THROW(parseFault(bad), std::invalid_argument) << bad;
     }
 }
