@@ -289,12 +289,13 @@ int qvxml_http_request(int id, const char* ip, int port, char* buffer, int& leng
     if (document == QVXML_DOCUMENT_VALUES) {
         std::snprintf(request, sizeof request, "GET /values.xml HTTP/1.0\r\n\r\n");  // never with credentials
     } else {
-        const qvxml_settings credentials = credentialsOf(id, index);
+        qvxml_settings credentials = credentialsOf(id, index);
         char authorization[kAuthorizationSize];
         const bool built =
             authorizationLine(credentials.get_user, credentials.get_password, authorization, sizeof authorization);
         const int written = std::snprintf(request, sizeof request, "GET /setup.xml HTTP/1.0\r\n%s\r\n", authorization);
         explicit_bzero(authorization, sizeof authorization);
+        explicit_bzero(&credentials, sizeof credentials);
         if (!built || written < 0 || static_cast<std::size_t>(written) >= sizeof request) {
             recordOwnError(id, QV_ERR_LENGTH_MAX);
             return QVXML_EXCHANGE_FAILED;

@@ -53,7 +53,13 @@ bool targetAt(int id, int index, QvxmlWorkArea& area, bool post, Target& target)
     target.active = target.device->active != 0;
     std::memcpy(target.ip, target.device->ip, sizeof target.ip);
     target.port = target.device->port;
-    if (post && target.active) std::memcpy(area.request, target.device->post_text, sizeof area.request);
+    if (post && target.active) {
+        // A device added after the POST texts were built has none: nothing to post to it. The
+        // text may carry credentials, so it does not stay in the entry once taken.
+        target.active = target.device->post_text[0] != '\0';
+        std::memcpy(area.request, target.device->post_text, sizeof area.request);
+        explicit_bzero(target.device->post_text, sizeof target.device->post_text);
+    }
     return true;
 }
 

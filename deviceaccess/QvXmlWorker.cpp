@@ -84,7 +84,9 @@ bool nextJob(int id, QvxmlWorkArea& area, Job& job) {
             std::memcpy(area.text, values ? module.values_text : module.setup_text,
                         static_cast<std::size_t>(job.length) + 1);
         } else if (job.kind == QvxmlRequest::Post) {
+            // The text may carry credentials: it does not stay in the module once taken.
             std::memcpy(area.request, module.post_text, sizeof area.request);
+            explicit_bzero(module.post_text, sizeof module.post_text);
         }
         return true;
     }
