@@ -15,13 +15,6 @@ using namespace ventrel;
 
 namespace {
 
-void terminateTexts(qvxml_settings& settings) {
-    settings.get_user[QVXML_AUTHENTICATE_MAX - 1] = '\0';
-    settings.get_password[QVXML_AUTHENTICATE_MAX - 1] = '\0';
-    settings.set_user[QVXML_AUTHENTICATE_MAX - 1] = '\0';
-    settings.set_password[QVXML_AUTHENTICATE_MAX - 1] = '\0';
-}
-
 // Prepares the slot a new module takes and starts its worker; the module id, or -1 with the
 // error in module 0's record.
 int openModule(const char* ip, int port, const qvxml_settings* settings, void* user, bool many) {
@@ -42,10 +35,7 @@ int openModule(const char* ip, int port, const qvxml_settings* settings, void* u
         QvxmlSlot& slot = qvxml_slot(id);
         std::lock_guard guard(slot.lock);
         qvxml_module& module = slot.module;
-        if (settings != nullptr && !many) {
-            module.settings = *settings;
-            terminateTexts(module.settings);
-        }
+        qvxml_copy_settings(module.settings, many ? nullptr : settings);
         module.user = user;
         slot.lastError = qv_last_error{};  // nothing of an earlier module of this id
         for (QvxmlRequestState& request : module.requests) request.done = QVXML_NEVER;

@@ -24,6 +24,13 @@ struct Pass {
 
 // The kind to serve next: values GET, then setup GET, then POST. Handed-in texts are a
 // single-device affair and are not served here.
+// A function for many-device modules on another module: error 16 (the slot's lock held).
+bool refuseNotMany(int id, const QvxmlSlot& slot) {
+    if (slot.module.state != QVXML_STATE_FREE && slot.devices.count >= 0) return false;
+    qvxml_record_error(id, QV_ERR_ID_NOT_FOUND);
+    return true;
+}
+
 bool nextPass(int id, Pass& pass) {
     QvxmlSlot& slot = qvxml_slot(id);
     std::lock_guard guard(slot.lock);
@@ -73,12 +80,10 @@ void copyErrorToDevice(int id, qvxml_device& device) {
 void publishDeviceText(int id, qvxml_device& device, bool values, const char* text, int length) {
     QvxmlSlot& slot = qvxml_slot(id);
     std::lock_guard guard(slot.lock);
-    char* target = values ? device.values_text : device.setup_text;
-    int& targetLength = values ? device.values_len : device.setup_len;
-    const int size = length > 0 && length < QVXML_TEXT_SIZE ? length : 0;
-    std::memcpy(target, text, static_cast<std::size_t>(size));
-    target[size] = '\0';
-    targetLength = size;
+    if (values)
+        qvxml_store_text(device.values_text, device.values_len, text, length);
+    else
+        qvxml_store_text(device.setup_text, device.setup_len, text, length);
 }
 
 // After a successful GET the module's parsed records (the working area every device's answer
@@ -174,19 +179,10 @@ qvxml_device* qvxml_device_at(QvxmlSlot& slot, int index) {
 
 void qvxml_many_worker(void* argument) {
     const int id = static_cast<int>(reinterpret_cast<std::intptr_t>(argument));
-    QvxmlSlot& slot = qvxml_slot(id);
-    const auto area = std::unique_ptr<QvxmlWorkArea>(new (std::nothrow) QvxmlWorkArea);
-    if (!area) {
-        qvxml_record_error(0, QV_ERR_MEMORY);
-        return;  // the module stays opening until it is closed
-    }
-    if (!qvxml_worker_begin(id) || !qvxml_worker_runs(id)) return;
-    for (;;) {
-        if (qv_sem_wait(&slot.wake) != 0) {
-            qvxml_record_error(id, QV_ERR_SEMAPHORE_WAIT);
-            return;
-        }
-        if (!qvxml_worker_running(id)) return;  // closed: the close frees the device entries
+    const auto area = qvxml_new_work_area();
+    if (!area || !qvxml_worker_begin(id) || !qvxml_worker_runs(id)) return;
+    // Closed: the close frees the device entries once the worker has ended.
+    while (qvxml_worker_wait(id)) {
         Pass pass;
         while (nextPass(id, pass)) {
             if (!runPass(id, *area, pass)) return;
@@ -200,10 +196,7 @@ extern "C" int qvxml_add_module(int id, const char* ip, int port, const qvxml_se
     if (!qvxml_check_id(id)) return -1;
     QvxmlSlot& slot = qvxml_slot(id);
     std::lock_guard guard(slot.lock);
-    if (slot.module.state == QVXML_STATE_FREE || slot.devices.count < 0) {
-        qvxml_record_error(id, QV_ERR_ID_NOT_FOUND);
-        return -1;
-    }
+    if (refuseNotMany(id, slot)) return -1;
     if (ip == nullptr || strnlen(ip, QVXML_IP_SIZE) >= QVXML_IP_SIZE) {
         qvxml_record_error(id, QV_ERR_IP_NOT_VALID);
         return -1;
@@ -227,13 +220,7 @@ extern "C" int qvxml_add_module(int id, const char* ip, int port, const qvxml_se
     clearText(device->ip, sizeof device->ip, ip);
     device->port = port;
     device->active = 1;
-    if (settings != nullptr) {
-        device->settings = *settings;
-        device->settings.get_user[QVXML_AUTHENTICATE_MAX - 1] = '\0';
-        device->settings.get_password[QVXML_AUTHENTICATE_MAX - 1] = '\0';
-        device->settings.set_user[QVXML_AUTHENTICATE_MAX - 1] = '\0';
-        device->settings.set_password[QVXML_AUTHENTICATE_MAX - 1] = '\0';
-    }
+    qvxml_copy_settings(device->settings, settings);
     const int index = slot.devices.count;
     slot.devices.entries[static_cast<std::size_t>(index)] = std::move(device);
     slot.devices.count = index + 1;
@@ -244,10 +231,7 @@ extern "C" int qvxml_count_modules(int id) {
     if (!qvxml_check_id(id)) return -1;
     QvxmlSlot& slot = qvxml_slot(id);
     std::lock_guard guard(slot.lock);
-    if (slot.module.state == QVXML_STATE_FREE || slot.devices.count < 0) {
-        qvxml_record_error(id, QV_ERR_ID_NOT_FOUND);
-        return -1;
-    }
+    if (refuseNotMany(id, slot)) return -1;
     return slot.devices.count;
 }
 
@@ -255,10 +239,7 @@ extern "C" int qvxml_active_modules(int id, const int* active) {
     if (!qvxml_check_id(id)) return -1;
     QvxmlSlot& slot = qvxml_slot(id);
     std::lock_guard guard(slot.lock);
-    if (slot.module.state == QVXML_STATE_FREE || slot.devices.count < 0) {
-        qvxml_record_error(id, QV_ERR_ID_NOT_FOUND);
-        return -1;
-    }
+    if (refuseNotMany(id, slot)) return -1;
     if (active == nullptr) {
         qvxml_record_error(id, QV_ERR_POINTER_NULL);
         return -1;
@@ -272,10 +253,7 @@ extern "C" int qvxml_get_module_many(int id, int index, char* ip, int* port) {
     if (!qvxml_check_id(id)) return -1;
     QvxmlSlot& slot = qvxml_slot(id);
     std::lock_guard guard(slot.lock);
-    if (slot.module.state == QVXML_STATE_FREE || slot.devices.count < 0) {
-        qvxml_record_error(id, QV_ERR_ID_NOT_FOUND);
-        return -1;
-    }
+    if (refuseNotMany(id, slot)) return -1;
     const qvxml_device* device = qvxml_device_at(slot, index);
     if (device == nullptr) {
         qvxml_record_error(id, QV_ERR_INDEX_NOT_FOUND);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <new>
 
 #include "deviceaccess/common/QvSockets.h"
@@ -84,6 +85,21 @@ QvxmlEngine& qvxml_engine() { return gEngine; }
 std::mutex& qvxml_parse_lock() { return gParseLock; }
 QvxmlSlot& qvxml_slot(int id) { return gSlots.at(static_cast<std::size_t>(id)); }
 int qvxml_network_step_ms() { return gNetworkStepMs; }
+
+void qvxml_store_text(char (&buffer)[QVXML_TEXT_SIZE], int& bufferLength, const char* text, int length) {
+    const int size = length > 0 && length < QVXML_TEXT_SIZE ? length : 0;
+    std::memcpy(buffer, text, static_cast<std::size_t>(size));
+    buffer[size] = '\0';
+    bufferLength = size;
+}
+
+void qvxml_copy_settings(qvxml_settings& target, const qvxml_settings* source) {
+    target = source != nullptr ? *source : qvxml_settings{};
+    target.get_user[QVXML_AUTHENTICATE_MAX - 1] = '\0';
+    target.get_password[QVXML_AUTHENTICATE_MAX - 1] = '\0';
+    target.set_user[QVXML_AUTHENTICATE_MAX - 1] = '\0';
+    target.set_password[QVXML_AUTHENTICATE_MAX - 1] = '\0';
+}
 
 void qvxml_mark_pending(qvxml_module& module, QvxmlRequest kind) {
     QvxmlRequestState& request = module.requests[static_cast<std::size_t>(kind)];

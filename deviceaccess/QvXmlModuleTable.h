@@ -143,6 +143,13 @@ inline int& qvxml_flag(qvxml_module& module, QvxmlRequest kind) {
     return module.requests[static_cast<std::size_t>(kind)].done;
 }
 
+// Stores a received text (`length` bytes) NUL-terminated in a document buffer; a length of 0 or
+// less (a failed request), or one that does not fit, leaves the buffer empty.
+void qvxml_store_text(char (&buffer)[QVXML_TEXT_SIZE], int& bufferLength, const char* text, int length);
+
+// Copies a caller's settings (all zero when null) with every text cut to its field.
+void qvxml_copy_settings(qvxml_settings& target, const qvxml_settings* source);
+
 // Marks the kind pending (under the slot's lock).
 void qvxml_mark_pending(qvxml_module& module, QvxmlRequest kind);
 

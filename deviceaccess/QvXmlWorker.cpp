@@ -51,12 +51,10 @@ void publishText(int id, QvxmlRequest kind, const char* text, int length) {
     const bool received = kind == QvxmlRequest::Values || kind == QvxmlRequest::Setup;
     if (received && qvxml_flag(module, values ? QvxmlRequest::LoadValues : QvxmlRequest::LoadSetup) == QVXML_PENDING)
         return;
-    char* target = values ? module.values_text : module.setup_text;
-    int& targetLength = values ? module.values_len : module.setup_len;
-    const int size = length > 0 && length < QVXML_TEXT_SIZE ? length : 0;
-    std::memcpy(target, text, static_cast<std::size_t>(size));
-    target[size] = '\0';
-    targetLength = size;
+    if (values)
+        qvxml_store_text(module.values_text, module.values_len, text, length);
+    else
+        qvxml_store_text(module.setup_text, module.setup_len, text, length);
 }
 
 // The request that a wake-up serves next, with what the worker needs of it.
@@ -254,15 +252,25 @@ bool qvxml_worker_runs(int id) {
     return true;
 }
 
+std::unique_ptr<QvxmlWorkArea> qvxml_new_work_area() {
+    auto area = std::unique_ptr<QvxmlWorkArea>(new (std::nothrow) QvxmlWorkArea);
+    if (!area) qvxml_record_error(0, QV_ERR_MEMORY);
+    return area;
+}
+
+bool qvxml_worker_wait(int id) {
+    if (qv_sem_wait(&qvxml_slot(id).wake) != 0) {
+        qvxml_record_error(id, QV_ERR_SEMAPHORE_WAIT);
+        return false;
+    }
+    return qvxml_worker_running(id);
+}
+
 void qvxml_module_worker(void* argument) {
     const int id = static_cast<int>(reinterpret_cast<std::intptr_t>(argument));
     QvxmlSlot& slot = qvxml_slot(id);
-    const auto area = std::unique_ptr<QvxmlWorkArea>(new (std::nothrow) QvxmlWorkArea);
-    if (!area) {
-        qvxml_record_error(0, QV_ERR_MEMORY);
-        return;  // the module stays opening until it is closed
-    }
-    if (!qvxml_worker_begin(id)) return;
+    const auto area = qvxml_new_work_area();
+    if (!area || !qvxml_worker_begin(id)) return;
 
     bool testConnect;
     Job target{};
@@ -278,12 +286,7 @@ void qvxml_module_worker(void* argument) {
     }
     if (!qvxml_worker_runs(id)) return;
 
-    for (;;) {
-        if (qv_sem_wait(&slot.wake) != 0) {
-            qvxml_record_error(id, QV_ERR_SEMAPHORE_WAIT);
-            return;
-        }
-        if (!qvxml_worker_running(id)) return;
+    while (qvxml_worker_wait(id)) {
         Job job{};
         while (nextJob(id, *area, job)) {
             qvxml_reset_error(id);

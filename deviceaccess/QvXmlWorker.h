@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "deviceaccess/QvXmlEngine.h"
 #include "deviceaccess/QvXmlModuleTable.h"
@@ -54,6 +55,13 @@ bool qvxml_worker_running(int id);
 // Thread procedure of a single-device module; the argument is the module id (as a
 // pointer-sized number).
 void qvxml_module_worker(void* argument);
+
+// The buffers of a starting worker; null (error 5 in module 0's record) when memory lacks, and
+// the worker then ends with its module left opening until it is closed.
+std::unique_ptr<QvxmlWorkArea> qvxml_new_work_area();
+
+// Sleeps until the worker is woken; false when it is to end (closed, or the wait failed).
+bool qvxml_worker_wait(int id);
 
 // Common start of both workers: notes the worker's thread in the slot; false when the module
 // was closed before the worker ran. `runs` then sets the state running and wakes the waits.
