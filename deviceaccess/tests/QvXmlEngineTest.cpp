@@ -105,7 +105,6 @@ TEST(XmlEngineLifecycle, InitIsCountedAndTheLastUninitStopsTheEngine) {
 }
 
 TEST_F(XmlEngine, AModuleFetchesValuesAndSetupThroughItsWorker) {
-    CallbackRecorder recorder;
     const int id = open(recorder);
     EXPECT_EQ(qvxml_type_of(id), 0);
     char ip[QVXML_IP_SIZE];
@@ -157,7 +156,6 @@ TEST_F(XmlEngine, AModuleFetchesValuesAndSetupThroughItsWorker) {
 }
 
 TEST_F(XmlEngine, DocumentsAreWrittenToFilesThatOnlyReplaceWhenWhole) {
-    CallbackRecorder recorder;
     const int id = open(recorder);
     ASSERT_EQ(qvxml_get_setup(id), 0);
     ASSERT_EQ(qvxml_wait_finish(id, kSetup, kWait), 0);
@@ -184,7 +182,6 @@ TEST_F(XmlEngine, DocumentsAreWrittenToFilesThatOnlyReplaceWhenWhole) {
 }
 
 TEST_F(XmlEngine, NothingIsReadableBeforeARequestHasFinished) {
-    CallbackRecorder recorder;
     const int id = open(recorder);
     char* text = nullptr;
     int length = 0;
@@ -206,7 +203,6 @@ TEST_F(XmlEngine, AFailedRequestFinishesAndItsErrorStaysForTheGetters) {
     DevsimDevice nowhere = halcyr();
     nowhere.address = "127.0.0.1";
     nowhere.httpPort = 1;
-    CallbackRecorder recorder;
     const int id = open(recorder, nowhere, true);
     ASSERT_EQ(qvxml_get_values(id), 0);
     ASSERT_EQ(qvxml_wait_finish(id, kValues, kWait), 0);
@@ -223,7 +219,6 @@ TEST_F(XmlEngine, AFailedRequestFinishesAndItsErrorStaysForTheGetters) {
 }
 
 TEST_F(XmlEngine, HandedInTextsAreParsedAsIfTheDeviceHadSentThem) {
-    CallbackRecorder recorder;
     const int id = open(recorder);
     const std::string document = devsim::testing::runProgram({"curl", "-s", halcyr().url("/values.xml")}).out;
     ASSERT_NE(document.find("<?xml "), std::string::npos);
@@ -257,7 +252,6 @@ TEST_F(XmlEngine, HandedInTextsAreParsedAsIfTheDeviceHadSentThem) {
 }
 
 TEST_F(XmlEngine, CredentialsAreLimitedToTheirFields) {
-    CallbackRecorder recorder;
     const int id = open(recorder);
     const std::string longest(99, 'u'), tooLong(100, 'u');
     EXPECT_EQ(qvxml_authenticate_get(id, longest.c_str(), longest.c_str()), 0);
@@ -269,7 +263,6 @@ TEST_F(XmlEngine, CredentialsAreLimitedToTheirFields) {
 
 TEST_F(XmlEngine, APostedSetupIsAppliedByTheDevice) {
     sim().command("set 1 output 1 state=off");
-    CallbackRecorder recorder;
     const int id = open(recorder);
 
     // A caller's document, filtered and posted: the device switches and answers its setup.
@@ -296,7 +289,6 @@ TEST_F(XmlEngine, APostedSetupIsAppliedByTheDevice) {
 }
 
 TEST_F(XmlEngine, TheSnmpManagerIsReadFromTheSetupAndPosted) {
-    CallbackRecorder recorder;
     const int id = open(recorder);
     ASSERT_EQ(qvxml_get_snmp_manager(id), 0);
     ASSERT_EQ(qvxml_wait_finish(id, kManager, kWait), 0);
@@ -320,7 +312,6 @@ TEST_F(XmlEngine, TheSnmpManagerIsReadFromTheSetupAndPosted) {
 
 // The worker serves every request that is pending when it wakes, not one per wake-up.
 TEST_F(XmlEngine, EveryPendingRequestKindIsServed) {
-    CallbackRecorder recorder;
     const int id = open(recorder);
     const std::string text = devsim::testing::runProgram({"curl", "-s", halcyr().url("/setup.xml")}).out;
     const std::string post = outputSwitch(0);
@@ -405,7 +396,6 @@ TEST_F(XmlEngine, OddAnswersEndAsTheirStatusSays) {
         {"a device that never answers", {"http-silent", nullptr}, QV_ERR_XML_NOT_VALID},
         {"a text that is no document", {"http-not-xml", nullptr}, QV_ERR_XML_NOT_VALID},
     };
-    CallbackRecorder recorder;
     const int id = open(recorder);
     std::size_t seen = 0;
     for (const auto& c : cases) {
@@ -427,7 +417,6 @@ TEST_F(XmlEngine, OddAnswersEndAsTheirStatusSays) {
 
 TEST_F(XmlEngine, ACloseEndsAnExchangeWithAStalledDevice) {
     sim().command("fault 1 http-silent");
-    CallbackRecorder recorder;
     const int id = open(recorder, halcyr(), true);
     ASSERT_EQ(qvxml_get_values(id), 0);
     ASSERT_TRUE(recorder.waitFor(CallbackEvent::Connect, 1));

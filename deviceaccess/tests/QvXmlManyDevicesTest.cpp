@@ -68,7 +68,6 @@ void switchFirstOutputOn(qvxml_setup* setup) {
 }  // namespace
 
 TEST_F(ManyDevices, APassServesEveryActiveDeviceThenEnds) {
-    CallbackRecorder recorder;
     const int id = openWithDevices(recorder);
     EXPECT_EQ(qvxml_count_modules(id), 3);
     const int active[] = {1, 0, 1};
@@ -117,7 +116,6 @@ TEST_F(ManyDevices, APassServesEveryActiveDeviceThenEnds) {
 }
 
 TEST_F(ManyDevices, AnUnreachableDeviceDoesNotStopThePass) {
-    CallbackRecorder recorder;
     const int id = qvxml_open_many(&recorder);
     ASSERT_EQ(qvxml_wait_finish(id, 0, kWait), 0);
     const qvxml_callbacks callbacks = recorder.callbacks();
@@ -150,7 +148,6 @@ TEST_F(ManyDevices, AnUnreachableDeviceDoesNotStopThePass) {
 }
 
 TEST_F(ManyDevices, AddingDevicesIsChecked) {
-    CallbackRecorder recorder;
     const int id = qvxml_open_many(&recorder);
     ASSERT_GT(id, 0);
     EXPECT_EQ(qvxml_add_module(id, "127.0.0.2", 80, nullptr), 0);
@@ -174,7 +171,6 @@ TEST_F(ManyDevices, AddingDevicesIsChecked) {
 
 TEST_F(ManyDevices, ASetupIsPostedToEveryDevice) {
     // Devices 1 and 2 have outputs; device 3 takes the posts without switching anything.
-    CallbackRecorder recorder;
     const int id = openWithDevices(recorder);
     for (int number = 1; number <= 2; ++number) sim().command("set " + std::to_string(number) + " output 1 state=off");
 

@@ -152,9 +152,12 @@ inline int errorCode(int id) {
     return error.sdk_code;
 }
 
-// The engine runs for one test; network waits take short steps; every module is closed after.
+// The engine runs for one test; every module is closed after it, before the recorder that its
+// callbacks reach goes away.
 class EngineTest : public ::testing::Test {
 protected:
+    CallbackRecorder recorder;
+
     void SetUp() override { ASSERT_EQ(qvxml_init(), 0); }
     void TearDown() override {
         qvxml_count_ref2zero();
