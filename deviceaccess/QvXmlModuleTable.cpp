@@ -13,9 +13,18 @@
 namespace ventrel {
 namespace {
 
-std::array<QvxmlSlot, QVXML_ID_COUNT_MAX> gSlots;
-QvxmlEngine gEngine;
-std::mutex gParseLock;
+// The engine's state is made once and never destroyed: the library's unload code shuts the
+// engine down from a static destructor, which may run after this file's statics had gone.
+struct EngineTables {
+    std::array<QvxmlSlot, QVXML_ID_COUNT_MAX> slots;
+    QvxmlEngine engine;
+    std::mutex parseLock;
+};
+
+EngineTables& tables() {
+    static EngineTables* const instance = new EngineTables;
+    return *instance;
+}
 std::atomic<bool> gFailNextCreation{false};
 std::atomic<int> gNetworkStepMs{QV_SELECT_STEP_MS};
 
@@ -28,7 +37,7 @@ bool create(std::unique_ptr<Record>& slot) {
 }
 
 bool isFree(int id) {
-    QvxmlSlot& slot = gSlots[static_cast<std::size_t>(id)];
+    QvxmlSlot& slot = tables().slots[static_cast<std::size_t>(id)];
     std::lock_guard guard(slot.lock);
     return slot.module.state == QVXML_STATE_FREE;
 }
@@ -81,9 +90,9 @@ void setNetworkStepMs(int milliseconds) { gNetworkStepMs = milliseconds > 0 ? mi
 
 // ---- the table -----------------------------------------------------------------------------
 
-QvxmlEngine& qvxml_engine() { return gEngine; }
-std::mutex& qvxml_parse_lock() { return gParseLock; }
-QvxmlSlot& qvxml_slot(int id) { return gSlots.at(static_cast<std::size_t>(id)); }
+QvxmlEngine& qvxml_engine() { return tables().engine; }
+std::mutex& qvxml_parse_lock() { return tables().parseLock; }
+QvxmlSlot& qvxml_slot(int id) { return tables().slots.at(static_cast<std::size_t>(id)); }
 int qvxml_network_step_ms() { return gNetworkStepMs; }
 
 void qvxml_store_text(char (&buffer)[QVXML_TEXT_SIZE], int& bufferLength, const char* text, int length) {

@@ -13,10 +13,11 @@ namespace {
 
 constexpr std::uint64_t kTickMs = 1000;
 
-// The watcher sleeps here; qvxml_stop_watcher wakes it.
+// The watcher sleeps here; qvxml_stop_watcher wakes it. Never destroyed, like the module table,
+// so the library's unload code can still stop the watcher.
 std::shared_ptr<platform::WaitPoint>& sleepPoint() {
-    static std::shared_ptr<platform::WaitPoint> point = platform::WaitPoint::create();
-    return point;
+    static auto* const point = new std::shared_ptr<platform::WaitPoint>(platform::WaitPoint::create());
+    return *point;
 }
 
 void watcher(void*) {

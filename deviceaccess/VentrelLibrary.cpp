@@ -2,6 +2,7 @@
 // (loading the library makes "Ventrel.SnmpTraps" creatable by name), the four server entry
 // points, and the orderly end of its function families when the library unloads.
 #include "deviceaccess/QvSnmp.h"
+#include "deviceaccess/QvXmlEngine.h"
 #include "deviceaccess/SnmpTrapReceiver.h"
 #include "deviceaccess/SnmpTraps.h"
 #include "deviceaccess/common/QvThreads.h"
@@ -25,6 +26,9 @@ platform::ComModule& module() {
 struct LibraryLifetime {
     LibraryLifetime() { module(); }
     ~LibraryLifetime() {
+        // The XML engine: its modules closed, their workers and the watcher joined.
+        qvxml_count_ref2zero();
+        qvxml_uninit();
         // The trap receiver; also a receiver that a caller started without qvsnmp_init.
         qvsnmp_count_ref2zero();
         qvsnmp_uninit();

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <filesystem>
 #include <span>
 #include <thread>
 
@@ -178,6 +179,36 @@ TEST_F(VentrelLibrary, UnloadingEndsTheReceiverThatItsCallersStillHold) {
     }
     ASSERT_FALSE(OpenedLibrary::loaded()) << "the library was unloaded";
     EXPECT_TRUE(udpPortIsFree(port)) << "its receiver closed the port before the code went";
+}
+
+// The threads of this process (its tasks).
+std::size_t threadCount() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
+
+TEST_F(VentrelLibrary, UnloadingClosesTheXmlModulesItsCallersLeftOpen) {
+    if (OpenedLibrary::loaded()) GTEST_SKIP() << "an earlier test of this process holds the library";
+    const std::size_t threadsBefore = threadCount();
+    {
+        OpenedLibrary library;
+        ASSERT_TRUE(library) << ::dlerror();
+        const auto init = library.get<int (*)()>("qvxml_init");
+        const auto open = library.get<int (*)(const char*, int, const void*, void*)>("qvxml_open");
+        const auto waitFinish = library.get<int (*)(int, int, int)>("qvxml_wait_finish");
+        ASSERT_TRUE(init && open && waitFinish);
+        ASSERT_EQ(init(), 0);
+        EXPECT_EQ(init(), -1);  // a second holder that never lets go
+        for (int n = 0; n < 3; ++n) {
+            const int id = open("127.0.0.2", 80, nullptr, nullptr);
+            ASSERT_GT(id, 0);
+            ASSERT_EQ(waitFinish(id, 0, 5), 0);  // its worker runs
+        }
+        EXPECT_EQ(threadCount(), threadsBefore + 4);  // the watcher and three workers
+    }
+    ASSERT_FALSE(OpenedLibrary::loaded()) << "the library was unloaded";
+    EXPECT_EQ(threadCount(), threadsBefore) << "every thread of the engine ended before its code went";
 }
 
 TEST_F(VentrelLibrary, LoadingAndUnloadingWithoutUseDoesNothing) {
