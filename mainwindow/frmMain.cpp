@@ -18,6 +18,7 @@
 #include "devicecontrol/HwDevice.h"
 #include "httpclient/BQsockInterface.h"
 #include "mainwindow/DeviceControlLookup.h"
+#include "mainwindow/GraphFeed.h"
 #include "mainwindow/GraphInterval.h"
 #include "mainwindow/PanelLayout.h"
 #include "mainwindow/StartupSettings.h"
@@ -59,10 +60,12 @@ void moverPara(forms::Control& control, const Retangulo& r) {
 frmMain::frmMain()
     : Form("frmMain"),
       cmdDropDown(*this, "cmdDropDown", std::string(plexor::kPlexelProgId)),
-      iDevice(imgImagemFundo, "iDevice", std::string(dravik::kHwDeviceProgId)) {
+      iDevice(imgImagemFundo, "iDevice", std::string(dravik::kHwDeviceProgId)),
+      GraphCtl(picLateral, "GraphCtl", std::string(platform::kGraphCtlProgId),
+               forms::HostedControl::Factory([] { return platform::unknownOf(platform::makeObject<platform::GraphCtl>()); })) {
     forms::registerDesign("frmMain", designs::frmMain);
     ligarCanvas();
-    ligarComutacao();
+    ligarGraficos();
     cmdDropDown.on(plexor::Click, [this](auto) { cmdDropDown_Click(); });
     TimerFormLoad.onTimer = [this] { TimerFormLoad_Timer(); };
     TimerSNMP.onTimer = [this] { TimerSNMP_Timer(); };
@@ -148,6 +151,7 @@ void frmMain::criarControloSnmp() {
     services.CarregarComponente_Tarvos = [this](std::int16_t c, std::int16_t p, const std::string& mac) {
         CarregarComponente_Tarvos(c, p, mac);
     };
+    services.ActualizarGraficoComDados = ActualizarGraficoComDados;
     services.RedrawGraficos = [this] { RedrawGraficos(); };
     services.IndiceDoControlo = [this](const std::string& mac) { return IndiceDoControlo(iDevice, mac); };
     services.AdicionarGraficoDaLista = [this](std::int32_t posicao, std::int32_t tipo, std::int32_t unidade,

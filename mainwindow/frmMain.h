@@ -18,8 +18,13 @@
 // in frmMainStoredLists.cpp, outputs switched in frmMainOutputSwitching.cpp, and the devices
 // polled by frmMainPollScheduler.cpp.
 //
+// The graph panel (frmMainGraphs.cpp) stacks one graph control per shown graph in picLateral,
+// offers "Show Graph" and "Remove Graph" on a right click of an item, and redraws the graphs
+// from Graficos; the feed and the list's upkeep are GraphFeed.h's, samples and plots
+// GraphSamples.h's.
+//
 // The layout's arithmetic is PanelLayout.h's and the settings' checks StartupSettings.h's. The
-// procedures that other parts of the window build (command bars, graph controls) are called
+// procedures that other parts of the window build (the command bars) are called
 // through the members in frmMainSeams.cpp, which do nothing until those parts exist.
 // User-interface thread.
 #pragma once
@@ -30,6 +35,7 @@
 #include <string>
 
 #include "platform/com/ConnectionPoint.h"
+#include "platform/controls/GraphCtl.h"
 #include "platform/controls/SkinFramework.h"
 #include "platform/controls/SnmpC.h"
 #include "platform/forms/ControlArray.h"
@@ -79,6 +85,42 @@ public:
     platform::Ref<platform::SnmpC> SnmpC;
     platform::Ref<platform::SkinFramework> SkinFramework;
     platform::Ref<platform::IDispatch> gobjBQsock;  // the HTTP client ("Nerith.BQsock")
+
+    // --- The graph panel (frmMainGraphs.cpp) -------------------------------------------------
+    // Graph i is drawn by GraphCtl(i); element 0 is the design's hidden template.
+    platform::forms::ControlArray<platform::forms::HostedControl> GraphCtl;
+    platform::forms::Menu mnuGraph{*this, "mnuGraph"};                  // hidden, only a context menu
+    platform::forms::Menu mnuAddRemGrafico{mnuGraph, "mnuAddRemGrafico"};  // Tag "1" add, "0" remove
+    // The item the graph menu was opened on: its device's position in gDevices, its position in
+    // the device's Sensores, Entradas or Saidas, its kind (0 sensor, 1 input, 2 output) and the
+    // unit the device control shows for it.
+    std::int32_t glngGraficoDispositivo = 0;
+    std::int32_t glngGraficoPosicao = 0;
+    std::int32_t glngGraficoTipo = 0;
+    std::int32_t glngGraficoUnidade = 0;
+
+    // The height of one graph in twips (always 1900).
+    static double CalcularAlturaDeCadaGrafico(std::int32_t alturaPainel, std::int32_t graficos);
+    // Whether one more graph fits in a panel of this height: the top of the last graph control
+    // plus 3570 twips is at most the height plus 400. The controls are counted, not `graficos`.
+    bool VerificarSePodeAdicionarNovoGrafico(std::int32_t alturaPainel, std::int32_t graficos);
+    // The fit test for the panel as it is now (False on failure).
+    bool VerificarSePodeAdicionarDispositivo();
+    // Whether a device control with this index is loaded.
+    bool VerificarSeDispositivoExiste(std::int16_t indice);
+    // Adds a graph for an item of the device at position `dispositivo` of gDevices, with its first
+    // sample, then redraws; nothing is added when the panel is full.
+    void AdicionarGrafico(std::int32_t dispositivo, std::int32_t posicao, std::int32_t tipo, std::int32_t unidade);
+    // Adds a stored graph (no sample, no redraw) when it fits.
+    void AdicionarGraficoDaLista(std::int32_t dispositivo, std::int32_t tipo, std::int32_t unidade,
+                                 const std::string& id, const std::string& nome);
+    // Removes the graph of an item, closes the gap and brings the canvas in line.
+    void RemoverGrafico(std::int32_t dispositivo, std::int32_t posicao, std::int32_t tipo, std::int32_t unidade);
+    // Drops the freed graphs, unloads the graph controls above the new count and redraws.
+    void ReordenarGraficos();
+    // Redraws every graph, or graph `indice`, from Graficos.
+    void RedrawGraficos();
+    void ActualizarGrafico(std::int16_t indice);
 
     // --- Window state -----------------------------------------------------------------------
     // Left edge of the splitter in twips: the canvas is this wide and the graph panel starts here.
@@ -152,19 +194,23 @@ private:
     void iDevice_MouseUpMove(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X, float Y);
     void mnuOpenIE_Func_Click();
 
+    // The graph panel's handlers (frmMainGraphs.cpp).
+    void ligarGraficos();
+    void iDevice_ClickItem(std::int16_t Index, std::int32_t tipo, std::int16_t IndexS, std::int16_t Button, bool Locked);
+    void mnuAddRemGrafico_Click();
+    void disporGrafico(std::int16_t indice, double altura);
+    // Graficos back to its spare element, every graph control but the template unloaded.
+    void esvaziarGraficos();
+    // Every graph control as wide as the panel.
+    void ajustarLarguraGraficos(float width);
+
     // --- Seams: procedures of parts not built yet (frmMainSeams.cpp) --------------------------
     void createImages();
     void createButtons();
     void createCommandBars();
     void terminarBarrasDeComandos();
-    void esvaziarGraficos();
-    void ajustarLarguraGraficos(float width);
-    void AdicionarGraficoDaLista(std::int32_t posicao, std::int32_t tipo, std::int32_t unidade, const std::string& id,
-                                 const std::string& nome);
-    void RedrawGraficos();
 
     // --- Output switching (frmMainOutputSwitching.cpp) ----------------------------------------
-    void ligarComutacao();
     void BQsock_ErrorR(std::span<platform::Variant> args);
     void BQsock_Downloaded(std::span<platform::Variant> args);
     void BQsock_PostResponse(std::span<platform::Variant> args);

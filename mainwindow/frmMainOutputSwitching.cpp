@@ -1,5 +1,6 @@
 // The main window's output switching: a left click on an unlocked output of a device control
-// posts the switch (EnviarPostAlteracaoEstadoSensor), and the HTTP client's answers come back
+// (taken with the other item clicks in frmMainGraphs.cpp) posts the switch
+// (EnviarPostAlteracaoEstadoSensor), and the HTTP client's answers come back
 // here (BQsock_PostResponse, BQsock_ErrorR, BQsock_Downloaded). What is posted and how an
 // answer updates the device list is OutputSwitching.h's.
 #include <span>
@@ -16,21 +17,7 @@ namespace {
 namespace dispid = dravik::dispid;
 using platform::Variant;
 
-constexpr std::int16_t kBotaoEsquerdo = 1;
-
 }  // namespace
-
-void frmMain::ligarComutacao() {
-    // ClickOutputs(IndexS, Button, Shift, Locked, X, Y): the left button on an unlocked output
-    // switches it.
-    iDevice.on(static_cast<DISPID>(dravik::HwDeviceEvent::ClickOutputs), [this](std::int16_t Index, std::span<Variant> args) {
-        try {
-            if (args.size() >= 4 && args[1].toInteger() == kBotaoEsquerdo && !args[3].toBool())
-                EnviarPostAlteracaoEstadoSensor(Index, args[0].toInteger());
-        } catch (...) {
-        }
-    });
-}
 
 void frmMain::EnviarPostAlteracaoEstadoSensor(std::int16_t indiceControlo, std::int16_t posicaoSaida) {
     try {

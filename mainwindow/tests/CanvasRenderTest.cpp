@@ -19,8 +19,8 @@
 #include "core/SnmpWalk.h"
 #include "core/tests/SnmpWalkSupport.h"
 #include "mainwindow/tests/CanvasTestSupport.h"
+#include "mainwindow/tests/RenderCompare.h"
 #include "platform/display/TestDriver.h"
-#include "platform/gdi/tests/GdiTestSupport.h"
 #include "platform/net/LoopbackGuard.h"
 #include "tools/devsim/testing/DevsimProcess.h"
 
@@ -29,6 +29,7 @@ namespace {
 
 namespace driver = platform::display;
 using testing::CanvasTest;
+using testing::picturesDiffer;
 
 // One device per family, with readings, alarms, a pulse sensor and a locked output.
 constexpr const char* kDevices = R"json({ "devices": [
@@ -62,49 +63,6 @@ struct Placed {
     std::int32_t left;
 };
 constexpr Placed kPlaces[] = {{"Server room", 300, 0}, {"Cold store", 300, 7200}, {"Greenhouse", 5100, 3600}};
-
-// A glyph's ink: dark enough on the light captions and canvas.
-bool ink(const driver::WindowPicture& picture, int x, int y) {
-    const std::uint32_t p = picture.pixels[static_cast<std::size_t>(y * picture.width + x)];
-    return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 160;
-}
-
-// How `actual` differs from `reference` where fonts cannot explain it. Pixels within 2 of ink
-// in either picture belong to texts: there, each 24 x 24 tile must hold as much ink within a
-// third. Everywhere else the pixels must match. Gives one line per fault.
-std::vector<std::string> picturesDiffer(const driver::WindowPicture& actual,
-                                        const driver::WindowPicture& reference) {
-    const int w = actual.width, h = actual.height;
-    std::vector<bool> text(static_cast<std::size_t>(w * h), false);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (ink(actual, x, y) || ink(reference, x, y))
-                for (int v = std::max(0, y - 2); v <= std::min(h - 1, y + 2); ++v)
-                    for (int u = std::max(0, x - 2); u <= std::min(w - 1, x + 2); ++u)
-                        text[static_cast<std::size_t>(v * w + u)] = true;
-    std::vector<std::string> faults;
-    int differing = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (!text[static_cast<std::size_t>(y * w + x)] &&
-                gditest::channelDistance(actual.at(x, y), reference.at(x, y)) > 8)
-                ++differing;
-    if (differing > 0) faults.push_back(std::to_string(differing) + " pixels differ outside the texts");
-    constexpr int kTile = 24;
-    for (int ty = 0; ty < h; ty += kTile)
-        for (int tx = 0; tx < w; tx += kTile) {
-            int got = 0, want = 0;
-            for (int y = ty; y < std::min(h, ty + kTile); ++y)
-                for (int x = tx; x < std::min(w, tx + kTile); ++x) {
-                    got += ink(actual, x, y);
-                    want += ink(reference, x, y);
-                }
-            if (std::abs(got - want) > std::max(6, want / 3))
-                faults.push_back("ink at " + std::to_string(tx) + "," + std::to_string(ty) + ": " +
-                                 std::to_string(got) + ", reference " + std::to_string(want));
-        }
-    return faults;
-}
 
 class CanvasRenderTest : public CanvasTest {
 protected:

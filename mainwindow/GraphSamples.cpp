@@ -1,0 +1,221 @@
+// Graph samples and plotting (see GraphSamples.h).
+#include "mainwindow/GraphSamples.h"
+
+#include <cmath>
+
+#include "platform/controls/GraphCtl.h"
+#include "platform/runtime/Conversions.h"
+#include "platform/runtime/Format.h"
+#include "platform/runtime/Locale.h"
+
+namespace lantrix {
+namespace {
+
+namespace graphid = platform::graphid;
+using platform::Variant;
+
+constexpr double kLimiteSuperior = 999.9;
+constexpr double kLimiteInferior = -999.9;
+
+// Graph control colours (blue, green, red bytes from high to low) and the dotted style.
+constexpr std::int32_t kVermelho = 255;
+constexpr std::int32_t kPreto = 0;
+constexpr std::int32_t kAzul = 16711680;
+constexpr std::int32_t kTracejado = 2;
+
+// Settings of the value labels: sensor graphs show them in two divisions, input and output graphs
+// in four divisions and without labels.
+constexpr std::int16_t kDivisoesSensor = 2;
+constexpr std::int16_t kDivisoesIO = 4;
+constexpr const char* kFormatoValores = "%.1f";
+constexpr const char* kSemValores = "   ";
+
+tGrafico* graficoEm(std::int16_t indice) {
+    if (indice < 1 || static_cast<std::size_t>(indice) > Graficos.upperBound()) return nullptr;
+    return &Graficos[static_cast<std::size_t>(indice)];
+}
+
+// The window moves to end now; the samples that left it go, but the newest one before it stays
+// (once), and the slot where the new sample goes is returned.
+tAmostraGrafico& janelaNova(tGrafico& g, platform::OleDate janela, bool sensor) {
+    const platform::OleDate agora = platform::Now();
+    g.DataInicio = agora - janela;
+    g.DataFim = agora;
+
+    auto copiar = [sensor](const tAmostraGrafico& de, tAmostraGrafico& para) {
+        para.Valor = de.Valor;
+        para.Momento = de.Momento;
+        para.Max = de.Max;
+        if (sensor) para.Min = de.Min;
+    };
+    OneBasedList<tAmostraGrafico>& a = g.Amostras;
+    const std::size_t n = a.upperBound();
+    std::size_t j = 1;
+    bool dentro = false;
+    for (std::size_t i = 1; i <= n; ++i) {
+        if (a[i].Momento < g.DataInicio) continue;
+        if (!dentro && i >= 2) copiar(a[i - 1], a[j++]);
+        if (i != j) copiar(a[i], a[j]);
+        ++j;
+        dentro = true;
+    }
+    if (!dentro && n >= 1) {
+        // Nothing inside the window: the newest old sample alone stays.
+        if (n != 1) copiar(a[n], a[1]);
+        j = 2;
+    }
+    a.resize(j);
+    return a[j];
+}
+
+void tomarNomes(tGrafico& g, const std::string& item, const std::string& dispositivo) {
+    if (g.SensorDesc != item) g.SensorDesc = item;
+    if (g.NomeDispositivo != dispositivo) g.NomeDispositivo = dispositivo;
+}
+
+// A bound brought to one decimal: written with "##0.0" and read back.
+double umaDecimal(double value) {
+    return platform::Val(platform::Format(value, "##0.0", platform::Locale::invariant()));
+}
+
+void escreverLegenda(platform::IDispatch& controlo, const std::string& legenda) {
+    if (platform::getProperty(controlo, graphid::Caption).toString() != legenda)
+        platform::letProperty(controlo, graphid::Caption, Variant(legenda));
+}
+
+void novaSerie(platform::IDispatch& controlo, std::int32_t cor, bool tracejada) {
+    platform::letProperty(controlo, graphid::SeriesColor, Variant(cor));
+    if (tracejada) platform::letProperty(controlo, graphid::SeriesStyle, Variant(kTracejado));
+    else platform::letProperty(controlo, graphid::SeriesWidth, Variant(std::int16_t{1}));
+}
+
+void ponto(platform::IDispatch& controlo, double x, double y, std::int16_t serie) {
+    platform::callMethod(controlo, graphid::AddPoint, {Variant(x), Variant(y), Variant(serie)});
+}
+
+void plotarSensor(const tGrafico& g, platform::IDispatch& controlo) {
+    platform::callMethod(controlo, graphid::ResetPlot);
+    novaSerie(controlo, kVermelho, true);  // series 0: the upper limit
+    platform::callMethod(controlo, graphid::AddSeries);
+    novaSerie(controlo, kPreto, false);  // series 1: the readings
+    platform::callMethod(controlo, graphid::AddSeries);
+    novaSerie(controlo, kAzul, true);  // series 2: the lower limit
+    for (const tAmostraGrafico& s : g.Amostras) {
+        ponto(controlo, s.Momento, s.Max, 0);
+        ponto(controlo, s.Momento, s.Valor, 1);
+        ponto(controlo, s.Momento, s.Min, 2);
+    }
+    escreverLegenda(controlo, LegendaGrafico(g));
+    platform::callMethod(controlo, graphid::SetAxisRanges,
+                         {Variant(g.DataInicio), Variant(g.DataFim), Variant(umaDecimal(g.EscalaMin)),
+                          Variant(umaDecimal(g.EscalaMax))});
+    // A control that showed an input or output graph before (after a reordering) gets the value
+    // labels of a sensor graph back.
+    platform::letProperty(controlo, graphid::YTicks, Variant(kDivisoesSensor));
+    platform::letProperty(controlo, graphid::YLabelFormat, Variant(std::string(kFormatoValores)));
+}
+
+double nivel(double codigo) { return codigo == 1 ? 1.0 : codigo == 2 ? -1.0 : 0.0; }
+
+void plotarIO(const tGrafico& g, platform::IDispatch& controlo, platform::OleDate intervalo) {
+    platform::callMethod(controlo, graphid::ResetPlot);
+    novaSerie(controlo, kPreto, false);  // series 0: the state
+    platform::callMethod(controlo, graphid::AddSeries);
+    novaSerie(controlo, kAzul, true);  // series 1: the zero line
+    const OneBasedList<tAmostraGrafico>& a = g.Amostras;
+    for (std::size_t k = 1; k <= a.upperBound(); ++k) {
+        ponto(controlo, a[k].Momento, 0.0, 1);
+        const double y = nivel(a[k].Valor);
+        if (k >= 2) {
+            const bool mudou = y == 0.0 ? a[k - 1].Valor != 0 : a[k - 1].Valor != a[k].Valor;
+            // A change of state: an upright step at the previous sample's time.
+            if (mudou) ponto(controlo, a[k - 1].Momento, y, 0);
+        }
+        ponto(controlo, a[k].Momento, y, 0);
+    }
+    escreverLegenda(controlo, LegendaGrafico(g));
+    platform::callMethod(controlo, graphid::SetAxisRanges,
+                         {Variant(g.DataInicio), Variant(g.DataFim + intervalo / 40), Variant(-1.5), Variant(1.5)});
+    platform::letProperty(controlo, graphid::YTicks, Variant(kDivisoesIO));
+    platform::letProperty(controlo, graphid::YLabelFormat, Variant(std::string(kSemValores)));
+}
+
+}  // namespace
+
+void AdicionarValorAoGrafico(std::int16_t indice, const std::string& item, const std::string& dispositivo,
+                             double valor, double max, double min, platform::OleDate momento,
+                             platform::OleDate janela) {
+    try {
+        tGrafico* g = graficoEm(indice);
+        if (g == nullptr) return;
+        tAmostraGrafico& nova = janelaNova(*g, janela, true);
+        nova.Valor = valor;
+        nova.Momento = momento;
+        nova.Max = max;
+        nova.Min = min;
+        tomarNomes(*g, item, dispositivo);
+        CalcularEscala(*g);
+    } catch (...) {
+        // Silently: what was changed stays.
+    }
+}
+
+void AdicionarValorAoGraficoIO(std::int16_t indice, const std::string& item, const std::string& dispositivo,
+                               std::int32_t estado, std::int32_t segundo, platform::OleDate momento,
+                               platform::OleDate janela) {
+    try {
+        tGrafico* g = graficoEm(indice);
+        if (g == nullptr) return;
+        tAmostraGrafico& nova = janelaNova(*g, janela, false);
+        nova.Valor = estado;
+        nova.Momento = momento;
+        nova.Max = segundo;
+        tomarNomes(*g, item, dispositivo);
+    } catch (...) {
+    }
+}
+
+void CalcularEscala(tGrafico& g) {
+    const OneBasedList<tAmostraGrafico>& a = g.Amostras;
+    if (a.holdsNothing()) return;
+    g.EscalaMax = a[1].Max;
+    g.EscalaMin = a[1].Min;
+    for (const tAmostraGrafico& s : a) {
+        if (s.Max > g.EscalaMax) g.EscalaMax = s.Max;
+        if (s.Min < g.EscalaMin) g.EscalaMin = s.Min;
+        if (s.Valor > g.EscalaMax) g.EscalaMax = s.Valor;
+        if (s.Valor < g.EscalaMin) g.EscalaMin = s.Valor;
+    }
+    if (std::fabs(g.EscalaMin) < std::fabs(g.EscalaMax)) {
+        if (g.EscalaMax != kLimiteSuperior) g.EscalaMax += std::fabs(g.EscalaMax) / 4;
+        if (g.EscalaMin != kLimiteInferior) g.EscalaMin -= std::fabs(g.EscalaMax) / 4;
+    } else {
+        if (g.EscalaMax != kLimiteSuperior) g.EscalaMax += std::fabs(g.EscalaMin) / 4;
+        if (g.EscalaMin != kLimiteInferior) g.EscalaMin -= std::fabs(g.EscalaMin) / 4;
+    }
+}
+
+std::string TextoUnidade(const std::string& unit) {
+    if (unit == "0") return "(\u00BAC)";
+    if (unit == "1") return "(\u00BAF)";
+    if (unit == "2") return "(\u00BAK)";
+    if (unit == "3") return "(%Rh)";
+    if (unit == "4") return "(V)";
+    if (unit == "5") return "(mA)";
+    if (unit == "9") return "(DP C)";
+    if (unit == "11") return "(kPa)";
+    return {};
+}
+
+std::string LegendaGrafico(const tGrafico& g) {
+    std::string legenda = g.SensorDesc + " - \"" + g.NomeDispositivo + "\"";
+    if (!g.GraficoIO) legenda += " " + TextoUnidade(g.Unit);
+    return legenda;
+}
+
+void PlotarGrafico(const tGrafico& grafico, platform::IDispatch& controlo, platform::OleDate intervalo) {
+    if (grafico.GraficoIO) plotarIO(grafico, controlo, intervalo);
+    else plotarSensor(grafico, controlo);
+}
+
+}  // namespace lantrix

@@ -1,0 +1,388 @@
+// The graph list without a window: samples and their time window, the value axis, plotting into a
+// graph control, the feed, and the list's upkeep (freeing and compaction).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/DeviceModel.h"
+#include "core/GraphList.h"
+#include "mainwindow/GraphFeed.h"
+#include "mainwindow/GraphInterval.h"
+#include "mainwindow/GraphSamples.h"
+#include "platform/base/Clock.h"
+#include "platform/controls/GraphCtl.h"
+#include "platform/runtime/OleDate.h"
+#include "platform/runtime/VbError.h"
+
+namespace lantrix {
+namespace {
+
+using platform::OleDate;
+
+constexpr OleDate kSecond = 1.0 / 86400;
+
+class GraphList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Graficos.clear();
+        gdatIntervaloGrafico = 30 * kSecond;
+    }
+    void TearDown() override {
+        Graficos.clear();
+        gDevices.clear();
+    }
+
+    // Appends a graph record and gives its index.
+    static std::int16_t graph(const std::string& mac, const std::string& id, std::int32_t type,
+                              const std::string& name = "G", const std::string& unit = "0") {
+        tGrafico& g = Graficos.grow();
+        g.Indice = static_cast<std::int16_t>(Graficos.upperBound());
+        g.DevMac = mac;
+        g.SensorID = id;
+        g.SensorDesc = name;
+        g.NomeDispositivo = "Dev";
+        g.Type = type;
+        g.Unit = type == kGraficoSensor ? unit : "";
+        g.GraficoIO = type != kGraficoSensor;
+        return g.Indice;
+    }
+    void advance(int seconds) { clock.advance(std::chrono::seconds(seconds)); }
+    // The sample times of graph i, in seconds before now.
+    std::vector<long> ages(std::int16_t i) {
+        std::vector<long> out;
+        for (const tAmostraGrafico& s : Graficos[static_cast<std::size_t>(i)].Amostras)
+            out.push_back(std::lround((platform::Now() - s.Momento) / kSecond));
+        return out;
+    }
+    void sensor(std::int16_t i, double value, double max = 30, double min = 10) {
+        AdicionarValorAoGrafico(i, "Temp", "Dev", value, max, min, platform::Now(), gdatIntervaloGrafico);
+    }
+
+    platform::VirtualClock clock;
+};
+
+// ---- Samples and their window ---------------------------------------------------------------------
+
+TEST_F(GraphList, TheFirstSampleRaisesTheUpperBoundFromZeroToOne) {
+    const std::int16_t i = graph("M", "1", kGraficoSensor);
+    EXPECT_EQ(Graficos[1].Amostras.upperBound(), 0u);
+    sensor(i, 20);
+    EXPECT_EQ(Graficos[1].Amostras.upperBound(), 1u);
+    EXPECT_NEAR(Graficos[1].DataFim - Graficos[1].DataInicio, 30 * kSecond, 1e-9);
+}
+
+TEST_F(GraphList, ReadingsEveryFiveSecondsKeepTheWindowAndOneSampleBeforeIt) {
+    const std::int16_t i = graph("M", "1", kGraficoSensor);
+    for (int k = 0; k < 20; ++k) {
+        sensor(i, k);
+        advance(5);
+    }
+    // Now 5 s after the last append at 95 s: that append's window began at 65 s.
+    EXPECT_EQ(ages(i), (std::vector<long>{40, 35, 30, 25, 20, 15, 10, 5}))
+        << "60 s (the one before the window), 65 s on the window's start, up to 95 s";
+}
+
+TEST_F(GraphList, AfterAPauseLongerThanTheWindowOnlyTheNewestOldSampleStays) {
+    const std::int16_t i = graph("M", "1", kGraficoSensor);
+    for (int k = 0; k < 4; ++k) {
+        sensor(i, k);
+        advance(5);
+    }
+    advance(100);
+    sensor(i, 9);
+    EXPECT_EQ(ages(i), (std::vector<long>{105, 0})) << "the buffer never keeps samples long gone";
+    advance(5);
+    sensor(i, 10);
+    EXPECT_EQ(ages(i), (std::vector<long>{110, 5, 0}));
+}
+
+TEST_F(GraphList, ASampleOnTheWindowsStartCountsAsInside) {
+    const std::int16_t i = graph("M", "1", kGraficoSensor);
+    sensor(i, 1);
+    advance(10);
+    sensor(i, 2);
+    advance(20);  // the first sample is now exactly 30 s old
+    sensor(i, 3);
+    EXPECT_EQ(ages(i), (std::vector<long>{30, 20, 0}));
+}
+
+TEST_F(GraphList, TheSamplesTakeTheNamesThatComeWithThem) {
+    const std::int16_t i = graph("M", "1", kGraficoEntrada);
+    AdicionarValorAoGraficoIO(i, "Door", "Server room", 1, 0, platform::Now(), gdatIntervaloGrafico);
+    EXPECT_EQ(Graficos[1].SensorDesc, "Door");
+    EXPECT_EQ(Graficos[1].NomeDispositivo, "Server room");
+    EXPECT_EQ(Graficos[1].Amostras[1].Valor, 1);
+    // An index outside the list changes nothing.
+    AdicionarValorAoGraficoIO(2, "X", "Y", 1, 0, platform::Now(), gdatIntervaloGrafico);
+    AdicionarValorAoGrafico(0, "X", "Y", 1, 1, 1, platform::Now(), gdatIntervaloGrafico);
+    EXPECT_EQ(Graficos.upperBound(), 1u);
+    EXPECT_TRUE(Graficos[0].Amostras.holdsNothing());
+}
+
+TEST_F(GraphList, TheValueAxisFollowsTheSamples) {
+    const struct {
+        const char* name;
+        double max, min, value;
+        double escalaMax, escalaMin;
+        double shownMax, shownMin;
+    } cases[] = {
+        {"limits 30 and 10, value 20", 30, 10, 20, 37.5, 0.625, 37.5, 0.6},
+        {"limits 0 and -20, value -5", 0, -20, -5, 5, -25, 5, -25},
+        {"no limits", 999.9, -999.9, 50, 999.9, -999.9, 999.9, -999.9},
+        {"all zero: an empty range", 0, 0, 0, 0, 0, 0, 0},
+        {"a value above the upper limit", 30, 10, 40, 50, -2.5, 50, -2.5},
+    };
+    for (const auto& c : cases) {
+        Graficos.clear();
+        const std::int16_t i = graph("M", "1", kGraficoSensor);
+        sensor(i, c.value, c.max, c.min);
+        EXPECT_DOUBLE_EQ(Graficos[1].EscalaMax, c.escalaMax) << c.name;
+        EXPECT_DOUBLE_EQ(Graficos[1].EscalaMin, c.escalaMin) << c.name;
+        const auto control = platform::makeObject<platform::GraphCtl>();
+        PlotarGrafico(Graficos[1], *control, gdatIntervaloGrafico);
+        EXPECT_DOUBLE_EQ(control->axisRanges().yMax, c.shownMax) << c.name;
+        EXPECT_DOUBLE_EQ(control->axisRanges().yMin, c.shownMin) << c.name;
+    }
+}
+
+// ---- Plotting --------------------------------------------------------------------------------------
+
+std::vector<std::pair<long, double>> points(const platform::GraphCtl::Series& s, OleDate t0) {
+    std::vector<std::pair<long, double>> out;
+    for (const auto& p : s.points) out.emplace_back(std::lround((p.x - t0) / kSecond), p.y);
+    return out;
+}
+
+TEST_F(GraphList, InputStatesArePlottedAsStepsAtThePreviousSample) {
+    const std::int16_t i = graph("M", "1", kGraficoEntrada, "Door");
+    const OleDate t0 = platform::Now();
+    for (const std::int32_t code : {2, 2, 1, 0}) {
+        AdicionarValorAoGraficoIO(i, "Door", "Dev", code, 0, platform::Now(), gdatIntervaloGrafico);
+        advance(1);
+    }
+    const auto control = platform::makeObject<platform::GraphCtl>();
+    PlotarGrafico(Graficos[1], *control, gdatIntervaloGrafico);
+    ASSERT_EQ(control->series().size(), 2u);
+    using P = std::vector<std::pair<long, double>>;
+    EXPECT_EQ(points(control->series()[0], t0), (P{{0, -1}, {1, -1}, {1, 1}, {2, 1}, {2, 0}, {3, 0}}));
+    EXPECT_EQ(points(control->series()[1], t0), (P{{0, 0}, {1, 0}, {2, 0}, {3, 0}}));
+    EXPECT_EQ(control->series()[0].color, 0u);
+    EXPECT_EQ(control->series()[1].color, 0xFF0000u);
+    EXPECT_EQ(control->series()[1].style, 2);
+    EXPECT_EQ(control->Caption(), "Door - \"Dev\"");
+    EXPECT_DOUBLE_EQ(control->axisRanges().yMin, -1.5);
+    EXPECT_DOUBLE_EQ(control->axisRanges().yMax, 1.5);
+    EXPECT_NEAR(control->axisRanges().xMax - Graficos[1].DataFim, gdatIntervaloGrafico / 40, 1e-9 * kSecond * 1000);
+    EXPECT_EQ(control->YTicks(), 4);
+    EXPECT_EQ(control->YLabelFormat(), "   ");
+}
+
+TEST_F(GraphList, SensorsArePlottedWithTheirLimitsAndUnit) {
+    const std::int16_t i = graph("M", "1", kGraficoSensor, "Temp", "0");
+    sensor(i, 20, 30, 10);
+    advance(5);
+    sensor(i, 21, 31, 11);
+    const auto control = platform::makeObject<platform::GraphCtl>();
+    // A control that showed an input graph before shows the value labels again.
+    control->setYLabelFormat("   ");
+    PlotarGrafico(Graficos[1], *control, gdatIntervaloGrafico);
+    ASSERT_EQ(control->series().size(), 3u);
+    EXPECT_EQ(control->series()[0].color, 255u);
+    EXPECT_EQ(control->series()[0].style, 2);
+    EXPECT_EQ(control->series()[1].color, 0u);
+    EXPECT_EQ(control->series()[2].color, 0xFF0000u);
+    std::vector<double> maxima, values, minima;
+    for (const auto& p : control->series()[0].points) maxima.push_back(p.y);
+    for (const auto& p : control->series()[1].points) values.push_back(p.y);
+    for (const auto& p : control->series()[2].points) minima.push_back(p.y);
+    EXPECT_EQ(maxima, (std::vector<double>{30, 31}));
+    EXPECT_EQ(values, (std::vector<double>{20, 21}));
+    EXPECT_EQ(minima, (std::vector<double>{10, 11}));
+    EXPECT_EQ(control->Caption(), "Temp - \"Dev\" (\u00BAC)");
+    EXPECT_EQ(control->YLabelFormat(), "%.1f");
+    EXPECT_DOUBLE_EQ(control->axisRanges().xMin, Graficos[1].DataInicio);
+    EXPECT_DOUBLE_EQ(control->axisRanges().xMax, Graficos[1].DataFim);
+}
+
+TEST_F(GraphList, CaptionsCarryTheUnitText) {
+    const struct {
+        const char* unit;
+        const char* caption;
+    } cases[] = {{"0", "T - \"Dev\" (\u00BAC)"}, {"1", "T - \"Dev\" (\u00BAF)"}, {"2", "T - \"Dev\" (\u00BAK)"},
+                 {"3", "T - \"Dev\" (%Rh)"},      {"4", "T - \"Dev\" (V)"},       {"5", "T - \"Dev\" (mA)"},
+                 {"9", "T - \"Dev\" (DP C)"},     {"11", "T - \"Dev\" (kPa)"},    {"6", "T - \"Dev\" "},
+                 {"7", "T - \"Dev\" "},           {"", "T - \"Dev\" "}};
+    for (const auto& c : cases) {
+        Graficos.clear();
+        graph("M", "1", kGraficoSensor, "T", c.unit);
+        EXPECT_EQ(LegendaGrafico(Graficos[1]), c.caption) << c.unit;
+    }
+}
+
+TEST_F(GraphList, AGraphWithoutSamplesShowsItsCaptionAndRangesOnly) {
+    graph("M", "1", kGraficoSensor, "Temp", "3");
+    const auto control = platform::makeObject<platform::GraphCtl>();
+    control->setCaption("Temp - \"Dev\" (%Rh)");
+    PlotarGrafico(Graficos[1], *control, gdatIntervaloGrafico);
+    for (const auto& s : control->series()) EXPECT_TRUE(s.points.empty());
+    EXPECT_EQ(control->Caption(), "Temp - \"Dev\" (%Rh)");
+}
+
+// ---- The feed ----------------------------------------------------------------------------------------
+
+TEST_F(GraphList, TheFeedTurnsInputAndOutputValuesIntoStateCodes) {
+    const struct {
+        double value;
+        double code;
+    } cases[] = {{1, 1}, {0, 2}, {0.5, 0}, {-1, 0}, {2, 0}};
+    for (const auto& c : cases) {
+        Graficos.clear();
+        graph("M", "3", kGraficoSaida);
+        ActualizarGraficoComDados("M", "3", "Siren", "Dev", kGraficoSaida, 5, 6, c.value);
+        ASSERT_EQ(Graficos[1].Amostras.upperBound(), 1u) << c.value;
+        EXPECT_EQ(Graficos[1].Amostras[1].Valor, c.code) << c.value;
+        EXPECT_EQ(Graficos[1].Amostras[1].Max, 0) << "the limits are not handed on";
+    }
+}
+
+TEST_F(GraphList, TheFeedFindsTheFirstGraphOfThatDeviceItemAndKind) {
+    graph("M", "1", kGraficoSensor);
+    graph("M", "1", kGraficoEntrada);
+    graph("M", "1", kGraficoEntrada);
+    graph("m", "1", kGraficoEntrada);
+    EXPECT_EQ(ActualizarGraficoComDados("M", "1", "Door", "Dev", kGraficoEntrada, 0, 0, 1), 0);
+    EXPECT_EQ(Graficos[1].Amostras.upperBound(), 0u) << "a sensor with the same ID";
+    EXPECT_EQ(Graficos[2].Amostras.upperBound(), 1u);
+    EXPECT_EQ(Graficos[3].Amostras.upperBound(), 0u) << "only the first match is fed";
+    EXPECT_EQ(Graficos[4].Amostras.upperBound(), 0u) << "MACs compare exactly";
+
+    ActualizarGraficoComDados("M", "2", "Other", "Dev", kGraficoSensor, 1, 0, 1);  // no graph
+    ActualizarGraficoComDados("M", "1", "Odd", "Dev", 3, 1, 0, 1);                 // no such kind
+    for (std::size_t i = 1; i <= 4; ++i) EXPECT_LE(Graficos[i].Amostras.upperBound(), 1u);
+    EXPECT_EQ(Graficos[2].SensorDesc, "Door");
+
+    ActualizarGraficoComDados("M", "1", "Temp", "Dev", kGraficoSensor, 30, 10, 22);
+    ASSERT_EQ(Graficos[1].Amostras.upperBound(), 1u);
+    EXPECT_EQ(Graficos[1].Amostras[1].Valor, 22);
+    EXPECT_EQ(Graficos[1].Amostras[1].Max, 30);
+    EXPECT_EQ(Graficos[1].Amostras[1].Min, 10);
+}
+
+TEST_F(GraphList, WithOnlyTheSpareElementNothingHappens) {
+    ActualizarGraficoComDados("M", "1", "T", "Dev", kGraficoSensor, 1, 0, 1);
+    LimparArrayGraficosPasso1("M");
+    LimparArrayGraficosPasso1_Sensor("M", "1", kGraficoSensor);
+    EXPECT_EQ(CompactarGraficos(), 0u);
+    EXPECT_TRUE(Graficos.holdsNothing());
+    EXPECT_FALSE(VerificarSeOGraficoJaExiste("", "", 0));
+}
+
+// ---- Upkeep ------------------------------------------------------------------------------------------
+
+std::vector<std::string> names() {
+    std::vector<std::string> out;
+    for (const tGrafico& g : Graficos) out.push_back(g.SensorDesc + "@" + std::to_string(g.Indice));
+    return out;
+}
+
+TEST_F(GraphList, CompactionKeepsTheOrderOfTheGraphsLeft) {
+    const struct {
+        const char* name;
+        std::vector<int> freed;
+        std::vector<std::string> left;
+    } cases[] = {
+        {"the second freed", {2}, {"G1@1", "G3@2", "G4@3"}},
+        {"one device's graphs (first and third)", {1, 3}, {"G2@1", "G4@2"}},
+        {"the last freed", {4}, {"G1@1", "G2@2", "G3@3"}},
+        {"all freed", {1, 2, 3, 4}, {}},
+        {"none freed", {}, {"G1@1", "G2@2", "G3@3", "G4@4"}},
+    };
+    for (const auto& c : cases) {
+        Graficos.clear();
+        for (int k = 1; k <= 4; ++k) {
+            const std::string name = "G" + std::to_string(k);
+            const std::int16_t i = graph(k % 2 ? "A" : "B", std::to_string(k), kGraficoSensor, name);
+            AdicionarValorAoGrafico(i, name, "Dev", k, 30, 10, platform::Now(), gdatIntervaloGrafico);
+        }
+        for (const int k : c.freed) Graficos[static_cast<std::size_t>(k)].DevMac.clear();
+        EXPECT_EQ(CompactarGraficos(), c.left.size()) << c.name;
+        EXPECT_EQ(names(), c.left) << c.name;
+        for (const tGrafico& g : Graficos) {
+            // Records move whole: their samples come along.
+            ASSERT_EQ(g.Amostras.upperBound(), 1u) << c.name;
+            EXPECT_EQ("G" + std::to_string(static_cast<int>(g.Amostras[1].Valor)), g.SensorDesc) << c.name;
+        }
+    }
+}
+
+TEST_F(GraphList, FreeingAGraphComparesDeviceItemAndKind) {
+    graph("A", "1", kGraficoSensor, "sensor 1");
+    graph("A", "1", kGraficoEntrada, "input 1");
+    graph("B", "1", kGraficoEntrada, "input 1 of B");
+    LimparArrayGraficosPasso1_Sensor("A", "1", kGraficoEntrada);
+    CompactarGraficos();
+    EXPECT_EQ(names(), (std::vector<std::string>{"sensor 1@1", "input 1 of B@2"}));
+
+    graph("A", "2", kGraficoSaida, "output 2");
+    LimparArrayGraficosPasso1("A");
+    CompactarGraficos();
+    EXPECT_EQ(names(), (std::vector<std::string>{"input 1 of B@1"}));
+}
+
+TEST_F(GraphList, SensorPositionsAreFoundByTheirExactIdentifier) {
+    AdicionarNovoDispositivo("127.0.0.2", "M1", 80, "", "", 10, "Dev", "", false, true, 0, 0, true, true);
+    tDispositivo& d = gDevices[1];
+    d.Sensores.resize(3);
+    d.Sensores[1].ID = "1";
+    d.Sensores[2].ID = " 7";
+    d.Sensores[3].ID = "7";
+    const struct {
+        std::int32_t device;
+        const char* id;
+        std::int16_t position;
+    } cases[] = {{1, "7", 3}, {1, " 7", 2}, {1, "1", 1}, {1, "   ", 0}, {1, "", 0}, {1, "9", 0}, {5, "1", 0}, {-1, "1", 0}};
+    for (const auto& c : cases) EXPECT_EQ(BuscarPosGSensoresSpider(c.device, c.id), c.position) << "'" << c.id << "'";
+}
+
+// ---- The graph control's own texts ----------------------------------------------------------------------
+
+TEST(GraphCtlLabels, FormatsTakeOnlyTheirOwnConversions) {
+    EXPECT_EQ(platform::formatAxisValue("%.1f", 37.46), "37.5");
+    EXPECT_EQ(platform::formatAxisValue("%.0f%%", 12.4), "12%");
+    EXPECT_EQ(platform::formatAxisValue("   ", 5), "   ");
+    EXPECT_EQ(platform::formatAxisValue("%s%n%.2f%d", 1.5), "%s%n1.50%d") << "nothing else is interpreted";
+    const OleDate t = platform::DateSerial(2026, 1, 15) + platform::TimeSerial(10, 4, 9);
+    EXPECT_EQ(platform::formatAxisTime("%H:%M:%S", t), "10:04:09");
+    EXPECT_EQ(platform::formatAxisTime("%d/%m/%Y %x", t), "15/01/2026 %x");
+}
+
+TEST(GraphCtlMembers, SeriesArePlottedInTheOrderAdded) {
+    const auto control = platform::makeObject<platform::GraphCtl>();
+    platform::IDispatch& d = *control;
+    namespace id = platform::graphid;
+    platform::callMethod(d, id::ResetPlot);
+    platform::letProperty(d, id::SeriesColor, platform::Variant(std::int32_t{255}));
+    platform::callMethod(d, id::AddSeries);
+    platform::letProperty(d, id::SeriesStyle, platform::Variant(std::int32_t{2}));
+    platform::callMethod(d, id::AddPoint, {platform::Variant(1.0), platform::Variant(2.0), platform::Variant(std::int16_t{1})});
+    platform::callMethod(d, id::AddPoint, {platform::Variant(0.5), platform::Variant(3.0), platform::Variant(std::int16_t{0})});
+    ASSERT_EQ(control->series().size(), 2u);
+    EXPECT_EQ(control->currentSeries(), 1u);
+    EXPECT_EQ(control->series()[0].color, 255u);
+    EXPECT_EQ(control->series()[1].style, 2);
+    EXPECT_EQ(control->series()[1].points.size(), 1u);
+    EXPECT_THROW(platform::callMethod(d, id::AddPoint, {platform::Variant(1.0), platform::Variant(1.0),
+                                                       platform::Variant(std::int16_t{2})}),
+                 platform::VbError);
+    platform::letProperty(d, id::Caption, platform::Variant(std::string("A - \"B\"")));
+    EXPECT_EQ(platform::getProperty(d, id::Caption).toString(), "A - \"B\"");
+    platform::callMethod(d, id::ResetPlot);
+    EXPECT_EQ(control->series().size(), 1u);
+    EXPECT_TRUE(control->series()[0].points.empty());
+}
+
+}  // namespace
+}  // namespace lantrix
