@@ -1,0 +1,233 @@
+// The graph panel of the main window: the fit test, the stacking of the graph controls, adding and
+// removing graphs, and the menu on a right click of a device control's item, driven as the
+// operator drives it (pointer and keys through the test driver).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/GraphList.h"
+#include "core/MainWindowServices.h"
+#include "mainwindow/GraphInterval.h"
+#include "mainwindow/tests/CanvasTestSupport.h"
+#include "platform/display/TestDriver.h"
+#include "platform/forms/Menu.h"
+#include "platform/win/AdvanceAndPump.h"
+
+namespace lantrix {
+namespace {
+
+namespace driver = platform::display;
+using testing::CanvasTest;
+
+constexpr const char* kMac = "02:4F:53:00:00:02";
+
+// Item icons of the device control (twips): the first two sensors, the second input, the first
+// output.
+constexpr POINT kSensor1{1740, 2280};
+constexpr POINT kSensor2{2115, 2400};
+constexpr POINT kInput2{5955, 2400};
+constexpr POINT kOutput1{3660, 900};
+
+class GraphPanelTest : public CanvasTest {
+protected:
+    void TearDown() override {
+        CanvasTest::TearDown();
+        Graficos.clear();
+    }
+
+    // A started window with one Halcyr device: sensors 1 "Temperature" (Celsius), 2 "Humidity"
+    // (percent) and 7 "Water" (pulse, shown on the input arm), input 1 "Door", outputs 1 "Siren"
+    // (unlocked, on) and 2 "Lock" (locked).
+    void startWithDevice() {
+        start();
+        const std::size_t p = addDevice({.ip = "127.0.0.2", .mac = kMac, .name = "Server room", .top = 300, .left = 300});
+        tDispositivo& d = gDevices[p];
+        d.Sensores.resize(3);
+        d.Sensores[1] = {"1", "Temperature", "1", 30, 10, "0", 22.5};
+        d.Sensores[2] = {"2", "Humidity", "1", 70, 20, "3", 45};
+        d.Sensores[3] = {"7", "Water", "1", 100, 0, "7", 12};
+        d.Entradas.resize(1);
+        d.Entradas[1] = {"1", "Door", 0, 0, 0};
+        d.Saidas.resize(2);
+        d.Saidas[1] = {"1", "Siren", 0, 0, 1};
+        d.Saidas[2] = {"2", "Lock", 1, 0, 0};
+        form.CarregarDispositivosNaMascara();
+        position = static_cast<std::int32_t>(p);
+        form.CarregarComponente_Halcyr(1, position, kMac);
+    }
+
+    std::vector<float> tops() {
+        std::vector<float> out;
+        for (std::int16_t i = 1; i < form.GraphCtl.Count(); ++i) out.push_back(form.GraphCtl(i).Top());
+        return out;
+    }
+    std::vector<std::string> graphs() {
+        std::vector<std::string> out;
+        for (const tGrafico& g : Graficos) out.push_back(g.SensorID + "/" + std::to_string(g.Type));
+        return out;
+    }
+
+    // A right click on an item's icon of device control 1 (its top-left corner in twips, where the
+    // device control draws it); the menu it opens takes `keys`.
+    void rightClickItem(POINT iconTwips, std::initializer_list<UINT> keys) {
+        const POINT at{(iconTwips.x + 120) / 15, (iconTwips.y + 120) / 15};
+        clock.advance(std::chrono::seconds(2));  // no double click with the last one
+        driver::moveMouse(device(1).hWnd(), at);
+        driver::pressButton(driver::MouseButton::Right);
+        driver::queueButton(driver::MouseButton::Right, false);
+        for (const UINT key : keys) {
+            driver::queueKeyDown(key);
+            driver::queueKeyUp(key);
+        }
+        platform::pumpUntilIdle();
+    }
+
+    std::int32_t position = 0;
+};
+
+TEST_F(GraphPanelTest, TheFirstGraphFitsAPanelOf3170Twips) {
+    start();
+    const struct {
+        float height;
+        bool fits;
+    } cases[] = {{3170, true}, {3169, false}, {7605, true}, {0, false}};
+    for (const auto& c : cases) {
+        form.picLateral.setHeight(c.height);
+        EXPECT_EQ(form.VerificarSePodeAdicionarDispositivo(), c.fits) << c.height;
+        EXPECT_EQ(form.VerificarSePodeAdicionarNovoGrafico(static_cast<std::int32_t>(c.height), 99), c.fits) << c.height;
+    }
+    EXPECT_EQ(frmMain::CalcularAlturaDeCadaGrafico(1, 2), 1900);
+}
+
+TEST_F(GraphPanelTest, GraphsStackWithTheirOverlapUntilThePanelIsFull) {
+    startWithDevice();
+    form.picLateral.setHeight(7605);
+    const float width = form.picLateral.Width();
+    for (int k = 0; k < 5; ++k) form.AdicionarGrafico(position, 1 + k % 2, kGraficoSensor, 0);
+    EXPECT_EQ(tops(), (std::vector<float>{0, 1670, 3340, 5010})) << "the fifth does not fit";
+    EXPECT_EQ(Graficos.upperBound(), 4u);
+    for (std::int16_t i = 1; i <= 4; ++i) {
+        EXPECT_EQ(form.GraphCtl(i).Height(), 1900);
+        EXPECT_EQ(form.GraphCtl(i).Width(), width);
+        EXPECT_TRUE(form.GraphCtl(i).Visible());
+        EXPECT_FALSE(form.GraphCtl(i).Enabled());
+        EXPECT_EQ(Graficos[static_cast<std::size_t>(i)].Indice, i);
+    }
+    EXPECT_FALSE(form.VerificarSePodeAdicionarDispositivo());
+
+    // A new sensor graph starts with one sample and is drawn at once.
+    const tGrafico& g = Graficos[1];
+    EXPECT_EQ(g.DevMac, kMac);
+    EXPECT_EQ(g.SensorDesc, "Temperature");
+    EXPECT_EQ(g.NomeDispositivo, "Server room");
+    EXPECT_EQ(g.Unit, "0");
+    EXPECT_FALSE(g.GraficoIO);
+    ASSERT_EQ(g.Amostras.upperBound(), 2u) << "the third graph of the sensor fed the first graph of it";
+    EXPECT_EQ(g.Amostras[1].Valor, 22.5);
+    EXPECT_EQ(form.GraphCtl(1).get("Caption").toString(), "Temperature - \"Server room\" (\u00BAC)");
+}
+
+TEST_F(GraphPanelTest, InputAndOutputGraphsStartWithTheirStateAndStoredOnesWithNothing) {
+    startWithDevice();
+    form.AdicionarGrafico(position, 1, kGraficoSaida, 0);
+    form.AdicionarGrafico(position, 1, kGraficoEntrada, 0);
+    form.AdicionarGrafico(position, 3, kGraficoEntrada, 7);  // the pulse sensor, as an input
+    form.AdicionarGraficoDaLista(position, kGraficoSensor, 3, "2", "Humidity");
+    ASSERT_EQ(graphs(), (std::vector<std::string>{"1/2", "1/1", "7/1", "2/0"}));
+    EXPECT_TRUE(Graficos[1].GraficoIO);
+    EXPECT_EQ(Graficos[1].Amostras[1].Valor, 1) << "output on: state code 1";
+    EXPECT_EQ(Graficos[2].Amostras[1].Valor, 2) << "input off: state code 2";
+    EXPECT_EQ(Graficos[3].SensorDesc, "Water");
+    EXPECT_TRUE(Graficos[3].GraficoIO);
+    EXPECT_EQ(Graficos[3].Unit, "");
+    EXPECT_EQ(Graficos[4].Unit, "3");
+    EXPECT_TRUE(Graficos[4].Amostras.holdsNothing());
+    EXPECT_EQ(form.GraphCtl(4).get("Caption").toString(), "Humidity - \"Server room\"");
+    EXPECT_EQ(tops(), (std::vector<float>{0, 1670, 3340, 5010}));
+
+    // Removing the second keeps the controls in place and redraws them from the compacted list.
+    form.RemoverGrafico(position, 1, kGraficoEntrada, 0);
+    EXPECT_EQ(graphs(), (std::vector<std::string>{"1/2", "7/1", "2/0"}));
+    EXPECT_EQ(tops(), (std::vector<float>{0, 1670, 3340}));
+    EXPECT_EQ(form.GraphCtl(2).get("Caption").toString(), "Water - \"Server room\"");
+    EXPECT_EQ(form.GraphCtl(3).get("Caption").toString(), "Humidity - \"Server room\" (%Rh)");
+    EXPECT_EQ(Graficos[3].Indice, 3);
+}
+
+TEST_F(GraphPanelTest, TheItemMenuShowsAndRemovesGraphs) {
+    startWithDevice();
+    EXPECT_FALSE(form.mnuGraph.Visible());
+
+    // Temperature: "Show Graph", chosen.
+    rightClickItem(kSensor1, {VK_DOWN, VK_RETURN});
+    EXPECT_FALSE(platform::forms::shownPopup());
+    EXPECT_EQ(form.mnuAddRemGrafico.Caption(), "Show Graph");
+    EXPECT_EQ(form.mnuAddRemGrafico.Tag(), "1");
+    EXPECT_EQ(form.glngGraficoDispositivo, position);
+    EXPECT_EQ(form.glngGraficoPosicao, 1);
+    EXPECT_EQ(form.glngGraficoTipo, kGraficoSensor);
+    EXPECT_EQ(graphs(), (std::vector<std::string>{"1/0"}));
+    EXPECT_EQ(form.GraphCtl.Count(), 2);
+
+    // The pulse sensor's input row targets the sensor's place in Sensores.
+    rightClickItem(kInput2, {VK_DOWN, VK_RETURN});
+    EXPECT_EQ(form.glngGraficoUnidade, 7);
+    EXPECT_EQ(form.glngGraficoPosicao, 3);
+    EXPECT_EQ(form.glngGraficoTipo, kGraficoEntrada);
+    EXPECT_EQ(graphs(), (std::vector<std::string>{"1/0", "7/1"}));
+
+    // Esc closes the menu and changes nothing.
+    rightClickItem(kOutput1, {VK_ESCAPE});
+    EXPECT_EQ(form.mnuAddRemGrafico.Caption(), "Show Graph");
+    EXPECT_EQ(graphs(), (std::vector<std::string>{"1/0", "7/1"}));
+
+    // Temperature again: "Remove Graph", chosen; its control goes.
+    rightClickItem(kSensor1, {VK_DOWN, VK_RETURN});
+    EXPECT_EQ(form.mnuAddRemGrafico.Caption(), "Remove Graph");
+    EXPECT_EQ(form.mnuAddRemGrafico.Tag(), "0");
+    EXPECT_EQ(graphs(), (std::vector<std::string>{"7/1"}));
+    EXPECT_EQ(form.GraphCtl.Count(), 2);
+    EXPECT_EQ(form.iDevice.Count(), 2) << "the canvas is brought in line, the device stays";
+}
+
+TEST_F(GraphPanelTest, AFullPanelStillOffersRemovalButNotAddition) {
+    startWithDevice();
+    form.picLateral.setHeight(3170);
+    // The test looks at the last graph's top: with one graph at 0 a second one still fits.
+    form.AdicionarGrafico(position, 1, kGraficoSensor, 0);
+    form.AdicionarGrafico(position, 1, kGraficoSaida, 0);
+    form.AdicionarGrafico(position, 1, kGraficoEntrada, 0);
+    ASSERT_EQ(graphs(), (std::vector<std::string>{"1/0", "1/2"}));
+
+    rightClickItem(kSensor2, {VK_ESCAPE});
+    EXPECT_EQ(form.mnuAddRemGrafico.Caption(), "Show Graph");
+    EXPECT_FALSE(form.mnuAddRemGrafico.Enabled());
+
+    rightClickItem(kSensor1, {VK_ESCAPE});
+    EXPECT_EQ(form.mnuAddRemGrafico.Caption(), "Remove Graph");
+    EXPECT_TRUE(form.mnuAddRemGrafico.Enabled());
+}
+
+TEST_F(GraphPanelTest, TheWindowFeedsAndRedrawsItsGraphsForTheCore) {
+    startWithDevice();
+    form.AdicionarGrafico(position, 1, kGraficoSensor, 0);
+    ASSERT_TRUE(mainWindowServices().ActualizarGraficoComDados);
+    clock.advance(std::chrono::seconds(5));
+    mainWindowServices().ActualizarGraficoComDados(kMac, "1", "Temperature", "Server room", kGraficoSensor, 30, 10, 23);
+    EXPECT_EQ(Graficos[1].Amostras.upperBound(), 2u);
+    ASSERT_TRUE(mainWindowServices().RedrawGraficos);
+    mainWindowServices().RedrawGraficos();
+    auto& control = static_cast<platform::GraphCtl&>(form.GraphCtl(1).control());
+    ASSERT_EQ(control.series().size(), 3u);
+    EXPECT_EQ(control.series()[1].points.size(), 2u);
+    EXPECT_EQ(control.series()[1].points[1].y, 23);
+
+    // The stored graph list adds its graphs through the window.
+    ASSERT_TRUE(mainWindowServices().AdicionarGraficoDaLista);
+    mainWindowServices().AdicionarGraficoDaLista(position, kGraficoSaida, 0, "2", "Lock");
+    EXPECT_EQ(graphs(), (std::vector<std::string>{"1/0", "2/2"}));
+}
+
+}  // namespace
+}  // namespace lantrix
