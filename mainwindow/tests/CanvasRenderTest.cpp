@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/GraphList.h"
 #include "core/MainWindowServices.h"
 #include "core/SnmpMerge.h"
 #include "core/SnmpWalk.h"
@@ -92,24 +93,44 @@ protected:
         setMainWindowServices(std::move(window));
     }
 
+    // The simulator's devices in the device list, at their stored places, with their controls.
+    void placeDevices() {
+        form.SnmpC->setRequestPort(std::to_string(sim.snmpPort()));
+        for (std::size_t i = 0; i < sim.devices().size(); ++i) {
+            const auto& d = sim.devices()[i];
+            addDevice({.ip = d.address,
+                       .mac = d.mac,
+                       .model = static_cast<std::int16_t>(d.model),
+                       .name = kPlaces[i].name,
+                       .top = kPlaces[i].top,
+                       .left = kPlaces[i].left,
+                       .arms = true,
+                       .port = d.httpPort});
+        }
+        form.CarregarDispositivosNaMascara();
+    }
+
+    // The render against the reviewed picture `name` in tests/data.
+    void compareWithReference(const std::string& name) {
+        const driver::WindowPicture actual = driver::renderWindow(form.hWnd());
+        const std::string reference = std::string(LANTRIX_TEST_DATA) + "/" + name;
+        if (const char* out = std::getenv("LANTRIX_RENDER_OUT")) driver::writePng(actual, out);
+        if (std::getenv("LANTRIX_UPDATE_GOLDEN")) {
+            ASSERT_TRUE(driver::writePng(actual, reference));
+            GTEST_SKIP() << "rewrote " << reference;
+        }
+        const driver::WindowPicture expected = driver::readPng(reference);
+        ASSERT_EQ(actual.width, expected.width);
+        ASSERT_EQ(actual.height, expected.height);
+        for (const std::string& fault : picturesDiffer(actual, expected)) ADD_FAILURE() << fault;
+    }
+
     devsim::testing::DevsimProcess sim{kDevices};
 };
 
 TEST_F(CanvasRenderTest, DevicesReadByOneWalkShowTheirReadings) {
     start();
-    form.SnmpC->setRequestPort(std::to_string(sim.snmpPort()));
-    for (std::size_t i = 0; i < sim.devices().size(); ++i) {
-        const auto& d = sim.devices()[i];
-        addDevice({.ip = d.address,
-                   .mac = d.mac,
-                   .model = static_cast<std::int16_t>(d.model),
-                   .name = kPlaces[i].name,
-                   .top = kPlaces[i].top,
-                   .left = kPlaces[i].left,
-                   .arms = true,
-                   .port = d.httpPort});
-    }
-    form.CarregarDispositivosNaMascara();
+    placeDevices();
     ASSERT_EQ(indexes(), (std::vector<std::int16_t>{0, 1, 2, 3}));
     for (const auto& d : sim.devices()) readDevice(d);
 
@@ -124,18 +145,53 @@ TEST_F(CanvasRenderTest, DevicesReadByOneWalkShowTheirReadings) {
     for (const std::int16_t index : {1, 2, 3})
         EXPECT_TRUE(member(index, dravik::dispid::InactiveSensorAlarm).toBool()) << index;
 
-    const driver::WindowPicture actual = driver::renderWindow(form.hWnd());
-    const std::string reference = std::string(LANTRIX_TEST_DATA) + "/frmMain-devices.png";
-    if (const char* out = std::getenv("LANTRIX_RENDER_OUT")) driver::writePng(actual, out);
-    if (std::getenv("LANTRIX_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(driver::writePng(actual, reference));
-        GTEST_SKIP() << "rewrote " << reference;
-    }
-    const driver::WindowPicture expected = driver::readPng(reference);
-    ASSERT_EQ(actual.width, expected.width);
-    ASSERT_EQ(actual.height, expected.height);
+    compareWithReference("frmMain-devices.png");
+}
 
-    for (const std::string& fault : picturesDiffer(actual, expected)) ADD_FAILURE() << fault;
+// The graph panel fed by the walks: graphs of a sensor, an input, an output and a second
+// device's sensor take every reading their walk merges, and the panel is drawn with them
+// (tests/data/frmMain-graphs.png).
+TEST_F(CanvasRenderTest, GraphsTakeTheReadingsOfEachWalk) {
+    start();
+    placeDevices();
+    for (const auto& d : sim.devices()) readDevice(d);
+    const std::int32_t halcyr = VerificarSeJaExisteNaLista("02:4F:53:00:00:02");
+    const std::int32_t tarvos = VerificarSeJaExisteNaLista("02:4F:53:00:00:03");
+    form.AdicionarGrafico(halcyr, 1, kGraficoSensor, 0);
+    form.AdicionarGrafico(halcyr, 1, kGraficoEntrada, 0);
+    form.AdicionarGrafico(halcyr, 1, kGraficoSaida, 0);
+    form.AdicionarGrafico(tarvos, 1, kGraficoSensor, 0);
+    ASSERT_EQ(Graficos.upperBound(), 4u);
+    EXPECT_EQ(Graficos[1].SensorDesc, "Temperature");
+    EXPECT_EQ(Graficos[2].SensorDesc, "Door");
+    EXPECT_EQ(Graficos[3].SensorDesc, "Siren");
+    EXPECT_EQ(Graficos[4].SensorDesc, "Freezer");
+
+    // Every 5 s the devices change and are read again.
+    const double temperatures[] = {23.5, 25, 24, 27.5, 26};
+    for (int k = 0; k < 5; ++k) {
+        clock.advance(std::chrono::seconds(5));
+        sim.command("set 1 sensor 1 value=" + std::to_string(temperatures[k]));
+        sim.command(std::string("set 1 input 1 state=") + (k >= 2 ? "on" : "off"));
+        sim.command(std::string("set 1 output 1 state=") + (k % 2 ? "on" : "off"));
+        sim.command("set 2 sensor 1 value=" + std::to_string(-18.5 + k));
+        for (const auto& d : sim.devices()) readDevice(d);
+    }
+    form.RedrawGraficos();
+
+    std::vector<double> readings, doors, sirens, freezer;
+    for (const tAmostraGrafico& s : Graficos[1].Amostras) readings.push_back(s.Valor);
+    for (const tAmostraGrafico& s : Graficos[2].Amostras) doors.push_back(s.Valor);
+    for (const tAmostraGrafico& s : Graficos[3].Amostras) sirens.push_back(s.Valor);
+    for (const tAmostraGrafico& s : Graficos[4].Amostras) freezer.push_back(s.Valor);
+    EXPECT_EQ(readings, (std::vector<double>{22.5, 23.5, 25, 24, 27.5, 26}));
+    EXPECT_EQ(doors, (std::vector<double>{2, 2, 2, 1, 1, 1})) << "off, then on";
+    EXPECT_EQ(sirens, (std::vector<double>{2, 2, 1, 2, 1, 2}));
+    EXPECT_EQ(freezer, (std::vector<double>{-18.5, -18.5, -17.5, -16.5, -15.5, -14.5}));
+    EXPECT_DOUBLE_EQ(Graficos[1].EscalaMax, 37.5);
+    EXPECT_DOUBLE_EQ(Graficos[1].EscalaMin, 15 - 37.5 / 4);
+
+    compareWithReference("frmMain-graphs.png");
 }
 
 }  // namespace
