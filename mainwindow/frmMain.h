@@ -199,6 +199,8 @@ private:
     void iDevice_ClickItem(std::int16_t Index, std::int32_t tipo, std::int16_t IndexS, std::int16_t Button, bool Locked);
     void mnuAddRemGrafico_Click();
     void disporGrafico(std::int16_t indice, double altura);
+    // Lays the graphs 1..n-1 out again and loads graph control n below them; its members.
+    platform::IDispatch& carregarNovoGrafico(std::int16_t n, double altura);
     // Graficos back to its spare element, every graph control but the template unloaded.
     void esvaziarGraficos();
     // Every graph control as wide as the panel.

@@ -203,21 +203,25 @@ void frmMain::ajustarLarguraGraficos(float width) {
 
 // ---- Adding and removing ------------------------------------------------------------------------
 
+platform::IDispatch& frmMain::carregarNovoGrafico(std::int16_t n, double altura) {
+    // Every graph is laid out again, the new one last, on top; it takes no pointer input.
+    for (std::int16_t i = 1; i < n; ++i) disporGrafico(i, altura);
+    GraphCtl.Load(n);
+    disporGrafico(n, altura);
+    platform::IDispatch& controlo = GraphCtl(n).object();
+    platform::letProperty(controlo, graphid::YTicks, Variant(std::int16_t{2}));
+    platform::letProperty(controlo, graphid::ShowGrid, Variant(std::int16_t{1}));
+    platform::letProperty(controlo, graphid::BorderStyle, Variant(std::int32_t{0}));
+    GraphCtl(n).setEnabled(false);
+    return controlo;
+}
+
 void frmMain::AdicionarGrafico(std::int32_t d, std::int32_t p, std::int32_t tipo, std::int32_t unidade) {
     try {
         const std::int16_t n = GraphCtl.Count();
         const std::int32_t altura = inteiro(picLateral.Height());
         if (VerificarSePodeAdicionarNovoGrafico(altura, n)) {
-            const double h = CalcularAlturaDeCadaGrafico(altura, n);
-            for (std::int16_t i = 1; i < n; ++i) disporGrafico(i, h);
-            GraphCtl.Load(n);
-            disporGrafico(n, h);
-            platform::IDispatch& controlo = GraphCtl(n).object();
-            platform::letProperty(controlo, graphid::YTicks, Variant(std::int16_t{2}));
-            platform::letProperty(controlo, graphid::ShowGrid, Variant(std::int16_t{1}));
-            platform::letProperty(controlo, graphid::BorderStyle, Variant(std::int32_t{0}));
-            GraphCtl(n).setEnabled(false);
-
+            platform::IDispatch& controlo = carregarNovoGrafico(n, CalcularAlturaDeCadaGrafico(altura, n));
             const tDispositivo& device = dispositivo(d);
             const Item item = itemDoGrafico(device, p, tipo, unidade);
             tGrafico& g = Graficos.grow();
@@ -250,16 +254,7 @@ void frmMain::AdicionarGraficoDaLista(std::int32_t d, std::int32_t tipo, std::in
         const std::int16_t n = GraphCtl.Count();
         const std::int32_t altura = inteiro(picLateral.Height());
         if (!VerificarSePodeAdicionarNovoGrafico(altura, n)) return;
-        const double h = CalcularAlturaDeCadaGrafico(altura, n);
-        for (std::int16_t i = 1; i < n; ++i) disporGrafico(i, h);
-        GraphCtl.Load(n);
-        disporGrafico(n, h);
-        platform::IDispatch& controlo = GraphCtl(n).object();
-        platform::letProperty(controlo, graphid::YTicks, Variant(std::int16_t{2}));
-        platform::letProperty(controlo, graphid::ShowGrid, Variant(std::int16_t{1}));
-        platform::letProperty(controlo, graphid::BorderStyle, Variant(std::int32_t{0}));
-        GraphCtl(n).setEnabled(false);
-
+        platform::IDispatch& controlo = carregarNovoGrafico(n, CalcularAlturaDeCadaGrafico(altura, n));
         AcrescentarRegistoGraficoDaLista(d, tipo, unidade, id, nome);
         const tGrafico& g = Graficos[Graficos.upperBound()];
         platform::letProperty(controlo, graphid::Caption, Variant(g.SensorDesc + " - \"" + g.NomeDispositivo + "\""));
