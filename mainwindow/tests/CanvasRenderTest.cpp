@@ -154,6 +154,8 @@ TEST_F(CanvasRenderTest, DevicesReadByOneWalkShowTheirReadings) {
 TEST_F(CanvasRenderTest, GraphsTakeTheReadingsOfEachWalk) {
     start();
     placeDevices();
+    // The test reads the devices itself as the clock moves on: the poll timer stays off.
+    form.TimerSNMP.setEnabled(false);
     for (const auto& d : sim.devices()) readDevice(d);
     const std::int32_t halcyr = VerificarSeJaExisteNaLista("02:4F:53:00:00:02");
     const std::int32_t tarvos = VerificarSeJaExisteNaLista("02:4F:53:00:00:03");

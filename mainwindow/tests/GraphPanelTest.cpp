@@ -8,6 +8,7 @@
 
 #include "core/GraphList.h"
 #include "core/MainWindowServices.h"
+#include "devicecontrol/ArmLayout.h"
 #include "mainwindow/GraphInterval.h"
 #include "mainwindow/tests/CanvasTestSupport.h"
 #include "platform/display/TestDriver.h"
@@ -22,12 +23,16 @@ using testing::CanvasTest;
 
 constexpr const char* kMac = "02:4F:53:00:00:02";
 
-// Item icons of the device control (twips): the first two sensors, the second input, the first
-// output.
-constexpr POINT kSensor1{1740, 2280};
-constexpr POINT kSensor2{2115, 2400};
-constexpr POINT kInput2{5955, 2400};
-constexpr POINT kOutput1{3660, 900};
+// Item icons of the device control (twips, where it lays them out): the first two sensors, the
+// second input, the first output.
+POINT icon(dravik::Arm arm, int index) {
+    const dravik::TwipRect r = dravik::itemIconRect(arm, index);
+    return POINT{r.left, r.top};
+}
+const POINT kSensor1 = icon(dravik::Arm::Sensors, 0);
+const POINT kSensor2 = icon(dravik::Arm::Sensors, 1);
+const POINT kInput2 = icon(dravik::Arm::Inputs, 1);
+const POINT kOutput1 = icon(dravik::Arm::Outputs, 0);
 
 class GraphPanelTest : public CanvasTest {
 protected:
