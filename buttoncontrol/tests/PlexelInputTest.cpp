@@ -114,6 +114,29 @@ TEST_F(ButtonInput, AHostThatClearsKeyCodeSuppressesTheKeyboardClick) {
     EXPECT_EQ(count(Click), 0);
 }
 
+TEST_F(ButtonInput, ArrowKeysMoveTheFocusUnlessTheHostClearsTheKey) {
+    design("frmButton", R"({"Properties": {"BorderStyle": 0, "ClientWidth": 3000, "ClientHeight": 1500},
+        "Controls": [{"Name": "cmdOk", "Type": "Plexor.Plexel", "Properties": {"Left": 150, "Top": 150,
+          "Width": 1200, "Height": 360, "TabIndex": 0}, "Bag": {}},
+        {"Name": "cmdNext", "Type": "Plexor.Plexel", "Properties": {"Left": 1500, "Top": 150,
+          "Width": 1200, "Height": 360, "TabIndex": 1}, "Bag": {}}]})");
+    form.Load();
+    form.Show();
+    form.cmdOk.SetFocus();
+    platform::pumpUntilIdle();
+    ASSERT_TRUE(model().state.m_HasFocus);
+    driver::pressKey(VK_RIGHT);
+    EXPECT_FALSE(model().state.m_HasFocus);
+    driver::pressKey(VK_LEFT);
+    EXPECT_TRUE(model().state.m_HasFocus);
+
+    onEvent = [](DISPID id, std::span<Variant> args) {
+        if (id == KeyDown) args[0] = Variant(std::int16_t{0});
+    };
+    driver::pressKey(VK_DOWN);
+    EXPECT_TRUE(model().state.m_HasFocus);
+}
+
 TEST_F(ButtonInput, ToggleModeFlipsBeforeAMouseClickAndAfterAKeyboardClick) {
     load(R"("AppearanceMode": 1)");
     std::vector<bool> seen;

@@ -6,6 +6,7 @@
 #include "ButtonFixture.h"
 #include "buttoncontrol/ButtonPainter.h"
 #include "buttoncontrol/ColorArithmetic.h"
+#include "platform/com/ObjectSafety.h"
 #include "platform/com/StdPicture.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/runtime/VbError.h"
@@ -117,6 +118,29 @@ TEST_F(ButtonProperties, BorderColourDerivesTheShadesUnlessItIsTheSystemHighligh
     form.cmdOk.let("BorderColor", Variant(static_cast<std::int32_t>(0x80000014)));
     EXPECT_EQ(model().m_Colors.BorderShadow, mColor_Translate(0x80000010));
     EXPECT_EQ(model().m_Colors.BorderLight, mColor_Translate(0x80000016));
+}
+
+TEST_F(ButtonProperties, AnAmbientChangeTakesTheContainersColourExceptWhenShaped) {
+    load(R"("TransparentColor": 255)");
+    form.setBackColor(static_cast<OLE_COLOR>(rgb(10, 20, 30)));
+    EXPECT_EQ(getLong("TransparentColor"), rgb(10, 20, 30));
+    EXPECT_EQ(model().m_Colors.TransparentColor, rgb(10, 20, 30));
+    form.cmdOk.let("Appearance", Variant(std::int32_t{2}));
+    form.setBackColor(static_cast<OLE_COLOR>(rgb(40, 50, 60)));
+    EXPECT_EQ(getLong("TransparentColor"), rgb(255, 0, 255));
+}
+
+TEST_F(ButtonProperties, SafeForScriptingOnlyForItsOwnInterfaces) {
+    load();
+    const auto safety = form.cmdOk.objectRef().query<platform::IObjectSafety>();
+    ASSERT_TRUE(safety);
+    DWORD supported = 0, enabled = 0;
+    EXPECT_EQ(safety->GetInterfaceSafetyOptions(_Plexel::iid, &supported, &enabled), S_OK);
+    EXPECT_EQ(supported, 3u);
+    EXPECT_EQ(enabled, 3u);
+    const platform::IID other = "{00000000-1111-2222-3333-444444444444}"_guid;
+    EXPECT_EQ(safety->GetInterfaceSafetyOptions(other, &supported, &enabled), E_NOINTERFACE);
+    EXPECT_EQ(safety->SetInterfaceSafetyOptions(_Plexel::iid, 3, 3), S_OK);
 }
 
 // ---- Presets and colour schemes ----
