@@ -202,15 +202,7 @@ Ref<IPictureDisp> makeEffectPicture(const Ref<IPictureDisp>& picture, std::int32
     render(*picture, work.dc(), size.cx, size.cy);
     HBITMAP bitmap = work.release();
     mPicture_ApplyEffect(bitmap, effect, maskRgb);
-    PICTDESC description;
-    description.picType = PICTYPE_BITMAP;
-    description.bmp.hbitmap = bitmap;
-    void* object = nullptr;
-    if (FAILED(OleCreatePictureIndirect(&description, IPictureDisp::iid, TRUE, &object))) {
-        DeleteObject(bitmap);
-        return {};
-    }
-    return Ref<IPictureDisp>::adopt(static_cast<IPictureDisp*>(object));
+    return platform::pictureOwningBitmap(bitmap);
 }
 
 }  // namespace plexor

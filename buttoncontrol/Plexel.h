@@ -261,6 +261,8 @@ private:
 
     // ---- Pictures, caption, tooltip ----
     void mPicture_CreateEffects();
+    void setStatePicture(Ref<platform::IPictureDisp>& picture, Ref<platform::IPictureDisp> value, const char* name,
+                         std::int32_t& effect, const char* effectName);
     void mCaption_SetAccessKeys();
     void mToolTip_Create();
     void mToolTip_Destroy();

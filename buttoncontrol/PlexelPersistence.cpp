@@ -135,6 +135,30 @@ const std::vector<std::string_view>& writingOrder() {
 
 bool isFadeKey(std::string_view name) { return name.starts_with("TextFade"); }
 
+// The value a key reads when absent and is left out with when written.
+Variant defaultOf(const SavedKey& key, const platform::forms::AmbientProperties& ambient) {
+    if (key.hostDefault == HostDefault::AmbientFont) return Variant(Ref<platform::IDispatch>(ambient.Font()));
+    if (key.hostDefault == HostDefault::DisplayName) return Variant(ambient.DisplayName());
+    return key.defaultValue;
+}
+
+// Stores a saved value in a member of the property's type; raises when it cannot be converted.
+// An object of the wrong kind (no font for Font) is no value and leaves the member as it was.
+template <class Member>
+void storeSaved(Member& member, const Variant& value) {
+    if constexpr (std::is_same_v<Member, OLE_COLOR>) member = static_cast<OLE_COLOR>(value.toLong());
+    else if constexpr (std::is_same_v<Member, std::int32_t>) member = value.toLong();
+    else if constexpr (std::is_same_v<Member, std::int16_t>) member = value.toInteger();
+    else if constexpr (std::is_same_v<Member, bool>) member = value.toBool();
+    else if constexpr (std::is_same_v<Member, std::string>) member = value.toString();
+    else {
+        using Object = typename Member::element_type;
+        const Ref<platform::IUnknown> object = value.toUnknown();
+        if (!object) member = nullptr;
+        else if (Ref<Object> typed = object.template query<Object>()) member = typed;
+    }
+}
+
 }  // namespace
 
 // ---- A new button -------------------------------------------------------------------------------
@@ -146,17 +170,8 @@ void Plexel::UserControl_InitProperties() {
         std::visit(
             [&](auto target) {
                 using T = decltype(target);
-                if constexpr (std::is_same_v<T, WindowSetting>) {
-                    // The window keeps its own defaults.
-                } else {
-                    using Member = std::remove_cvref_t<decltype(p.*target)>;
-                    if constexpr (std::is_same_v<Member, OLE_COLOR>) p.*target = static_cast<OLE_COLOR>(value.toLong());
-                    else if constexpr (std::is_same_v<Member, std::int32_t>) p.*target = value.toLong();
-                    else if constexpr (std::is_same_v<Member, std::int16_t>) p.*target = value.toInteger();
-                    else if constexpr (std::is_same_v<Member, bool>) p.*target = value.toBool();
-                    else if constexpr (std::is_same_v<Member, std::string>) p.*target = value.toString();
-                    else p.*target = nullptr;
-                }
+                // The window keeps its own defaults.
+                if constexpr (!std::is_same_v<T, WindowSetting>) storeSaved(p.*target, value);
             },
             key.target);
     }
@@ -182,10 +197,7 @@ void Plexel::UserControl_ReadProperties(PropertyBag& PropBag) {
     for (const SavedKey& key : savedKeys()) {
         // A value that cannot be read as the property's type leaves the property as it was.
         try {
-            Variant defaultValue = key.defaultValue;
-            if (key.hostDefault == HostDefault::AmbientFont) defaultValue = Variant(Ref<platform::IDispatch>(Ambient().Font()));
-            if (key.hostDefault == HostDefault::DisplayName) defaultValue = Variant(Ambient().DisplayName());
-            const Variant value = PropBag.ReadProperty(key.name, defaultValue);
+            const Variant value = PropBag.ReadProperty(key.name, defaultOf(key, Ambient()));
             std::visit(
                 [&](auto target) {
                     using T = decltype(target);
@@ -202,19 +214,7 @@ void Plexel::UserControl_ReadProperties(PropertyBag& PropBag) {
                             case WindowSetting::OLEDropMode: m_OLEDropMode = value.toInteger(); break;
                         }
                     } else {
-                        using Member = std::remove_cvref_t<decltype(p.*target)>;
-                        if constexpr (std::is_same_v<Member, OLE_COLOR>) p.*target = static_cast<OLE_COLOR>(value.toLong());
-                        else if constexpr (std::is_same_v<Member, std::int32_t>) p.*target = value.toLong();
-                        else if constexpr (std::is_same_v<Member, std::int16_t>) p.*target = value.toInteger();
-                        else if constexpr (std::is_same_v<Member, bool>) p.*target = value.toBool();
-                        else if constexpr (std::is_same_v<Member, std::string>) p.*target = value.toString();
-                        else {
-                            // An object of the wrong kind (no font for Font) is no value.
-                            using Object = typename Member::element_type;
-                            const Ref<platform::IUnknown> object = value.toUnknown();
-                            if (!object) p.*target = nullptr;
-                            else if (Ref<Object> typed = object.template query<Object>()) p.*target = typed;
-                        }
+                        storeSaved(p.*target, value);
                     }
                 },
                 key.target);
@@ -240,9 +240,7 @@ void Plexel::UserControl_WriteProperties(PropertyBag& PropBag) {
     const auto write = [&](std::string_view name) {
         const SavedKey& key = keyNamed(name);
         try {
-            Variant defaultValue = key.defaultValue;
-            if (key.hostDefault == HostDefault::AmbientFont) defaultValue = Variant(Ref<platform::IDispatch>(Ambient().Font()));
-            if (key.hostDefault == HostDefault::DisplayName) defaultValue = Variant(Ambient().DisplayName());
+            const Variant defaultValue = defaultOf(key, Ambient());
             const Variant value = std::visit(
                 [&](auto target) -> Variant {
                     using T = decltype(target);

@@ -165,33 +165,30 @@ void Plexel::setPicture(Ref<IPictureDisp> value) {
 void Plexel::setPictureAlignment(std::int32_t value) { standardSet(model_.props.m_PictureAlignment, value, "PictureAlignment"); }
 
 // A state picture set by hand: its effect goes off, so later generation leaves it alone.
-void Plexel::setPictureDisabled(Ref<IPictureDisp> value) {
-    model_.props.m_PictureDisabled = std::move(value);
-    PropertyChanged("PictureDisabled");
-    model_.props.m_PictureDisabledEffect = kNoEffect;
-    PropertyChanged("PictureDisabledEffect");
+void Plexel::setStatePicture(Ref<IPictureDisp>& picture, Ref<IPictureDisp> value, const char* name,
+                             std::int32_t& effect, const char* effectName) {
+    picture = std::move(value);
+    PropertyChanged(name);
+    effect = kNoEffect;
+    PropertyChanged(effectName);
     mDraw_Redraw();
+}
+void Plexel::setPictureDisabled(Ref<IPictureDisp> value) {
+    ButtonProperties& p = model_.props;
+    setStatePicture(p.m_PictureDisabled, std::move(value), "PictureDisabled", p.m_PictureDisabledEffect,
+                    "PictureDisabledEffect");
 }
 void Plexel::setPictureDown(Ref<IPictureDisp> value) {
-    model_.props.m_PictureDown = std::move(value);
-    PropertyChanged("PictureDown");
-    model_.props.m_PictureDownEffect = kNoEffect;
-    PropertyChanged("PictureDownEffect");
-    mDraw_Redraw();
+    ButtonProperties& p = model_.props;
+    setStatePicture(p.m_PictureDown, std::move(value), "PictureDown", p.m_PictureDownEffect, "PictureDownEffect");
 }
 void Plexel::setPictureFocus(Ref<IPictureDisp> value) {
-    model_.props.m_PictureFocus = std::move(value);
-    PropertyChanged("PictureFocus");
-    model_.props.m_PictureFocusEffect = kNoEffect;
-    PropertyChanged("PictureFocusEffect");
-    mDraw_Redraw();
+    ButtonProperties& p = model_.props;
+    setStatePicture(p.m_PictureFocus, std::move(value), "PictureFocus", p.m_PictureFocusEffect, "PictureFocusEffect");
 }
 void Plexel::setPictureOver(Ref<IPictureDisp> value) {
-    model_.props.m_PictureOver = std::move(value);
-    PropertyChanged("PictureOver");
-    model_.props.m_PictureOverEffect = kNoEffect;
-    PropertyChanged("PictureOverEffect");
-    mDraw_Redraw();
+    ButtonProperties& p = model_.props;
+    setStatePicture(p.m_PictureOver, std::move(value), "PictureOver", p.m_PictureOverEffect, "PictureOverEffect");
 }
 
 void Plexel::setPictureOffsetX(std::int16_t value) { standardSet(model_.props.m_PictureOffsetX, value, "PictureOffsetX"); }

@@ -27,13 +27,7 @@ Variant solidPicture(int size, COLORREF colour) {
     DeleteObject(brush);
     SelectObject(dc, previous);
     DeleteDC(dc);
-    PICTDESC description;
-    description.picType = PICTYPE_BITMAP;
-    description.bmp.hbitmap = bitmap;
-    void* object = nullptr;
-    EXPECT_TRUE(SUCCEEDED(OleCreatePictureIndirect(&description, platform::IPictureDisp::iid, TRUE, &object)));
-    return Variant(platform::Ref<platform::IDispatch>(
-        platform::Ref<platform::IPictureDisp>::adopt(static_cast<platform::IPictureDisp*>(object))));
+    return Variant(platform::Ref<platform::IDispatch>(platform::pictureOwningBitmap(bitmap)));
 }
 
 TEST(PictureEffects, GreyLighterAndDarkerLeaveTheMaskColourAlone) {

@@ -229,6 +229,18 @@ double pixelsFromHimetric(double himetric) { return himetric * 96.0 / 2540.0; }
 
 Ref<IPictureDisp> emptyPicture() { return makeObject<StdPicture>(); }
 
+Ref<IPictureDisp> pictureOwningBitmap(HBITMAP bitmap) {
+    PICTDESC description;
+    description.picType = PICTYPE_BITMAP;
+    description.bmp.hbitmap = bitmap;
+    void* object = nullptr;
+    if (FAILED(OleCreatePictureIndirect(&description, IPictureDisp::iid, TRUE, &object)) || object == nullptr) {
+        DeleteObject(bitmap);
+        return {};
+    }
+    return Ref<IPictureDisp>::adopt(static_cast<IPictureDisp*>(object));
+}
+
 Ref<IPictureDisp> pictureFromBytes(std::span<const std::uint8_t> bytes) {
     const picturefile::Format format = picturefile::detect(bytes);
     Ref<StdPicture> picture;

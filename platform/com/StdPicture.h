@@ -89,6 +89,10 @@ double pixelsFromHimetric(double himetric);
 Ref<IPictureDisp> pictureFromBytes(std::span<const std::uint8_t> bytes);
 // An empty picture object (Type 0).
 Ref<IPictureDisp> emptyPicture();
+
+// A bitmap picture that owns `bitmap` (deleted with the picture); null, with the bitmap deleted,
+// when no picture can be made.
+Ref<IPictureDisp> pictureOwningBitmap(HBITMAP bitmap);
 // The runtime's LoadPicture: the picture file at `path`; an empty path gives an empty picture.
 // A missing file raises 53, data that is no picture 481.
 Ref<IPictureDisp> LoadPicture(const std::string& path = {});

@@ -539,15 +539,9 @@ Ref<IPictureDisp> ControlContainer::PersistentImage() {
     }
     SelectObject(dc, previous);
     DeleteDC(dc);
-    PICTDESC description;
-    description.picType = PICTYPE_BITMAP;
-    description.bmp.hbitmap = bitmap;
-    void* object = nullptr;
-    if (FAILED(OleCreatePictureIndirect(&description, IPictureDisp::iid, TRUE, &object))) {
-        DeleteObject(bitmap);
-        raiseError(vberr::OutOfMemory);
-    }
-    return Ref<IPictureDisp>::adopt(static_cast<IPictureDisp*>(object));
+    Ref<IPictureDisp> picture = pictureOwningBitmap(bitmap);
+    if (!picture) raiseError(vberr::OutOfMemory);
+    return picture;
 }
 
 void ControlContainer::Refresh() {
