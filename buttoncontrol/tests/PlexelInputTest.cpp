@@ -53,6 +53,20 @@ TEST_F(ButtonInput, APressInTheDropDownZoneRaisesDropDownClickAndNoClick) {
     EXPECT_FALSE(form.cmdOk.get("ToggleValue").toBool());
 }
 
+TEST_F(ButtonInput, ADoubleClickRaisesDblClickOrDropDownClickInTheZone) {
+    load(R"("AppearanceMode": 2)");
+    driver::doubleClick(window(), {30, 12});
+    // The second press comes as the double click; its release still completes a click.
+    EXPECT_EQ(eventsWithoutMoves(), (std::vector<DISPID>{MouseDown, Click, MouseUp, DblClick, Click, MouseUp}));
+    EXPECT_FALSE(model().state.m_MouseDown);
+    clock.advance(2s);
+    events.clear();
+    driver::doubleClick(window(), {70, 12});
+    EXPECT_EQ(count(Click), 0);
+    EXPECT_EQ(count(DblClick), 0);
+    EXPECT_EQ(count(DropDownClick), 2);
+}
+
 TEST_F(ButtonInput, ARightPressShowsPressedWithoutArmingAClick) {
     load();
     driver::moveMouse(window(), {40, 12});
