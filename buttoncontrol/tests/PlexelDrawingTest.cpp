@@ -169,6 +169,27 @@ TEST_F(ButtonDrawing, SmallButtonsDrawWithoutAFailureReport) {
     }
 }
 
+// Saved values no designer would choose (loading applies no ranges) still draw, quickly.
+TEST_F(ButtonDrawing, ExtremeSavedValuesDrawEveryLook) {
+    for (std::int32_t look = 0; look <= 9; ++look) {
+        ButtonModel m = lookModel(look, {{"AppearanceMode", Variant(std::int32_t{2})}});
+        for (const std::int16_t extreme : {std::int16_t{32767}, std::int16_t{-32768}}) {
+            m.props.m_BorderWidth = extreme;
+            m.props.m_Depth = extreme;
+            m.props.m_DropDownWidth = extreme;
+            m.props.m_CaptionOffsetX = extreme;
+            m.props.m_PictureOffsetY = extreme;
+            m.props.m_CaptionAlignment = 99;
+            m.props.m_GradientType = -5;
+            for (int state = 0; state < 3; ++state) {
+                m.state.m_MouseOver = state == 1;
+                m.state.m_MouseDown = m.state.m_DropDownHit = state == 2;
+                EXPECT_TRUE(paint(m).reports.empty()) << "look " << look;
+            }
+        }
+    }
+}
+
 TEST_F(ButtonDrawing, AHostedButtonEightPixelsHighShowsNoMessageBox) {
     load(R"("Caption": "Ok", "Appearance": 3)", 80, 8);
     form.cmdOk.call("Refresh");
