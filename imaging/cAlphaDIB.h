@@ -28,10 +28,12 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "imaging/GdiplusFlat.h"
 #include "imaging/PixelView.h"
+#include "platform/com/Variant.h"
 #include "platform/base/WinTypes.h"
 
 namespace lantrix {
@@ -301,7 +303,27 @@ public:
                          std::int32_t& destWidth, std::int32_t& destHeight, ByteArray2D& outBytes,
                          cAlphaDIB* destImage) const;
 
+    // ---- Saving (SaveImage.cpp) -----------------------------------------------------------------
+    // A file is replaced only when its whole new content was made: a failure leaves the old file
+    // as it was, and a read-only file is never written. `Filename` is UTF-8.
+
+    // The picture as BMP: 32 bits (the premultiplied pixels as held) when Alpha, else 24 bits.
+    // With `PromptOverwrite` an existing file is replaced only when the user answers Yes.
+    bool SaveToFile(const std::string& Filename, bool PromptOverwrite = true);
+    // The BMP bytes (indexes 0 .. file size - 1); False, `outStream` untouched, without an image.
+    bool SaveToStream(std::vector<std::uint8_t>& outStream);
+    // The picture as PNG: with PNG properties the own writer first (so they go into the file)
+    // and GDI+ after it; without, GDI+ first and a new own writer after it.
+    bool SaveToFile_PNG(const std::string& Filename, bool PromptOverwrite = true);
+    bool SaveToStream_PNG(std::vector<std::uint8_t>& outStream);
+
     // ---- PNG properties ---------------------------------------------------------------------
+    // Sets a PNG property (codes in cPNGwriter.h; `LargeBlockCaption` names a custom keyword),
+    // removes it when `PropertyValue` is omitted, or forgets every property for -1.
+    bool PngPropertySet(std::int32_t PropertyID, const platform::Variant& PropertyValue = platform::Variant::missing(),
+                        const std::string& LargeBlockCaption = {});
+    // The property's value; without properties -1 for 4096, the date 0 for 2048, else "".
+    platform::Variant PngPropertyGet(std::int32_t PropertyID, const std::string& LargeBlockCaption = {}) const;
     // The holder of the PNG text and chunk properties; none until the first is set.
     cPNGwriter* PngProperties() const { return pngProperties_.get(); }
     void PngProperties(std::shared_ptr<cPNGwriter> holder) { pngProperties_ = std::move(holder); }

@@ -2,6 +2,8 @@
 #include "imaging/modAlphaImages.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -249,6 +251,12 @@ bool DllHasFunction(const std::string& library, const std::string& function) {
     const bool found = handle && dlsym(handle, function.c_str()) != nullptr;
     FreeLibrary(module);
     return found;
+}
+
+bool IsReadOnlyFile(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return false;
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.c_str(), W_OK) != 0;
 }
 
 platform::Ref<platform::IPictureDisp> PictureFromBytes(std::span<const std::uint8_t> bytes, std::int64_t first,

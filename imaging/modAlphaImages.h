@@ -7,7 +7,8 @@
 //   through RegionFromRects and, when the system refuses one large region, RegionFromRectSlices.
 // - ByteAlignOnDword, SwapLong and PointerAdd are the row-width, byte-order and checked address
 //   arithmetic of the readers and writers; PictureFromBytes and PictureFromHandle make picture
-//   objects; DllHasFunction is the export probe of the GDI+ binding.
+//   objects; DllHasFunction is the export probe of the GDI+ binding; IsReadOnlyFile
+//   guards the saving methods.
 // The zlib probe of the same module lives in ZlibBinding.h.
 #pragma once
 
@@ -87,6 +88,10 @@ std::uint32_t PointerAdd(std::uint32_t address, std::int32_t offset);
 // True when the library `library` loads (by name, through the system loader) and exports
 // `function`; the library is freed again.
 bool DllHasFunction(const std::string& library, const std::string& function);
+
+// True when `path` names a file that exists but is read-only (no write permission bit set, or
+// not writable by this process): saving refuses such a file instead of making it writable.
+bool IsReadOnlyFile(const std::string& path);
 
 // A picture object decoded by the system picture loader from `count` bytes of `bytes` starting
 // at `first`; null on any failure (bad window, data that is no picture).
