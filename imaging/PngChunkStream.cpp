@@ -11,11 +11,11 @@ namespace {
 
 constexpr std::size_t kMaxChunkData = 0x7FFFFFFF;  // the PNG standard's limit for a length
 
+}  // namespace
+
 void PutBigEndian32(std::vector<std::uint8_t>& out, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
-
-}  // namespace
 
 void PngChunkStream::Signature() {
     static constexpr std::uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};

@@ -11,6 +11,9 @@ namespace lantrix {
 
 class ZlibLibrary;
 
+// Appends `value` as 4 big-endian bytes (PNG's byte order).
+void PutBigEndian32(std::vector<std::uint8_t>& out, std::uint32_t value);
+
 class PngChunkStream {
 public:
     PngChunkStream(const ZlibLibrary& zlib, std::vector<std::uint8_t>& out) : zlib_(zlib), out_(out) {}

@@ -25,10 +25,6 @@ const ZlibLibrary* SystemZlib() {
     return modAlphaImages::ProbeZlib(probe) ? ZlibLibrary::Shared() : nullptr;
 }
 
-void PutBigEndian32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
 bool WriteIHDR(PngChunkStream& out, const PngAnalysis& image) {
     std::vector<std::uint8_t> data;
     PutBigEndian32(data, static_cast<std::uint32_t>(image.width));
