@@ -50,20 +50,6 @@ COLORREF topLeftPixel(HBITMAP bitmap) {
     return colour;
 }
 
-platform::Ref<platform::IPictureDisp> pictureOf(UINT type, HANDLE handle) {
-    PICTDESC description;
-    description.picType = type;
-    if (type == PICTYPE_ICON)
-        description.icon.hicon = static_cast<HICON>(handle);
-    else
-        description.bmp.hbitmap = static_cast<HBITMAP>(handle);
-    platform::IPictureDisp* picture = nullptr;
-    if (OleCreatePictureIndirect(&description, platform::IPictureDisp::iid, TRUE, reinterpret_cast<void**>(&picture)) !=
-        S_OK)
-        return {};
-    return platform::Ref<platform::IPictureDisp>::adopt(picture);
-}
-
 }  // namespace
 
 cImageList::~cImageList() { Destroy(); }
@@ -312,9 +298,7 @@ HICON cImageList::ItemCopyOfIcon(const Variant& indexOrKey) {
 platform::Ref<platform::IPictureDisp> cImageList::ItemPicture(const Variant& indexOrKey) {
     HICON icon = ItemCopyOfIcon(indexOrKey);
     if (icon == nullptr) return {};
-    platform::Ref<platform::IPictureDisp> picture = pictureOf(PICTYPE_ICON, icon);
-    if (!picture) DestroyIcon(icon);
-    return picture;
+    return platform::pictureOwningIcon(icon);
 }
 
 platform::Ref<platform::IPictureDisp> cImageList::ImagePictureStrip(const Variant& first, const Variant& last,
@@ -340,9 +324,7 @@ platform::Ref<platform::IPictureDisp> cImageList::ImagePictureStrip(const Varian
     for (int i = from; i <= to; ++i) ImageList_Draw(list_, i, canvas, i * iconSizeX_, 0, ILD_TRANSPARENT);
     SelectObject(canvas, previous);
     DeleteDC(canvas);
-    platform::Ref<platform::IPictureDisp> picture = pictureOf(PICTYPE_BITMAP, strip);
-    if (!picture) DeleteObject(strip);
-    return picture;
+    return platform::pictureOwningBitmap(strip);
 }
 
 }  // namespace lantrix

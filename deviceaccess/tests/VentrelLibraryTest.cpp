@@ -17,6 +17,7 @@
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComModule.h"
 #include "platform/com/ConnectionPoint.h"
+#include "platform/com/tests/ServerEntryPoints.h"
 #include "platform/win/AdvanceAndPump.h"
 
 namespace ventrel::testing {
@@ -39,6 +40,7 @@ public:
         handle_ = nullptr;
     }
     explicit operator bool() const { return handle_ != nullptr; }
+    void* handle() const { return handle_; }
     template <class Function>
     Function get(const char* name) const {
         return reinterpret_cast<Function>(::dlsym(handle_, name));
@@ -107,13 +109,8 @@ TEST_F(VentrelLibrary, AProgramCreatesSnmpTrapsByNameAndTakesItsTrapsAsEvents) {
 TEST_F(VentrelLibrary, ExportsTheEntryPointsOfAnInProcessServer) {
     OpenedLibrary library;
     ASSERT_TRUE(library) << ::dlerror();
-    using Plain = HRESULT (*)();
-    using GetClassObject = HRESULT (*)(const platform::CLSID&, const platform::IID&, void**);
-    const auto canUnload = library.get<Plain>("DllCanUnloadNow");
-    const auto getClassObject = library.get<GetClassObject>("DllGetClassObject");
-    const auto registerServer = library.get<Plain>("DllRegisterServer");
-    const auto unregisterServer = library.get<Plain>("DllUnregisterServer");
-    ASSERT_TRUE(canUnload && getClassObject && registerServer && unregisterServer);
+    const platform::testing::ServerEntryPoints server(library.handle());
+    ASSERT_TRUE(server.complete());
     for (const char* name : {"qvsnmp_error", "qvsnmp_error_print", "qvsnmp_set_mibs_dir", "qvsnmp_get_mibs_dir",
                              "qvsnmp_init", "qvsnmp_uninit", "qvsnmp_count_ref2zero", "qvsnmp_close",
                              "qvsnmp_trap_recv_create_finish", "qvsnmp_trap_recv_create", "qvsnmp_trap_recv_destroy",
@@ -122,7 +119,7 @@ TEST_F(VentrelLibrary, ExportsTheEntryPointsOfAnInProcessServer) {
     }
     EXPECT_EQ(library.get<void*>("_ZN7ventrel20joinStoppedReceiversEi"), nullptr) << "internals stay hidden";
 
-    EXPECT_EQ(registerServer(), S_OK);
+    EXPECT_EQ(server.registerServer(), S_OK);
     const auto entry = platform::ClassRegistry::process().findServer("Ventrel.SnmpTraps");
     ASSERT_TRUE(entry.has_value());
     EXPECT_EQ(entry->clsid, clsidSnmpTraps);
@@ -133,20 +130,11 @@ TEST_F(VentrelLibrary, ExportsTheEntryPointsOfAnInProcessServer) {
     EXPECT_EQ(entry->version, "1.0");
     EXPECT_EQ(entry->typeLib, "{7A30EBA0-3A78-457D-91AB-1597CA9024A0}");
 
-    EXPECT_EQ(canUnload(), S_OK);
-    {
-        void* out = nullptr;
-        ASSERT_EQ(getClassObject(clsidSnmpTraps, platform::IClassFactory::iid, &out), S_OK);
-        const auto factory = platform::Ref<platform::IClassFactory>::adopt(static_cast<platform::IClassFactory*>(out));
-        ASSERT_EQ(factory->CreateInstance(nullptr, platform::IDispatch::iid, &out), S_OK);
-        const auto object = platform::Ref<platform::IDispatch>::adopt(static_cast<platform::IDispatch*>(out));
-        EXPECT_EQ(canUnload(), S_FALSE) << "a live object holds the library";
-    }
-    EXPECT_EQ(canUnload(), S_OK);
+    platform::testing::expectALiveObjectHoldsTheLibrary(server, clsidSnmpTraps);
     void* out = nullptr;
-    EXPECT_NE(getClassObject("{00000000-0000-0000-0000-000000000001}"_guid, platform::IClassFactory::iid, &out), S_OK);
+    EXPECT_NE(server.getClassObject("{00000000-0000-0000-0000-000000000001}"_guid, platform::IClassFactory::iid, &out), S_OK);
 
-    EXPECT_EQ(unregisterServer(), S_OK);
+    EXPECT_EQ(server.unregisterServer(), S_OK);
     EXPECT_FALSE(platform::ClassRegistry::process().findServer("Ventrel.SnmpTraps").has_value());
 }
 

@@ -10,6 +10,7 @@
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComModule.h"
 #include "platform/com/ConnectionPoint.h"
+#include "platform/com/tests/ServerEntryPoints.h"
 #include "platform/net/LoopbackGuard.h"
 #include "platform/runtime/VbError.h"
 #include "platform/win/AdvanceAndPump.h"
@@ -80,35 +81,21 @@ TEST_F(NerithLibrary, TheProgramCreatesItByNameAndCallsItLateBound) {
 TEST_F(NerithLibrary, ExportsTheEntryPointsOfAnInProcessServer) {
     void* library = ::dlopen(libraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << ::dlerror();
-    using Plain = HRESULT (*)();
-    using GetClassObject = HRESULT (*)(const platform::CLSID&, const platform::IID&, void**);
-    const auto canUnload = reinterpret_cast<Plain>(::dlsym(library, "DllCanUnloadNow"));
-    const auto getClassObject = reinterpret_cast<GetClassObject>(::dlsym(library, "DllGetClassObject"));
-    const auto registerServer = reinterpret_cast<Plain>(::dlsym(library, "DllRegisterServer"));
-    const auto unregisterServer = reinterpret_cast<Plain>(::dlsym(library, "DllUnregisterServer"));
-    ASSERT_TRUE(canUnload && getClassObject && registerServer && unregisterServer);
+    const platform::testing::ServerEntryPoints server(library);
+    ASSERT_TRUE(server.complete());
     EXPECT_EQ(::dlsym(library, "_ZN6nerith6BQsock8DownloadERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEii"),
               nullptr)
         << "internals stay hidden";
 
-    EXPECT_EQ(registerServer(), S_OK);
+    EXPECT_EQ(server.registerServer(), S_OK);
     const auto entry = platform::ClassRegistry::process().findServer("Nerith.BQsock");
     ASSERT_TRUE(entry.has_value());
     EXPECT_EQ(entry->file, libraryPath());
     EXPECT_EQ(entry->clsid, clsidBQsock);
 
-    EXPECT_EQ(canUnload(), S_OK);
-    {
-        void* out = nullptr;
-        ASSERT_EQ(getClassObject(clsidBQsock, platform::IClassFactory::iid, &out), S_OK);
-        const auto factory = platform::Ref<platform::IClassFactory>::adopt(static_cast<platform::IClassFactory*>(out));
-        ASSERT_EQ(factory->CreateInstance(nullptr, platform::IDispatch::iid, &out), S_OK);
-        const auto object = platform::Ref<platform::IDispatch>::adopt(static_cast<platform::IDispatch*>(out));
-        EXPECT_EQ(canUnload(), S_FALSE) << "a live object holds the library";
-    }
-    EXPECT_EQ(canUnload(), S_OK);
+    platform::testing::expectALiveObjectHoldsTheLibrary(server, clsidBQsock);
 
-    EXPECT_EQ(unregisterServer(), S_OK);
+    EXPECT_EQ(server.unregisterServer(), S_OK);
     EXPECT_FALSE(platform::ClassRegistry::process().findServer("Nerith.BQsock").has_value());
     ::dlclose(library);
 }

@@ -7,6 +7,7 @@
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComModule.h"
 #include "platform/com/ConnectionPoint.h"
+#include "platform/com/tests/ServerEntryPoints.h"
 #include "platform/win/MessageLoop.h"
 #include "tools/devsim/testing/DevsimProcess.h"
 
@@ -93,31 +94,17 @@ TEST_F(LorvikLibrary, TheProgramCreatesItByNameAndSearches) {
 TEST_F(LorvikLibrary, ExportsTheEntryPointsOfAnInProcessServer) {
     void* library = ::dlopen(libraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << ::dlerror();
-    using Plain = HRESULT (*)();
-    using GetClassObject = HRESULT (*)(const platform::CLSID&, const platform::IID&, void**);
-    const auto canUnload = reinterpret_cast<Plain>(::dlsym(library, "DllCanUnloadNow"));
-    const auto getClassObject = reinterpret_cast<GetClassObject>(::dlsym(library, "DllGetClassObject"));
-    const auto registerServer = reinterpret_cast<Plain>(::dlsym(library, "DllRegisterServer"));
-    const auto unregisterServer = reinterpret_cast<Plain>(::dlsym(library, "DllUnregisterServer"));
-    ASSERT_TRUE(canUnload && getClassObject && registerServer && unregisterServer);
+    const platform::testing::ServerEntryPoints server(library);
+    ASSERT_TRUE(server.complete());
 
-    EXPECT_EQ(registerServer(), S_OK);
+    EXPECT_EQ(server.registerServer(), S_OK);
     const auto entry = platform::ClassRegistry::process().findServer(progIdUdps);
     ASSERT_TRUE(entry.has_value());
     EXPECT_EQ(entry->clsid, clsidUdps);
     EXPECT_EQ(entry->description, "UDP Setup COM object");
 
-    EXPECT_EQ(canUnload(), S_OK);
-    {
-        void* out = nullptr;
-        ASSERT_EQ(getClassObject(clsidUdps, platform::IClassFactory::iid, &out), S_OK);
-        const auto factory = platform::Ref<platform::IClassFactory>::adopt(static_cast<platform::IClassFactory*>(out));
-        ASSERT_EQ(factory->CreateInstance(nullptr, platform::IDispatch::iid, &out), S_OK);
-        const auto object = platform::Ref<platform::IDispatch>::adopt(static_cast<platform::IDispatch*>(out));
-        EXPECT_EQ(canUnload(), S_FALSE) << "a live object holds the library";
-    }
-    EXPECT_EQ(canUnload(), S_OK);
-    EXPECT_EQ(unregisterServer(), S_OK);
+    platform::testing::expectALiveObjectHoldsTheLibrary(server, clsidUdps);
+    EXPECT_EQ(server.unregisterServer(), S_OK);
     EXPECT_FALSE(platform::ClassRegistry::process().findServer(progIdUdps).has_value());
     ::dlclose(library);
 }

@@ -229,16 +229,34 @@ double pixelsFromHimetric(double himetric) { return himetric * 96.0 / 2540.0; }
 
 Ref<IPictureDisp> emptyPicture() { return makeObject<StdPicture>(); }
 
+namespace {
+
+// A picture that owns the handle `description` names; null when none can be made.
+Ref<IPictureDisp> owningPicture(const PICTDESC& description) {
+    void* object = nullptr;
+    if (FAILED(OleCreatePictureIndirect(&description, IPictureDisp::iid, TRUE, &object)) || object == nullptr)
+        return {};
+    return Ref<IPictureDisp>::adopt(static_cast<IPictureDisp*>(object));
+}
+
+}  // namespace
+
 Ref<IPictureDisp> pictureOwningBitmap(HBITMAP bitmap) {
     PICTDESC description;
     description.picType = PICTYPE_BITMAP;
     description.bmp.hbitmap = bitmap;
-    void* object = nullptr;
-    if (FAILED(OleCreatePictureIndirect(&description, IPictureDisp::iid, TRUE, &object)) || object == nullptr) {
-        DeleteObject(bitmap);
-        return {};
-    }
-    return Ref<IPictureDisp>::adopt(static_cast<IPictureDisp*>(object));
+    Ref<IPictureDisp> picture = owningPicture(description);
+    if (!picture) DeleteObject(bitmap);
+    return picture;
+}
+
+Ref<IPictureDisp> pictureOwningIcon(HICON icon) {
+    PICTDESC description;
+    description.picType = PICTYPE_ICON;
+    description.icon.hicon = icon;
+    Ref<IPictureDisp> picture = owningPicture(description);
+    if (!picture) DestroyIcon(icon);
+    return picture;
 }
 
 Ref<IPictureDisp> pictureFromBytes(std::span<const std::uint8_t> bytes) {

@@ -93,6 +93,8 @@ Ref<IPictureDisp> emptyPicture();
 // A bitmap picture that owns `bitmap` (deleted with the picture); null, with the bitmap deleted,
 // when no picture can be made.
 Ref<IPictureDisp> pictureOwningBitmap(HBITMAP bitmap);
+// The same for an icon (destroyed with the picture, or at once when none can be made).
+Ref<IPictureDisp> pictureOwningIcon(HICON icon);
 // The runtime's LoadPicture: the picture file at `path`; an empty path gives an empty picture.
 // A missing file raises 53, data that is no picture 481.
 Ref<IPictureDisp> LoadPicture(const std::string& path = {});
