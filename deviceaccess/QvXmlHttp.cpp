@@ -1,9 +1,7 @@
 // The HTTP exchanges of the XML engine and its POST builders (QvXmlHttp.h).
 #include "deviceaccess/QvXmlHttp.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -11,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "deviceaccess/QvHttpExchange.h"
 #include "deviceaccess/QvXmlHttpAnswer.h"
 #include "deviceaccess/QvXmlModuleTable.h"
 #include "deviceaccess/QvXmlPostFilter.h"
@@ -19,52 +18,18 @@
 #include "deviceaccess/VentrelSettings.h"
 #include "deviceaccess/XmlSaxParser.h"
 #include "deviceaccess/XmlTextBuffer.h"
-#include "deviceaccess/common/QvBase64.h"
 
 namespace ventrel {
-namespace {
 
-constexpr int kConnectSteps = 5;
-constexpr int kSendSteps = 5;
-constexpr int kSilentSteps = 10;
-constexpr int kReadBytes = 1024;
+static_assert(int{QVXML_EXCHANGE_DONE} == int{QV_HTTP_DONE} && int{QVXML_EXCHANGE_FAILED} == int{QV_HTTP_FAILED} &&
+                  int{QVXML_EXCHANGE_STOPPED} == int{QV_HTTP_STOPPED},
+              "an exchange ends the same way in both vocabularies");
+
+namespace {
 
 // "Authorization: Basic " + 268 Base64 characters + CR LF, and a GET line around it.
 constexpr std::size_t kAuthorizationSize = 300;
 constexpr std::size_t kGetRequestSize = 400;
-
-// The engine starts the socket layer once and keeps it for the life of the process (every
-// start is counted by the layer, so starting it per connection would only grow that count).
-bool startSocketLayer() {
-    static std::mutex lock;
-    static bool started = false;
-    std::lock_guard guard(lock);
-    if (!started) started = qv_socket_startup() == 0;
-    return started;
-}
-
-class SocketCloser {
-public:
-    explicit SocketCloser(qv_socket_t socket) : socket_(socket) {}
-    ~SocketCloser() { close(); }
-    SocketCloser(const SocketCloser&) = delete;
-    SocketCloser& operator=(const SocketCloser&) = delete;
-    void close() {
-        if (socket_ != INVALID_SOCKET) qv_socket_close(socket_);
-        socket_ = INVALID_SOCKET;
-    }
-    // The caller keeps the socket open.
-    qv_socket_t release() {
-        const qv_socket_t socket = socket_;
-        socket_ = INVALID_SOCKET;
-        return socket;
-    }
-
-private:
-    qv_socket_t socket_;
-};
-
-const std::atomic<int>* runFlag(int id) { return &qvxml_slot(id).run; }
 
 bool stopped(int id) { return qvxml_slot(id).run.load() == 0; }
 
@@ -74,25 +39,26 @@ void recordOwnError(int id, int sdk_code) {
     qvxml_record_error(id, sdk_code);
 }
 
+// A module as the owner of its exchanges: its record, its run flag.
+class ModuleExchange final : public QvHttpOwner {
+public:
+    explicit ModuleExchange(int id) : id_(id) {}
+    void recordSocketError(int sdk_code) override { qvxml_record_socket_error(id_, sdk_code); }
+    void recordError(int sdk_code) override { recordOwnError(id_, sdk_code); }
+    const std::atomic<int>* runFlag() const override { return &qvxml_slot(id_).run; }
+    int stepMs() const override { return qvxml_network_step_ms(); }
+
+private:
+    int id_;
+};
+
 // "Authorization: Basic <user:password in Base64>\r\n", or an empty text without a user.
 bool authorizationLine(const char* user, const char* password, char* out, std::size_t size) {
     out[0] = '\0';
     const std::size_t userLength = strnlen(user, QVXML_AUTHENTICATE_MAX - 1);
     if (userLength == 0) return true;
-    const std::size_t passwordLength = strnlen(password, QVXML_AUTHENTICATE_MAX - 1);
-    unsigned char pair[2 * QVXML_AUTHENTICATE_MAX];
-    std::memcpy(pair, user, userLength);
-    pair[userLength] = ':';
-    std::memcpy(pair + userLength + 1, password, passwordLength);
-    char encoded[kAuthorizationSize] = "";
-    const std::size_t pairLength = userLength + 1 + passwordLength;
-    const std::size_t written = qv_b64_encode(pair, pairLength, encoded, sizeof encoded - 1);
-    explicit_bzero(pair, sizeof pair);
-    if (written == 0) return false;
-    encoded[written] = '\0';
-    const int length = std::snprintf(out, size, "Authorization: Basic %s\r\n", encoded);
-    explicit_bzero(encoded, sizeof encoded);
-    return length > 0 && static_cast<std::size_t>(length) < size;
+    return qv_http_basic_authorization(user, userLength, password, strnlen(password, QVXML_AUTHENTICATE_MAX - 1), out,
+                                       size);
 }
 
 // The credentials of an exchange: the device entry's in a many-device module, else the module's.
@@ -102,60 +68,6 @@ qvxml_settings credentialsOf(int id, int index) {
     if (index >= 0 && index < slot.devices.count && slot.devices.entries[static_cast<std::size_t>(index)])
         return slot.devices.entries[static_cast<std::size_t>(index)]->settings;
     return slot.module.settings;
-}
-
-int connectSocket(int id, const char* ip, int port, qv_socket_t& result) {
-    if (!startSocketLayer()) {
-        qvxml_record_socket_error(id, QV_ERR_SOCKET_INIT);
-        return QVXML_EXCHANGE_FAILED;
-    }
-    const qv_socket_t socket = winsock::socket(AF_INET, SOCK_STREAM, 0);
-    if (socket == INVALID_SOCKET) {
-        qvxml_record_socket_error(id, QV_ERR_SOCKET_CREATE);
-        return QVXML_EXCHANGE_FAILED;
-    }
-    SocketCloser closer(socket);
-    if (qv_socket_option(socket, QV_SOCKET_NONBLOCK) != 0) {
-        qvxml_record_socket_error(id, QV_ERR_SOCKET_NONBLOCK);
-        return QVXML_EXCHANGE_FAILED;
-    }
-    // Ports are 16-bit: another number reaches no device (rather than a port it wraps to).
-    if (port < 1 || port > 65535) {
-        WSASetLastError(WSAEADDRNOTAVAIL);
-        qvxml_record_socket_error(id, QV_ERR_SOCKET_CONNECT);
-        return QVXML_EXCHANGE_FAILED;
-    }
-    sockaddr_in device{};
-    device.sin_family = AF_INET;
-    device.sin_port = htons(static_cast<std::uint16_t>(port));
-    device.sin_addr.s_addr = inet_addr(ip);
-    if (winsock::connect(socket, reinterpret_cast<const sockaddr*>(&device), sizeof device) != 0 &&
-        WSAGetLastError() != WSAEWOULDBLOCK) {
-        qvxml_record_socket_error(id, QV_ERR_SOCKET_CONNECT);
-        return QVXML_EXCHANGE_FAILED;
-    }
-    // Writable once connected; a refused attempt shows in the exception set at once.
-    winsock::fd_set writable, failed;
-    writable.add(socket);
-    failed.add(socket);
-    const int ready = qv_select(1, nullptr, &writable, &failed, kConnectSteps, runFlag(id), qvxml_network_step_ms());
-    if (ready == QV_SELECT_STOPPED) return QVXML_EXCHANGE_STOPPED;
-    if (ready != 0 || !writable.contains(socket)) {
-        int error = WSAETIMEDOUT;
-        int size = sizeof error;
-        if (ready == 0) winsock::getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size);
-        WSASetLastError(error);
-        qvxml_record_socket_error(id, QV_ERR_SOCKET_CONNECT);
-        return QVXML_EXCHANGE_FAILED;
-    }
-    sockaddr_in peer{};
-    int peerSize = sizeof peer;
-    if (winsock::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0) {
-        qvxml_record_socket_error(id, QV_ERR_SOCKET_CONNECT);
-        return QVXML_EXCHANGE_FAILED;
-    }
-    result = closer.release();
-    return QVXML_EXCHANGE_DONE;
 }
 
 // "POST /setup.xml HTTP/1.0" with the document into `target`; 81 when it does not fit.
@@ -193,9 +105,9 @@ int parseBody(int id, char* buffer, int length, int kind) {
 }  // namespace
 
 int qvxml_http_connect(int id, int index, const char* ip, int port, qv_socket_t& socket) {
-    socket = INVALID_SOCKET;
-    const int result = connectSocket(id, ip, port, socket);
-    if (result == QVXML_EXCHANGE_STOPPED) return result;
+    ModuleExchange exchange(id);
+    const int result = qv_http_connect(exchange, ip, port, socket);
+    if (result == QV_HTTP_STOPPED) return QVXML_EXCHANGE_STOPPED;
     QvxmlSlot& slot = qvxml_slot(id);
     qvxml_callbacks callbacks;
     void* user;
@@ -220,64 +132,17 @@ int qvxml_http_connect(int id, int index, const char* ip, int port, qv_socket_t&
 }
 
 int qvxml_http_send(int id, qv_socket_t socket, const char* text, int length) {
-    using Clock = std::chrono::steady_clock;
-    const int step = qvxml_network_step_ms();
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kSendSteps * step);
-    int sent = 0;
-    while (sent < length) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
-            WSASetLastError(WSAETIMEDOUT);
-            qvxml_record_socket_error(id, QV_ERR_SOCKET_SELECT_WRITE);
-            return QVXML_EXCHANGE_FAILED;
-        }
-        winsock::fd_set writable;
-        writable.add(socket);
-        const int ready = qv_select(1, nullptr, &writable, nullptr, 1, runFlag(id),
-                                    static_cast<int>(std::min<long long>(left, step)));
-        if (ready == QV_SELECT_STOPPED) return QVXML_EXCHANGE_STOPPED;
-        if (ready != 0) continue;
-        const int now = winsock::send(socket, text + sent, length - sent, 0);
-        if (now == SOCKET_ERROR) {
-            if (WSAGetLastError() == WSAEWOULDBLOCK) continue;
-            qvxml_record_socket_error(id, QV_ERR_SEND);
-            return QVXML_EXCHANGE_FAILED;
-        }
-        sent += now;
-    }
-    return QVXML_EXCHANGE_DONE;
+    ModuleExchange exchange(id);
+    return qv_http_send(exchange, socket, text, length);
 }
 
 int qvxml_http_recv(int id, qv_socket_t socket, char* buffer, int& length) {
     QvxmlHttpAnswer answer(buffer, length);
     length = 0;
-    char chunk[kReadBytes];
-    for (;;) {
-        winsock::fd_set readable;
-        readable.add(socket);
-        const int ready = qv_select(1, &readable, nullptr, nullptr, kSilentSteps, runFlag(id), qvxml_network_step_ms());
-        if (ready == QV_SELECT_STOPPED) return QVXML_EXCHANGE_STOPPED;
-        // Silence ends the answer with what came so far: a device may keep the connection open
-        // after its answer. An empty or cut document then fails as XML.
-        if (ready != 0) break;
-        const int got = winsock::recv(socket, chunk, sizeof chunk, 0);
-        if (got == 0) break;  // the device closed the connection: the answer is complete
-        if (got < 0) {
-            if (WSAGetLastError() == WSAEWOULDBLOCK) continue;
-            qvxml_record_socket_error(id, QV_ERR_RECV);
-            return QVXML_EXCHANGE_FAILED;
-        }
-        if (const int code = answer.feed(chunk, got)) {
-            recordOwnError(id, code);
-            return QVXML_EXCHANGE_FAILED;
-        }
-    }
-    if (const int code = answer.finish()) {
-        recordOwnError(id, code);
-        return QVXML_EXCHANGE_FAILED;
-    }
-    length = answer.bodyLength();
-    return QVXML_EXCHANGE_DONE;
+    ModuleExchange exchange(id);
+    const int result = qv_http_receive(exchange, socket, answer);
+    if (result == QV_HTTP_DONE) length = answer.bodyLength();
+    return result;
 }
 
 int qvxml_http_request(int id, const char* ip, int port, char* buffer, int& length, int document, int index) {
@@ -305,7 +170,7 @@ int qvxml_http_request(int id, const char* ip, int port, char* buffer, int& leng
     qv_socket_t socket;
     int result = qvxml_http_connect(id, index, ip, port, socket);
     if (result != QVXML_EXCHANGE_DONE) return result;
-    SocketCloser closer(socket);
+    QvSocketCloser closer(socket);
     result = qvxml_http_send(id, socket, request, static_cast<int>(std::strlen(request)));
     explicit_bzero(request, sizeof request);
     if (result != QVXML_EXCHANGE_DONE) return result;
@@ -326,7 +191,7 @@ int qvxml_http_post_setup(int id, int index, const char* ip, int port, const cha
     qv_socket_t socket;
     int result = qvxml_http_connect(id, index, ip, port, socket);
     if (result != QVXML_EXCHANGE_DONE) return result;
-    SocketCloser closer(socket);
+    QvSocketCloser closer(socket);
     result = qvxml_http_send(id, socket, request, static_cast<int>(strnlen(request, QVXML_TEXT_SIZE)));
     if (result != QVXML_EXCHANGE_DONE) return result;
     int received = size;

@@ -8,14 +8,10 @@
 // module `id`'s last-error record with the codes below; `index` is -1 for a single-device
 // module and the device's index in a many-device module (whose credentials are then used).
 //
-// Time limits are counted in network steps (one second; shorter in tests): 5 to connect, 5 to
-// send the whole request, 10 of silence per read. Each step looks at the module's run flag, so
-// a closed module's worker leaves an exchange within a step.
-//
-//   26 socket layer   27 socket   29 non-blocking mode   28 connect (refused, 5 steps, no peer)
-//   30 send: 5 steps without room   35 send   34 receive   (10 silent steps end an answer)
-//   12 body of 20,000 bytes or more   47-70 HTTP status 400-417, 500-505
-//   5 memory, 81 a POST that does not fit its buffer, 13 / 72 a trap destination's address / port
+// The connection, send and receive steps with their time limits and error codes are the ones all
+// of Ventrel's engines share (QvHttpExchange.h). Further codes here:
+//   12 body of 20,000 bytes or more   5 memory   81 a POST that does not fit its buffer
+//   13 / 72 a trap destination's address / port
 #pragma once
 
 #include "deviceaccess/QvXmlEngine.h"

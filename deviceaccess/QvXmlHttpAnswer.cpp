@@ -36,8 +36,15 @@ int qvxml_http_status_error(int status) {
 
 QvxmlHttpAnswer::QvxmlHttpAnswer(char* body, int capacity) : body_(body), capacity_(capacity) { body_[0] = '\0'; }
 
+QvxmlHttpAnswer::QvxmlHttpAnswer(BodySink& sink) : sink_(&sink) {}
+
 int QvxmlHttpAnswer::appendBody(const char* bytes, int length) {
     if (length <= 0) return 0;
+    if (sink_ != nullptr) {
+        if (const int code = sink_->append(bytes, length)) return code;
+        bodyLength_ += length;
+        return 0;
+    }
     if (bodyLength_ + length >= capacity_) return 12;  // "File size >= buffer_size_max"
     std::memcpy(body_ + bodyLength_, bytes, static_cast<std::size_t>(length));
     bodyLength_ += length;

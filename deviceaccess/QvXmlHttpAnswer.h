@@ -27,8 +27,19 @@ class QvxmlHttpAnswer {
 public:
     static constexpr int kMaxHeadBytes = 8192;
 
+    // Takes the body piece by piece, in order.
+    class BodySink {
+    public:
+        // 0, or the SDK code that ends the exchange.
+        virtual int append(const char* bytes, int length) = 0;
+
+    protected:
+        ~BodySink() = default;
+    };
+
     // `body` of `capacity` bytes (at least 1) receives the body.
     QvxmlHttpAnswer(char* body, int capacity);
+    explicit QvxmlHttpAnswer(BodySink& sink);
 
     // One read. 0, or the SDK code that ends the exchange: 47-70 an HTTP error status, 12 a body
     // that does not fit. After a code, feed nothing more.
@@ -47,8 +58,9 @@ public:
 private:
     int appendBody(const char* bytes, int length);
 
-    char* body_;
-    int capacity_;
+    char* body_ = nullptr;
+    int capacity_ = 0;
+    BodySink* sink_ = nullptr;
     int bodyLength_ = 0;
     std::array<char, kMaxHeadBytes> head_{};
     int headLength_ = 0;

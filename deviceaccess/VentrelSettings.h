@@ -5,6 +5,9 @@
 //
 //   [XmlEngine]
 //   ManagerCommunity=public   community of the trap destination qvxml_set_snmp_manager posts
+//   [DeviceLog]
+//   MaxLogBytes=67108864      the largest device log a qvpld_ module receives; a longer answer
+//                             fails with 12 and nothing of it is handed on
 #pragma once
 
 #include <string>
@@ -16,5 +19,8 @@ std::string ventrelSettingsFile();
 
 // [XmlEngine] ManagerCommunity, "public" when missing or empty.
 std::string qvxml_manager_community();
+
+// [DeviceLog] MaxLogBytes: 64 MiB when missing or outside 1,024 .. 2^31 - 2.
+int qvpld_max_log_bytes();
 
 }  // namespace ventrel

@@ -10,6 +10,7 @@
 #include "platform/base/Clock.h"
 #include "platform/runtime/VbError.h"
 #include "platform/runtime/tests/TestLocales.h"
+#include "platform/runtime/tests/TestTimeZone.h"
 
 using namespace platform;
 
@@ -19,23 +20,7 @@ std::string shown(OleDate d) { return formatDate(d, "yyyy-MM-dd HH:mm:ss", Local
 
 OleDate at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) { return DateSerial(y, mo, d) + TimeSerial(h, mi, s); }
 
-// Runs a test in a fixed time zone, so local dates are predictable.
-class InTimeZone {
-public:
-    explicit InTimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) saved_ = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~InTimeZone() {
-        if (saved_) ::setenv("TZ", saved_->c_str(), 1);
-        else ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
+using platform::testing::InTimeZone;
 
 }  // namespace
 

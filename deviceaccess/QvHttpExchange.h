@@ -1,0 +1,86 @@
+// The HTTP steps that every engine of Ventrel takes with a device's built-in web server: the
+// connection, the send loop and the receive loop around the one answer reader (QvXmlHttpAnswer.h),
+// and the Basic authorization line.
+//
+// Plain HTTP/1.0: one TCP connection per exchange, one request, the answer read until the device
+// closes the connection or stays silent. The XML engine (QvXmlHttp) and the device-log engine
+// (QvPldEngine) run their exchanges through these; each tells where failures are recorded and
+// when to stop through a QvHttpOwner.
+//
+// Time limits are counted in network steps (one second; shorter in tests): 5 to connect, 5 to
+// send the whole request, 10 of silence per read. Each step looks at the owner's run flag, so a
+// closed module's worker leaves an exchange within a step.
+//
+//   26 socket layer   27 socket   29 non-blocking mode   28 connect (refused, 5 steps, no peer)
+//   30 send: 5 steps without room   35 send   34 receive   (10 silent steps end an answer)
+//   what the answer reader or its body sink refuses (47-70 HTTP status, 12 size, 5 memory)
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+#include "deviceaccess/QvXmlHttpAnswer.h"
+#include "deviceaccess/common/QvSockets.h"
+
+namespace ventrel {
+
+// How an exchange step ended. Stopped: the owner's run flag went to 0 meanwhile; nothing is
+// recorded.
+enum QvHttpResult : int {
+    QV_HTTP_DONE = 0,
+    QV_HTTP_FAILED = -1,
+    QV_HTTP_STOPPED = -2,
+};
+
+// The side of an exchange that keeps its last-error record and its run flag.
+class QvHttpOwner {
+public:
+    // Records `sdk_code` with the socket layer's last error number.
+    virtual void recordSocketError(int sdk_code) = 0;
+    // Records a failure that is not the system's (an HTTP status, a size, memory).
+    virtual void recordError(int sdk_code) = 0;
+    // Network waits end when it is 0.
+    virtual const std::atomic<int>* runFlag() const = 0;
+    // The length of one network step in milliseconds.
+    virtual int stepMs() const = 0;
+
+protected:
+    ~QvHttpOwner() = default;
+};
+
+// Closes a socket at the end of a scope unless released.
+class QvSocketCloser {
+public:
+    explicit QvSocketCloser(qv_socket_t socket) : socket_(socket) {}
+    ~QvSocketCloser() { close(); }
+    QvSocketCloser(const QvSocketCloser&) = delete;
+    QvSocketCloser& operator=(const QvSocketCloser&) = delete;
+    void close() {
+        if (socket_ != INVALID_SOCKET) qv_socket_close(socket_);
+        socket_ = INVALID_SOCKET;
+    }
+    // The caller keeps the socket open.
+    qv_socket_t release() {
+        const qv_socket_t socket = socket_;
+        socket_ = INVALID_SOCKET;
+        return socket;
+    }
+
+private:
+    qv_socket_t socket_;
+};
+
+// A new non-blocking connection to `ip`:`port` in `socket` (INVALID_SOCKET unless done).
+int qv_http_connect(QvHttpOwner& owner, const char* ip, int port, qv_socket_t& socket);
+// Sends all `length` bytes within 5 steps.
+int qv_http_send(QvHttpOwner& owner, qv_socket_t socket, const char* text, int length);
+// Feeds every read to `answer` until the device closes the connection or stays silent for 10
+// steps, then finishes the answer. A code of the reader is recorded as the owner's error.
+int qv_http_receive(QvHttpOwner& owner, qv_socket_t socket, QvxmlHttpAnswer& answer);
+
+// "Authorization: Basic <user:password in Base64>\r\n" into `out` (NUL-terminated), for any
+// user and password, empty ones included. False (and `out` empty) when it does not fit.
+bool qv_http_basic_authorization(const char* user, std::size_t userLength, const char* password,
+                                 std::size_t passwordLength, char* out, std::size_t size);
+
+}  // namespace ventrel

@@ -1,0 +1,119 @@
+// The overlap search of the device-log family: how much of a new download the end of a log file
+// already holds, so that appending the rest repeats no line (QvPld.h).
+//
+// A device serves its whole log every time; after a download the file ends with the log's last
+// line of that moment. The new text is walked line by line; the first line equal to the file's
+// last line marks where the new part begins. Only the file's end is read (at most 10,239 bytes).
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "deviceaccess/QvPldEngine.h"
+
+namespace ventrel {
+namespace {
+
+constexpr long kScanBytes = QVPLD_LINE_SIZE - 1;
+
+bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+class File {
+public:
+    explicit File(std::FILE* file) : file_(file) {}
+    ~File() {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    std::FILE* get() const { return file_; }
+
+private:
+    std::FILE* file_;
+};
+
+// The file's last line without its line end, into `line` (QVPLD_LINE_SIZE bytes). 0; -1 when
+// the file cannot be opened (error 6 in slot 0) or holds no line.
+int lastLine(const char* fileName, char* line) {
+    line[0] = '\0';
+    File file(std::fopen(fileName, "rb"));
+    if (file.get() == nullptr) {
+        qvpld_record_error(0, QV_ERR_FILE_OPEN);
+        return -1;
+    }
+    if (std::fseek(file.get(), 0, SEEK_END) != 0) return -1;
+    const long size = std::ftell(file.get());
+    if (size <= 0) return -1;
+    // Back from the end: the last two bytes are the last line's own CR LF; from the third byte
+    // before the end on, a CR or LF ends the scan. The line starts after it, or at the file's
+    // start.
+    long start = 0;
+    for (long at = size - 3, steps = 0; at >= 0 && steps < kScanBytes; --at, ++steps) {
+        if (std::fseek(file.get(), at, SEEK_SET) != 0) return -1;
+        const int c = std::fgetc(file.get());
+        if (c == '\r' || c == '\n') {
+            start = at + 1;
+            break;
+        }
+        start = at;
+    }
+    if (std::fseek(file.get(), start, SEEK_SET) != 0) return -1;
+    if (std::fgets(line, QVPLD_LINE_SIZE, file.get()) == nullptr) {
+        line[0] = '\0';
+        return -1;
+    }
+    // The line end goes, whatever it is (CR LF, LF, or none on a last line that has none).
+    std::size_t length = std::strlen(line);
+    while (length > 0 && isLineEnd(line[length - 1])) line[--length] = '\0';
+    return 0;
+}
+
+}  // namespace
+}  // namespace ventrel
+
+using namespace ventrel;
+
+extern "C" int qvpld_duplicate_seek(const char* file_name, const char* last_line, const char* text, int length,
+                                    int* offset) {
+    if (offset != nullptr) *offset = 0;
+    if (file_name == nullptr && last_line == nullptr) {
+        errno = 0;
+        qvpld_record_error(0, QV_ERR_UNKNOWN_VALUE);
+        return -1;
+    }
+    if (offset == nullptr || (text == nullptr && length > 0) || length < 0) {
+        errno = 0;
+        qvpld_record_error(0, QV_ERR_POINTER_NULL);
+        return -1;
+    }
+    std::unique_ptr<char[]> area;
+    const char* wanted = last_line;
+    if (wanted == nullptr) {
+        area.reset(new (std::nothrow) char[QVPLD_LINE_SIZE]);
+        if (!area) {
+            errno = ENOMEM;
+            qvpld_record_error(0, QV_ERR_MEMORY);
+            return -1;
+        }
+        if (lastLine(file_name, area.get()) != 0) return 0;
+        wanted = area.get();
+    }
+    const std::size_t wantedLength = std::strlen(wanted);
+    if (wantedLength == 0) return 0;
+    // Lines of the new text, split at runs of CR and LF; each counts with the two bytes of its
+    // CR LF.
+    long long sum = 0;
+    QvpldLines lines(text, length);
+    const char* line;
+    int lineLength;
+    while (lines.next(line, lineLength)) {
+        sum += static_cast<long long>(lineLength) + 2;
+        if (static_cast<std::size_t>(lineLength) == wantedLength && std::memcmp(line, wanted, wantedLength) == 0) {
+            *offset = static_cast<int>(sum < length ? sum : length);
+            break;
+        }
+    }
+    return 0;
+}

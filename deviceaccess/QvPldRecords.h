@@ -1,0 +1,85 @@
+// A device's log records: the binary form served at "/spilog.bin", the CSV lines of the text
+// form ("/spilog.txt") and of the conversion, the record filter, and reading a line back.
+//
+// Binary record, little-endian, records back to back:
+//   0 uint8 length (8 + 4 * count)   1 uint8 type (0 normal, 1 alarm)   2 int32 time (Unix seconds)
+//   6 uint8 kind (0-2 sensors, 3 binary inputs, 4 binary outputs)       7 uint8 count
+//   8 + 4k uint16 id, 10 + 4k int16 value
+// CSV line: every field followed by ";", then CR LF; the time in the host's local time:
+//   2011/03/14;08:05:09;0;1;2;101;235;102;-12;
+//   date;time;type;kind;count;id;value;id;value;...
+// Numbers are written and read without the locale (plain decimal).
+//
+// The filter: a record passes when it passes both its type test (rec_type 1 normal only, 2 alarm
+// only, anything else all) and its group test (rec_group 1 sensors: kinds other than 3 and 4;
+// 2 binaries: kinds other than 0-2; 3 inputs: kind 3; 4 outputs: kind 4; anything else all).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace ventrel {
+
+constexpr int kQvpldHeaderBytes = 8;
+constexpr int kQvpldValueBytes = 4;
+
+struct QvpldFilter {
+    int rec_type = 0;
+    int rec_group = 0;
+};
+
+// The lines of a text split at runs of CR and LF, so empty lines are skipped.
+class QvpldLines {
+public:
+    QvpldLines(const char* text, int length) : text_(text), length_(text != nullptr && length > 0 ? length : 0) {}
+    // The next line (without its line end); false at the end.
+    bool next(const char*& line, int& lineLength) {
+        while (at_ < length_ && isEnd(text_[at_])) ++at_;
+        if (at_ == length_) return false;
+        const int start = at_;
+        while (at_ < length_ && !isEnd(text_[at_])) ++at_;
+        line = text_ + start;
+        lineLength = at_ - start;
+        return true;
+    }
+
+private:
+    static bool isEnd(char c) { return c == '\r' || c == '\n'; }
+    const char* text_;
+    int length_;
+    int at_ = 0;
+};
+
+// True when the filter drops a record of this type and kind (each a single byte).
+bool qvpld_filter_drops(const QvpldFilter& filter, std::uint8_t type, std::uint8_t kind);
+
+// Binary records to CSV lines into `text` of `size` bytes (in: capacity, out: the text's length,
+// the text NUL-terminated inside the area; a full area cuts the text and the rest of the records
+// are still checked). 0, or -1 for a header or value cut short or a dropped record that does not
+// move on (length byte 0). A kept record moves on by 8 + 4 * count whatever its length byte says;
+// a dropped one by its length byte.
+int qvpld_convert(const QvpldFilter& filter, const unsigned char* data, int length, char* text, int& size);
+
+// Filters a text log: lines (split at runs of CR and LF, so empty lines go) whose third and fourth
+// ";"-separated fields (runs of ";" are one separator), read as decimal numbers, give the type
+// and kind; a line with fewer fields keeps those of the line before (0 at first). Every kept
+// line is written unchanged followed by CR LF into `out` (allocated here, NUL-terminated), which
+// may be longer than the text when its lines end in LF alone. -1 when memory is lacking.
+int qvpld_filter_text(const QvpldFilter& filter, const char* text, int length, std::unique_ptr<char[]>& out,
+                      int& outLength);
+
+// Reads one CSV line (without its CR LF) back: the text before the first ";" is the date, the
+// text up to the next ";" the time; then each ";"-ended field by position: the type (1 when it
+// is exactly "1", else 0), the group (1 for "3", 2 for "4", else 0: HalLogRecGroupT), the count
+// (skipped), and from the fourth on decimal numbers stored in `numbers` until `maxCount` are
+// stored. A last field without ";" is not read. The count of numbers stored.
+int ParseCsvLine(const char* line, int length, std::string& date, std::string& time, int& type, int& group,
+                 std::int32_t* numbers, int maxCount);
+
+// The decimal number at the start of `field` as the log's readers take it: blanks skipped, an
+// optional sign, the digits up to the first other character (none: 0); the value wraps at 32
+// bits.
+std::int32_t qvpld_decimal(const char* field, const char* end);
+
+}  // namespace ventrel
