@@ -6,6 +6,7 @@
 #include "buttoncontrol/PlexelInterface.h"
 #include "devicecontrol/HwDevice.h"
 #include "httpclient/BQsockInterface.h"
+#include "imaging/control/P_BVAlphaImage.h"
 #include "platform/com/ClassRegistry.h"
 
 namespace lantrix {
@@ -25,6 +26,8 @@ void registerProgramComponents() {
     registry.registerServer({.clsid = plexor::kPlexelClsid, .progId = std::string(plexor::kPlexelProgId),
                              .description = "Plexel Control", .file = PLEXOR_LIBRARY_FILE,
                              .typeLib = std::string(plexor::kTypeLibraryId)});
+    // The program's own controls are served by the program itself.
+    registerAlphaImageControl();
 }
 
 }  // namespace lantrix

@@ -1,0 +1,129 @@
+// A real X server for tests that check the X11 backend against real peers: an Xvfb on a display
+// number it chooses itself (so parallel tests never collide), programs run against it (xdotool,
+// xclip, a window manager, a small GTK program), and a wait that pumps the message loop.
+//
+//     if (auto reason = xtest::missingPrograms({"Xvfb", "xdotool"})) GTEST_SKIP() << *reason;
+//     xtest::Xvfb server;
+//     ASSERT_TRUE(platform::display::useDisplay(server.display()));
+//     xtest::run({"xdotool", "mousemove", "--sync", "10", "20"}, server.display());
+//
+// The display is chosen once per process, before the first window: such tests live in a binary
+// of their own, or in tests that make no window before they start the server.
+#pragma once
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/win/MessageLoop.h"
+
+extern char** environ;
+
+namespace xtest {
+
+inline bool onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string rest = path ? path : "/usr/bin:/bin";
+    for (std::size_t start = 0; start <= rest.size();) {
+        const std::size_t end = rest.find(':', start);
+        const std::string dir = rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!dir.empty() && ::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return false;
+}
+
+// Why a test cannot run (a program it needs is not installed), or nothing.
+inline std::optional<std::string> missingPrograms(const std::vector<std::string>& programs) {
+    for (const std::string& program : programs)
+        if (!onPath(program)) return program + " is not installed (scripts/setup.sh installs it)";
+    return std::nullopt;
+}
+
+// The environment with DISPLAY set to `display` (and `extra` entries added).
+inline std::vector<std::string> environmentFor(const std::string& display, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> env{"DISPLAY=" + display};
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("DISPLAY=", 0) != 0) env.emplace_back(*e);
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
+// Starts a program against `display` without waiting; its process id, or 0.
+inline pid_t spawn(const std::vector<std::string>& args, const std::string& display,
+                   const std::vector<std::string>& extraEnvironment = {}) {
+    const std::vector<std::string> env = environmentFor(display, extraEnvironment);
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return 0;
+    return pid;
+}
+
+// Runs a program against `display` and waits for it; its exit code, or -1.
+inline int run(const std::vector<std::string>& args, const std::string& display) {
+    const pid_t pid = spawn(args, display);
+    if (pid == 0) return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Ends a program started with spawn.
+inline void stop(pid_t pid) {
+    if (pid == 0) return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+}
+
+// Pumps this thread's loop until `done` or 10 s.
+inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    return platform::MessageLoop::pumpUntil(done, limit) == platform::MessageLoop::WaitResult::Done;
+}
+
+// An Xvfb on a free display, ended with the object.
+class Xvfb {
+public:
+    explicit Xvfb(const std::string& screen = "640x480x24") {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        const std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                              nullptr};
+        if (::posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
+        ::close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        while (pid_ && ::poll(&p, 1, 10000) > 0) {
+            char c;
+            if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
+        }
+        ::close(fds[0]);
+        if (!number.empty()) display_ = ":" + number;
+    }
+    ~Xvfb() { stop(pid_); }
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = 0;
+    std::string display_;
+};
+
+}  // namespace xtest
