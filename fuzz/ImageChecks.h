@@ -1,4 +1,4 @@
-// What every picture reader must hold to on any input: an image it leaves behind fits the pixel
+// What every picture reader must hold to on any input: an image it leaves behind fits the image
 // budget and is premultiplied (no colour byte above its alpha). Shared by the readers' fuzz
 // targets.
 #pragma once
@@ -11,8 +11,10 @@
 
 namespace lantrix::fuzz {
 
-// Small enough that a fuzzer's inputs cannot make the readers ask for much memory.
-constexpr std::uint64_t kFuzzPixelBudget = 1u << 20;
+// Small enough that a fuzzer's inputs cannot make the readers ask for much memory or spend long
+// on one picture: the image budget of every picture fuzz target, in bytes (a 256 x 256 32-bit
+// icon, less for the formats that cost more per pixel).
+constexpr std::uint64_t kFuzzImageBytes = 256u << 10;
 
 inline void CheckImage(const cAlphaDIB& image) {
     if (image.Handle() == nullptr) return;

@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace lantrix;
-    const ScopedPixelBudget budget(fuzz::kFuzzPixelBudget);
+    const ScopedImageByteBudget budget(fuzz::kFuzzImageBytes);
     const std::span<const std::uint8_t> bytes(data, size);
     IcoParser directory;
     const bool valid = directory.LoadStream(bytes, 0, 0, nullptr);

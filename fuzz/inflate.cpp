@@ -3,8 +3,9 @@
 // Input: a mode byte, two bytes of output size (times 4), then the rest.
 // - Mode bit 0 clear: the rest is a stream. The inflate must stay in bounds and end; when zlib
 //   decodes the same deflate data completely, the inflate must give the very same bytes (or
-//   refuse an incomplete literal/length code, which zlib lets through). Bit 1 asks for the
-//   64 KB variant, which zlib does not know.
+//   refuse an incomplete literal/length code, which zlib lets through), and decoded in pieces
+//   through a sliding window (bit 2: pieces of a few bytes) the very same bytes and verdict.
+//   Bit 1 asks for the 64 KB variant, which zlib does not know.
 // - Mode bit 0 set: the rest is data. zlib compresses it with the level and strategy the mode
 //   byte picks, and the inflate must give it back exactly, and report a smaller output as full.
 #include <zlib.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -23,11 +25,45 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
-void DecodeStream(std::span<const std::uint8_t> stream, std::size_t outputSize, bool deflate64) {
+// The same stream in pieces (of 1 to 13 bytes, or of about a kilobyte) through a window that
+// keeps only the last 32 KB: the same verdict and the same bytes as the whole-buffer decode.
+void DecodeInPieces(std::span<const std::uint8_t> stream, std::size_t outputSize, bool smallPieces,
+                    const lantrix::InflateResult& whole, const std::vector<std::uint8_t>& wholeOutput) {
+    using lantrix::InflateStatus;
+    using lantrix::InflateStream;
+    std::vector<std::span<const std::uint8_t>> pieces;
+    for (std::size_t at = 0, n = 1; at < stream.size(); at += n, n = smallPieces ? n % 13 + 1 : 1000 + n % 97)
+        pieces.push_back(stream.subspan(at, std::min(n, stream.size() - at)));
+    InflateStream inflate(pieces);
+    constexpr std::size_t kCapacity = InflateStream::kHistory + 700;
+    std::vector<std::uint8_t> window(kCapacity);
+    std::vector<std::uint8_t> produced;
+    std::uint8_t* out = window.data();
+    InflateStatus status;
+    for (;;) {
+        const std::size_t left = outputSize - produced.size() - static_cast<std::size_t>(out - window.data());
+        std::uint8_t* const limit = out + std::min<std::size_t>(left, static_cast<std::size_t>(window.data() + kCapacity - out));
+        status = inflate.Decode(window.data(), out, limit);
+        if (status != InflateStatus::Suspended || limit != window.data() + kCapacity) break;
+        const std::size_t drop = static_cast<std::size_t>(out - window.data()) - InflateStream::kHistory;
+        produced.insert(produced.end(), window.begin(), window.begin() + static_cast<std::ptrdiff_t>(drop));
+        std::memmove(window.data(), window.data() + drop, InflateStream::kHistory);
+        out -= drop;
+    }
+    produced.insert(produced.end(), window.data(), out);
+    if (status == InflateStatus::Suspended) status = InflateStatus::OutputFull;
+    Check(status == whole.status);
+    const std::size_t common = std::min(produced.size(), whole.written);
+    Check(std::equal(produced.begin(), produced.begin() + static_cast<std::ptrdiff_t>(common), wholeOutput.begin()));
+    if (whole) Check(produced.size() == whole.written);
+}
+
+void DecodeStream(std::span<const std::uint8_t> stream, std::size_t outputSize, bool deflate64, bool smallPieces) {
     std::vector<std::uint8_t> output(outputSize);
     const lantrix::InflateResult ours = lantrix::Inflate(output, stream, deflate64);
     Check(ours.written <= outputSize);
     if (deflate64 || stream.size() < 2) return;
+    DecodeInPieces(stream, outputSize, smallPieces, ours, output);
 
     // zlib on the same deflate data (the inflate skips the two header bytes unread).
     std::vector<std::uint8_t> reference(outputSize + 1);
@@ -82,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (mode & 1) {
         RoundTrip(rest, mode);
     } else {
-        DecodeStream(rest, outputSize, (mode & 2) != 0);
+        DecodeStream(rest, outputSize, (mode & 2) != 0, (mode & 4) != 0);
     }
     return 0;
 }

@@ -13,7 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace lantrix;
-    const ScopedPixelBudget budget(fuzz::kFuzzPixelBudget);
+    const ScopedImageByteBudget budget(fuzz::kFuzzImageBytes);
     const std::span<const std::uint8_t> bytes(data, size);
     cAlphaDIB withZlib, withoutZlib, fromFile;
     const bool isPng = PngParser(PngParser::Zlib::System).LoadStream(bytes, withZlib);

@@ -10,8 +10,8 @@
 // 28, compression at 30 (0 none). Rows are padded to 32 bits; a 32-bit row is blue, green, red,
 // alpha per pixel.
 //
-// Bounds: a "BM" header larger than the pixel budget is refused before anything is decoded or
-// handed on; the 32-bit path copies only when the pixel data lies inside the data.
+// Bounds: a "BM" header whose image costs more than the image budget is refused before anything
+// is decoded or handed on; the 32-bit path copies only when the pixel data lies inside the data.
 #pragma once
 
 #include <cstdint>

@@ -148,6 +148,10 @@ public:
 // The provider in force: the system's (GDI+ absent here) unless a test installed another.
 Provider& CurrentGdiplus();
 
+// How often the system's provider has asked the loader for "gdiplus.dll" in this process: once
+// at most, however many images are made, loaded and saved.
+unsigned SystemGdiplusLookups();
+
 // Installs `provider` for one scope (tests); the previous one comes back afterwards.
 class ScopedGdiplusProvider {
 public:

@@ -4,16 +4,30 @@
 // library looks for any library (by name through the system loader, never from the working
 // directory) and does not find it, and every flat call answers GdiplusNotInitialized. The
 // binding therefore never starts a session, and every caller takes the library's own path.
+//
+// The probe runs once per process: a failed look-up walks every folder of the loader's search
+// path, which cost more than decoding a small PNG when every image object, PNG load and save
+// asked again. What the loader can find does not change while the program runs.
 #include "imaging/GdiplusFlat.h"
+
+#include <atomic>
 
 #include "imaging/modAlphaImages.h"
 
 namespace lantrix::gdiplus {
 namespace {
 
+std::atomic<unsigned> lookups{0};
+
 class SystemGdiplus final : public Provider {
 public:
-    bool HasGdiplusStartup() override { return modAlphaImages::DllHasFunction("gdiplus.dll", "GdiplusStartup"); }
+    bool HasGdiplusStartup() override {
+        static const bool present = [] {
+            lookups.fetch_add(1, std::memory_order_relaxed);
+            return modAlphaImages::DllHasFunction("gdiplus.dll", "GdiplusStartup");
+        }();
+        return present;
+    }
 
     GpStatus GdiplusStartup(GdiplusToken* token, const GdiplusStartupInput*, void*) override {
         if (token) *token = 0;
@@ -78,6 +92,8 @@ SystemGdiplus& System() {
 Provider* current = nullptr;
 
 }  // namespace
+
+unsigned SystemGdiplusLookups() { return lookups.load(std::memory_order_relaxed); }
 
 Provider& CurrentGdiplus() { return current ? *current : System(); }
 

@@ -120,7 +120,8 @@ bool GifParser::ParseGIF(std::span<const std::uint8_t> gif, cAlphaDIB& host) {
         if (end - start < 3 || tableSize == 0) return false;
         data.Need(tableAt + 3 * tableSize);
         if (width == 0 || height == 0) return false;
-        if (!WithinPixelBudget(width, height)) {
+        // The picture costs its 32-bit pixels and one colour index per pixel.
+        if (!WithinImageByteBudget(static_cast<std::uint64_t>(width) * height * (kBytesPerBudgetPixel + 1))) {
             error_ = PictureError::OverPixelBudget;
             host.DestroyDIB();
             return true;

@@ -20,7 +20,7 @@
 // Results: False for data that is not GIF or not a usable one (no frame, no colour table, LZW
 // data that does not decode, a frame without pixels): the loader goes on to the next reader.
 // True otherwise, with no image when the data ends inside a block, a pixel names an index
-// outside the colour table, or the frame is larger than the pixel budget.
+// outside the colour table, or the frame costs more than the image budget.
 #pragma once
 
 #include <cstdint>

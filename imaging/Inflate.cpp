@@ -1,31 +1,43 @@
 // The inflate of the image library (see Inflate.h for what it accepts and refuses).
 //
 // Layout of the work: Run() reads block headers; a stored block is copied straight from the
-// input; a Huffman block first runs FastLoop(), which decodes while two words of input and a
-// longest match's room of output remain (no bounds to check on the way but the copy distance),
-// and finishes in CarefulLoop(), which checks every bit and byte.
+// input; a Huffman block runs FastLoop(), which decodes while two words of the current input
+// piece and a longest match's room of output remain (no bounds to check on the way but the copy
+// distance), and CarefulSymbol() where they do not, which checks every bit and byte and can stop
+// in the middle of a match when the window is full (the rest of the match waits for the next
+// call). The whole-buffer Inflate() is one such stream whose window is the caller's output.
 #include "imaging/Inflate.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
 #include "imaging/DeflateAlphabet.h"
 #include "imaging/HuffmanTable.h"
-#include "imaging/InflateBitReader.h"
 
 namespace lantrix {
+
+namespace inflate_detail {
+
+// The current dynamic block's decoding tables.
+struct Tables {
+    std::array<std::uint32_t, deflate::kLitLenTableSize> litLen;
+    std::array<std::uint32_t, deflate::kDistanceTableSize> distance;
+};
+
+}  // namespace inflate_detail
+
 namespace {
 
 using namespace huffman;
 using namespace deflate;
 
-constexpr std::size_t kZlibHeaderBytes = 2;
 constexpr std::uint32_t kLitLenMask = (1u << kLitLenRootBits) - 1;
 constexpr std::uint32_t kDistanceMask = (1u << kDistanceRootBits) - 1;
 
-// The fast loop writes matches in words of 8 and 16 bytes, and may write up to this many bytes
-// past a match's end; it keeps that much room beyond a longest match.
-constexpr std::size_t kCopyOvershoot = 32;
+// The fast loop writes matches in words of 16 bytes, and may write up to this many bytes past a
+// match's end; it keeps that much room beyond a longest match.
+constexpr std::size_t kCopyOvershoot = InflateStream::kCopyOvershoot;
 constexpr std::ptrdiff_t kFastOutputRoom = kMaxMatch + kCopyOvershoot;
 constexpr std::ptrdiff_t kFastInputRoom = 16;
 
@@ -67,9 +79,9 @@ void CopyWords(std::uint8_t* to, const std::uint8_t* from) {
     std::memcpy(to, words, N);
 }
 
-// 8 mod d for the short distances d = 1..7 (no division in the hot loop).
-constexpr std::array<std::uint8_t, 8> kShortDistanceShift = {0, 0, 0, 2, 0, 3, 2, 1};
-// Multipliers that repeat a d-byte unit across 8 bytes: 1 + 2^(8d) + 2^(16d) + ...
+// For the short distances d = 1..7: 16 mod d, and multipliers that repeat a d-byte unit across
+// 8 bytes (1 + 2^(8d) + 2^(16d) + ...).
+constexpr std::array<std::uint8_t, 8> kSixteenModDistance = {0, 0, 0, 1, 0, 1, 4, 2};
 constexpr std::array<std::uint64_t, 8> kShortDistanceRepeat = {
     0, 0x0101010101010101, 0x0001000100010001, 0x0001000001000001, 0x0000000100000001,
     0x0000010000000001, 0x0001000000000001, 0x0100000000000001};
@@ -98,97 +110,156 @@ std::uint8_t* CopyMatchFast(std::uint8_t* out, std::size_t distance, std::size_t
             from += 8;
         } while (out < end);
     } else {
-        // A period d below 8 bytes: the eight bytes at `out` are the d bytes at `from` over and
-        // over, and each next eight are the same pattern moved on by r = 8 mod d bytes. Build
-        // the pattern in a register and store it, with no reads of what was just written.
-        const std::uint64_t unit = InflateBitReader::LoadLittleEndian64(from) & ((std::uint64_t{1} << (8 * distance)) - 1);
-        std::uint64_t pattern = unit * kShortDistanceRepeat[distance];
-        const unsigned r = 8 * kShortDistanceShift[distance];
-        const unsigned back = 8 * static_cast<unsigned>(distance) - r;
+        // A period d below 8 bytes: build the first 16 bytes of the repeating pattern in
+        // registers and store them again and again, each time a whole number of periods
+        // further on (16 - 16 mod d bytes). No store waits for an earlier one or for a read of
+        // what was just written.
+        const std::uint64_t unit =
+            InflateBitReader::LoadLittleEndian64(from) & ((std::uint64_t{1} << (8 * distance)) - 1);
+        const std::uint64_t low = unit * kShortDistanceRepeat[distance];
+        // The pattern moved on by 8 bytes starts (8 mod d) bytes into the unit.
+        const unsigned shift = 8 * static_cast<unsigned>(8 % distance);
+        const std::uint64_t high = shift == 0 ? low : (low >> shift) | (low << (8 * distance - shift));
+        std::uint8_t pattern[16];
+        const std::uint64_t lowBytes = InflateBitReader::ToLittleEndian64(low);
+        const std::uint64_t highBytes = InflateBitReader::ToLittleEndian64(high);
+        std::memcpy(pattern, &lowBytes, 8);
+        std::memcpy(pattern + 8, &highBytes, 8);
+        const std::size_t step = 16 - kSixteenModDistance[distance];
         do {
-            const std::uint64_t bytes = InflateBitReader::ToLittleEndian64(pattern);
-            std::memcpy(out, &bytes, 8);
-            pattern = (pattern >> r) | (pattern << back);
-            out += 8;
+            std::memcpy(out, pattern, 16);
+            out += step;
         } while (out < end);
     }
     return end;
 }
 
-class Decoder {
-public:
-    Decoder(std::span<std::uint8_t> output, std::span<const std::uint8_t> input, bool deflate64)
-        : outBegin_(output.data()),
-          out_(output.data()),
-          outEnd_(output.data() + output.size()),
-          bits_{input.data() + kZlibHeaderBytes, input.data() + input.size()},
-          deflate64_(deflate64) {}
+// Copies `length` bytes from `distance` back exactly, overlapping as the format means it.
+void CopyMatchExact(std::uint8_t* out, std::size_t distance, std::size_t length) {
+    const std::uint8_t* from = out - distance;
+    if (distance >= length) {
+        std::memcpy(out, from, length);
+    } else {
+        for (std::size_t i = 0; i < length; ++i) out[i] = from[i];
+    }
+}
 
-    InflateStatus Run();
-    std::size_t written() const { return static_cast<std::size_t>(out_ - outBegin_); }
+}  // namespace
 
-private:
-    InflateStatus StoredBlock();
-    InflateStatus DynamicTables();
-    InflateStatus HuffmanBlock(const std::uint32_t* litLen, const std::uint32_t* distance);
-    InflateStatus FastLoop(const std::uint32_t* litLen, const std::uint32_t* distance, bool& endOfBlock);
-    InflateStatus CarefulLoop(const std::uint32_t* litLen, const std::uint32_t* distance);
-    InflateStatus DecodeEntry(const std::uint32_t* table, unsigned rootBits, std::uint32_t& entry);
-    std::size_t outputLeft() const { return static_cast<std::size_t>(outEnd_ - out_); }
+InflateStream::InflateStream(std::span<const std::span<const std::uint8_t>> input, bool deflate64)
+    : bits_{nullptr, nullptr}, tables_(std::make_unique<inflate_detail::Tables>()), deflate64_(deflate64) {
+    bits_.next = bits_.end = nullptr;
+    bits_.morePieces = input.data();
+    bits_.piecesEnd = input.data() + input.size();
+}
 
-    std::uint8_t* const outBegin_;
-    std::uint8_t* out_;
-    std::uint8_t* const outEnd_;
-    InflateBitReader bits_;
-    const bool deflate64_;
-    std::array<std::uint32_t, kLitLenTableSize> litLen_;
-    std::array<std::uint32_t, kDistanceTableSize> distance_;
-};
+InflateStream::~InflateStream() = default;
+
+InflateStatus InflateStream::Decode(std::uint8_t* history, std::uint8_t*& out, std::uint8_t* limit) {
+    history_ = history;
+    out_ = out;
+    outEnd_ = limit;
+    const InflateStatus status = Run();
+    out = out_;
+    if (status != InflateStatus::Ok && status != InflateStatus::Suspended) {
+        state_ = State::Failed;
+        failure_ = status;
+    }
+    return status;
+}
 
 // Block header (RFC 1951 section 3.2.3): BFINAL (1 bit), then BTYPE (2 bits): 0 stored,
 // 1 fixed Huffman codes, 2 dynamic Huffman codes, 3 reserved.
-InflateStatus Decoder::Run() {
+InflateStatus InflateStream::Run() {
     for (;;) {
-        std::uint32_t header;
-        if (!bits_.GetBits(3, header)) return InflateStatus::Truncated;
-        InflateStatus status;
-        switch (header >> 1) {
-        case 0:
-            status = StoredBlock();
-            break;
-        case 1: {
-            const FixedCodeTables& fixed = FixedTables(deflate64_);
-            status = HuffmanBlock(fixed.litLen.data(), fixed.distance.data());
+        switch (state_) {
+        case State::Header: {
+            // The zlib header's two bytes are skipped unexamined.
+            std::uint32_t header;
+            if (!bits_.GetBits(16, header)) return InflateStatus::Truncated;
+            state_ = State::BlockHeader;
             break;
         }
-        case 2:
-            status = DynamicTables();
-            if (status == InflateStatus::Ok) status = HuffmanBlock(litLen_.data(), distance_.data());
+        case State::BlockHeader: {
+            if (finalBlock_) {
+                state_ = State::Done;
+                break;
+            }
+            std::uint32_t header;
+            if (!bits_.GetBits(3, header)) return InflateStatus::Truncated;
+            finalBlock_ = (header & 1) != 0;
+            switch (header >> 1) {
+            case 0: {
+                const InflateStatus status = StoredBlock();
+                if (status != InflateStatus::Ok) return status;
+                state_ = State::Stored;
+                break;
+            }
+            case 1: {
+                const FixedCodeTables& fixed = FixedTables(deflate64_);
+                litLen_ = fixed.litLen.data();
+                distance_ = fixed.distance.data();
+                state_ = State::Huffman;
+                break;
+            }
+            case 2: {
+                const InflateStatus status = DynamicTables();
+                if (status != InflateStatus::Ok) return status;
+                state_ = State::Huffman;
+                break;
+            }
+            default:
+                return InflateStatus::BadBlockType;
+            }
             break;
-        default:
-            return InflateStatus::BadBlockType;
         }
-        if (status != InflateStatus::Ok) return status;
-        if (header & 1) return InflateStatus::Ok;
+        case State::Stored: {
+            // Bytes still in the bit buffer come first, then the input pieces straight.
+            while (storedLeft_ != 0 && bits_.count >= 8) {
+                if (out_ == outEnd_) return InflateStatus::Suspended;
+                *out_++ = static_cast<std::uint8_t>(bits_.buffer);
+                bits_.DropBits(8);
+                --storedLeft_;
+            }
+            if (storedLeft_ != 0) {
+                // The buffer is empty: what lay above its bits is read again from the input.
+                bits_.buffer = 0;
+                while (storedLeft_ != 0) {
+                    if (bits_.next == bits_.end && !bits_.NextPiece()) return InflateStatus::Truncated;
+                    if (out_ == outEnd_) return InflateStatus::Suspended;
+                    const std::size_t n = std::min({storedLeft_, static_cast<std::size_t>(bits_.end - bits_.next), outputLeft()});
+                    std::memcpy(out_, bits_.next, n);
+                    out_ += n;
+                    bits_.next += n;
+                    storedLeft_ -= n;
+                }
+            }
+            state_ = State::BlockHeader;
+            break;
+        }
+        case State::Huffman: {
+            const InflateStatus status = HuffmanBlock();
+            if (status != InflateStatus::Ok) return status;
+            state_ = State::BlockHeader;
+            break;
+        }
+        case State::Done:
+            return InflateStatus::Ok;
+        case State::Failed:
+            return failure_;
+        }
     }
 }
 
 // Stored block (section 3.2.4): the rest of the current byte is skipped; LEN and NLEN (16 bits
 // each, NLEN the one's complement of LEN) follow, then LEN bytes of data. LEN may be 0 (zlib's
 // flushes write such blocks), also with the output already full.
-InflateStatus Decoder::StoredBlock() {
+InflateStatus InflateStream::StoredBlock() {
     bits_.AlignToByte();
-    const std::uint8_t* in = bits_.next;
-    if (bits_.end - in < 4) return InflateStatus::Truncated;
-    const std::size_t length = in[0] | in[1] << 8;
-    const std::size_t complement = in[2] | in[3] << 8;
-    in += 4;
+    std::uint32_t length, complement;
+    if (!bits_.GetBits(16, length) || !bits_.GetBits(16, complement)) return InflateStatus::Truncated;
     if (length != (~complement & 0xFFFF)) return InflateStatus::StoredLengthMismatch;
-    if (length > static_cast<std::size_t>(bits_.end - in)) return InflateStatus::Truncated;
-    if (length > outputLeft()) return InflateStatus::OutputFull;
-    if (length != 0) std::memcpy(out_, in, length);
-    out_ += length;
-    bits_.next = in + length;
+    storedLeft_ = length;
     return InflateStatus::Ok;
 }
 
@@ -196,7 +267,7 @@ InflateStatus Decoder::StoredBlock() {
 // distance lengths, coded with a code-length code whose HCLEN + 4 lengths (3 bits each, in
 // kCodeLengthOrder) come first. Symbols 0-15 are lengths; 16 repeats the previous length 3-6
 // times, 17 and 18 write 3-10 and 11-138 zeros.
-InflateStatus Decoder::DynamicTables() {
+InflateStatus InflateStream::DynamicTables() {
     std::uint32_t litLenCount, distanceCount, codeLengthCount;
     if (!bits_.GetBits(5, litLenCount) || !bits_.GetBits(5, distanceCount) || !bits_.GetBits(4, codeLengthCount))
         return InflateStatus::Truncated;
@@ -249,13 +320,13 @@ InflateStatus Decoder::DynamicTables() {
     }
 
     const std::span<const std::uint8_t> litLenLengths(lengths.data(), litLenCount);
-    if (const int built = BuildHuffman(litLen_, kLitLenRootBits, litLenLengths, kLitLenEntries))
+    if (const int built = BuildHuffman(tables_->litLen, kLitLenRootBits, litLenLengths, kLitLenEntries))
         return built < 0 ? InflateStatus::OverSubscribedCode : InflateStatus::IncompleteCode;
 
     // Of the incomplete distance codes, RFC 1951 allows one code of one bit, and none at all
     // (a block of literals only).
     const std::span<const std::uint8_t> distanceLengths(lengths.data() + litLenCount, distanceCount);
-    const int built = BuildHuffman(distance_, kDistanceRootBits, distanceLengths,
+    const int built = BuildHuffman(tables_->distance, kDistanceRootBits, distanceLengths,
                                    deflate64_ ? kDistance64Entries : kDistanceEntries);
     if (built < 0) return InflateStatus::OverSubscribedCode;
     if (built > 0) {
@@ -266,17 +337,25 @@ InflateStatus Decoder::DynamicTables() {
         }
         if (used > 1 || longest > 1) return InflateStatus::IncompleteCode;
     }
+    litLen_ = tables_->litLen.data();
+    distance_ = tables_->distance.data();
     return InflateStatus::Ok;
 }
 
-InflateStatus Decoder::HuffmanBlock(const std::uint32_t* litLen, const std::uint32_t* distance) {
-    // The 64 KB variant is rare and takes the careful path only.
-    if (!deflate64_) {
+InflateStatus InflateStream::HuffmanBlock() {
+    if (pendingLength_ != 0 && !CopyPending()) return InflateStatus::Suspended;
+    for (;;) {
         bool endOfBlock = false;
-        const InflateStatus status = FastLoop(litLen, distance, endOfBlock);
-        if (status != InflateStatus::Ok || endOfBlock) return status;
+        // The 64 KB variant is rare and takes the careful path only.
+        if (!deflate64_) {
+            const InflateStatus status = FastLoop(endOfBlock);
+            if (status != InflateStatus::Ok) return status;
+            if (endOfBlock) return InflateStatus::Ok;
+        }
+        const InflateStatus status = CarefulSymbol(endOfBlock);
+        if (status != InflateStatus::Ok) return status;
+        if (endOfBlock) return InflateStatus::Ok;
     }
-    return CarefulLoop(litLen, distance);
 }
 
 // Symbols (section 3.2.5): 0-255 literal bytes, 256 end of block, 257-285 a match length
@@ -288,14 +367,16 @@ InflateStatus Decoder::HuffmanBlock(const std::uint32_t* litLen, const std::uint
 // so an entry looked up before it stays right; each symbol is therefore looked up once, and
 // the next symbol's look-up is already under way while a match is copied. Every bit used is
 // real input and every write has room, so only distances need checking here.
-InflateStatus Decoder::FastLoop(const std::uint32_t* litLen, const std::uint32_t* distance, bool& endOfBlock) {
+InflateStatus InflateStream::FastLoop(bool& endOfBlock) {
     if (bits_.end - bits_.next < kFastInputRoom || outEnd_ - out_ < kFastOutputRoom) return InflateStatus::Ok;
     // Locals, so that the compiler keeps them in registers: it must assume that a byte written
     // through `out` may change any member.
     InflateBitReader in = bits_;
     std::uint8_t* out = out_;
-    std::uint8_t* const outBegin = outBegin_;
+    std::uint8_t* const history = history_;
     std::uint8_t* const outEnd = outEnd_;
+    const std::uint32_t* const litLen = litLen_;
+    const std::uint32_t* const distance = distance_;
     InflateStatus status = InflateStatus::Ok;
     in.RefillWord();
     std::uint32_t entry = litLen[in.buffer & kLitLenMask];
@@ -351,7 +432,7 @@ InflateStatus Decoder::FastLoop(const std::uint32_t* litLen, const std::uint32_t
         }
         const std::uint32_t matchDistance = BasePlusExtra(entry, in.buffer);
         in.DropEntry(entry);
-        if (matchDistance > out - outBegin) {
+        if (matchDistance > out - history) {
             status = InflateStatus::DistanceTooFar;
             break;
         }
@@ -365,60 +446,66 @@ InflateStatus Decoder::FastLoop(const std::uint32_t* litLen, const std::uint32_t
 }
 
 // One symbol's entry, with every needed bit checked against the end of the input.
-InflateStatus Decoder::DecodeEntry(const std::uint32_t* table, unsigned rootBits, std::uint32_t& entry) {
+InflateStatus InflateStream::DecodeEntry(const std::uint32_t* table, unsigned rootBits, std::uint32_t& entry) {
     bits_.NeedBits();
     entry = table[bits_.buffer & ((1u << rootBits) - 1)];
     if (entry & kSubtable) entry = SubtableEntry(table, entry, bits_.buffer, rootBits);
     return TotalBits(entry) > bits_.count ? InflateStatus::Truncated : InflateStatus::Ok;
 }
 
-InflateStatus Decoder::CarefulLoop(const std::uint32_t* litLen, const std::uint32_t* distance) {
-    for (;;) {
-        std::uint32_t entry;
-        if (const InflateStatus status = DecodeEntry(litLen, kLitLenRootBits, entry); status != InflateStatus::Ok)
-            return status;
-        if (entry & kLiteral) {
-            if (out_ == outEnd_) return InflateStatus::OutputFull;
-            bits_.DropEntry(entry);
-            *out_++ = static_cast<std::uint8_t>(Value(entry));
-            continue;
-        }
-        if (entry & kExceptional) {
-            if (!(entry & kEndOfBlock)) return ExceptionalStatus(entry);
-            bits_.DropEntry(entry);
-            return InflateStatus::Ok;
-        }
-        std::uint32_t length = BasePlusExtra(entry, bits_.buffer);
-        bits_.DropEntry(entry);
-        if (deflate64_ && length == kMaxMatch) {
-            if (!bits_.GetBits(16, length)) return InflateStatus::Truncated;
-            length += 3;
-        }
-
-        if (const InflateStatus status = DecodeEntry(distance, kDistanceRootBits, entry); status != InflateStatus::Ok)
-            return status;
-        if (entry & kExceptional) return ExceptionalStatus(entry);
-        const std::size_t matchDistance = BasePlusExtra(entry, bits_.buffer);
-        bits_.DropEntry(entry);
-        if (matchDistance > written()) return InflateStatus::DistanceTooFar;
-        if (length > outputLeft()) return InflateStatus::OutputFull;
-        const std::uint8_t* from = out_ - matchDistance;
-        if (matchDistance >= length) {
-            std::memcpy(out_, from, length);
-            out_ += length;
-        } else {
-            for (std::uint32_t i = 0; i < length; ++i) *out_++ = *from++;
-        }
-    }
+bool InflateStream::CopyPending() {
+    const std::size_t n = std::min(pendingLength_, outputLeft());
+    CopyMatchExact(out_, pendingDistance_, n);
+    out_ += n;
+    pendingLength_ -= n;
+    return pendingLength_ == 0;
 }
 
-}  // namespace
+// One symbol, every bit and byte checked. A literal that finds the window full waits unread; a
+// match that does not fit is copied as far as it fits and finished by the next call.
+InflateStatus InflateStream::CarefulSymbol(bool& endOfBlock) {
+    std::uint32_t entry;
+    if (const InflateStatus status = DecodeEntry(litLen_, kLitLenRootBits, entry); status != InflateStatus::Ok)
+        return status;
+    if (entry & kLiteral) {
+        if (out_ == outEnd_) return InflateStatus::Suspended;
+        bits_.DropEntry(entry);
+        *out_++ = static_cast<std::uint8_t>(Value(entry));
+        return InflateStatus::Ok;
+    }
+    if (entry & kExceptional) {
+        if (!(entry & kEndOfBlock)) return ExceptionalStatus(entry);
+        bits_.DropEntry(entry);
+        endOfBlock = true;
+        return InflateStatus::Ok;
+    }
+    std::uint32_t length = BasePlusExtra(entry, bits_.buffer);
+    bits_.DropEntry(entry);
+    if (deflate64_ && length == kMaxMatch) {
+        if (!bits_.GetBits(16, length)) return InflateStatus::Truncated;
+        length += 3;
+    }
+
+    if (const InflateStatus status = DecodeEntry(distance_, kDistanceRootBits, entry); status != InflateStatus::Ok)
+        return status;
+    if (entry & kExceptional) return ExceptionalStatus(entry);
+    const std::size_t matchDistance = BasePlusExtra(entry, bits_.buffer);
+    bits_.DropEntry(entry);
+    if (matchDistance > static_cast<std::size_t>(out_ - history_)) return InflateStatus::DistanceTooFar;
+    pendingLength_ = length;
+    pendingDistance_ = matchDistance;
+    return CopyPending() ? InflateStatus::Ok : InflateStatus::Suspended;
+}
 
 InflateResult Inflate(std::span<std::uint8_t> output, std::span<const std::uint8_t> input, bool deflate64) {
-    if (input.size() < kZlibHeaderBytes) return {InflateStatus::Truncated, 0};
-    Decoder decoder(output, input, deflate64);
-    const InflateStatus status = decoder.Run();
-    return {status, decoder.written()};
+    if (input.size() < 2) return {InflateStatus::Truncated, 0};
+    const std::span<const std::uint8_t> pieces[] = {input};
+    InflateStream stream(pieces, deflate64);
+    std::uint8_t* out = output.data();
+    InflateStatus status = stream.Decode(output.data(), out, output.data() + output.size());
+    // The stream wants more room than the output has.
+    if (status == InflateStatus::Suspended) status = InflateStatus::OutputFull;
+    return {status, static_cast<std::size_t>(out - output.data())};
 }
 
 const char* InflateStatusName(InflateStatus status) {
@@ -435,6 +522,7 @@ const char* InflateStatusName(InflateStatus status) {
     case InflateStatus::RepeatPastEnd: return "repeat past end";
     case InflateStatus::InvalidCode: return "invalid code";
     case InflateStatus::InvalidSymbol: return "invalid symbol";
+    case InflateStatus::Suspended: return "suspended";
     }
     return "unknown";
 }

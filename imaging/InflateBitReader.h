@@ -3,22 +3,30 @@
 //
 // Two ways to top the buffer up share one invariant: the low `count` bits of `buffer` are the
 // next bits of the stream, and any bit above them is either 0 or already the right stream bit.
-// - RefillWord loads eight bytes at once; the fast loop uses it while the input lasts for it.
-// - NeedBits takes one byte at a time and stops at the end of the input, so near the end `count`
+// - RefillWord loads eight bytes at once; it needs eight bytes left in the current piece.
+// - NeedBits tops up by words while the current piece lasts for one, then byte by byte, going on
+//   into the next piece of the input, and stops at the end of the last one: near the end `count`
 //   says exactly how many real bits are left, and a code that needs more is refused as truncated.
+// The input may come in pieces (the IDAT chunks of a PNG); `next` and `end` bound the current
+// one, and only bytes of the current piece are ever loaded ahead, so bits above `count` never
+// come from past a piece's end.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 namespace lantrix {
 
 struct InflateBitReader {
     const std::uint8_t* next;  // first input byte not yet in the buffer
-    const std::uint8_t* end;
+    const std::uint8_t* end;   // end of the current piece
     std::uint64_t buffer = 0;
     unsigned count = 0;  // valid bits in the buffer, at most 63
+    // The pieces after the current one.
+    const std::span<const std::uint8_t>* morePieces = nullptr;
+    const std::span<const std::uint8_t>* piecesEnd = nullptr;
 
     static std::uint64_t ToLittleEndian64(std::uint64_t word) {
         if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
@@ -37,12 +45,38 @@ struct InflateBitReader {
         count |= 56;
     }
 
-    // Tops the buffer up to 56 valid bits, or as far as the input lasts.
+    // Moves on to the next piece that holds bytes; false at the end of the input.
+    bool NextPiece() {
+        while (morePieces != piecesEnd) {
+            const std::span<const std::uint8_t> piece = *morePieces++;
+            if (!piece.empty()) {
+                next = piece.data();
+                end = piece.data() + piece.size();
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Tops the buffer up to at least 56 valid bits, or as far as the input lasts.
     void NeedBits() {
-        while (count < 56 && next != end) {
+        if (end - next >= 8) {
+            RefillWord();
+            return;
+        }
+        while (count < 56) {
+            if (next == end && !NextPiece()) return;
             buffer |= std::uint64_t{*next++} << count;
             count += 8;
         }
+    }
+
+    // True when no input byte is left beyond those in the buffer.
+    bool AtEnd() const {
+        if (next != end) return false;
+        for (const std::span<const std::uint8_t>* piece = morePieces; piece != piecesEnd; ++piece)
+            if (!piece->empty()) return false;
+        return true;
     }
 
     void DropBits(unsigned n) {
@@ -64,14 +98,8 @@ struct InflateBitReader {
         return true;
     }
 
-    // Skips to the next byte boundary and hands whole buffered bytes back to the input, so a
-    // stored block's bytes are read straight from it.
-    void AlignToByte() {
-        DropBits(count & 7);
-        next -= count >> 3;
-        buffer = 0;
-        count = 0;
-    }
+    // Skips to the next byte boundary (the rest of a partly read byte).
+    void AlignToByte() { DropBits(count & 7); }
 };
 
 }  // namespace lantrix

@@ -11,7 +11,7 @@ const char* PictureErrorName(PictureError error) {
         case PictureError::BadChecksum: return "checksum mismatch";
         case PictureError::BadData: return "pixel data does not decode";
         case PictureError::BadColorIndex: return "colour index outside the palette";
-        case PictureError::OverPixelBudget: return "larger than the pixel budget";
+        case PictureError::OverPixelBudget: return "over the image budget";
         case PictureError::NoImageData: return "no image data";
         case PictureError::NoMemory: return "image cannot be created";
     }

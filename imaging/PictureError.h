@@ -15,7 +15,7 @@ enum class PictureError : std::uint8_t {
     BadChecksum,      // a chunk's stored CRC does not match its bytes
     BadData,          // compressed or packed pixel data that does not decode
     BadColorIndex,    // a pixel names a palette or colour-table entry that does not exist
-    OverPixelBudget,  // larger than the pixel budget (PixelBudget.h)
+    OverPixelBudget,  // costs more than the image budget allows (PixelBudget.h)
     NoImageData,      // the data holds no pixels at all
     NoMemory,         // the image could not be created
 };

@@ -1,6 +1,8 @@
 // Format detection and the loading sources of an image object (see PictureLoader.h).
 #include "imaging/PictureLoader.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 #include <new>
@@ -76,6 +78,11 @@ bool PictureLoader::LoadPicture_File(const std::string& Filename, std::int32_t i
                                      bool SaveFormat, std::int32_t iconBitDepth) {
     // Errors inside are passed over: the answer is False.
     try {
+        // Only a plain file is a picture file: a folder opens on this system (and reads as
+        // nothing), and a named pipe or a device would block or never end. Neither may cost
+        // the current picture, any more than a missing file does.
+        struct stat info {};
+        if (stat(Filename.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
         std::ifstream file(Filename, std::ios::binary);
         if (!file) return false;
         file.seekg(0, std::ios::end);

@@ -8,9 +8,10 @@
 //     PictureLoader loader(image);
 //     if (!loader.LoadPicture_Stream(bytes)) log(PictureErrorName(loader.error()));
 //
-// Sources of fewer than 57 bytes, files that cannot be opened and windows that do not lie
-// inside their array are refused before anything changes; once detection starts the previous
-// picture (and its kept bytes) is gone, and a failure leaves the image empty with ImageType -1.
+// Sources of fewer than 57 bytes, files that cannot be opened or are no plain files (folders,
+// pipes, devices) and windows that do not lie inside their array are refused before anything
+// changes; once detection starts the previous picture (and its kept bytes) is gone, and a
+// failure leaves the image empty with ImageType -1.
 // The readers check every size against the pixel budget before they allocate.
 #pragma once
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -41,8 +42,10 @@ class PngParser::ChunkSource {
 public:
     virtual ~ChunkSource() = default;
     virtual std::uint64_t size() const = 0;
-    // `count` bytes from `offset`, valid until the next call; nothing when they cannot be read.
+    // `count` bytes from `offset`; nothing when they cannot be read. Valid until the next call,
+    // or for the whole parse when InPlace().
     virtual std::optional<std::span<const std::uint8_t>> Read(std::uint64_t offset, std::uint64_t count) = 0;
+    virtual bool InPlace() const = 0;
 };
 
 namespace {
@@ -55,6 +58,7 @@ public:
         if (offset > bytes_.size() || count > bytes_.size() - offset) return std::nullopt;
         return bytes_.subspan(offset, count);
     }
+    bool InPlace() const override { return true; }
 
 private:
     std::span<const std::uint8_t> bytes_;
@@ -74,6 +78,7 @@ public:
         if (static_cast<std::uint64_t>(file_.gcount()) != count) return std::nullopt;
         return std::span<const std::uint8_t>(buffer_);
     }
+    bool InPlace() const override { return false; }
     void Release() {
         buffer_.clear();
         buffer_.shrink_to_fit();
@@ -142,10 +147,13 @@ bool PngParser::ParseChunks(ChunkSource& source, cAlphaDIB& host, std::span<cons
     const bool crcChecking = useZlib_ && zlib_.InitZlib();
     if (!useZlib_) zlib_ = PngReaderZlib(nullptr);
 
-    // Room for the image data grows with the IDAT chunks really read; the first guess (half the
-    // data) is capped so that a huge file with a PNG signature reserves nothing large up front.
+    // The image data: read where it lies in a caller's bytes (one piece per IDAT chunk), or
+    // gathered from a file, whose chunks are read one at a time. The gathering room grows with
+    // the IDAT chunks really read; the first guess (half the file) is capped so that a huge file
+    // with a PNG signature reserves nothing large up front.
+    std::vector<std::span<const std::uint8_t>> pieces;
     std::vector<std::uint8_t> collected;
-    collected.reserve(std::min<std::uint64_t>(source.size() / 2 + 1, kFirstCollectionRoom));
+    if (!source.InPlace()) collected.reserve(std::min<std::uint64_t>(source.size() / 2 + 1, kFirstCollectionRoom));
     PictureError error = PictureError::None;
     std::uint64_t position = kSignature.size();
     for (;;) {
@@ -189,6 +197,8 @@ bool PngParser::ParseChunks(ChunkSource& source, cAlphaDIB& host, std::span<cons
         } else if (IsType(typeAndData, "IDAT")) {
             if (CrcMismatch(typeAndData, storedCrc)) {
                 error = PictureError::BadChecksum;
+            } else if (source.InPlace()) {
+                pieces.push_back(typeAndData.subspan(4));
             } else {
                 collected.insert(collected.end(), typeAndData.begin() + 4, typeAndData.end());
             }
@@ -196,12 +206,13 @@ bool PngParser::ParseChunks(ChunkSource& source, cAlphaDIB& host, std::span<cons
         if (error != PictureError::None) break;
     }
 
-    if (error == PictureError::None && (collected.empty() || info_.pngWidth == 0)) error = PictureError::NoImageData;
+    if (!collected.empty()) pieces.assign(1, collected);
+    if (error == PictureError::None && (pieces.empty() || info_.pngWidth == 0)) error = PictureError::NoImageData;
     if (error != PictureError::None) {
         error_ = error;
         return true;
     }
-    Decompress(collected, host);
+    Decompress(pieces, host);
     return true;
 }
 
@@ -229,10 +240,13 @@ PictureError PngParser::ReadIHDR(std::span<const std::uint8_t> typeAndData, std:
     // by division, as the product of two large sides would not fit even 64 bits.
     const auto pixels = static_cast<std::int64_t>(info_.pngWidth) * info_.pngHeight;
     if (pixels > 0x7FFFFFFF / 32) return PictureError::BadHeader;
-    if (!WithinPixelBudget(info_.pngWidth, info_.pngHeight)) return PictureError::OverPixelBudget;
     expectedSize_ = UncompressedSize(static_cast<std::uint64_t>(info_.pngWidth),
                                      static_cast<std::uint64_t>(info_.pngHeight), colorType, depth,
                                      info_.pngInterlace == 1);
+    // The picture costs its 32-bit pixels and the decompressed data the header promises (up to
+    // 8 bytes a pixel at 16 bits), whether or not that data is ever held whole.
+    if (!WithinImageByteBudget(static_cast<std::uint64_t>(pixels) * kBytesPerBudgetPixel + expectedSize_))
+        return PictureError::OverPixelBudget;
     return PictureError::None;
 }
 
@@ -265,33 +279,98 @@ void PngParser::ReadTRNS(std::span<const std::uint8_t> typeAndData, std::uint32_
     }
 }
 
-void PngParser::Decompress(std::span<const std::uint8_t> collected, cAlphaDIB& host) {
-    std::vector<std::uint8_t> output(expectedSize_);
-    std::size_t produced = 0;
-    bool ok = useZlib_ && zlib_.present() && zlib_.ZlibUncompress(output, produced, collected);
-    if (!ok) {
-        std::fill(output.begin(), output.end(), 0);
-        ok = static_cast<bool>(Inflate(output, collected));
-    }
-    if (!ok) {
-        error_ = PictureError::BadData;
-        return;
-    }
+void PngParser::Decompress(std::span<const std::span<const std::uint8_t>> pieces, cAlphaDIB& host) {
     DefaultPalette(info_);
     if (!host.InitializeDIB(info_.pngWidth, info_.pngHeight)) {
         error_ = PictureError::NoMemory;
         return;
     }
-    PngScanlineDecoder decoder(info_, host.Pixels());
-    const bool decoded = info_.pngInterlace == 0 ? decoder.DecodeNonInterlaced(output)
-                                                 : decoder.DecodeInterlaced(output);
+    PictureError failure = PictureError::None;
+    bool decoded = false;
+    switch (InflateRows(pieces, host.Pixels(), failure)) {
+    case DataOutcome::Decoded: decoded = true; break;
+    case DataOutcome::PixelsFailed: break;
+    case DataOutcome::DataRefused:
+        // zlib may take a stream the own inflate refuses (a literal/length code of one code of
+        // one bit): it decodes the whole data, and the scanlines are converted again from it.
+        decoded = ZlibRows(pieces, host.Pixels(), failure);
+        break;
+    }
     if (!decoded) {
         host.DestroyDIB();
-        error_ = decoder.failure();
+        error_ = failure;
         return;
     }
     host.Alpha(info_.pngColorType == kGrayAlpha || info_.pngColorType == kRgba || info_.transColor != -1);
     host.ImageType(ImageTypes::Png);
+}
+
+// The own inflate decodes the data a band at a time into a window that keeps the last 32 KB
+// (what a match can reach back to) and any scanline not yet whole; each whole scanline is
+// unfiltered and converted at once, while it is still in the cache. Data that ends early leaves
+// zero bytes for the rest, as a buffer filled in advance would; data beyond what the header
+// promises is refused.
+PngParser::DataOutcome PngParser::InflateRows(std::span<const std::span<const std::uint8_t>> pieces, PixelView target,
+                                              PictureError& failure) {
+    constexpr std::size_t kBand = 128 * 1024;
+    PngRowDecoder rows(info_, target);
+    const std::uint64_t expected = expectedSize_;
+    std::size_t widest = 0;
+    for (int pass = 1; pass <= 7; ++pass)
+        widest = std::max<std::size_t>(widest, RowBytes(PassWidth(static_cast<std::uint64_t>(info_.pngWidth), pass),
+                                                        PixelSizesOf(info_.pngColorType, info_.pngBitDepth).bitsPerPixel) + 1);
+    widest = std::max<std::size_t>(widest, rows.NextStride());
+    const std::uint64_t room = std::max<std::uint64_t>(InflateStream::kHistory, widest) + std::max<std::uint64_t>(kBand, 2 * widest);
+    const auto capacity = static_cast<std::size_t>(std::min<std::uint64_t>(room, expected));
+    // Not cleared: every byte the scanlines read is written by the inflate first (the slack
+    // behind the last one only feeds lanes whose results are dropped).
+    const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[capacity + PngRowDecoder::kReadSlack]);
+    std::uint8_t* const window = buffer.get();
+    std::uint8_t* out = window;
+    std::uint8_t* rowStart = window;
+    std::uint64_t passedOn = 0;  // bytes moved out of the window
+    InflateStream inflate(pieces);
+    failure = PictureError::BadData;
+    for (;;) {
+        const std::uint64_t left = expected - (passedOn + static_cast<std::uint64_t>(out - window));
+        std::uint8_t* const limit = out + std::min<std::uint64_t>(left, static_cast<std::uint64_t>(window + capacity - out));
+        const InflateStatus status = inflate.Decode(window, out, limit);
+        for (std::size_t stride = rows.NextStride(); stride != 0 && static_cast<std::size_t>(out - rowStart) >= stride;
+             stride = rows.NextStride()) {
+            if (!rows.Row(rowStart)) {
+                failure = rows.failure();
+                return DataOutcome::PixelsFailed;
+            }
+            rowStart += stride;
+        }
+        if (status == InflateStatus::Ok) break;
+        // A fault, or more data than the header promises.
+        if (status != InflateStatus::Suspended || limit != window + capacity) return DataOutcome::DataRefused;
+        // The window is full: keep the history and the unfinished scanline, drop the rest.
+        std::uint8_t* const keep = std::min(rowStart, out - std::min<std::ptrdiff_t>(InflateStream::kHistory, out - window));
+        const std::size_t kept = static_cast<std::size_t>(out - keep);
+        std::memmove(window, keep, kept);
+        passedOn += static_cast<std::uint64_t>(keep - window);
+        rowStart -= keep - window;
+        out = window + kept;
+    }
+    if (!rows.FinishWithZeros(rowStart, static_cast<std::size_t>(out - rowStart))) {
+        failure = rows.failure();
+        return DataOutcome::PixelsFailed;
+    }
+    return DataOutcome::Decoded;
+}
+
+bool PngParser::ZlibRows(std::span<const std::span<const std::uint8_t>> pieces, PixelView target,
+                         PictureError& failure) {
+    failure = PictureError::BadData;
+    if (!useZlib_ || !zlib_.present()) return false;
+    std::vector<std::uint8_t> compressed;
+    for (const std::span<const std::uint8_t> piece : pieces) compressed.insert(compressed.end(), piece.begin(), piece.end());
+    std::vector<std::uint8_t> output(static_cast<std::size_t>(expectedSize_));
+    std::size_t produced = 0;
+    if (!zlib_.ZlibUncompress(output, produced, compressed)) return false;
+    return DecodeScanlines(info_, target, std::span<const std::uint8_t>(output).first(produced), failure);
 }
 
 }  // namespace lantrix

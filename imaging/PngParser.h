@@ -22,11 +22,15 @@
 // - CRCs are checked (IHDR, PLTE, IDAT, tRNS) only when zlib is present, and a stored CRC of 0
 //   counts as none. A bad tRNS is ignored; any other bad chunk fails the picture.
 // - The header is refused when a side is below 1, width x height x 32 passes 2^31 - 1, the
-//   picture is larger than the pixel budget, or the colour type and bit depth are not a pair
-//   the format defines; all of this before anything is allocated for the pixels.
-// - The image data is decompressed with zlib when present, else (or when zlib refuses it) with
-//   the library's own Inflate, into a buffer sized once from the header, then unfiltered and
-//   converted (PngScanlines.h).
+//   picture (its 32-bit pixels and the decompressed data the header promises) costs more than
+//   the image budget, or the colour type and bit depth are not a pair the format defines; all of
+//   this before anything is allocated for the pixels.
+// - The image data is decompressed by the library's own inflate straight from the IDAT chunks
+//   where they lie, a band at a time, and every scanline is unfiltered and converted as soon as
+//   it is whole (PngScanlines.h). Where the own inflate refuses the data and zlib is present,
+//   zlib's uncompress decodes it whole instead. Decoding with zlib first and the own inflate
+//   where zlib refuses gives the same pictures (both decode deflate exactly; each only refuses
+//   data the other may take), and the own inflate is several times faster, so it goes first.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +40,7 @@
 
 #include "imaging/GdiplusFlat.h"
 #include "imaging/PictureError.h"
+#include "imaging/PixelView.h"
 #include "imaging/PngScanlines.h"
 #include "imaging/ZlibBinding.h"
 
@@ -83,8 +88,15 @@ private:
     PictureError ReadIHDR(std::span<const std::uint8_t> typeAndData, std::uint32_t storedCrc);
     PictureError ReadPLTE(std::span<const std::uint8_t> typeAndData, std::uint32_t storedCrc);
     void ReadTRNS(std::span<const std::uint8_t> typeAndData, std::uint32_t storedCrc);
-    // Decompresses and decodes the collected image data into `host`.
-    void Decompress(std::span<const std::uint8_t> collected, cAlphaDIB& host);
+    // Decompresses and decodes the image data (the IDAT chunks' data in order) into `host`.
+    void Decompress(std::span<const std::span<const std::uint8_t>> pieces, cAlphaDIB& host);
+    enum class DataOutcome { Decoded, PixelsFailed, DataRefused };
+    // The own inflate, scanline by scanline into `target`.
+    DataOutcome InflateRows(std::span<const std::span<const std::uint8_t>> pieces, PixelView target,
+                            PictureError& failure);
+    // zlib's uncompress of the whole data, then the scanlines; False when zlib is missing or
+    // refuses the data too, or a pixel fails.
+    bool ZlibRows(std::span<const std::span<const std::uint8_t>> pieces, PixelView target, PictureError& failure);
     bool CrcMismatch(std::span<const std::uint8_t> typeAndData, std::uint32_t storedCrc) const;
 
     bool useZlib_;

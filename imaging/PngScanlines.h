@@ -3,7 +3,8 @@
 // "pass 8" of a plain one) and converts every sample layout, with the palette and the tRNS
 // transparency, into 32-bit premultiplied pixels written straight into the image.
 //
-// Caller: PngParser::Decompress (PngParser.cpp), after it has created the empty image.
+// Caller: PngParser::Decompress (PngParser.cpp), which hands the scanlines over one at a time
+// as the inflate produces them, so the decompressed data never has to exist whole.
 //
 // Format notes:
 // - The decompressed data is a run of scanlines, each one filter-type byte (0 None, 1 Sub,
@@ -15,6 +16,11 @@
 // - Samples below 8 bits are packed most significant bits first; 16-bit samples are stored
 //   most significant byte first and reduced to that byte. tRNS keys of 16-bit images compare
 //   the whole 16-bit samples; smaller images compare the low byte of the key with the sample.
+//
+// Speed: each scanline is unfiltered by a loop made for its filter type and bytes per pixel
+// into a small row buffer that stays in the first-level cache, and converted by a loop made for
+// its colour type and depth, which writes every byte of every pixel (so the image need not be
+// cleared first).
 #pragma once
 
 #include <cstdint>
@@ -54,8 +60,14 @@ namespace png {
 // ties going to a, then b.
 std::int16_t PaethPredictor(std::int16_t a, std::int16_t b, std::int16_t c);
 
+// Undoes filter `type` (1 Sub, 2 Up, 3 Average, 4 Paeth; any other value copies) of one
+// scanline's `length` sample bytes: `filtered` as stored, `prior` the unfiltered scanline above
+// (nullptr for the first one of a pass), into `out`, which may be `filtered` itself. `n` is the
+// filter step (at least 1). Reads and writes nothing outside the `length` bytes of each row.
+void UnfilterRow(std::uint8_t type, const std::uint8_t* filtered, const std::uint8_t* prior, std::uint8_t* out,
+                 std::size_t length, std::uint32_t n);
+
 // Undo one filter on scanline r of `buffer` (stride S, pixel bytes from r x S + 1), in place.
-// `n` is the filter step (at least 1).
 void UnfilterSub(std::span<std::uint8_t> buffer, std::uint64_t r, std::uint64_t S, std::uint32_t n);
 void UnfilterUp(std::span<std::uint8_t> buffer, std::uint64_t r, std::uint64_t S);
 void UnfilterAverage(std::span<std::uint8_t> buffer, std::uint64_t r, std::uint64_t S, std::uint32_t n);
@@ -63,50 +75,77 @@ void UnfilterPaeth(std::span<std::uint8_t> buffer, std::uint64_t r, std::uint64_
 
 }  // namespace png
 
-class PngScanlineDecoder {
+// Unfilters and converts the scanlines of one image, in the order they are stored.
+class PngRowDecoder {
 public:
+    // Bytes a caller may read past the end of a scanline it hands over (and that the decoder's
+    // own row buffers carry): the loops load whole words.
+    static constexpr std::size_t kReadSlack = 16;
+
     // `info` must describe a format the PNG standard defines, with its palette prepared
-    // (DefaultPalette), and `target` the pixels of a new image of pngWidth x pngHeight, all
-    // zero.
-    PngScanlineDecoder(const PngImageInfo& info, PixelView target);
+    // (DefaultPalette), and `target` the pixels of a new image of pngWidth x pngHeight.
+    PngRowDecoder(const PngImageInfo& info, PixelView target);
 
-    // Unfilters the scanlines in place (a filter type above 4 leaves its scanline as stored)
-    // and converts them. False when the data is shorter than the image's scanlines or a
-    // pixel names a palette entry the palette does not have.
-    bool DecodeNonInterlaced(std::span<std::uint8_t> data);
+    // Bytes of the next scanline, filter-type byte included; 0 when every scanline is done.
+    std::size_t NextStride() const { return pass_ < passes_.size() ? passes_[pass_].stride : 0; }
+    // Bytes of all scanlines of the image.
+    std::uint64_t TotalBytes() const { return total_; }
 
-    // Copies each pass into one scratch buffer, unfilters and converts it; `data` is not
-    // changed. False as above, and for a filter type above 4.
-    bool DecodeInterlaced(std::span<const std::uint8_t> data);
+    // Unfilters and converts the next scanline (NextStride() bytes, readable kReadSlack bytes
+    // further). False, with failure() telling why, for a pixel that names a palette entry the
+    // palette does not have, and in an interlaced image for a filter type above 4 (a plain
+    // image takes such a scanline as stored).
+    bool Row(const std::uint8_t* scanline);
+    // The data ended after `count` bytes of the next scanline (0 to NextStride() - 1): the rest
+    // of it and every later scanline are taken as zero bytes.
+    bool FinishWithZeros(const std::uint8_t* partial, std::size_t count);
 
-    // Why the last decode failed.
     PictureError failure() const { return failure_; }
 
 private:
-    // Unfilters scanline r by its filter-type byte; false for a type above 4.
-    bool Unfilter(std::span<std::uint8_t> buffer, std::uint64_t r, std::uint64_t S) const;
-    // Converts `scanlines` unfiltered scanlines of `pass` (stride S) into the image.
-    bool Convert(std::span<const std::uint8_t> buffer, int pass, std::uint64_t scanlines, std::uint64_t S) const;
-    bool ConvertChannels8(std::span<const std::uint8_t> buffer, int pass, std::uint64_t scanlines,
-                          std::uint64_t S) const;
-    bool ConvertIndexedGray(std::span<const std::uint8_t> buffer, int pass, std::uint64_t scanlines,
-                            std::uint64_t S) const;
-    bool Convert16Bit(std::span<const std::uint8_t> buffer, int pass, std::uint64_t scanlines,
-                      std::uint64_t S) const;
-    // The two above: colour types 2, 4 and 6 (and gray at 16 bits) with samples of 1 or 2 bytes.
-    template <int SampleBytes>
-    bool ConvertChannels(std::span<const std::uint8_t> buffer, int pass, std::uint64_t scanlines,
-                         std::uint64_t S) const;
+    struct Pass {
+        int number;           // 1 to 7, or 8 for a plain image
+        std::uint64_t rows;   // scanlines in the pass
+        std::size_t stride;   // filter-type byte and sample bytes
+    };
+    // The conversion loops (PngScanlines.cpp), one per sample layout.
+    struct Conversions;
+    // One scanline's conversion into a picture row, from column `first` every `step` columns.
+    using Converter = bool (*)(const PngRowDecoder&, const std::uint8_t* samples, std::uint8_t* row,
+                               std::int32_t first, std::int32_t step);
 
-    const PngImageInfo& info_;
     // Picture row y counted from the top (the image is stored bottom-up).
     std::uint8_t* ImageRow(std::uint64_t y) const {
         return target_.row(target_.rows() - 1 - static_cast<std::int32_t>(y));
     }
 
+    const PngImageInfo& info_;
     PixelView target_;
     png::PixelSizes sizes_;
-    mutable PictureError failure_ = PictureError::None;
+    std::vector<Pass> passes_;
+    std::size_t pass_ = 0;
+    std::uint64_t row_ = 0;  // scanline within the pass
+    std::uint64_t total_ = 0;
+    // The unfiltered scanline above and the one being made, with their slack.
+    std::vector<std::uint8_t> rows_;
+    std::uint8_t* prior_ = nullptr;
+    std::uint8_t* current_ = nullptr;
+    bool hasPrior_ = false;
+    Converter convert_ = nullptr;
+    PictureError failure_ = PictureError::None;
+
+    // What the conversions read.
+    std::uint32_t indexed_[256] = {};  // gray and palette samples below 16 bits: BGRA pixels
+    bool indexedValid_[256] = {};      // false: a palette entry the palette does not have
+    std::uint32_t keyLow_ = 0;         // the tRNS key below 16 bits: 0xBBGGRR (gray: the sample)
+    std::uint16_t key16_[3] = {};      // the tRNS key at 16 bits
+    bool keyed_ = false;
+    std::int32_t width_ = 0;
 };
+
+// Unfilters and converts scanlines held whole (`data`, which may end early: missing bytes are
+// zero), as PngRowDecoder does piece by piece. False as PngRowDecoder::Row, with `failure`.
+bool DecodeScanlines(const PngImageInfo& info, PixelView target, std::span<const std::uint8_t> data,
+                     PictureError& failure);
 
 }  // namespace lantrix

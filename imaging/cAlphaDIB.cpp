@@ -68,7 +68,8 @@ bool cAlphaDIB::InitializeDIB(std::int32_t Width, std::int32_t Height) {
     bits_ = static_cast<std::uint8_t*>(bits);
     width_ = Width;
     height_ = static_cast<std::int32_t>(rows);
-    std::memset(bits_, 0, static_cast<std::size_t>(byteCount));
+    // A new DIB section is all zero already (the system hands out cleared memory): no second
+    // clearing pass over a picture that a reader is about to write whole.
     alpha_ = true;
     imageType_ = ImageTypes::Blank;
     return true;

@@ -18,7 +18,7 @@ test_packages=(
 )
 # Libraries only the benchmarks measure against.
 bench_packages=(
-  libdeflate-dev
+  libdeflate-dev libpng-dev libspng-dev
 )
 
 missing=()

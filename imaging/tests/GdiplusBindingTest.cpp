@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "imaging/PictureLoader.h"
 #include "imaging/cAlphaDIB.h"
 #include "imaging/cGDIPlus.h"
 #include "imaging/tests/ImageTestSupport.h"
@@ -267,6 +268,24 @@ TEST(GdiplusAbsent, EveryOperationAnswersFalse) {
     EXPECT_EQ(out, std::vector<std::uint8_t>{1});
     EXPECT_FALSE(binding.LoadImage("", {1, 2, 3}, image, 0));
     EXPECT_FALSE(binding.GrayScaleDIB(image, 0, token));
+}
+
+// The system's GDI+ is looked for once per process: every image object, PNG load and PNG save
+// after the first look-up takes the remembered answer.
+TEST(GdiplusAbsent, TheLoaderIsAskedOnceWhateverTheImagesLoadsAndSaves) {
+    EXPECT_FALSE(gdiplus::CurrentGdiplus().HasGdiplusStartup());
+    const unsigned before = gdiplus::SystemGdiplusLookups();
+    EXPECT_EQ(before, 1u);
+    std::vector<std::uint8_t> png;
+    for (int i = 0; i < 3; ++i) {
+        cAlphaDIB image;
+        ASSERT_TRUE(image.InitializeDIB(3, 2));
+        ASSERT_TRUE(image.SaveToStream_PNG(png));
+        cAlphaDIB loaded;
+        ASSERT_TRUE(PictureLoader(loaded).LoadPicture_Stream(png));
+        EXPECT_EQ(loaded.Width(), 3);
+    }
+    EXPECT_EQ(gdiplus::SystemGdiplusLookups(), before);
 }
 
 TEST(GdiplusStreams, BytesGoInAndComeBackOut) {

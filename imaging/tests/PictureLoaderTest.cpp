@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "imaging/PictureLoader.h"
@@ -167,16 +168,26 @@ TEST_F(LoaderFiles, FilesOfEveryFormat) {
     EXPECT_EQ(kept, ThreeSizeIcon());
     ASSERT_TRUE(loader.LoadPicture_File(Write("c.gif", Gif()).string()));
     EXPECT_EQ(image.ImageType(), ImageTypes::Gif);
-    ASSERT_TRUE(loader.LoadPicture_File(Write("d.bmp", Bmp32(0)).string()));
+    ASSERT_TRUE(loader.LoadPicture_File(Write("d.bmp", Bmp32(0)).string(), 0, 0, true));
     EXPECT_EQ(image.ImageType(), ImageTypes::Bitmap);
 
-    // A 56-byte file and a missing one leave the image as it was.
+    // A 56-byte file, a missing one, a folder (even one named like a picture) and a named pipe
+    // (which would never end) leave the image and its kept bytes as they were.
     const HBITMAP before = image.Handle();
     Bytes small = SmallPng();
     small.resize(56);
     EXPECT_FALSE(loader.LoadPicture_File(Write("small.png", small).string()));
     EXPECT_FALSE(loader.LoadPicture_File((dir_ / "missing.png").string()));
+    fs::create_directory(dir_ / "folder.png");
+    EXPECT_FALSE(loader.LoadPicture_File((dir_ / "folder.png").string()));
+    EXPECT_FALSE(loader.LoadPicture_File(dir_.string()));
+    const fs::path pipe = dir_ / "pipe.bmp";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(loader.LoadPicture_File(pipe.string()));
     EXPECT_EQ(image.Handle(), before);
+    EXPECT_EQ(image.ImageType(), ImageTypes::Bitmap);
+    EXPECT_TRUE(loader.GetOrginalFormat(kept));
+    EXPECT_EQ(kept, Bmp32(0));
 }
 
 TEST_F(LoaderFiles, APictureThePlatformLoaderReads) {

@@ -1,4 +1,5 @@
-// The pixel budget: sizes refused before any allocation, and the scoped setting.
+// The image budget: sizes refused before any allocation, counted in bytes (4 per pixel of a
+// 32-bit image), and the scoped setting.
 #include <gtest/gtest.h>
 
 #include "imaging/PixelBudget.h"
@@ -31,21 +32,29 @@ INSTANTIATE_TEST_SUITE_P(
                       BudgetCase{"huge_times_zero", 1ll << 40, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PixelBudget, DefaultIsSixtyFourMegapixelsAndScopesRestoreIt) {
+TEST(PixelBudget, DefaultIsHalfAGibibyteAndScopesRestoreIt) {
+    EXPECT_EQ(ImageByteBudget(), 512ull << 20);
     EXPECT_EQ(PixelBudget(), kDefaultPixelBudget);
-    EXPECT_TRUE(WithinPixelBudget(8192, 8192));
-    EXPECT_FALSE(WithinPixelBudget(8192, 8193));
+    EXPECT_TRUE(WithinPixelBudget(8192, 16384));
+    EXPECT_FALSE(WithinPixelBudget(8192, 16385));
     {
         ScopedPixelBudget outer(50);
+        EXPECT_EQ(ImageByteBudget(), 200u);
         {
-            ScopedPixelBudget inner(10);
-            EXPECT_EQ(PixelBudget(), 10u);
+            ScopedImageByteBudget inner(43);
+            EXPECT_EQ(PixelBudget(), 10u);  // whole pixels only
+            EXPECT_TRUE(WithinPixelBudget(5, 2));
+            EXPECT_FALSE(WithinPixelBudget(11, 1));
+            EXPECT_TRUE(WithinImageByteBudget(43));
+            EXPECT_FALSE(WithinImageByteBudget(44));
         }
         EXPECT_EQ(PixelBudget(), 50u);
     }
     EXPECT_EQ(PixelBudget(), kDefaultPixelBudget);
     SetPixelBudget(0);
     EXPECT_EQ(PixelBudget(), kDefaultPixelBudget);
+    SetImageByteBudget(0);
+    EXPECT_EQ(ImageByteBudget(), kDefaultImageByteBudget);
 }
 
 }  // namespace

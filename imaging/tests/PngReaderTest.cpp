@@ -178,13 +178,34 @@ TEST(PngReader, HeaderTestsRefuseWhatTheFormatDoesNotHave) {
     EXPECT_EQ(largest->error, PictureError::NoImageData);
 }
 
-TEST(PngReader, PicturesOverThePixelBudgetAreRefusedBeforeDecoding) {
-    ScopedPixelBudget budget(100);
+// A picture costs its 32-bit pixels and its decompressed scanlines: a 10 x 10 gray picture
+// 400 + 10 x 11 bytes.
+TEST(PngReader, PicturesOverTheImageBudgetAreRefusedBeforeDecoding) {
+    ScopedImageByteBudget budget(510);
     auto fits = Decode(test::SimplePng({.width = 10, .height = 10}, std::vector<Bytes>(10, Bytes(10, 7))));
     EXPECT_TRUE(fits->HasImage());
     auto over = Decode(test::SimplePng({.width = 11, .height = 10}, std::vector<Bytes>(10, Bytes(11, 7))));
     EXPECT_FALSE(over->HasImage());
     EXPECT_EQ(over->error, PictureError::OverPixelBudget);
+    // The same pixels at 16 bits cost more than at 8.
+    auto deeper = Decode(test::SimplePng({.width = 10, .height = 10, .bitDepth = 16}, std::vector<Bytes>(10, Bytes(20, 7))));
+    EXPECT_EQ(deeper->error, PictureError::OverPixelBudget);
+}
+
+// A file of a few dozen bytes that claims 8191 x 8191 16-bit RGBA pixels would cost 768 MiB of
+// pixels and scanlines: the default budget refuses it from its header alone.
+TEST(PngReader, ASmallFileClaimingAHugePictureIsRefusedAtOnce) {
+    const Bytes file = test::PngFile({test::Ihdr({.width = 8191, .height = 8191, .bitDepth = 16, .colorType = 6}),
+                                      test::Idat(Bytes(16, 0)), test::Iend()});
+    ASSERT_LT(file.size(), 100u);
+    auto decoded = Decode(file);
+    EXPECT_FALSE(decoded->HasImage());
+    EXPECT_EQ(decoded->error, PictureError::OverPixelBudget);
+    // Within the budget such a file is decoded: the data it lacks reads as zeros.
+    auto small = Decode(test::PngFile({test::Ihdr({.width = 300, .height = 200, .bitDepth = 16, .colorType = 6}),
+                                       test::Idat(Bytes(16, 0)), test::Iend()}));
+    ASSERT_TRUE(small->HasImage());
+    EXPECT_EQ(PixelAt(small->picture, 299, 199), Pixel{});
 }
 
 TEST(PngReader, DataThatIsNotPngLeavesThePictureAlone) {

@@ -328,6 +328,28 @@ TEST_P(PathChoice, FirstMatchingRowWins) {
     }
 }
 
+// What tells the paths apart: AlphaBlend draws on the device context whatever destination image
+// is named, the own blender composes into the named image and leaves the context alone, and
+// GDI+ (a stand-in here) touches neither.
+TEST_P(PathChoice, OnlyTheChosenPathDraws) {
+    const PathCase& c = GetParam();
+    testing::RecordingGdiplus gdip;
+    gdiplus::ScopedGdiplusProvider use(gdip);
+    cAlphaDIB image;
+    testing::Fill(image, testing::Gradient(4, 4));
+    image.isGDIplusEnabled(c.gdiplusEnabled);
+    image.HighQualityInterpolation(c.highQuality);
+    cAlphaDIB destination;
+    ASSERT_TRUE(destination.InitializeDIB(16, 16));
+    Canvas canvas(16, 16, RGB(1, 2, 3));
+    ASSERT_TRUE(image.Render(canvas.dc(), 0, 0, c.destWidth, c.destHeight, 0, 0, 0, 0, 100, true, true, &destination,
+                             c.gray));
+    const std::string path = c.expectedPath;
+    EXPECT_EQ(canvas.at(0, 0) != RGB(1, 2, 3), path == "AlphaBlend");
+    EXPECT_EQ(testing::PixelAt(destination, 0, 0) != Bgra{}, path == "own");
+    EXPECT_EQ(gdip.called("GdipDrawImageRectRectI"), path == "GDI+");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rows, PathChoice,
     ::testing::Values(PathCase{"own_size_alpha_blend", true, true, 4, 4, -1, "AlphaBlend"},

@@ -2,8 +2,8 @@
 #include "platform/gdi/Bitmap.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/DibFormat.h"
@@ -20,8 +20,9 @@ bool sizeInRange(int width, int height) {
     return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4 <= kMaxStoreBytes;
 }
 
-std::unique_ptr<std::uint8_t[]> zeroedBytes(std::size_t size) {
-    return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[size]());
+// Null when the memory cannot be had.
+std::uint8_t* zeroedBytes(std::size_t size) {
+    return static_cast<std::uint8_t*>(std::calloc(size == 0 ? 1 : size, 1));
 }
 
 }  // namespace
@@ -32,7 +33,7 @@ Bitmap::~Bitmap() {
 
 bool Bitmap::allocateStore(int width, int height) {
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-    memory_ = zeroedBytes(rowBytes * static_cast<std::size_t>(height));
+    memory_.reset(zeroedBytes(rowBytes * static_cast<std::size_t>(height)));
     if (!memory_) return false;
     width_ = width;
     height_ = height;
@@ -81,7 +82,7 @@ std::shared_ptr<Bitmap> Bitmap::createDibSection(const BITMAPINFOHEADER& header,
             bitmap->stride_ = -bitmap->stride_;
         }
     } else {
-        bitmap->dibMemory_ = zeroedBytes(bitmap->dibStride_ * static_cast<std::size_t>(height));
+        bitmap->dibMemory_.reset(zeroedBytes(bitmap->dibStride_ * static_cast<std::size_t>(height)));
         if (!bitmap->dibMemory_ || !bitmap->allocateStore(width, height)) return nullptr;
         bitmap->loadFromDibBits();
     }

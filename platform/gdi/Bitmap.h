@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/gdi/GdiObject.h"
@@ -97,8 +98,14 @@ private:
     bool readOnly_ = false;
     BITMAPINFOHEADER dibHeader_;
     std::size_t dibStride_ = 0;
-    std::unique_ptr<std::uint8_t[]> dibMemory_;  // 24-bit sections: the caller's bits
-    std::unique_ptr<std::uint8_t[]> memory_;     // the store's memory
+    // Zeroed memory from calloc, whose large blocks come from the system already zero, so a
+    // new bitmap costs no clearing pass of its own.
+    struct FreeMemory {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    using ZeroedMemory = std::unique_ptr<std::uint8_t[], FreeMemory>;
+    ZeroedMemory dibMemory_;  // 24-bit sections: the caller's bits
+    ZeroedMemory memory_;     // the store's memory
     std::uint8_t* top_ = nullptr;
     std::ptrdiff_t stride_ = 0;
     cairo_surface_t* surface_ = nullptr;

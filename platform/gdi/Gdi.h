@@ -96,7 +96,8 @@ HBITMAP CreateBitmapIndirect(const BITMAP* bitmap);
 // A width or height of 0 gives a 1 x 1 monochrome bitmap.
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
 // A DIB section of 24 or 32 bits per pixel. The caller writes the pixels at `*bits` in the
-// header's row order (bottom-up for a positive height); drawing sees them at once.
+// header's row order (bottom-up for a positive height); drawing sees them at once. The pixels
+// start all zero.
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
                          DWORD offset);
 // A bitmap compatible with `hdc`, filled from the DIB when `init` holds CBM_INIT.
