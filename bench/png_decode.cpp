@@ -191,12 +191,13 @@ std::vector<Input> MakeInputs() {
 
 // Each fills `out` with the picture's 32-bit pixels (of the decoder's own layout) and answers
 // false when it cannot.
-bool Ours(const Bytes& file, Bytes& out) {
+bool Ours(const Bytes& file, Bytes& out, std::size_t& rowBytes) {
     lantrix::cAlphaDIB image;
     lantrix::PngParser().LoadStream(file, image);
     if (image.Handle() == nullptr) return false;
     const lantrix::PixelView pixels = image.Pixels();
     out.assign(pixels.data(), pixels.data() + pixels.sizeBytes());
+    rowBytes = static_cast<std::size_t>(pixels.rowBytes());
     return true;
 }
 
@@ -262,16 +263,19 @@ bool Spng(const Bytes& file, std::unique_ptr<std::uint8_t[]>& out, std::size_t& 
     return ok;
 }
 
-// Our premultiplied BGRA against libpng's straight BGRA, premultiplied the library's way.
-bool SamePixels(const Bytes& ours, const std::uint8_t* theirs, std::size_t size) {
-    if (ours.size() != size) return false;
+// Our premultiplied BGRA, stored bottom-up, against libpng's straight BGRA from the top row,
+// premultiplied the library's way.
+bool SamePixels(const Bytes& ours, std::size_t rowBytes, const std::uint8_t* theirs, std::size_t size) {
+    if (ours.size() != size || rowBytes == 0) return false;
+    const std::size_t rows = size / rowBytes;
     for (std::size_t i = 0; i < size; i += 4) {
+        const std::size_t mine = (rows - 1 - i / rowBytes) * rowBytes + i % rowBytes;
         const unsigned a = theirs[i + 3];
         for (int c = 0; c < 3; ++c) {
             const unsigned expected = a == 0 ? 0 : a == 255 ? theirs[i + c] : theirs[i + c] * a / 255;
-            if (ours[i + c] != expected) return false;
+            if (ours[mine + c] != expected) return false;
         }
-        if (ours[i + 3] != a) return false;
+        if (ours[mine + 3] != a) return false;
     }
     return true;
 }
@@ -285,12 +289,13 @@ void Decode(benchmark::State& state, const Input* input, Decoder decoder) {
         std::unique_ptr<std::uint8_t[]> theirs;
         std::size_t size = 0;
         Bytes mine;
-        if (!Ours(file, mine) || !Libpng(file, theirs, size) || !Spng(file, theirs, size)) {
+        std::size_t rowBytes = 0;
+        if (!Ours(file, mine, rowBytes) || !Libpng(file, theirs, size) || !Spng(file, theirs, size)) {
             state.SkipWithError("a decoder refused a file");
             return;
         }
         Libpng(file, theirs, size);
-        if (input->files.size() == 1 && !SamePixels(mine, theirs.get(), size)) {
+        if (input->files.size() == 1 && !SamePixels(mine, rowBytes, theirs.get(), size)) {
             state.SkipWithError("our pixels differ from libpng's");
             return;
         }

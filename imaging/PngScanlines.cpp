@@ -109,35 +109,38 @@ inline void StorePixel(std::uint8_t* p, __m128i v) {
     std::memcpy(p, &word, N);
 }
 
-template <unsigned N>
+// `W` is the width of each load and store: N, or with padded rows the next whole word (the
+// bytes beyond the pixel are read into lanes that are dropped, and written before the next
+// pixel writes them again).
+template <unsigned N, unsigned W>
 void SubPixels(const std::uint8_t* x, std::uint8_t* out, std::size_t length) {
     __m128i left = _mm_setzero_si128();
     for (std::size_t i = 0; i + N <= length; i += N) {
-        left = _mm_add_epi8(left, LoadPixel<N>(x + i));
-        StorePixel<N>(out + i, left);
+        left = _mm_add_epi8(left, LoadPixel<W>(x + i));
+        StorePixel<W>(out + i, left);
     }
 }
 
-template <unsigned N>
+template <unsigned N, unsigned W>
 void AveragePixels(const std::uint8_t* x, const std::uint8_t* prior, std::uint8_t* out, std::size_t length) {
     const __m128i one = _mm_set1_epi8(1);
     __m128i left = _mm_setzero_si128();
     for (std::size_t i = 0; i + N <= length; i += N) {
-        const __m128i above = LoadPixel<N>(prior + i);
+        const __m128i above = LoadPixel<W>(prior + i);
         // (left + above) / 2 rounded down: the rounded-up average less the lost half.
         const __m128i average = _mm_sub_epi8(_mm_avg_epu8(left, above), _mm_and_si128(_mm_xor_si128(left, above), one));
-        left = _mm_add_epi8(average, LoadPixel<N>(x + i));
-        StorePixel<N>(out + i, left);
+        left = _mm_add_epi8(average, LoadPixel<W>(x + i));
+        StorePixel<W>(out + i, left);
     }
 }
 
-template <unsigned N>
+template <unsigned N, unsigned W>
 void PaethPixels(const std::uint8_t* x, const std::uint8_t* prior, std::uint8_t* out, std::size_t length) {
     // Samples widened to 16 bits: a left, b above, c upper-left.
     const __m128i zero = _mm_setzero_si128();
     __m128i a = zero, c = zero;
     for (std::size_t i = 0; i + N <= length; i += N) {
-        const __m128i b = _mm_unpacklo_epi8(LoadPixel<N>(prior + i), zero);
+        const __m128i b = _mm_unpacklo_epi8(LoadPixel<W>(prior + i), zero);
         const __m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(a, c);
         const __m128i sum = _mm_add_epi16(bc, ac);
         const __m128i pa = _mm_max_epi16(bc, _mm_sub_epi16(zero, bc));
@@ -148,34 +151,36 @@ void PaethPixels(const std::uint8_t* x, const std::uint8_t* prior, std::uint8_t*
         const __m128i notB = _mm_cmpgt_epi16(pb, pc);
         const __m128i bOrC = _mm_or_si128(_mm_andnot_si128(notB, b), _mm_and_si128(notB, c));
         const __m128i predicted = _mm_or_si128(_mm_andnot_si128(notA, a), _mm_and_si128(notA, bOrC));
-        const __m128i result = _mm_add_epi8(_mm_packus_epi16(predicted, zero), LoadPixel<N>(x + i));
-        StorePixel<N>(out + i, result);
+        const __m128i result = _mm_add_epi8(_mm_packus_epi16(predicted, zero), LoadPixel<W>(x + i));
+        StorePixel<W>(out + i, result);
         a = _mm_unpacklo_epi8(result, zero);
         c = b;
     }
 }
 #endif
 
-// Whole pixels at the filter step N, for the steps of 8- and 16-bit colour images.
-template <unsigned N>
+// Whole pixels at the filter step N, for the steps of 8- and 16-bit colour images. `Padded`:
+// the rows may be read and written a few bytes past their ends, and `out` is none of the others.
+template <unsigned N, bool Padded>
 void UnfilterPixels(std::uint8_t type, const std::uint8_t* x, const std::uint8_t* prior, std::uint8_t* out,
                     std::size_t length) {
 #if defined(__SSE2__)
+    constexpr unsigned W = Padded ? (N <= 4 ? 4 : 8) : N;
     // A scanline of these formats is a whole number of pixels.
     switch (type) {
-    case 1: SubPixels<N>(x, out, length); return;
+    case 1: SubPixels<N, W>(x, out, length); return;
     case 3:
         if (prior) {
-            AveragePixels<N>(x, prior, out, length);
+            AveragePixels<N, W>(x, prior, out, length);
             return;
         }
         break;
     case 4:
         if (prior) {
-            PaethPixels<N>(x, prior, out, length);
+            PaethPixels<N, W>(x, prior, out, length);
             return;
         }
-        SubPixels<N>(x, out, length);
+        SubPixels<N, W>(x, out, length);
         return;
     default: break;
     }
@@ -188,10 +193,9 @@ void UnfilterPixels(std::uint8_t type, const std::uint8_t* x, const std::uint8_t
     }
 }
 
-}  // namespace
-
-void UnfilterRow(std::uint8_t type, const std::uint8_t* filtered, const std::uint8_t* prior, std::uint8_t* out,
-                 std::size_t length, std::uint32_t n) {
+template <bool Padded>
+void Unfilter(std::uint8_t type, const std::uint8_t* filtered, const std::uint8_t* prior, std::uint8_t* out,
+              std::size_t length, std::uint32_t n) {
     if (type == 2) {
         if (prior) {
             UpRow(filtered, prior, out, length);
@@ -214,16 +218,28 @@ void UnfilterRow(std::uint8_t type, const std::uint8_t* filtered, const std::uin
         else if (type == 3) AverageRow<2>(filtered, prior, out, length, 2);
         else PaethRow<2>(filtered, prior, out, length, 2);
         return;
-    case 3: UnfilterPixels<3>(type, filtered, prior, out, length); return;
-    case 4: UnfilterPixels<4>(type, filtered, prior, out, length); return;
-    case 6: UnfilterPixels<6>(type, filtered, prior, out, length); return;
-    case 8: UnfilterPixels<8>(type, filtered, prior, out, length); return;
+    case 3: UnfilterPixels<3, Padded>(type, filtered, prior, out, length); return;
+    case 4: UnfilterPixels<4, Padded>(type, filtered, prior, out, length); return;
+    case 6: UnfilterPixels<6, Padded>(type, filtered, prior, out, length); return;
+    case 8: UnfilterPixels<8, Padded>(type, filtered, prior, out, length); return;
     default:
         if (type == 1) SubRow<0>(filtered, out, length, n);
         else if (type == 3) AverageRow<0>(filtered, prior, out, length, n);
         else PaethRow<0>(filtered, prior, out, length, n);
         return;
     }
+}
+
+}  // namespace
+
+void UnfilterRow(std::uint8_t type, const std::uint8_t* filtered, const std::uint8_t* prior, std::uint8_t* out,
+                 std::size_t length, std::uint32_t n) {
+    Unfilter<false>(type, filtered, prior, out, length, n);
+}
+
+void UnfilterPaddedRow(std::uint8_t type, const std::uint8_t* filtered, const std::uint8_t* prior, std::uint8_t* out,
+                       std::size_t length, std::uint32_t n) {
+    Unfilter<true>(type, filtered, prior, out, length, n);
 }
 
 namespace {
@@ -489,7 +505,7 @@ bool PngRowDecoder::Row(const std::uint8_t* scanline) {
         type = 0;  // a plain image takes the scanline as stored
     }
     const std::size_t length = pass.stride - 1;
-    UnfilterRow(type, scanline + 1, hasPrior_ ? prior_ : nullptr, current_, length, sizes_.filterStep);
+    UnfilterPaddedRow(type, scanline + 1, hasPrior_ ? prior_ : nullptr, current_, length, sizes_.filterStep);
     const Adam7Pass& geometry = adam7Table[pass.number];
     if (!convert_(*this, current_, ImageRow(geometry.startRow + row_ * geometry.rowStep), geometry.startColumn,
                   geometry.columnStep)) {

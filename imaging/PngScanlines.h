@@ -67,6 +67,11 @@ std::int16_t PaethPredictor(std::int16_t a, std::int16_t b, std::int16_t c);
 void UnfilterRow(std::uint8_t type, const std::uint8_t* filtered, const std::uint8_t* prior, std::uint8_t* out,
                  std::size_t length, std::uint32_t n);
 
+// The same, for rows that carry PngRowDecoder::kReadSlack bytes behind them and an `out` apart
+// from both others: the loops may then read and write whole words past a pixel.
+void UnfilterPaddedRow(std::uint8_t type, const std::uint8_t* filtered, const std::uint8_t* prior, std::uint8_t* out,
+                       std::size_t length, std::uint32_t n);
+
 // Undo one filter on scanline r of `buffer` (stride S, pixel bytes from r x S + 1), in place.
 void UnfilterSub(std::span<std::uint8_t> buffer, std::uint64_t r, std::uint64_t S, std::uint32_t n);
 void UnfilterUp(std::span<std::uint8_t> buffer, std::uint64_t r, std::uint64_t S);
