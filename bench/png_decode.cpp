@@ -1,8 +1,9 @@
 // PNG decoding through the image library's reader next to libpng and libspng, on the same files
 // in one run: photos (smooth and noisy, RGB and RGBA) at 64 x 64, 640 x 480, 1920 x 1080 and
-// 4000 x 3000, a 16-bit photo, an interlaced one, a screenshot, a palette picture, a gray one,
-// and the PNG conformance suite as a whole. The pictures are made here and written by libpng
-// (adaptive filters, zlib level 6), as most PNG files are. Prints the ratios last.
+// 4000 x 3000, 16-bit photos, interlaced ones, a screenshot, a plot, palette, gray and gray with
+// alpha pictures, and the PNG conformance suite as a whole. The pictures are made here and
+// written by libpng (adaptive filters, zlib level 6; bench/BenchPictures.h). Prints the ratios
+// last.
 //
 //     build/bin/bench_png_decode
 //     build/bin/bench_png_decode --benchmark_filter=1920
@@ -24,126 +25,19 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/BenchPictures.h"
+#include "bench/RatioReporter.h"
 #include "imaging/PngParser.h"
 #include "imaging/cAlphaDIB.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-// ---- The pictures ---------------------------------------------------------------------------
-
-enum class Look { Smooth, Noisy, Screenshot };
-
-struct Picture {
-    int width = 0;
-    int height = 0;
-    int colorType = PNG_COLOR_TYPE_RGB;
-    int bitDepth = 8;
-    bool interlaced = false;
-    Bytes samples;  // rows of samples as PNG stores them (16-bit big-endian)
-    std::vector<png_color> palette;
-};
-
-int Channels(int colorType) {
-    switch (colorType) {
-    case PNG_COLOR_TYPE_GRAY: return 1;
-    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
-    case PNG_COLOR_TYPE_RGB: return 3;
-    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
-    default: return 1;
-    }
-}
-
-// A value from 0 to 65535 for channel c at (x, y).
-unsigned Sample(Look look, int x, int y, int w, int h, int c, std::mt19937& random) {
-    const double fx = static_cast<double>(x) / w, fy = static_cast<double>(y) / h;
-    switch (look) {
-    case Look::Smooth: {
-        const double v = 0.5 + 0.25 * std::sin(6.0 * fx + 2.0 * c) + 0.25 * std::cos(5.0 * fy - c);
-        return static_cast<unsigned>(v * 65535);
-    }
-    case Look::Noisy: {
-        const double v = 0.5 + 0.2 * std::sin(9.0 * fx + c) * std::cos(7.0 * fy);
-        const int noise = static_cast<int>(random() % 12000) - 6000;
-        return static_cast<unsigned>(std::clamp(static_cast<int>(v * 65535) + noise, 0, 65535));
-    }
-    case Look::Screenshot: {
-        // Flat panels, a title bar, rows of "text" as short dark runs.
-        if (y < h / 20) return c == 2 ? 0xC000 : 0x3000;
-        const int panel = (x * 4 / w) + (y * 3 / h);
-        const bool text = (y % 18) < 11 && ((x / 7 + y / 18) % 9) < 6 && ((x * 31 + y * 17) % 13) < 5;
-        if (text) return 0x2000;
-        return panel % 2 ? 0xF000 : (c == 0 ? 0xE800 : 0xF000);
-    }
-    }
-    return 0;
-}
-
-Picture MakePicture(Look look, int width, int height, int colorType, int bitDepth, bool interlaced) {
-    Picture p{width, height, colorType, bitDepth, interlaced, {}, {}};
-    std::mt19937 random(width * 31 + height);
-    const int channels = Channels(colorType);
-    const int bytes = bitDepth / 8;
-    p.samples.reserve(static_cast<std::size_t>(width) * height * channels * bytes);
-    if (colorType == PNG_COLOR_TYPE_PALETTE) {
-        for (int i = 0; i < 64; ++i)
-            p.palette.push_back({static_cast<png_byte>(i * 4), static_cast<png_byte>(255 - i * 3), static_cast<png_byte>(i * 7 % 256)});
-    }
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            if (colorType == PNG_COLOR_TYPE_PALETTE) {
-                p.samples.push_back(static_cast<std::uint8_t>((Sample(look, x, y, width, height, 0, random) >> 10) % 64));
-                continue;
-            }
-            for (int c = 0; c < channels; ++c) {
-                unsigned v = Sample(look, x, y, width, height, c, random);
-                // Alpha: opaque in the middle, fading out to the edges.
-                if (c == 3 || (colorType == PNG_COLOR_TYPE_GRAY_ALPHA && c == 1)) {
-                    const int edge = std::min({x, y, width - 1 - x, height - 1 - y});
-                    v = static_cast<unsigned>(std::min(65535, edge * 65535 / std::max(1, std::min(width, height) / 8)));
-                }
-                if (bytes == 2) p.samples.push_back(static_cast<std::uint8_t>(v >> 8));
-                p.samples.push_back(static_cast<std::uint8_t>(bytes == 2 ? v : v >> 8));
-            }
-        }
-    }
-    return p;
-}
-
-void WriteToBytes(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
-Bytes Encode(const Picture& p) {
-    Bytes out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return {};
-    }
-    png_set_write_fn(png, &out, WriteToBytes, nullptr);
-    png_set_compression_level(png, 6);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(p.width), static_cast<png_uint_32>(p.height), p.bitDepth, p.colorType,
-                 p.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!p.palette.empty()) png_set_PLTE(png, info, p.palette.data(), static_cast<int>(p.palette.size()));
-    png_write_info(png, info);
-    const std::size_t rowBytes = p.samples.size() / static_cast<std::size_t>(p.height);
-    std::vector<png_bytep> rows(static_cast<std::size_t>(p.height));
-    for (int y = 0; y < p.height; ++y) rows[y] = const_cast<png_bytep>(p.samples.data() + rowBytes * y);
-    png_write_image(png, rows.data());
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return out;
-}
+using namespace lantrix::bench;
 
 struct Input {
     std::string name;
@@ -168,6 +62,7 @@ std::vector<Input> MakeInputs() {
     add("interlaced_rgb/640x480", MakePicture(Look::Noisy, 640, 480, PNG_COLOR_TYPE_RGB, 8, true));
     add("interlaced_rgba/1920x1080", MakePicture(Look::Smooth, 1920, 1080, PNG_COLOR_TYPE_RGB_ALPHA, 8, true));
     add("screenshot/1920x1080", MakePicture(Look::Screenshot, 1920, 1080, PNG_COLOR_TYPE_RGB, 8, false));
+    add("plot/1920x1080", MakePicture(Look::Plot, 1920, 1080, PNG_COLOR_TYPE_RGB, 8, false));
     add("palette/640x480", MakePicture(Look::Noisy, 640, 480, PNG_COLOR_TYPE_PALETTE, 8, false));
     add("gray/640x480", MakePicture(Look::Noisy, 640, 480, PNG_COLOR_TYPE_GRAY, 8, false));
     add("gray_alpha/640x480", MakePicture(Look::Smooth, 640, 480, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false));
@@ -316,21 +211,6 @@ void Decode(benchmark::State& state, const Input* input, Decoder decoder) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(input->files.size()));
 }
 
-// Keeps each benchmark's time per iteration (the median when repetitions are asked for) so
-// that the ratios can be printed after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            microseconds[run.run_name.str()] = run.GetAdjustedRealTime();
-        }
-    }
-    std::map<std::string, double> microseconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -343,16 +223,13 @@ int main(int argc, char** argv) {
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    lantrix::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     // Ratios are speeds: a peer's time over ours (above 1: ours is faster).
     std::printf("\n%-28s %10s %10s %10s %12s %10s\n", "microseconds", "ours", "libpng", "spng", "vs libpng", "vs spng");
     for (const Input& input : inputs) {
-        auto time = [&](const char* decoder) {
-            const auto it = reporter.microseconds.find("png/" + input.name + "/" + decoder);
-            return it == reporter.microseconds.end() ? 0.0 : it->second;
-        };
+        auto time = [&](const char* decoder) { return reporter.Time("png/" + input.name + "/" + decoder); };
         if (time("ours") == 0) continue;
         std::printf("%-28s %10.1f %10.1f %10.1f %11.2fx %9.2fx\n", input.name.c_str(), time("ours"), time("libpng"),
                     time("spng"), time("libpng") / time("ours"), time("spng") / time("ours"));

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "imaging/Inflate.h"
+#include "imaging/tests/InflateWindow.h"
 
 namespace {
 
@@ -25,32 +26,14 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
-// The same stream in pieces (of 1 to 13 bytes, or of about a kilobyte) through a window that
-// keeps only the last 32 KB: the same verdict and the same bytes as the whole-buffer decode.
+// The same stream in pieces (of a few bytes, or of about a kilobyte) through a window that keeps
+// only the last 32 KB: the same verdict and the same bytes as the whole-buffer decode.
 void DecodeInPieces(std::span<const std::uint8_t> stream, std::size_t outputSize, bool smallPieces,
                     const lantrix::InflateResult& whole, const std::vector<std::uint8_t>& wholeOutput) {
     using lantrix::InflateStatus;
-    using lantrix::InflateStream;
-    std::vector<std::span<const std::uint8_t>> pieces;
-    for (std::size_t at = 0, n = 1; at < stream.size(); at += n, n = smallPieces ? n % 13 + 1 : 1000 + n % 97)
-        pieces.push_back(stream.subspan(at, std::min(n, stream.size() - at)));
-    InflateStream inflate(pieces);
-    constexpr std::size_t kCapacity = InflateStream::kHistory + 700;
-    std::vector<std::uint8_t> window(kCapacity);
-    std::vector<std::uint8_t> produced;
-    std::uint8_t* out = window.data();
     InflateStatus status;
-    for (;;) {
-        const std::size_t left = outputSize - produced.size() - static_cast<std::size_t>(out - window.data());
-        std::uint8_t* const limit = out + std::min<std::size_t>(left, static_cast<std::size_t>(window.data() + kCapacity - out));
-        status = inflate.Decode(window.data(), out, limit);
-        if (status != InflateStatus::Suspended || limit != window.data() + kCapacity) break;
-        const std::size_t drop = static_cast<std::size_t>(out - window.data()) - InflateStream::kHistory;
-        produced.insert(produced.end(), window.begin(), window.begin() + static_cast<std::ptrdiff_t>(drop));
-        std::memmove(window.data(), window.data() + drop, InflateStream::kHistory);
-        out -= drop;
-    }
-    produced.insert(produced.end(), window.data(), out);
+    const std::vector<std::uint8_t> produced = lantrix::test::DecodeThroughWindow(
+        stream, smallPieces ? 1 + stream.size() % 13 : 1000 + stream.size() % 97, 700, outputSize, status);
     if (status == InflateStatus::Suspended) status = InflateStatus::OutputFull;
     Check(status == whole.status);
     const std::size_t common = std::min(produced.size(), whole.written);

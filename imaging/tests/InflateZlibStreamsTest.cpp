@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "imaging/tests/InflateTestSupport.h"
+#include "imaging/tests/InflateWindow.h"
 #include "imaging/tests/SampleData.h"
 
 namespace lantrix::test {
@@ -130,30 +131,6 @@ TEST(InflateZlibStreams, EverySmallSize) {
 // bytes, whole kilobytes, stored blocks cut in the middle), the output written into a window
 // that keeps only the last 32 KB (or a little more, so that matches and the window's end meet
 // at every offset), as the PNG reader decodes.
-std::vector<std::uint8_t> DecodeInPieces(const std::vector<std::uint8_t>& stream, std::size_t pieceSize,
-                                         std::size_t windowRoom, std::size_t outputSize, InflateStatus& status) {
-    std::vector<std::span<const std::uint8_t>> pieces;
-    for (std::size_t at = 0; at < stream.size(); at += pieceSize)
-        pieces.push_back(std::span<const std::uint8_t>(stream).subspan(at, std::min(pieceSize, stream.size() - at)));
-    pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(pieces.size() / 2), std::span<const std::uint8_t>());
-    InflateStream inflate(pieces);
-    const std::size_t capacity = InflateStream::kHistory + windowRoom;
-    std::vector<std::uint8_t> window(capacity), produced;
-    std::uint8_t* out = window.data();
-    for (;;) {
-        const std::size_t left = outputSize - produced.size() - static_cast<std::size_t>(out - window.data());
-        std::uint8_t* const limit = out + std::min<std::size_t>(left, static_cast<std::size_t>(window.data() + capacity - out));
-        status = inflate.Decode(window.data(), out, limit);
-        if (status != InflateStatus::Suspended || limit != window.data() + capacity) break;
-        const std::size_t drop = static_cast<std::size_t>(out - window.data()) - InflateStream::kHistory;
-        produced.insert(produced.end(), window.begin(), window.begin() + static_cast<std::ptrdiff_t>(drop));
-        std::memmove(window.data(), window.data() + drop, InflateStream::kHistory);
-        out -= drop;
-    }
-    produced.insert(produced.end(), window.data(), out);
-    return produced;
-}
-
 TEST(InflateStream, PiecesAndASlidingWindowGiveTheSameBytes) {
     for (const Kind kind : {Kind::Random, Kind::Text, Kind::Image}) {
         const auto& data = Data(kind, std::size_t{1} << 20);
@@ -162,13 +139,13 @@ TEST(InflateStream, PiecesAndASlidingWindowGiveTheSameBytes) {
             for (const auto& [pieceSize, windowRoom] :
                  {std::pair<std::size_t, std::size_t>{1, 1}, {7, 300}, {8192, 4097}, {65535, 131072}}) {
                 InflateStatus status;
-                const std::vector<std::uint8_t> produced = DecodeInPieces(stream, pieceSize, windowRoom, data.size(), status);
+                const std::vector<std::uint8_t> produced = DecodeThroughWindow(stream, pieceSize, windowRoom, data.size(), status);
                 const std::string what = std::string(KindName(kind)) + " level " + std::to_string(level) + " pieces of " +
                                          std::to_string(pieceSize) + " window room " + std::to_string(windowRoom);
                 EXPECT_EQ(status, InflateStatus::Ok) << what;
                 EXPECT_EQ(FirstMismatch(produced, data), -1) << what;
                 // One byte less room in all: the stream wants more than there is.
-                DecodeInPieces(stream, pieceSize, windowRoom, data.size() - 1, status);
+                DecodeThroughWindow(stream, pieceSize, windowRoom, data.size() - 1, status);
                 EXPECT_EQ(status, InflateStatus::Suspended) << what;
             }
         }

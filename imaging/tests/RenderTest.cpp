@@ -304,20 +304,31 @@ struct PathCase {
     const char* expectedPath;  // "AlphaBlend", "GDI+" or "own"
 };
 
-class PathChoice : public ::testing::TestWithParam<PathCase> {};
+// A 4 x 4 picture set up as the row asks, drawn over a canvas of RGB(1, 2, 3) with GDI+ a
+// recording stand-in.
+class PathChoice : public ::testing::TestWithParam<PathCase> {
+protected:
+    PathChoice() {
+        testing::Fill(image, testing::Gradient(4, 4));
+        image.isGDIplusEnabled(GetParam().gdiplusEnabled);
+        image.HighQualityInterpolation(GetParam().highQuality);
+        gdip.calls.clear();
+    }
+    bool Draw(cAlphaDIB* destination) {
+        const PathCase& c = GetParam();
+        return image.Render(canvas.dc(), 0, 0, c.destWidth, c.destHeight, 0, 0, 0, 0, 100, true, true, destination, c.gray);
+    }
+
+    testing::RecordingGdiplus gdip;
+    gdiplus::ScopedGdiplusProvider use{gdip};
+    cAlphaDIB image;
+    Canvas canvas{16, 16, RGB(1, 2, 3)};
+};
 
 TEST_P(PathChoice, FirstMatchingRowWins) {
     const PathCase& c = GetParam();
-    testing::RecordingGdiplus gdip;
-    gdiplus::ScopedGdiplusProvider use(gdip);
-    cAlphaDIB image;
-    testing::Fill(image, testing::Gradient(4, 4));
-    image.isGDIplusEnabled(c.gdiplusEnabled);
-    image.HighQualityInterpolation(c.highQuality);
     ASSERT_TRUE(image.isAlphaBlendFriendly());
-    gdip.calls.clear();
-    Canvas canvas(16, 16, RGB(1, 2, 3));
-    ASSERT_TRUE(image.Render(canvas.dc(), 0, 0, c.destWidth, c.destHeight, 0, 0, 0, 0, 100, true, true, nullptr, c.gray));
+    ASSERT_TRUE(Draw(nullptr));
     const bool viaGdiplus = gdip.called("GdipDrawImageRectRectI");
     EXPECT_EQ(viaGdiplus, std::string(c.expectedPath) == "GDI+");
     // AlphaBlend and the own blender draw here; GDI+ (a stand-in) draws nothing.
@@ -332,19 +343,10 @@ TEST_P(PathChoice, FirstMatchingRowWins) {
 // is named, the own blender composes into the named image and leaves the context alone, and
 // GDI+ (a stand-in here) touches neither.
 TEST_P(PathChoice, OnlyTheChosenPathDraws) {
-    const PathCase& c = GetParam();
-    testing::RecordingGdiplus gdip;
-    gdiplus::ScopedGdiplusProvider use(gdip);
-    cAlphaDIB image;
-    testing::Fill(image, testing::Gradient(4, 4));
-    image.isGDIplusEnabled(c.gdiplusEnabled);
-    image.HighQualityInterpolation(c.highQuality);
     cAlphaDIB destination;
     ASSERT_TRUE(destination.InitializeDIB(16, 16));
-    Canvas canvas(16, 16, RGB(1, 2, 3));
-    ASSERT_TRUE(image.Render(canvas.dc(), 0, 0, c.destWidth, c.destHeight, 0, 0, 0, 0, 100, true, true, &destination,
-                             c.gray));
-    const std::string path = c.expectedPath;
+    ASSERT_TRUE(Draw(&destination));
+    const std::string path = GetParam().expectedPath;
     EXPECT_EQ(canvas.at(0, 0) != RGB(1, 2, 3), path == "AlphaBlend");
     EXPECT_EQ(testing::PixelAt(destination, 0, 0) != Bgra{}, path == "own");
     EXPECT_EQ(gdip.called("GdipDrawImageRectRectI"), path == "GDI+");
