@@ -148,6 +148,7 @@ bool carregarGrafico(std::int32_t n) {
 
 void CarregarDispositivosDoINI() {
     try {
+        const SettingsBatch leitura(platform::App::EXEName());  // the file is read once
         const std::int32_t count = contagemGuardada(kSeccaoDispositivos, "ND");
         for (std::int32_t n = 1; n <= count; ++n) carregarDispositivo(n);
     } catch (...) {
@@ -157,6 +158,7 @@ void CarregarDispositivosDoINI() {
 
 void CarregarGraficosDoINI() {
     try {
+        const SettingsBatch leitura(platform::App::EXEName());
         const std::int32_t count = contagemGuardada(kSeccaoGraficos, "NG");
         bool added = false;
         for (std::int32_t n = 1; n <= count; ++n) added = carregarGrafico(n) || added;
@@ -170,6 +172,7 @@ void CarregarGraficosDoINI() {
 
 void GuardarDispositivosNoINI() {
     try {
+        SettingsBatch gravacao(platform::App::EXEName());
         const std::int32_t old = contagemGuardada(kSeccaoDispositivos, "ND");
         std::int32_t n = 0;
         for (const tDispositivo& device : gDevices) {
@@ -195,13 +198,15 @@ void GuardarDispositivosNoINI() {
             for (std::string_view campo : kCamposDispositivo)
                 gravar(kSeccaoDispositivos, chave('D', k, campo), std::nullopt);
         }
+        gravacao.commit();
     } catch (...) {
-        // What was written so far stays.
+        // The file stays as it was.
     }
 }
 
 void GuardarGraficosNoINI() {
     try {
+        SettingsBatch gravacao(platform::App::EXEName());
         const std::int32_t old = contagemGuardada(kSeccaoGraficos, "NG");
         const auto count = static_cast<std::int32_t>(Graficos.upperBound());
         for (std::int32_t i = 1; i <= count; ++i) {
@@ -215,8 +220,9 @@ void GuardarGraficosNoINI() {
         for (std::int32_t k = count + 1; k <= old; ++k) {
             for (std::string_view campo : kCamposGrafico) gravar(kSeccaoGraficos, chave('G', k, campo), std::nullopt);
         }
+        gravacao.commit();
     } catch (...) {
-        // What was written so far stays.
+        // The file stays as it was.
     }
 }
 

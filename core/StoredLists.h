@@ -21,10 +21,14 @@
 // the reading (the save then refuses it too, so the file is kept as it is).
 //
 // Writing replaces the entries 1..n and deletes the keys of entries n+1 up to the count stored
-// before, so the file holds exactly the current lists. Each key is written atomically; a write
-// that fails ends the save there, before the count is updated.
+// before, so the file holds exactly the current lists. Each procedure reads the file once and
+// replaces it once (SettingsBatch, modINI.h), so a save of a thousand devices is quick and a
+// crash or a full disk leaves either the old file or the new one, whole; a failure ends the save
+// and leaves the file as it was. The closing of the main window holds one batch over the
+// splitter position and both lists, so the three land in one replacement, and reports a failed
+// replacement itself.
 //
-// Nothing is reported: failures end the procedure silently. User-interface thread.
+// Nothing is reported here: failures end the procedure silently. User-interface thread.
 #pragma once
 
 namespace lantrix {

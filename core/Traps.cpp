@@ -3,8 +3,7 @@
 
 #include <arpa/inet.h>
 
-#include <cstring>
-#include <map>
+#include <chrono>
 #include <optional>
 
 #include "core/DeviceModel.h"
@@ -13,7 +12,7 @@
 #include "core/TrafficCounters.h"
 #include "core/modDoubleTratamento.h"
 #include "platform/controls/SnmpC.h"
-#include "platform/net/Winsock.h"
+#include "platform/net/HostNameCache.h"
 #include "platform/runtime/Conversions.h"
 #include "platform/runtime/VbError.h"
 #include "platform/win/MessageLoop.h"
@@ -27,6 +26,9 @@ constexpr const char* kEntradaTarvos = ".1.3.6.1.4.1.21796.3.4.1.1.2";
 constexpr const char* kEntradaHalcyr = ".1.3.6.1.4.1.21796.3.3.1.1.2";
 constexpr const char* kSensorTarvos = ".1.3.6.1.4.1.21796.3.4.3.1.6";
 constexpr const char* kSensorHalcyr = ".1.3.6.1.4.1.21796.3.3.3.1.6";
+
+// How long a trap waits for the first look-up of its device's name.
+constexpr std::chrono::milliseconds kPrimeiraConsultaDoNome{100};
 
 constexpr std::int16_t kTipoSensor = 0;
 constexpr std::int16_t kTipoEntrada = 1;
@@ -69,19 +71,11 @@ TrapDescodificado descodificar(const platform::tTrapSNMP& trap) {
     return d;
 }
 
-// The IPv4 address of a device's address text, resolved once per text (a dotted address
-// without look-up); nothing when it cannot be resolved.
+// The IPv4 address of a device's address text (a dotted address without look-up); nothing when
+// its name has not resolved (yet). Names are looked up off this thread and a failure is tried
+// again after a while, so a device whose name failed once has its traps applied again later.
 std::optional<std::uint32_t> enderecoDoDispositivo(const std::string& ip) {
-    static std::map<std::string, std::optional<std::uint32_t>> resolvidos;
-    if (const auto found = resolvidos.find(ip); found != resolvidos.end()) return found->second;
-    std::optional<std::uint32_t> endereco;
-    if (const hostent* host = winsock::gethostbyname(ip.c_str()); host != nullptr && host->h_addr_list[0] != nullptr) {
-        std::uint32_t valor = 0;
-        std::memcpy(&valor, host->h_addr_list[0], sizeof valor);
-        endereco = valor;
-    }
-    resolvidos.emplace(ip, endereco);
-    return endereco;
+    return platform::net::cachedHostAddress(ip, kPrimeiraConsultaDoNome).address;
 }
 
 bool vemDoDispositivo(const platform::tTrapSNMP& trap, const tDispositivo& device) {

@@ -13,7 +13,8 @@
 //
 // Later objects overwrite earlier ones; the family comes from the MAC object alone. The device
 // is the first of gDevices with that MAC, and the trap is applied only when it came from that
-// device's address (its host name is resolved once); traps of unknown devices, of other
+// device's address (a host name is looked up off this thread and kept for a while; one that did
+// not resolve is tried again after a few seconds); traps of unknown devices, of other
 // senders, of Vessik devices or without a value are only counted. Row numbers outside
 // 1..32767 are ignored; a row that is no number makes the trap apply nothing.
 //

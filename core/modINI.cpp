@@ -20,6 +20,8 @@ std::string ansiSingleLine(std::string_view utf8) {
 
 }  // namespace
 
+SettingsBatch::SettingsBatch(std::string_view file) : batch_(iniFilePath(file)) {}
+
 std::string programFilePath(std::string_view fileName) {
     std::string path = platform::App::Path();
     if (path.empty() || path.back() != '/') path += '/';

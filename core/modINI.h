@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ini/ProfileBatch.h"
+
 namespace lantrix {
 
 // The size of the read buffer, in characters with the terminating NUL.
@@ -29,6 +31,23 @@ std::string GetSetting(std::string_view file, std::string_view section, std::str
 
 bool SaveSetting(std::string_view file, std::string_view section, std::string_view key,
                  std::optional<std::string_view> value);
+
+// Groups the GetSetting and SaveSetting calls on one settings file, from its making to its end,
+// into one read of the file and, at commit(), one replacement of it (platform/ini/ProfileBatch.h):
+// a list of many keys is read and saved in time linear in its size, and a save either lands
+// whole or leaves the old file whole. Calls keep their results and rules; batches nest.
+class SettingsBatch {
+public:
+    explicit SettingsBatch(std::string_view file);
+    // True when the file holds every write; false (error() gives the errno) when it was left as
+    // it was.
+    bool commit() { return batch_.commit(); }
+    int error() const { return batch_.error(); }
+    const std::string& path() const { return batch_.fileName(); }
+
+private:
+    platform::ProfileBatch batch_;
+};
 
 // The full path of a file in the program's folder: the folder, one "/" unless the folder
 // already ends in one (the root folder), then the name. The settings and language files and the

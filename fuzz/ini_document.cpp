@@ -3,6 +3,7 @@
 // other entry keeps its value.
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -20,11 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     platform::IniDocument doc = platform::IniDocument::parse(bytes);
 
-    // Writing and reading again keeps every entry that a reader sees.
+    // Writing and reading again keeps every entry that a reader sees. A section name given
+    // again names the first section of that name, already checked.
     const platform::IniDocument again = platform::IniDocument::parse(doc.serialize());
     check(again.sectionNames() == doc.sectionNames());
-    for (const auto& section : doc.sectionNames())
+    std::set<std::string> checked;
+    for (const auto& section : doc.sectionNames()) {
+        if (!checked.insert(section).second) continue;
         for (const auto& key : doc.keyNames(section)) check(again.value(section, key) == doc.value(section, key));
+    }
 
     // Edits with names taken from the document itself (the first section and key, if any).
     const auto sections = doc.sectionNames();

@@ -7,6 +7,7 @@
 #include "core/MainWindowServices.h"
 #include "core/DeviceModel.h"
 #include "core/PollScheduler.h"
+#include "core/SettingsSaveReport.h"
 #include "core/SnmpSettings.h"
 #include "core/SnmpWalk.h"
 #include "core/TrafficCounters.h"
@@ -290,6 +291,8 @@ void frmMain::Form_QueryUnload(std::int16_t& Cancel, std::int16_t) {
         Cancel = 1;
         return;
     }
+    // The splitter and both lists land in one replacement of the file, or none does.
+    SettingsBatch gravacao(programa());
     try {
         SaveSetting(programa(), kSeccaoDefinicoes, "SeparatorPos",
                     platform::CStr(static_cast<double>(static_cast<float>(picResize.Left())), platform::Locale::invariant()));
@@ -298,6 +301,9 @@ void frmMain::Form_QueryUnload(std::int16_t& Cancel, std::int16_t) {
     } catch (...) {
         // A failure ends the saving; the window still closes.
     }
+    // A file that cannot be written loses the run's changes: the operator is told before the
+    // window goes.
+    if (!gravacao.commit()) ReportarGravacaoFalhada("frmMain.Form_QueryUnload", gravacao);
 }
 
 void frmMain::Form_Unload(std::int16_t&) { libertarComponentes(); }

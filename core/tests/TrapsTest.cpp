@@ -3,6 +3,9 @@
 // the device's control and the redraw, and the traps that change nothing.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +18,10 @@
 #include "core/Traps.h"
 #include "platform/controls/SnmpC.h"
 #include "platform/runtime/Conversions.h"
+#include "platform/net/HostLookup.h"
+#include "platform/net/HostNameCache.h"
 #include "platform/net/LoopbackGuard.h"
+#include "platform/net/WinsockErrors.h"
 #include "tools/devsim/testing/ChildProcess.h"
 #include "tools/devsim/testing/DevsimProcess.h"
 
@@ -214,7 +220,39 @@ TEST_F(TrapTest, InputWhoseIdIsNoNumberEndsTheWalkButTheGraphsAreRedrawn) {
 TEST_F(TrapTest, DeviceKnownByHostNameIsResolvedForTheSenderCheck) {
     gDevices[1].IP = "localhost";
     gDevices[1].MAC = "02:4F:53:00:00:42";
+    // The look-up runs on a thread of its own; a loaded machine may take longer than the trap
+    // waits for it.
+    platform::net::cachedHostAddress("localhost");
+    ASSERT_TRUE(platform::net::waitForHostLookUps());
     sendTrap("127.0.0.1", {kHalcyr + "70.1.0", "s", "02:4F:53:00:00:42", kHalcyr + "3.1.6.1", "i", "215"});
+    EXPECT_EQ(sensors(1), (std::vector<double>{21.5, 20, 20}));
+}
+
+// A name that failed to resolve is tried again after a while: the device's traps apply again
+// once its name server answers.
+TEST_F(TrapTest, ADeviceWhoseNameFailedOnceHasItsTrapsAppliedLater) {
+    std::atomic<bool> nameServerUp{false};
+    const platform::net::ScopedHostResolver names([&](const std::string& name) {
+        platform::net::HostLookup found;
+        if (name == "sala.example" && nameServerUp) found.addresses.push_back(htonl(0x7F000002));  // 127.0.0.2
+        else found.error = WSAHOST_NOT_FOUND;
+        return found;
+    });
+    gDevices[1].IP = "sala.example";
+    const std::vector<std::string> trap{kHalcyr + "70.1.0", "s", kHalcyrMac, kHalcyr + "3.1.6.1", "i", "215"};
+    platform::net::cachedHostAddress("sala.example");
+    ASSERT_TRUE(platform::net::waitForHostLookUps());
+    sendTrap("127.0.0.2", trap);
+    EXPECT_EQ(sensors(1), (std::vector<double>{20, 20, 20})) << "the name did not resolve";
+
+    nameServerUp = true;
+    sendTrap("127.0.0.2", trap);
+    EXPECT_EQ(sensors(1), (std::vector<double>{20, 20, 20})) << "the failure is kept for a while";
+
+    platform::VirtualClock::advance(platform::net::kRetryHostFailure);
+    platform::net::cachedHostAddress("sala.example");  // as the next trap would; waited for here
+    ASSERT_TRUE(platform::net::waitForHostLookUps());
+    sendTrap("127.0.0.2", trap);
     EXPECT_EQ(sensors(1), (std::vector<double>{21.5, 20, 20}));
 }
 

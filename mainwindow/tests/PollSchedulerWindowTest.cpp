@@ -4,7 +4,9 @@
 // device search dialog; the request interval and a clock set back.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,9 @@
 #include "core/SnmpWalk.h"
 #include "core/tests/SnmpWalkSupport.h"
 #include "mainwindow/tests/CanvasTestSupport.h"
+#include "platform/net/HostLookup.h"
+#include "platform/net/HostNameCache.h"
+#include "platform/net/WinsockErrors.h"
 #include "platform/runtime/OleDate.h"
 #include "platform/win/AdvanceAndPump.h"
 #include "tools/devsim/testing/DevsimProcess.h"
@@ -29,13 +34,13 @@ class PollScheduler : public testing::CanvasTest {
 protected:
     // The simulator's devices stored in the settings file, the SNMP control pointed at them,
     // and the window started with one control per device (index n for device n).
-    void startWithDevices() {
+    void startWithDevices(const std::string& thirdAddress = {}) {
         std::string text = "[DEF]\r\nSNMPport=" + std::to_string(sim.device(1).snmpPort) +
                            "\r\n[DEVICES]\r\nND=3\r\n";
         for (int n = 1; n <= 3; ++n) {
             const auto& d = sim.device(n);
             const std::string k = "D" + std::to_string(n);
-            text += k + "_IP=" + d.address + "\r\n" + k + "_MAC=" + d.mac + "\r\n" + k + "_Port=" +
+            text += k + "_IP=" + (n == 3 && !thirdAddress.empty() ? thirdAddress : d.address) + "\r\n" + k + "_MAC=" + d.mac + "\r\n" + k + "_Port=" +
                     std::to_string(d.httpPort) + "\r\n" + k + "_Gateway=\r\n" + k + "_IPmask=\r\n" + k +
                     "_DevType=" + std::to_string(d.model) + "\r\n" + k + "_Name=Device " + std::to_string(n) +
                     "\r\n" + k + "_Firmware=1.0\r\n" + k + "_Arms=True\r\n" + k + "_Aut=False\r\n" + k +
@@ -111,6 +116,36 @@ TEST_F(PollScheduler, SilentDeviceIsLeftAfterTheFailSafe) {
     EXPECT_EQ(walked.front(), sim.device(3).address);
     EXPECT_TRUE(deviceOf(sim.device(3).address).Sensores.holdsNothing());
     EXPECT_FALSE(deviceOf(sim.device(1).address).Sensores.holdsNothing());
+}
+
+// A name server that never answers holds neither the window nor the other devices: the walk of
+// the device known by that name ends at once, cycle after cycle, and the others are read.
+TEST_F(PollScheduler, ADeviceWhoseNameNeverResolvesIsLeftAtOnce) {
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> asked{0};
+    {
+        const platform::net::ScopedHostResolver silentNameServer([&, released](const std::string&) {
+            ++asked;
+            released.wait();
+            return platform::net::HostLookup{WSAHOST_NOT_FOUND, {}, {}};
+        });
+        startWithDevices("device3.example");
+        for (int cycle = 1; cycle <= 3; ++cycle) {
+            SCOPED_TRACE(cycle);
+            platform::advanceAndPump(cycle == 1 ? 500ms : 5s);
+            ASSERT_TRUE(walksEnd(3 * static_cast<std::size_t>(cycle)));
+            EXPECT_EQ(walked[walked.size() - 3], "device3.example");
+            EXPECT_EQ(walked.back(), sim.device(1).address);
+            EXPECT_TRUE(form.TimerSNMP.Enabled()) << "the cycle ended without the fail-safe";
+        }
+        EXPECT_TRUE(deviceOf("device3.example").Sensores.holdsNothing());
+        EXPECT_FALSE(deviceOf(sim.device(2).address).Sensores.holdsNothing());
+        EXPECT_FALSE(deviceOf(sim.device(1).address).Sensores.holdsNothing());
+        EXPECT_EQ(asked, 1) << "one look-up, still waiting for its answer";
+        release.set_value();
+        EXPECT_TRUE(platform::net::waitForHostLookUps());
+    }
 }
 
 TEST_F(PollScheduler, PauseOfTheSearchDialogAndTheCycleAfterIt) {

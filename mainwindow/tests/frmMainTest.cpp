@@ -7,6 +7,8 @@
 
 #include "core/DeviceModel.h"
 #include "core/ErrorReport.h"
+#include "core/ErrorReporter.h"
+#include "core/FormEstaActivo.h"
 #include "core/frmErro.h"
 #include "core/MainWindowServices.h"
 #include "core/PollScheduler.h"
@@ -23,7 +25,10 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/forms/Screen.h"
+#include "platform/runtime/AtomicFile.h"
 #include "platform/runtime/OleDate.h"
+#include "platform/win/HiddenWindow.h"
+#include "platform/win/Window.h"
 #include "platform/win/AdvanceAndPump.h"
 #include "platform/win/Input.h"
 #include "platform/win/MessageLoop.h"
@@ -315,6 +320,45 @@ TEST_F(MainWindowTest, YesToTheClosingQuestionWritesTheSplitterPosition) {
     EXPECT_EQ(readIni("DEF", "SeparatorPos"), expected);
     EXPECT_EQ(expected, std::to_string((from.x + 40) * 15));
     EXPECT_EQ(mainWindowServices().SnmpC, nullptr) << "the control goes with the window";
+}
+
+// A save that fails on closing (here the disk is full half way) keeps the old file, and the
+// operator is told through the error log and the error dialog, shown modally while the window
+// still stands; the closing goes on once the dialog is closed.
+TEST_F(MainWindowTest, AFailedSaveOnClosingIsToldBeforeTheWindowGoes) {
+    writeSettingsFile("[DEF]\r\nSeparatorPos=9000\r\n");
+    start();
+    const std::string before = readSettingsFile();
+    // Once the report is made, the operator looks at the dialog and closes it.
+    bool toldWhileTheWindowStood = false;
+    platform::HiddenWindow operatorAtTheScreen([&](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message != WM_APP) return DefWindowProcW(hwnd, message, wParam, lParam);
+        frmErro& dialog = formularioErro();
+        toldWhileTheWindowStood = FormEstaActivo("frmErro") && dialog.Visible() && dialog.isModal() && form.isLoaded();
+        const RECT r = dialog.cmdContinuar.pixelRect();
+        driver::click(dialog.hWnd(), POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        EXPECT_FALSE(FormEstaActivo("frmErro")) << "Continuar closes the dialog";
+        if (FormEstaActivo("frmErro")) dialog.Unload();  // never hold the test in the modal loop
+        return 0;
+    });
+    const ErrorReporter previous = setErrorReporter([&](const std::string& operation, const std::string& extraText) {
+        ReportarErroComLogEDialogo(operation, extraText);
+        PostMessageW(operatorAtTheScreen.hwnd(), WM_APP, 0, 0);
+    });
+    platform::failNextFileReplace(platform::FileReplaceFault::PartialWrite);
+    closeWith(forms::vbYes);
+    setErrorReporter(previous);
+
+    EXPECT_TRUE(toldWhileTheWindowStood);
+    EXPECT_FALSE(form.isLoaded());
+    EXPECT_FALSE(FormEstaActivo("frmErro"));
+    EXPECT_EQ(readSettingsFile(), before);
+    const std::string log = readFile(folder.file("Errors.log"));
+    for (const std::string& line : {"        Lantrix: Settings not saved in " + settingsFile() + "\r\n",
+                                   std::string("        Font: frmMain.Form_QueryUnload\r\n"),
+                                   std::string("        Number: 61\r\n"),
+                                   std::string("        Description: No space left on device\r\n")})
+        EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
 }
 
 TEST_F(MainWindowTest, FirstExitCreatesTheSettingsFile) {

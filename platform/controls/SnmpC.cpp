@@ -6,6 +6,7 @@
 // readable turn takes one datagram and raises at most one event for it.
 #include "platform/controls/SnmpC.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <unordered_map>
 
 #include "platform/controls/SnmpMessage.h"
+#include "platform/net/HostNameCache.h"
 #include "platform/net/Winsock.h"
 #include "platform/runtime/VbError.h"
 #include "platform/win/FdWatcher.h"
@@ -25,6 +27,8 @@ constexpr const char* kSource = "SnmpC";
 // Requests whose answer never came are forgotten, oldest first, beyond this many.
 constexpr std::size_t kMaxOutstanding = 256;
 constexpr std::size_t kMaxDatagram = 65535;
+// How long a request waits for the first look-up of its target's name.
+constexpr std::chrono::milliseconds kFirstLookUpWait{100};
 
 [[noreturn]] void raiseSocketError(int number) {
     raiseError(number, kSource, net::winsockErrorDescription(number));
@@ -207,7 +211,6 @@ void SnmpC::setTargetIP(std::string address) {
     // Answers are taken from the target only: a new target forgets what the old one still owes.
     if (address != targetIP_) outstanding_->clear();
     targetIP_ = std::move(address);
-    resolvedTarget_.reset();
 }
 double SnmpC::TotalReceivedBytes() const { return static_cast<double>(received_); }
 double SnmpC::TotalSentBytes() const { return static_cast<double>(sent_); }
@@ -226,14 +229,12 @@ std::uint16_t SnmpC::ListeningTrapPort() const { return TrapsListening() ? socke
 std::size_t SnmpC::OutstandingRequests() const { return outstanding_->byId.size(); }
 
 std::uint32_t SnmpC::targetAddress() {
-    if (resolvedTarget_) return *resolvedTarget_;
     if (targetIP_.empty()) raiseSocketError(WSAHOST_NOT_FOUND);
-    const hostent* host = winsock::gethostbyname(targetIP_.c_str());
-    if (host == nullptr || host->h_addr_list[0] == nullptr) raiseSocketError(WSAGetLastError());
-    std::uint32_t address = 0;
-    std::memcpy(&address, host->h_addr_list[0], sizeof address);
-    resolvedTarget_ = address;
-    return address;
+    // Never a long wait for a name server here: the walk of a device whose name has no answer
+    // yet ends at once, and the next device is read.
+    const net::HostAddress found = net::cachedHostAddress(targetIP_, kFirstLookUpWait);
+    if (!found.address) raiseSocketError(found.error);
+    return *found.address;
 }
 
 std::int32_t SnmpC::newRequestId() {

@@ -32,9 +32,15 @@
 // trap port that cannot be bound (162 needs privileges) leaves the control working without
 // traps: TrapsListening() tells, and one line on standard error says why.
 //
+// A TargetIP that is a host name is looked up off this thread (platform/net/HostNameCache.h): the
+// first request waits for the answer at most 100 ms, and while there is none, or when the name
+// did not resolve, SNMPGetNext fails at once; a name server that does not answer never holds the
+// user-interface thread.
+//
 // Failures of SNMPGetNext raise VbError with source "SnmpC": 5 when the control is off or the
 // identifier text is malformed, 380 for a bad RequestPort, a Windows sockets number (11001 host
-// not found, 10013 a destination the loopback-only test switch refuses...) otherwise.
+// not found, 11002 its look-up has not answered yet, 10013 a destination the loopback-only test
+// switch refuses...) otherwise.
 //
 // A host reaches the members the program uses also late-bound, by the dispatch ids below
 // (makeObject<SnmpC>() gives a counted object; a plain C++ owner may hold it directly); the
@@ -166,7 +172,6 @@ private:
     bool active_ = false;
     std::string requestPort_ = "161";
     std::string targetIP_;
-    std::optional<std::uint32_t> resolvedTarget_;  // network order; resolved on first use
     std::string community_ = "public";
     SnmpVersion version_ = snmpVersion1;
     std::uint16_t trapPort_ = 162;

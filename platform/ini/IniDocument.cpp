@@ -1,6 +1,8 @@
 // Parsing, looking up and editing the lines of a profile file.
 #include "platform/ini/IniDocument.h"
 
+#include <iterator>
+
 namespace platform {
 namespace {
 
@@ -23,6 +25,15 @@ unsigned char foldCase(unsigned char c) {
         case 0x9F: return 0xFF;  // Y diaeresis
         default: return c;
     }
+}
+
+// The form under which a name is looked up: trimmed, letters folded.
+std::string folded(std::string_view name) {
+    name = trim(name);
+    std::string out(name.size(), '\0');
+    for (std::size_t i = 0; i < name.size(); ++i)
+        out[i] = static_cast<char>(foldCase(static_cast<unsigned char>(name[i])));
+    return out;
 }
 
 // The section name of a header line, or nothing when the line is no header.
@@ -59,52 +70,85 @@ bool profileNamesEqual(std::string_view a, std::string_view b) {
     return true;
 }
 
+IniDocument::IniDocument(const IniDocument& other) : sections_(other.sections_) { reindex(); }
+
+IniDocument& IniDocument::operator=(const IniDocument& other) {
+    if (this != &other) {
+        sections_ = other.sections_;
+        reindex();
+    }
+    return *this;
+}
+
 IniDocument IniDocument::parse(std::string_view bytes) {
     IniDocument doc;
+    doc.sections_.emplace_back();  // the lines before the first header
     while (!bytes.empty()) {
         const auto newline = bytes.find('\n');
         std::string_view line = bytes.substr(0, newline);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        doc.lines_.emplace_back(line);
+        if (headerName(line)) {
+            doc.sections_.emplace_back();
+            doc.sections_.back().hasHeader = true;
+        }
+        doc.sections_.back().lines.emplace_back(line);
         bytes.remove_prefix(newline == std::string_view::npos ? bytes.size() : newline + 1);
     }
+    doc.reindex();
     return doc;
+}
+
+void IniDocument::reindex() {
+    sectionIndex_.clear();
+    for (auto it = sections_.begin(); it != sections_.end(); ++it) {
+        it->keys.clear();
+        it->insertAt.reset();
+        if (!it->hasHeader) continue;
+        sectionIndex_[folded(*headerName(it->lines.front()))].push_back(it);
+        indexSection(*it);
+    }
+}
+
+void IniDocument::indexSection(Section& section) {
+    for (auto line = std::next(section.lines.begin()); line != section.lines.end(); ++line)
+        if (const auto name = keyName(*line)) section.keys[folded(*name)].push_back(line);
+}
+
+IniDocument::Sections::iterator IniDocument::addSection(Section section) {
+    if (sections_.empty()) sections_.emplace_back();
+    const auto it = sections_.insert(sections_.end(), std::move(section));
+    sectionIndex_[folded(*headerName(it->lines.front()))].push_back(it);
+    indexSection(*it);
+    return it;
 }
 
 std::string IniDocument::serialize() const {
     std::string out;
-    for (const auto& line : lines_) {
-        out += line;
-        out += "\r\n";
+    for (const auto& section : sections_) {
+        for (const auto& line : section.lines) {
+            out += line;
+            out += "\r\n";
+        }
     }
     return out;
 }
 
-std::optional<IniDocument::Range> IniDocument::findSection(std::string_view section) const {
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const auto name = headerName(lines_[i]);
-        if (!name || !profileNamesEqual(*name, section)) continue;
-        std::size_t end = i + 1;
-        while (end < lines_.size() && !headerName(lines_[end])) ++end;
-        return Range{i, end};
-    }
-    return std::nullopt;
+const IniDocument::Section* IniDocument::findSection(std::string_view section) const {
+    const auto found = sectionIndex_.find(folded(section));
+    if (found == sectionIndex_.end() || found->second.empty()) return nullptr;
+    return &*found->second.front();
 }
 
-std::optional<std::size_t> IniDocument::findKey(const Range& range, std::string_view key) const {
-    for (std::size_t i = range.header + 1; i < range.end; ++i) {
-        const auto name = keyName(lines_[i]);
-        if (name && profileNamesEqual(*name, key)) return i;
-    }
-    return std::nullopt;
+IniDocument::Section* IniDocument::findSection(std::string_view section) {
+    return const_cast<Section*>(static_cast<const IniDocument*>(this)->findSection(section));
 }
 
 std::optional<std::string> IniDocument::value(std::string_view section, std::string_view key) const {
-    const auto range = findSection(section);
-    if (!range) return std::nullopt;
-    const auto at = findKey(*range, key);
-    if (!at) return std::nullopt;
-    const std::string_view line = lines_[*at];
+    const Section* found = findSection(section);
+    if (found == nullptr) return std::nullopt;
+    const auto lines = found->keys.find(folded(key));
+    if (lines == found->keys.end() || lines->second.empty()) return std::nullopt;
+    const std::string_view line = *lines->second.front();
     const auto equals = line.find('=');
     if (equals == std::string_view::npos) return std::string{};
     return std::string(trim(line.substr(equals + 1)));
@@ -112,68 +156,77 @@ std::optional<std::string> IniDocument::value(std::string_view section, std::str
 
 std::vector<std::string> IniDocument::sectionNames() const {
     std::vector<std::string> names;
-    for (const auto& line : lines_)
-        if (const auto name = headerName(line)) names.emplace_back(*name);
+    for (const auto& section : sections_)
+        if (section.hasHeader) names.emplace_back(*headerName(section.lines.front()));
     return names;
 }
 
 std::vector<std::string> IniDocument::keyNames(std::string_view section) const {
     std::vector<std::string> names;
-    const auto range = findSection(section);
-    if (!range) return names;
-    for (std::size_t i = range->header + 1; i < range->end; ++i)
-        if (const auto name = keyName(lines_[i])) names.emplace_back(*name);
+    const Section* found = findSection(section);
+    if (found == nullptr) return names;
+    for (auto line = std::next(found->lines.begin()); line != found->lines.end(); ++line)
+        if (const auto name = keyName(*line)) names.emplace_back(*name);
     return names;
+}
+
+// A new key goes after the section's last non-blank line, before blank lines that part it from
+// the next section.
+IniDocument::Lines::iterator IniDocument::placeForNewKey(Section& section) {
+    if (!section.insertAt) {
+        auto at = section.lines.end();
+        while (std::prev(at) != section.lines.begin() && trim(*std::prev(at)).empty()) --at;
+        section.insertAt = at;
+    }
+    return *section.insertAt;
 }
 
 bool IniDocument::setValue(std::string_view section, std::string_view key, std::string_view value) {
     section = trim(section);
     key = trim(key);
-    const auto range = findSection(section);
-    if (!range) {
-        lines_.push_back("[" + std::string(section) + "]");
-        lines_.push_back(keyLine(key, value));
+    Section* found = findSection(section);
+    if (found == nullptr) {
+        Section added;
+        added.hasHeader = true;
+        added.lines.push_back("[" + std::string(section) + "]");
+        added.lines.push_back(keyLine(key, value));
+        addSection(std::move(added));
         return true;
     }
-    if (const auto at = findKey(*range, key)) {
-        std::string line = keyLine(*keyName(lines_[*at]), value);  // the name keeps its spelling
-        if (line == lines_[*at]) return false;
-        lines_[*at] = std::move(line);
+    if (const auto lines = found->keys.find(folded(key)); lines != found->keys.end() && !lines->second.empty()) {
+        std::string& current = *lines->second.front();
+        std::string line = keyLine(*keyName(current), value);  // the name keeps its spelling
+        if (line == current) return false;
+        current = std::move(line);
         return true;
     }
-    // A new key goes after the section's last non-blank line, before blank lines that part it
-    // from the next section.
-    std::size_t insertAt = range->end;
-    while (insertAt > range->header + 1 && trim(lines_[insertAt - 1]).empty()) --insertAt;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), keyLine(key, value));
+    const auto at = found->lines.insert(placeForNewKey(*found), keyLine(key, value));
+    // Every line after the new one is blank, so it is the last key of its name in the section.
+    if (const auto name = keyName(*at)) found->keys[folded(*name)].push_back(at);
     return true;
 }
 
 bool IniDocument::deleteKey(std::string_view section, std::string_view key) {
-    const auto range = findSection(section);
-    if (!range) return false;
-    bool changed = false;
-    std::size_t end = range->end;
-    for (std::size_t i = range->header + 1; i < end;) {
-        const auto name = keyName(lines_[i]);
-        if (name && profileNamesEqual(*name, key)) {
-            lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
-            --end;
-            changed = true;
-        } else {
-            ++i;
-        }
+    Section* found = findSection(section);
+    if (found == nullptr) return false;
+    const auto lines = found->keys.find(folded(key));
+    if (lines == found->keys.end()) return false;
+    for (const auto line : lines->second) {
+        // Blank lines before the one removed may now end the section.
+        if (found->insertAt && std::next(line) == *found->insertAt) found->insertAt.reset();
+        found->lines.erase(line);
     }
+    const bool changed = !lines->second.empty();
+    found->keys.erase(lines);
     return changed;
 }
 
 bool IniDocument::deleteSection(std::string_view section) {
-    bool changed = false;
-    while (const auto range = findSection(section)) {
-        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(range->header),
-                     lines_.begin() + static_cast<std::ptrdiff_t>(range->end));
-        changed = true;
-    }
+    const auto found = sectionIndex_.find(folded(section));
+    if (found == sectionIndex_.end()) return false;
+    const bool changed = !found->second.empty();
+    for (const auto it : found->second) sections_.erase(it);
+    sectionIndex_.erase(found);
     return changed;
 }
 

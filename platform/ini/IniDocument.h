@@ -11,18 +11,31 @@
 //   the first matching section and the first matching key in it count.
 // - Text is bytes in the file's code page (Windows-1252); lines end in CR LF when written.
 //
+// Sections and keys are found through tables of their folded names, so a look-up or an edit
+// costs the same whatever the size of the file: reading or writing a list of thousands of keys
+// stays linear in the size of the file.
+//
 // Used by the profile functions (PrivateProfile.h); nothing here touches the file system.
 #pragma once
 
+#include <cstddef>
+#include <list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
 
 class IniDocument {
 public:
+    IniDocument() = default;
+    IniDocument(const IniDocument& other);
+    IniDocument& operator=(const IniDocument& other);
+    IniDocument(IniDocument&&) noexcept = default;
+    IniDocument& operator=(IniDocument&&) noexcept = default;
+
     static IniDocument parse(std::string_view bytes);
     std::string serialize() const;
 
@@ -36,14 +49,28 @@ public:
     bool deleteSection(std::string_view section);  // every section of that name, with its lines
 
 private:
-    struct Range {
-        std::size_t header;  // index of the "[...]" line
-        std::size_t end;     // one past the section's last line
+    using Lines = std::list<std::string>;
+    struct Section {
+        Lines lines;  // the header first, except in the part before the first header
+        bool hasHeader = false;
+        // The section's key lines by folded name, in file order.
+        std::unordered_map<std::string, std::vector<Lines::iterator>> keys;
+        // Where a new key goes: the first of the blank lines that end the section (or its end);
+        // nothing when it must be looked for again.
+        std::optional<Lines::iterator> insertAt;
     };
-    std::optional<Range> findSection(std::string_view section) const;
-    std::optional<std::size_t> findKey(const Range& range, std::string_view key) const;
+    using Sections = std::list<Section>;
 
-    std::vector<std::string> lines_;
+    void reindex();
+    void indexSection(Section& section);
+    Sections::iterator addSection(Section section);
+    Section* findSection(std::string_view section);
+    const Section* findSection(std::string_view section) const;
+    Lines::iterator placeForNewKey(Section& section);
+
+    Sections sections_;  // the part before the first header (no header) comes first
+    // Sections by folded name, in file order.
+    std::unordered_map<std::string, std::vector<Sections::iterator>> sectionIndex_;
 };
 
 // Case-insensitive comparison of section and key names (Windows-1252 letters), after trimming.

@@ -1,10 +1,12 @@
-// The profile functions over IniDocument and the atomic file replacement.
+// The profile functions over IniDocument and the atomic file replacement, and the batches that
+// group them (ProfileBatch.h).
 #include "platform/ini/PrivateProfile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,12 +14,28 @@
 #include <vector>
 
 #include "platform/ini/IniDocument.h"
+#include "platform/ini/ProfileBatch.h"
 #include "platform/runtime/AtomicFile.h"
 
 namespace {
 
 // One read-modify-write at a time in the process, so two writers never lose each other's keys.
 std::mutex gProfileMutex;
+
+// The copy of a file that open batches work on.
+struct OpenBatch {
+    std::optional<platform::IniDocument> doc;  // nothing: the file could not be read
+    int readError = 0;
+    bool changed = false;
+    int batches = 0;  // how many ProfileBatch objects hold it
+};
+// By file name; guarded by gProfileMutex.
+std::map<std::string, OpenBatch, std::less<>> gOpenBatches;
+
+OpenBatch* openBatchOf(const char* fileName) {
+    const auto found = gOpenBatches.find(std::string_view(fileName));
+    return found == gOpenBatches.end() ? nullptr : &found->second;
+}
 
 enum class FileState { Read, Missing, Unreadable };
 
@@ -100,10 +118,19 @@ std::string singleLine(const char* text) {
 DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue, char* buffer,
                                DWORD size, const char* fileName) {
     if (buffer == nullptr || size == 0) return 0;
-    std::optional<platform::IniDocument> doc;
+    std::optional<platform::IniDocument> ownCopy;
+    const platform::IniDocument* doc = nullptr;
+    std::unique_lock<std::mutex> lock;
     if (fileName != nullptr && *fileName != '\0') {
-        std::lock_guard lock(gProfileMutex);
-        doc = loadDocument(fileName);
+        lock = std::unique_lock(gProfileMutex);
+        if (const OpenBatch* batch = openBatchOf(fileName)) {
+            // Read from the batch's copy, under the lock, without copying it.
+            if (batch->doc) doc = &*batch->doc;
+        } else {
+            ownCopy = loadDocument(fileName);
+            lock.unlock();
+            if (ownCopy) doc = &*ownCopy;
+        }
     }
     if (section == nullptr) return copyList(doc ? doc->sectionNames() : std::vector<std::string>{}, buffer, size);
     if (key == nullptr) return copyList(doc ? doc->keyNames(section) : std::vector<std::string>{}, buffer, size);
@@ -124,13 +151,61 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
         errno = EINVAL;
         return FALSE;
     }
+    const auto edit = [&](platform::IniDocument& doc) {
+        if (key == nullptr) return doc.deleteSection(singleLine(section));
+        if (value == nullptr) return doc.deleteKey(singleLine(section), singleLine(key));
+        return doc.setValue(singleLine(section), singleLine(key), singleLine(value));
+    };
     std::lock_guard lock(gProfileMutex);
+    if (OpenBatch* batch = openBatchOf(fileName)) {
+        if (!batch->doc) {
+            errno = batch->readError;
+            return FALSE;
+        }
+        if (edit(*batch->doc)) batch->changed = true;
+        return TRUE;
+    }
     auto doc = loadDocument(fileName);
     if (!doc) return FALSE;  // never replace a file we could not read
-    bool changed = false;
-    if (key == nullptr) changed = doc->deleteSection(singleLine(section));
-    else if (value == nullptr) changed = doc->deleteKey(singleLine(section), singleLine(key));
-    else changed = doc->setValue(singleLine(section), singleLine(key), singleLine(value));
-    if (!changed) return TRUE;
+    if (!edit(*doc)) return TRUE;
     return platform::replaceFileContent(fileName, doc->serialize()) ? TRUE : FALSE;
 }
+
+namespace platform {
+
+ProfileBatch::ProfileBatch(std::string fileName) : fileName_(std::move(fileName)) {
+    std::lock_guard lock(gProfileMutex);
+    auto [entry, added] = gOpenBatches.try_emplace(fileName_);
+    OpenBatch& batch = entry->second;
+    if (added) {
+        batch.doc = loadDocument(fileName_.c_str());
+        if (!batch.doc) batch.readError = errno != 0 ? errno : EIO;
+    }
+    outermost_ = added;
+    ++batch.batches;
+}
+
+ProfileBatch::~ProfileBatch() {
+    const int saved = errno;
+    std::lock_guard lock(gProfileMutex);
+    const auto entry = gOpenBatches.find(fileName_);
+    if (entry != gOpenBatches.end() && --entry->second.batches <= 0) gOpenBatches.erase(entry);
+    errno = saved;
+}
+
+bool ProfileBatch::commit() {
+    std::lock_guard lock(gProfileMutex);
+    OpenBatch* batch = openBatchOf(fileName_.c_str());
+    if (batch == nullptr) {
+        error_ = EINVAL;
+    } else if (!batch->doc) {
+        error_ = batch->readError;
+    } else if (outermost_ && batch->changed) {
+        if (replaceFileContent(fileName_, batch->doc->serialize())) batch->changed = false;
+        else error_ = errno != 0 ? errno : EIO;
+    }
+    errno = error_;
+    return error_ == 0;
+}
+
+}  // namespace platform

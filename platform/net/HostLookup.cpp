@@ -1,6 +1,7 @@
 // gethostname() and gethostbyname() of the socket layer, over the installable resolver.
 #include "platform/net/HostLookup.h"
 
+#include "platform/net/HostNameCache.h"
 #include "platform/net/LoopbackGuard.h"
 #include "platform/net/SocketState.h"
 
@@ -97,9 +98,23 @@ HostLookup systemResolve(const std::string& name) {
     return lookup;
 }
 
+HostLookup resolveHostName(const std::string& name) {
+    HostResolver resolver;
+    {
+        const std::lock_guard lock(hookLock);
+        resolver = installedResolver;
+    }
+    HostLookup lookup = resolver ? resolver(name) : systemResolve(name);
+    if (lookup.error == 0 && lookup.addresses.empty()) lookup.error = WSANO_DATA;
+    return lookup;
+}
+
 HostResolver setHostResolver(HostResolver resolver) {
-    const std::lock_guard lock(hookLock);
-    std::swap(installedResolver, resolver);
+    {
+        const std::lock_guard lock(hookLock);
+        std::swap(installedResolver, resolver);
+    }
+    forgetHostAddresses();
     return resolver;
 }
 
@@ -153,13 +168,7 @@ hostent* gethostbyname(const char* name) {
     std::uint32_t numeric = 0;
     if (parseDottedAddress(asked, numeric)) return fillHostEntry(asked, HostLookup{0, asked, {numeric}});
 
-    HostResolver resolver;
-    {
-        const std::lock_guard lock(hookLock);
-        resolver = installedResolver;
-    }
-    HostLookup lookup = resolver ? resolver(asked) : systemResolve(asked);
-    if (lookup.error == 0 && lookup.addresses.empty()) lookup.error = WSANO_DATA;
+    HostLookup lookup = resolveHostName(asked);
     if (lookup.error != 0) {
         fail(lookup.error);
         return nullptr;

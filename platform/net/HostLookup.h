@@ -25,8 +25,11 @@ using HostResolver = std::function<HostLookup(const std::string& name)>;
 // "localhost" and numeric addresses only and finds no other name.
 HostLookup systemResolve(const std::string& name);
 
+// Asks the installed resolver (or the system's) about a name, on the calling thread.
+HostLookup resolveHostName(const std::string& name);
+
 // Installs `resolver` for every thread (an empty one restores the system's) and returns the
-// one it replaces.
+// one it replaces. The answers kept by HostNameCache.h are forgotten.
 HostResolver setHostResolver(HostResolver resolver);
 
 // Replaces the host name that gethostname() reports; an empty text restores the system's.

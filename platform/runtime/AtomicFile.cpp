@@ -4,9 +4,14 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <optional>
+#include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <random>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +27,13 @@ std::string resolvedTarget(const std::string& path) {
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved) != nullptr) return resolved;
     return path;
+}
+
+constexpr std::string_view kTemporaryMark = ".tmp-";
+
+std::string folderOf(const std::string& target) {
+    const auto slash = target.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
 }
 
 std::string temporaryName(const std::string& target) {
@@ -45,17 +57,61 @@ bool writeAll(int fd, std::string_view content) {
 
 // Makes the rename itself durable; a failure here loses nothing, so it is not reported.
 void syncFolderOf(const std::string& target) {
-    const auto slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
 }
 
+// The process id in a temporary file's name ("<target>.tmp-<pid>-..."), when it is one of ours.
+std::optional<pid_t> temporaryOwner(std::string_view entry, std::string_view targetName) {
+    if (entry.size() <= targetName.size() + kTemporaryMark.size() || entry.substr(0, targetName.size()) != targetName ||
+        entry.substr(targetName.size(), kTemporaryMark.size()) != kTemporaryMark)
+        return std::nullopt;
+    entry.remove_prefix(targetName.size() + kTemporaryMark.size());
+    const auto dash = entry.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 9) return std::nullopt;
+    pid_t pid = 0;
+    for (const char c : entry.substr(0, dash)) {
+        if (c < '0' || c > '9') return std::nullopt;
+        pid = pid * 10 + (c - '0');
+    }
+    return pid > 0 ? std::optional<pid_t>(pid) : std::nullopt;
+}
+
+// Removes the temporary files that replacements of `target` by processes no longer running left
+// behind (killed between naming the new content and renaming it). Files of running processes,
+// this one included, may be in use and stay.
+void removeStaleTemporaries(const std::string& target) {
+    const std::string folder = folderOf(target);
+    const auto slash = target.rfind('/');
+    const std::string targetName = slash == std::string::npos ? target : target.substr(slash + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const auto owner = temporaryOwner(entry->d_name, targetName);
+        if (!owner || *owner == ::getpid()) continue;
+        if (::kill(*owner, 0) == 0 || errno != ESRCH) continue;
+        ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
 }  // namespace
 
 void failNextFileReplace(FileReplaceFault fault) { gFault.store(fault); }
+
+void ignoreFileSizeLimitSignal() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current {};
+        if (::sigaction(SIGXFSZ, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGXFSZ, &ignore, nullptr);
+    });
+}
 
 bool replaceFileContent(const std::string& path, std::string_view content) {
     FileReplacement replacement(path);
@@ -82,15 +138,36 @@ bool FileReplacement::fail(int error) {
 }
 
 bool FileReplacement::open() {
-    for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
-        temporary_ = temporaryName(target_);
-        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                     static_cast<mode_t>(newFileMode_));  // umask applies
-        if (fd_ < 0 && errno != EEXIST) break;
-    }
+    ignoreFileSizeLimitSignal();
+    removeStaleTemporaries(target_);
+    // A file without a name first: a kill while writing then leaves nothing.
+    fd_ = ::open(folderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(newFileMode_));
     if (fd_ >= 0) return true;
-    temporary_.clear();
-    return fail(errno);
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fail(errno);
+    // This file system has no such files: a named one from the start.
+    return nameTemporary();
+}
+
+// Gives the content its temporary name beside the target: the anonymous file is linked in, or
+// (where the file system has no anonymous files) a named file is made to write into.
+bool FileReplacement::nameTemporary() {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        temporary_ = temporaryName(target_);
+        if (fd_ >= 0) {
+            const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary_.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+            // Without /proc the descriptor itself is linked (where the process may do so).
+            if (errno == ENOENT && ::linkat(fd_, "", AT_FDCWD, temporary_.c_str(), AT_EMPTY_PATH) == 0) return true;
+        } else {
+            fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                         static_cast<mode_t>(newFileMode_));  // umask applies
+            if (fd_ >= 0) return true;
+        }
+        const int error = errno;
+        temporary_.clear();
+        if (error != EEXIST) return fail(error);
+    }
+    return fail(EEXIST);
 }
 
 bool FileReplacement::write(std::string_view bytes) {
@@ -111,6 +188,7 @@ bool FileReplacement::commit() {
     struct stat existing {};
     if (::stat(target_.c_str(), &existing) == 0 && ::fchmod(fd_, existing.st_mode & 07777) != 0) return fail(errno);
     if (::fsync(fd_) != 0) return fail(errno);
+    if (temporary_.empty() && !nameTemporary()) return false;
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) return fail(errno);

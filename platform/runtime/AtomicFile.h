@@ -8,6 +8,16 @@
 // (a download) is written piece by piece with FileReplacement, which replaces the target only
 // when it is committed.
 //
+// The new content is written into a file without a name where the file system allows it
+// (O_TMPFILE): a process killed while writing leaves nothing behind. The file gets its name,
+// "<target>.tmp-<pid>-<n>-<r>", only for the moment between being written and being renamed
+// over the target; a process killed in that moment leaves it, and the next replacement of the
+// same target removes the temporary files of that naming whose process no longer runs.
+//
+// A write beyond the process's file-size limit fails with EFBIG like a full disk (ENOSPC)
+// instead of ending the process: the first replacement ignores SIGXFSZ when nobody handles it
+// (ignoreFileSizeLimitSignal).
+//
 // Tests make the next replacement fail on purpose with failNextFileReplace().
 #pragma once
 
@@ -19,6 +29,10 @@ namespace platform {
 
 // True when `path` now holds exactly `content`; false (errno set) when it was left as it was.
 bool replaceFileContent(const std::string& path, std::string_view content);
+
+// Makes writes beyond the file-size limit fail with EFBIG instead of raising SIGXFSZ, whose
+// default action ends the process in the middle of a save. A handler someone installed stays.
+void ignoreFileSizeLimitSignal();
 
 // Where an injected failure strikes.
 enum class FileReplaceFault {
@@ -56,10 +70,11 @@ public:
 private:
     bool open();
     bool fail(int error);
+    bool nameTemporary();
 
     std::string path_;
     std::string target_;     // path_ with symbolic links followed
-    std::string temporary_;  // empty until the temporary file is made
+    std::string temporary_;  // the temporary file's name, while it has one
     unsigned newFileMode_;
     int fd_ = -1;
     int error_ = 0;          // errno of the step that spoilt the replacement
