@@ -60,6 +60,4 @@ Ponto posicaoImagemFundo(double canvasWidth, double canvasHeight, double picture
     return {(canvasWidth - pictureWidth) / 2, canvasHeight - 2300};
 }
 
-double topoLinhaContagem(double innerHeight) { return innerHeight - 345 + 75; }
-
 }  // namespace lantrix

@@ -10,7 +10,7 @@
 //                   (left where it was when that width is not positive)
 //   picResize       left s, top 480, width 25, height inner height - 790 (the splitter)
 //   imgImagemFundo  left 0, top 0, the frame's width and height (the canvas)
-//   lblNextReading  top inner height - 345 + 75: in the status bar along the bottom edge
+// The command bars dock themselves along the top and bottom edges and carry their controls.
 #pragma once
 
 #include <cstdint>
@@ -37,9 +37,6 @@ struct DisposicaoPaineis {
 // RedimensionarPaineis for the splitter at `s` in a window whose inner area is
 // innerWidth x innerHeight twips.
 DisposicaoPaineis calcularDisposicao(std::int32_t s, double innerWidth, double innerHeight);
-
-// The countdown line's top: 75 twips into the 345-twip status bar at the bottom edge.
-double topoLinhaContagem(double innerHeight);
 
 // The splitter's limits: its left edge stays within 60 .. inner width - 100.
 inline constexpr double kSeparadorMinimo = 60;

@@ -68,6 +68,8 @@ frmMain::frmMain()
     ligarCanvas();
     ligarGraficos();
     cmdDropDown.on(plexor::Click, [this](auto) { cmdDropDown_Click(); });
+    cmdBar.on(&platform::CommandBar::onButtonClick,
+              [this](std::int16_t Index, platform::Ref<platform::IDispatch>& Control) { cmdBar_ButtonClick(Index, Control); });
     TimerFormLoad.onTimer = [this] { TimerFormLoad_Timer(); };
     TimerSNMP.onTimer = [this] { TimerSNMP_Timer(); };
     picResize.onMouseDown = [this](std::int16_t b, std::int16_t s, float x, float y) { picResize_MouseDown(b, s, x, y); };
@@ -92,6 +94,8 @@ void frmMain::Form_Load() {
     gstrLingua = readLanguageCode();
 
     createImages();
+    platform::letProperty(cmdBar(0).object(), platform::cmdbar::Redraw, false);
+    platform::letProperty(cmdBar(1).object(), platform::cmdbar::Redraw, false);
     createButtons();
     createCommandBars();
     terminarBarrasDeComandos();
@@ -200,7 +204,6 @@ void frmMain::RedimensionarPaineis() {
         ajustarLarguraGraficos(picLateral.Width());
         moverPara(picResize, layout.picResize);
         imgImagemFundo.Move(0, 0, FramePrincipal.Width(), FramePrincipal.Height());
-        lblNextReading.setTop(static_cast<float>(topoLinhaContagem(ScaleHeight())));
     } catch (...) {
         // A failure (a window too small for the panels) ends the layout.
     }
@@ -327,6 +330,7 @@ void frmMain::libertarComponentes() {
     if (SnmpC) SnmpC->setActive(false);
     SnmpC = {};
     SkinFramework = {};
+    gImageList.reset();
 }
 
 }  // namespace lantrix

@@ -23,18 +23,27 @@
 // from Graficos; the feed and the list's upkeep are GraphFeed.h's, samples and plots
 // GraphSamples.h's.
 //
-// The layout's arithmetic is PanelLayout.h's and the settings' checks StartupSettings.h's. The
-// procedures that other parts of the window build (the command bars) are called
-// through the members in frmMainSeams.cpp, which do nothing until those parts exist.
+// The command bars (frmMainCommandBars.cpp): the toolbar cmdBar(0) along the top edge with the
+// " Status" drop-down and the configuration button, the status bar cmdBar(1) along the bottom
+// edge with "Exit" and the countdown line; the toolbar's icon comes from the icon library
+// "Resources.dll" in the program's folder through the image list gImageList.
+//
+// The layout's arithmetic is PanelLayout.h's and the settings' checks StartupSettings.h's.
 // User-interface thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "core/cLibrary.h"
+#include "mainwindow/cImageList.h"
 #include "platform/com/ConnectionPoint.h"
+#include "platform/controls/CommandBar.h"
 #include "platform/controls/GraphCtl.h"
 #include "platform/controls/SkinFramework.h"
 #include "platform/controls/SnmpC.h"
@@ -62,6 +71,9 @@ public:
     platform::forms::PictureBox picLateral{*this, "picLateral"};                    // the graph panel
     platform::forms::PictureBox picResize{*this, "picResize"};                      // the splitter
     platform::forms::Timer TimerFormLoad{*this, "TimerFormLoad"};
+    // The toolbar (0) and the status bar (1); the design puts cmdDropDown and the arrows on the
+    // toolbar, the countdown line lblNextReading and its clock Image1 on the status bar.
+    platform::forms::ControlArray<platform::CommandBar> cmdBar{*this, "cmdBar"};
     platform::forms::ControlArray<platform::forms::Image> imgSeta{*this, "imgSeta"};  // closed and open arrows
     platform::forms::HostedControl cmdDropDown;  // opens the network status panel
     // The device controls on the canvas; element 0 is the design's hidden template.
@@ -136,6 +148,18 @@ public:
     RECT grectAreaArrasto{};             // the canvas on the screen (pixels): the pointer stays inside
     std::int32_t glngIndiceWeb = 0;      // index of the control whose web-page menu opened last
 
+    // --- The command bars (frmMainCommandBars.cpp) ---------------------------------------------
+    // Adds the icon resource 1001 of the loaded icon library to `lista` under the key "CONFIG".
+    static void LoadIcons(cImageList& lista, const cLibrary& biblioteca);
+    // The index (from 0) of the image with that key in gImageList; -1 when there is none.
+    static std::int32_t IconFromIndex(const std::string& key);
+    // Builds the bar `chave` of the direct children of that key in the shared button set, as the
+    // sub-bar of `botaoPai` when one is given, and the bars of their children in turn.
+    void createCommandBarsFromKeys(platform::CommandBar& barra, const std::string& chave,
+                                   const platform::Ref<platform::IDispatch>& botaoPai);
+    // The parts of a key between its ":" separators, empty parts included; none on failure.
+    static std::optional<std::vector<std::string>> parseKey(const std::string& chave);
+
     // --- Procedures -------------------------------------------------------------------------
     void RedimensionarPaineis();
     // Paints the background picture on the canvas when blnImgFundo is True.
@@ -206,11 +230,14 @@ private:
     // Every graph control as wide as the panel.
     void ajustarLarguraGraficos(float width);
 
-    // --- Seams: procedures of parts not built yet (frmMainSeams.cpp) --------------------------
+    // --- The command bars (frmMainCommandBars.cpp) ---------------------------------------------
     void createImages();
     void createButtons();
     void createCommandBars();
+    // The bars' finishing settings, the bar each shows, and redraw.
     void terminarBarrasDeComandos();
+    void cmdBar_ButtonClick(std::int16_t Index, platform::Ref<platform::IDispatch>& Control);
+    void mostrarPesquisaDeDispositivos();
 
     // --- Output switching (frmMainOutputSwitching.cpp) ----------------------------------------
     void BQsock_ErrorR(std::span<platform::Variant> args);
@@ -232,5 +259,9 @@ private:
 
 // The program's main window (made on first use, kept for the program's run).
 frmMain& formularioPrincipal();
+
+// The toolbar's image list: 24 x 24 icons at the screen's colour depth, the configuration icon
+// under the key "CONFIG". Made by createImages, released when the main window unloads.
+extern std::unique_ptr<cImageList> gImageList;
 
 }  // namespace lantrix

@@ -9,6 +9,8 @@
 // item, grey variants made from the coloured ones (luma, lifted towards white).
 #include <cairo.h>
 
+#include "tools/artwork/ArtworkFiles.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,9 +20,10 @@
 
 namespace {
 
-struct Rgb {
-    double r, g, b;
-};
+using artwork::mix;
+using artwork::Rgb;
+using artwork::roundedRect;
+using artwork::set;
 
 constexpr Rgb kOutline{0x33 / 255.0, 0x3B / 255.0, 0x47 / 255.0};
 constexpr Rgb kWhite{1, 1, 1};
@@ -38,25 +41,9 @@ constexpr Rgb kBodyDark{0xB7 / 255.0, 0xC3 / 255.0, 0xD0 / 255.0};
 constexpr Rgb kScreen{0x25 / 255.0, 0x5F / 255.0, 0x6E / 255.0};
 constexpr Rgb kScreenText{0x9C / 255.0, 0xF0 / 255.0, 0xE0 / 255.0};
 
-void set(cairo_t* cr, Rgb c, double alpha = 1) { cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha); }
-
-Rgb mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
-
-void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-}
-
-void fillStroke(cairo_t* cr, Rgb fill, double width = 1, Rgb line = kOutline) {
-    set(cr, fill);
-    cairo_fill_preserve(cr);
-    set(cr, line);
-    cairo_set_line_width(cr, width);
-    cairo_stroke(cr);
+// Fills and outlines the current path, in the slate outline unless told otherwise.
+void fillOutlined(cairo_t* cr, Rgb fill, double width = 1, Rgb line = kOutline) {
+    artwork::fillStroke(cr, fill, width, line);
 }
 
 // A water drop standing on a circle of radius r centred at (cx, cy).
@@ -75,7 +62,7 @@ void drawThermometer(cairo_t* cr) {
     roundedRect(cr, 6.5, 1.5, 4, 10, 2);
     cairo_new_sub_path(cr);
     cairo_arc(cr, 8.5, 11.5, 3.5, 0, 2 * M_PI);
-    fillStroke(cr, kWhite);
+    fillOutlined(cr, kWhite);
     cairo_arc(cr, 8.5, 11.5, 2.5, 0, 2 * M_PI);
     set(cr, kTemp);
     cairo_fill(cr);
@@ -90,7 +77,7 @@ void drawThermometer(cairo_t* cr) {
 
 void drawHumidity(cairo_t* cr) {
     dropPath(cr, 8, 10, 4.8, 1);
-    fillStroke(cr, kHum);
+    fillOutlined(cr, kHum);
     cairo_arc(cr, 6.3, 10.3, 1.6, M_PI * 0.55, M_PI * 1.25);
     set(cr, kWhite, 0.9);
     cairo_set_line_width(cr, 1.2);
@@ -99,7 +86,7 @@ void drawHumidity(cairo_t* cr) {
 
 void drawAnalog(cairo_t* cr) {
     roundedRect(cr, 1.5, 2.5, 13, 11, 2);
-    fillStroke(cr, kAnalog);
+    fillOutlined(cr, kAnalog);
     cairo_move_to(cr, 3.2, 8);
     for (double x = 3.2; x <= 12.8; x += 0.2) cairo_line_to(cr, x, 8 - 2.6 * std::sin((x - 3.2) / 9.6 * 2 * M_PI));
     set(cr, kWhite);
@@ -109,7 +96,7 @@ void drawAnalog(cairo_t* cr) {
 
 void drawPressure(cairo_t* cr) {
     cairo_arc(cr, 8, 8.5, 6.5, 0, 2 * M_PI);
-    fillStroke(cr, kPressure);
+    fillOutlined(cr, kPressure);
     cairo_arc(cr, 8, 8.5, 4.8, 0, 2 * M_PI);
     set(cr, kWhite);
     cairo_fill(cr);
@@ -133,11 +120,11 @@ void drawPressure(cairo_t* cr) {
 
 void drawDewPoint(cairo_t* cr) {
     dropPath(cr, 6.5, 9.5, 4.2, 1.5);
-    fillStroke(cr, kDew);
+    fillOutlined(cr, kDew);
     // Condensation beads beside the drop.
     for (auto [x, y, r] : {std::array<double, 3>{12.5, 5.5, 1.6}, {12.8, 10.5, 1.3}, {9.8, 14, 1.1}}) {
         cairo_arc(cr, x, y, r, 0, 2 * M_PI);
-        fillStroke(cr, kDew, 0.8);
+        fillOutlined(cr, kDew, 0.8);
     }
     cairo_arc(cr, 5.2, 10, 1.3, M_PI * 0.55, M_PI * 1.25);
     set(cr, kWhite, 0.9);
@@ -147,7 +134,7 @@ void drawDewPoint(cairo_t* cr) {
 
 void drawNoUnit(cairo_t* cr) {
     cairo_arc(cr, 8, 8, 6.5, 0, 2 * M_PI);
-    fillStroke(cr, kNoUnit);
+    fillOutlined(cr, kNoUnit);
     cairo_arc(cr, 8, 8, 3.6, 0, 2 * M_PI);
     set(cr, kWhite);
     cairo_set_line_width(cr, 1.3);
@@ -159,7 +146,7 @@ void drawNoUnit(cairo_t* cr) {
 // A round lamp: the input's state.
 void drawInput(cairo_t* cr, Rgb lamp) {
     cairo_arc(cr, 8, 8, 6.5, 0, 2 * M_PI);
-    fillStroke(cr, mix(lamp, kOutline, 0.25));
+    fillOutlined(cr, mix(lamp, kOutline, 0.25));
     cairo_pattern_t* glow = cairo_pattern_create_radial(6.5, 6.2, 0.5, 8, 8, 5.2);
     cairo_pattern_add_color_stop_rgb(glow, 0, mix(lamp, kWhite, 0.75).r, mix(lamp, kWhite, 0.75).g, mix(lamp, kWhite, 0.75).b);
     cairo_pattern_add_color_stop_rgb(glow, 1, lamp.r, lamp.g, lamp.b);
@@ -172,7 +159,7 @@ void drawInput(cairo_t* cr, Rgb lamp) {
 // A square switch with the power sign: the output's state.
 void drawOutput(cairo_t* cr, Rgb body) {
     roundedRect(cr, 1.5, 1.5, 13, 13, 3);
-    fillStroke(cr, body);
+    fillOutlined(cr, body);
     set(cr, kWhite);
     cairo_set_line_width(cr, 1.6);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -191,7 +178,7 @@ void drawPadlock(cairo_t* cr) {
     cairo_set_line_width(cr, 1.4);
     cairo_stroke(cr);
     roundedRect(cr, 8.5, 9.5, 7, 6, 1);
-    fillStroke(cr, {0xF5 / 255.0, 0xC8 / 255.0, 0x42 / 255.0}, 1);
+    fillOutlined(cr, {0xF5 / 255.0, 0xC8 / 255.0, 0x42 / 255.0}, 1);
     set(cr, kOutline);
     cairo_rectangle(cr, 11.5, 11.5, 1, 2);
     cairo_fill(cr);
@@ -205,7 +192,7 @@ void warningBadge(cairo_t* cr) {
     cairo_line_to(cr, 29.5, 16.5);
     cairo_close_path(cr);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    fillStroke(cr, kRed, 1.2);
+    fillOutlined(cr, kRed, 1.2);
     set(cr, kWhite);
     cairo_rectangle(cr, 37.2, 6.5, 1.6, 5.5);
     cairo_fill(cr);
@@ -217,12 +204,12 @@ void warningBadge(cairo_t* cr) {
 void drawHalcyr(cairo_t* cr, bool alarm) {
     for (double x : {14.5, 29.5}) {
         roundedRect(cr, x, 3.5, 5, 6, 1);
-        fillStroke(cr, kBodyDark);
+        fillOutlined(cr, kBodyDark);
     }
     roundedRect(cr, 5.5, 8.5, 37, 36, 4);
-    fillStroke(cr, alarm ? mix(kBody, kRed, 0.25) : kBody, 1.4);
+    fillOutlined(cr, alarm ? mix(kBody, kRed, 0.25) : kBody, 1.4);
     roundedRect(cr, 10.5, 13.5, 27, 14, 2);
-    fillStroke(cr, kScreen);
+    fillOutlined(cr, kScreen);
     set(cr, kScreenText);
     for (int i = 0; i < 3; ++i) {
         roundedRect(cr, 14 + i * 7, 17, 5, 7, 1);
@@ -231,7 +218,7 @@ void drawHalcyr(cairo_t* cr, bool alarm) {
     const Rgb lamps[] = {alarm ? kRed : kGreen, kAnalog, kGreyLed};
     for (int i = 0; i < 3; ++i) {
         cairo_arc(cr, 14 + i * 6, 35, 2.2, 0, 2 * M_PI);
-        fillStroke(cr, lamps[i], 0.8);
+        fillOutlined(cr, lamps[i], 0.8);
     }
     set(cr, kOutline, 0.6);
     cairo_set_line_width(cr, 1);
@@ -246,10 +233,10 @@ void drawHalcyr(cairo_t* cr, bool alarm) {
 // Tarvos: a rail module with terminal rows above and below and a lamp column.
 void drawTarvos(cairo_t* cr, bool alarm) {
     roundedRect(cr, 9.5, 3.5, 29, 41, 3);
-    fillStroke(cr, alarm ? mix(kBody, kRed, 0.25) : kBody, 1.4);
+    fillOutlined(cr, alarm ? mix(kBody, kRed, 0.25) : kBody, 1.4);
     for (double y : {6.5, 37.5}) {
         roundedRect(cr, 12.5, y, 23, 5, 1);
-        fillStroke(cr, kBodyDark, 0.8);
+        fillOutlined(cr, kBodyDark, 0.8);
         set(cr, kOutline);
         for (int i = 0; i < 5; ++i) {
             cairo_arc(cr, 15 + i * 4.5, y + 2.5, 1, 0, 2 * M_PI);
@@ -257,14 +244,14 @@ void drawTarvos(cairo_t* cr, bool alarm) {
         }
     }
     roundedRect(cr, 13.5, 15.5, 14, 9, 1.5);
-    fillStroke(cr, kScreen);
+    fillOutlined(cr, kScreen);
     set(cr, kScreenText);
     cairo_rectangle(cr, 16, 18.5, 9, 3);
     cairo_fill(cr);
     const Rgb lamps[] = {alarm ? kRed : kGreen, kAnalog, kGreyLed, kGreyLed};
     for (int i = 0; i < 4; ++i) {
         cairo_arc(cr, 33, 17 + i * 4.5, 1.8, 0, 2 * M_PI);
-        fillStroke(cr, lamps[i], 0.8);
+        fillOutlined(cr, lamps[i], 0.8);
     }
     set(cr, kOutline, 0.6);
     cairo_set_line_width(cr, 1);
@@ -284,11 +271,11 @@ void drawVessik(cairo_t* cr, bool alarm) {
     cairo_line_to(cr, 40, 4);
     cairo_stroke(cr);
     cairo_arc(cr, 40, 4, 2, 0, 2 * M_PI);
-    fillStroke(cr, kBodyDark, 1);
+    fillOutlined(cr, kBodyDark, 1);
     cairo_arc(cr, 23, 26, 18.5, 0, 2 * M_PI);
-    fillStroke(cr, alarm ? mix(kBody, kRed, 0.25) : kBody, 1.4);
+    fillOutlined(cr, alarm ? mix(kBody, kRed, 0.25) : kBody, 1.4);
     cairo_arc(cr, 23, 26, 12, 0, 2 * M_PI);
-    fillStroke(cr, kBodyDark, 1);
+    fillOutlined(cr, kBodyDark, 1);
     set(cr, kOutline, 0.7);
     cairo_set_line_width(cr, 1.4);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -300,7 +287,7 @@ void drawVessik(cairo_t* cr, bool alarm) {
     cairo_stroke(cr);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     cairo_arc(cr, 23, 41, 1.8, 0, 2 * M_PI);
-    fillStroke(cr, alarm ? kRed : kGreen, 0.8);
+    fillOutlined(cr, alarm ? kRed : kGreen, 0.8);
     if (alarm) warningBadge(cr);
 }
 
@@ -326,7 +313,7 @@ void drawHand(cairo_t* cr) {
     cairo_curve_to(cr, 6.5, 16.7, 7.5, 17.5, 8.5, 19);
     cairo_close_path(cr);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    fillStroke(cr, kWhite, 1.2, {0, 0, 0});
+    fillOutlined(cr, kWhite, 1.2, {0, 0, 0});
     set(cr, {0, 0, 0});
     cairo_set_line_width(cr, 1);
     for (double x : {12.5, 16.5, 20.5}) {
@@ -351,62 +338,8 @@ cairo_surface_t* render(const Picture& p) {
     cairo_t* cr = cairo_create(surface);
     p.draw(cr);
     cairo_destroy(cr);
-    if (p.grey || p.faded) {
-        cairo_surface_flush(surface);
-        unsigned char* data = cairo_image_surface_get_data(surface);
-        const int stride = cairo_image_surface_get_stride(surface);
-        for (int y = 0; y < p.size; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
-            for (int x = 0; x < p.size; ++x) {
-                const std::uint32_t px = row[x];
-                const double a = (px >> 24) / 255.0;
-                if (a == 0) continue;
-                // Un-premultiply, take luma, lift towards white, premultiply again.
-                const double r = ((px >> 16) & 0xFF) / 255.0 / a, g = ((px >> 8) & 0xFF) / 255.0 / a,
-                             b = (px & 0xFF) / 255.0 / a;
-                const double luma = 0.299 * r + 0.587 * g + 0.114 * b;
-                const double v = luma + (1 - luma) * (p.faded ? 0.35 : 0.45);
-                const double na = p.faded ? a * 0.6 : a;
-                const auto c = static_cast<std::uint32_t>(std::lround(v * na * 255));
-                row[x] = (static_cast<std::uint32_t>(std::lround(na * 255)) << 24) | (c << 16) | (c << 8) | c;
-            }
-        }
-        cairo_surface_mark_dirty(surface);
-    }
+    artwork::retone(surface, p.faded ? artwork::Tone::Faded : p.grey ? artwork::Tone::Grey : artwork::Tone::Colour);
     return surface;
-}
-
-cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::vector<unsigned char>*>(closure)->insert(static_cast<std::vector<unsigned char>*>(closure)->end(),
-                                                               data, data + length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
-void putLe(std::vector<unsigned char>& out, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
-}
-
-// An icon file with one 32-bit entry holding the PNG stream.
-bool writeIcon(cairo_surface_t* surface, int size, const std::string& path) {
-    std::vector<unsigned char> png;
-    if (cairo_surface_write_to_png_stream(surface, appendBytes, &png) != CAIRO_STATUS_SUCCESS) return false;
-    std::vector<unsigned char> ico;
-    putLe(ico, 0, 2);
-    putLe(ico, 1, 2);
-    putLe(ico, 1, 2);
-    ico.push_back(static_cast<unsigned char>(size));
-    ico.push_back(static_cast<unsigned char>(size));
-    ico.push_back(0);
-    ico.push_back(0);
-    putLe(ico, 1, 2);
-    putLe(ico, 32, 2);
-    putLe(ico, static_cast<std::uint32_t>(png.size()), 4);
-    putLe(ico, 22, 4);
-    ico.insert(ico.end(), png.begin(), png.end());
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool ok = std::fwrite(ico.data(), 1, ico.size(), file) == ico.size();
-    return std::fclose(file) == 0 && ok;
 }
 
 std::vector<Picture> bank() {
@@ -474,7 +407,7 @@ int main(int argc, char** argv) {
     const std::vector<Picture> pictures = bank();
     for (const Picture& p : pictures) {
         cairo_surface_t* surface = render(p);
-        const bool ok = writeIcon(surface, p.size, folder + "/" + p.name + ".ico");
+        const bool ok = artwork::writeIcon(surface, folder + "/" + p.name + ".ico");
         cairo_surface_destroy(surface);
         if (!ok) {
             std::fprintf(stderr, "cannot write %s/%s.ico\n", folder.c_str(), p.name.c_str());

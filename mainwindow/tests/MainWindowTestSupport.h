@@ -2,6 +2,8 @@
 // "Lantrix" (core/tests/CoreTestSupport.h), a virtual clock, the component libraries registered
 // as the program registers them, and one main window that the test starts and closes.
 //
+// The program's folder holds the icon library "Resources.dll", as beside the real program.
+//
 // The tests run on a headless screen of 1280 x 800 pixels, the size of the screenshot in
 // tests/data that the render test compares with.
 #pragma once
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "core/ErrorReporter.h"
@@ -26,9 +29,21 @@ namespace lantrix::testing {
 // Set before the first window picks the display backend.
 inline const bool kScreenSizeSet = ::setenv("LANTRIX_SCREEN_SIZE", "1280x800", 0) == 0;
 
+// The icon library the build puts beside the test program, copied into `folder` (the program's
+// folder of the test) as the program finds it beside itself.
+inline void copyIconLibraryInto(const std::string& folder) {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    std::filesystem::copy_file(program.parent_path() / "Resources.dll", std::filesystem::path(folder) / "Resources.dll",
+                               std::filesystem::copy_options::overwrite_existing, error);
+}
+
 class MainWindowTest : public ProgramFolderTest {
 protected:
-    MainWindowTest() { registerProgramComponents(); }
+    MainWindowTest() {
+        registerProgramComponents();
+        copyIconLibraryInto(folder.path());
+    }
     void TearDown() override {
         if (form.isLoaded()) closeWith(platform::forms::vbYes);
         gstrLingua = "PT";

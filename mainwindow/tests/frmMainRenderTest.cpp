@@ -1,6 +1,8 @@
 // What the main window shows: the headless render of a freshly started window compared with a
-// screenshot of the real window that scripts/run.sh opened under Xvfb on a 1280 x 800 screen
-// (tests/data/frmMain-xvfb.png, taken with ImageMagick's `import -window root`).
+// screenshot of the real window (build/bin/Lantrix with an empty program folder holding
+// Resources.dll) under Xvfb on a 1280 x 800 screen (tests/data/frmMain-xvfb.png, taken with
+// ImageMagick's `import -window root`): the toolbar with the configuration button and " Status",
+// the canvas, the graph panel and the status bar with "Exit" and the clock.
 //
 // Outside the one drawn caption (the "Status" button) the pixels must match; LANTRIX_UPDATE_GOLDEN=1
 // rewrites the stored picture from the headless render after an intended change.
@@ -40,9 +42,12 @@ TEST_F(MainWindowTest, RendersAsTheRealWindowShowsUnderXvfb) {
         }
     EXPECT_EQ(differing, 0);
 
-    // The areas the layout gives: form, canvas, splitter, graph panel.
+    // The areas the layout gives: toolbar, form, canvas, splitter, graph panel, status bar.
     const int s = form.gintPosicaoSeparador / 15;
-    EXPECT_EQ(actual.at(5, 5), RGB(0xC0, 0xC0, 0xC0)) << "the form's back colour above the canvas";
+    const int bottom = actual.height - 1;
+    EXPECT_EQ(actual.at(500, 28), RGB(0xA0, 0xA0, 0xA0)) << "the toolbar's lower edge";
+    EXPECT_EQ(actual.at(500, 30), RGB(0xC0, 0xC0, 0xC0)) << "the form's back colour between toolbar and canvas";
+    EXPECT_EQ(actual.at(500, bottom - 22), RGB(0xA0, 0xA0, 0xA0)) << "the status bar's upper edge";
     EXPECT_EQ(actual.at(s / 2, 100), RGB(255, 255, 255)) << "the canvas";
     EXPECT_EQ(actual.at(s, 100), RGB(0xCE, 0xCE, 0xCE)) << "the splitter";
     EXPECT_EQ(actual.at(s + 100, 100), RGB(0xFF, 0xFF, 0xD7)) << "the graph panel";

@@ -9,7 +9,14 @@ namespace platform::forms {
 ContainerControl::ContainerControl(ControlContainer& container, std::string name, std::string typeName)
     : Control(container, std::move(name), std::move(typeName)) {}
 
-ContainerControl::~ContainerControl() { containerUnloading(); }
+ContainerControl::~ContainerControl() {
+    containerUnloading();
+    dropAdopted();
+    // What is left inside belongs to the form (its members, elements of its control arrays that
+    // the design put in here): it goes back out, so it never names a container that is gone.
+    const std::vector<Control*> left = controls();
+    for (Control* control : left) control->setContainer(Container());
+}
 
 void ContainerControl::containerLoaded() {
     if (hasWindow() || !Container().isLoaded()) return;

@@ -93,6 +93,8 @@ public:
         if (elements_.empty()) raiseError(kControlArrayElementMissing, {}, "The control array " + name_ + " has no element to copy");
         const T& model = *elements_.begin()->second.control;
         T& element = add(index, false);
+        // A new element sits where its template sits (the design may have put it elsewhere).
+        if (&element.Container() != &model.Container()) element.setContainer(model.Container());
         element.copyPropertiesFrom(model);
         element.setVisible(false);
         if (container_.isLoaded()) element.containerLoaded();

@@ -207,6 +207,10 @@ void ControlContainer::applyDesign(const std::vector<ControlDesign>& designs) {
                        "The design gives " + design.name + " the type " + design.type + ", the form has a " +
                            control->typeName());
         }
+        // The design says where a control sits: a control the form declares elsewhere (or an
+        // element of a control array of the form) moves into the container the design nests it
+        // in, before any window is made.
+        if (&control->Container() != this && control->hWnd() == nullptr) control->setContainer(*this);
         control->resetProperties();
         control->readProperties(design.properties);
         if (design.bag)
@@ -602,6 +606,7 @@ void ControlContainer::paint() {
         BitBlt(dc, 0, 0, client.cx, client.cy, surface_.memoryDc, 0, 0, SRCCOPY);
     } else {
         paintBackground(dc, client);
+        paintFace(dc);
         raisePaint();
         // What the Paint event drew through hDC shows before the controls cover it.
         flushWindowDrawing();

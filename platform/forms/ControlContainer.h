@@ -170,6 +170,10 @@ protected:
     virtual MouseEvents* containerMouseEvents() { return nullptr; }
     // Its Paint event; raised while painting when it does not keep its drawing.
     virtual void raisePaint() {}
+    // A control's own face over the background, drawn on the painting context (clipped to what
+    // is repainted), before the Paint event and the lightweight controls; when it does not keep
+    // its drawing.
+    virtual void paintFace(HDC) {}
     // Frame and border drawing after the lightweight controls.
     virtual void paintDecoration(HDC) {}
     // The container's own mouse pointer and icon (forms, picture boxes, user controls).

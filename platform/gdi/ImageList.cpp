@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -31,13 +31,16 @@ struct ImageListData {
     bool masked() const { return (flags & ILC_MASK) != 0; }
 };
 
+// Handles are small numbers, as the platform's other handles are, so that a handle passed on as
+// a 32-bit number (a command bar's image list) names the same list.
 std::mutex listsLock;
-std::set<ImageListData*> liveLists;
+std::map<std::uintptr_t, std::unique_ptr<ImageListData>> liveLists;
+std::uintptr_t nextHandle = 0x1000;
 
 ImageListData* lookUp(HIMAGELIST handle) {
-    auto* data = reinterpret_cast<ImageListData*>(handle);
     std::lock_guard lock(listsLock);
-    return liveLists.contains(data) ? data : nullptr;
+    const auto it = liveLists.find(reinterpret_cast<std::uintptr_t>(handle));
+    return it == liveLists.end() ? nullptr : it->second.get();
 }
 
 bool validIndex(const ImageListData& list, int i) { return i >= 0 && static_cast<std::size_t>(i) < list.images.size(); }
@@ -96,18 +99,19 @@ HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int /*grow*
     data->flags = flags;
     data->images.reserve(static_cast<std::size_t>(std::clamp(initial, 0, 1024)));
     std::lock_guard lock(listsLock);
-    liveLists.insert(data.get());
-    return reinterpret_cast<HIMAGELIST>(data.release());
+    const std::uintptr_t handle = nextHandle;
+    nextHandle += 4;
+    liveLists.emplace(handle, std::move(data));
+    return reinterpret_cast<HIMAGELIST>(handle);
 }
 
 BOOL ImageList_Destroy(HIMAGELIST handle) {
-    ImageListData* list = lookUp(handle);
-    if (list == nullptr) return FALSE;
-    {
-        std::lock_guard lock(listsLock);
-        liveLists.erase(list);
-    }
-    delete list;
+    std::unique_ptr<ImageListData> list;  // freed outside the lock
+    std::lock_guard lock(listsLock);
+    const auto it = liveLists.find(reinterpret_cast<std::uintptr_t>(handle));
+    if (it == liveLists.end()) return FALSE;
+    list = std::move(it->second);
+    liveLists.erase(it);
     return TRUE;
 }
 
@@ -226,3 +230,15 @@ BOOL ImageList_Copy(HIMAGELIST targetList, int target, HIMAGELIST sourceList, in
         list->images[static_cast<std::size_t>(target)] = list->images[static_cast<std::size_t>(source)];
     return TRUE;
 }
+
+namespace platform {
+
+std::int32_t imageListNumber(HIMAGELIST list) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(list)));
+}
+
+HIMAGELIST imageListFromNumber(std::int32_t number) {
+    return reinterpret_cast<HIMAGELIST>(static_cast<std::uintptr_t>(static_cast<std::uint32_t>(number)));
+}
+
+}  // namespace platform

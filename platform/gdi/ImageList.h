@@ -65,3 +65,10 @@ BOOL ImageList_Draw(HIMAGELIST list, int i, HDC hdc, int x, int y, UINT style);
 HICON ImageList_GetIcon(HIMAGELIST list, int i, UINT flags);
 // Within one list: ILCF_MOVE copies image `source` onto `target`, ILCF_SWAP swaps the two.
 BOOL ImageList_Copy(HIMAGELIST targetList, int target, HIMAGELIST sourceList, int source, UINT flags);
+
+namespace platform {
+// A list's handle as the 32-bit number that controls take for it (handles are small numbers),
+// and the handle a number names.
+std::int32_t imageListNumber(HIMAGELIST list);
+HIMAGELIST imageListFromNumber(std::int32_t number);
+}  // namespace platform

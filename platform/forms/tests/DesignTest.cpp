@@ -6,7 +6,10 @@
 #include <fstream>
 
 #include "FormsTestSupport.h"
+#include "platform/forms/ControlArray.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/Frame.h"
+#include "platform/forms/Image.h"
 #include "platform/forms/Label.h"
 #include "platform/forms/Menu.h"
 
@@ -138,6 +141,36 @@ TEST_F(FormsTest, ADesignThatDoesNotFitTheFormLeavesItUnloaded) {
     ASSERT_EQ(form.mnuTop.items().size(), 2u);
     EXPECT_EQ(form.mnuTop.items()[1]->Caption(), "B");
     EXPECT_TRUE(form.mnuTop.items()[1]->Checked());
+    form.Unload();
+}
+
+// The design says which container a control sits in, whatever container the form's code named
+// when it declared the control: a label, an element of an array of the form and a frame's
+// elements all land where the design nests them, and come back out when their container goes.
+TEST_F(FormsTest, ControlsSitWhereTheDesignNestsThem) {
+    class NestedForm : public Form {
+    public:
+        NestedForm() : Form("frmNested") {}
+        Label lblCount{*this, "lblCount"};
+        ControlArray<Image> imgArrow{*this, "imgArrow"};
+        ControlArray<Frame> fraBar{*this, "fraBar"};
+    } form;
+    design("frmNested", R"({"Controls": [
+        {"Name": "fraBar", "Index": 0, "Type": "Frame", "Properties": {"Left": 0, "Top": 0, "Width": 3000, "Height": 450},
+         "Controls": [{"Name": "imgArrow", "Index": 0, "Type": "Image", "Properties": {"Left": 150, "Top": 30}}]},
+        {"Name": "fraBar", "Index": 1, "Type": "Frame", "Properties": {"Left": 0, "Top": 1500, "Width": 3000, "Height": 450},
+         "Controls": [{"Name": "lblCount", "Type": "Label", "Properties": {"Left": 900, "Top": 75, "Caption": "5 s"}}]}]})");
+    form.Load();
+    EXPECT_EQ(&form.lblCount.Container(), &form.fraBar(1));
+    EXPECT_EQ(&form.imgArrow(0).Container(), &form.fraBar(0));
+    EXPECT_EQ(form.lblCount.Top(), 75) << "places count in the design's container";
+    // A new element sits where its template sits.
+    EXPECT_EQ(&form.imgArrow.Load(1).Container(), &form.fraBar(0));
+
+    form.Unload();
+    EXPECT_EQ(&form.lblCount.Container(), &form) << "the frame went with the load";
+    form.Load();
+    EXPECT_EQ(&form.lblCount.Container(), &form.fraBar(1)) << "and the next load nests it again";
     form.Unload();
 }
 

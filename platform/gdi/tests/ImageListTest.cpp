@@ -178,6 +178,19 @@ TEST_F(ImageListTest, ListsAndIndexesThatAreNotThereFail) {
     DestroyIcon(icon);
 }
 
+// A command bar takes the list's handle as a 32-bit number; the number must name the list.
+TEST_F(ImageListTest, AHandlePassedOnAsA32BitNumberStillNamesTheList) {
+    HICON icon = leftHalfRed();
+    ImageList_AddIcon(list, icon);
+    DestroyIcon(icon);
+    HIMAGELIST again = platform::imageListFromNumber(platform::imageListNumber(list));
+    ASSERT_EQ(again, list);
+    EXPECT_EQ(ImageList_GetImageCount(again), 1);
+    Canvas canvas(4, 4, kWhite);
+    EXPECT_TRUE(ImageList_Draw(again, 0, canvas.dc(), 0, 0, ILD_TRANSPARENT));
+    EXPECT_EQ(canvas.at(0, 0), kRed);
+}
+
 TEST(DrawStateTest, ADisabledIconIsEmbossedInTheThreeDColours) {
     HICON icon = leftHalfRed();
     Canvas canvas(8, 8, kWhite);
