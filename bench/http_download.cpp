@@ -1,29 +1,32 @@
-// Nerith's HTTP download next to curl, in one run, from the same loopback server: a 1 MiB and a
-// 64 MiB body (a device-like XML document), saved to a string (the synchronous Download the
-// search dialog uses) and to a file (StartDownload with SaveToFile), each against curl fetching
-// the same URL: into a string of this process through its standard output, and to a file.
-// Prints the median times, the throughput ratios and our peak memory above what the process
-// held before the download, as a multiple of the body.
+// Nerith's HTTP download next to libcurl, in one run, from the same loopback server: bodies of
+// 1 KiB, 16 KiB, 1 MiB and 64 MiB (a device-like XML document), saved to a string (the
+// synchronous Download the search dialog uses) and to a file (StartDownload with SaveToFile),
+// each against libcurl's easy interface fetching the same URL inside this process (a new handle
+// per transfer, as we make a new object per download; HTTP/1.0, the server closes): into a
+// string through its write callback, and into a file. Rounds interleave the two sides. Prints
+// the median time per download, the ratio and our peak memory above what the process held
+// before the download, as a multiple of the body.
 //
 //     build/bin/bench_http_download              (5 rounds)
 //     build/bin/bench_http_download --rounds 9
+//     build/bin/bench_http_download --sizes 1,1024    (bodies in KiB)
 //
-// curl is timed twice: as a whole process (what a program that runs it pays) and by its own
-// transfer clock (%{time_total}, without its start-up), the stricter comparison. Our times
-// include the completion step, which the 1 ms completion timer runs at the loop's 10 ms timer
-// minimum, and for a file the flush to disk (fsync) before the rename, which curl does not do;
-// the last line gives what that flush costs on this disk.
+// Our times include the completion step (the loop's next turn) and, for a string, the text
+// decoding every download into a string does (UTF-8, a CR before each line feed); for a file,
+// the replacement of the old file (a temporary file flushed to disk and renamed), which the
+// libcurl side does the same way (the last line gives what a flush costs on this disk). Small
+// bodies are timed over many downloads per round.
 #include "httpclient/BQsock.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/win/MessageLoop.h"
+
+#include <curl/curl.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,8 +40,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -62,7 +63,7 @@ public:
         local.sin_family = AF_INET;
         local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof local;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 || ::listen(listener_, 4) != 0 ||
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 || ::listen(listener_, 64) != 0 ||
             ::getsockname(listener_, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
             std::perror("listen");
             std::exit(1);
@@ -133,8 +134,7 @@ std::size_t statusField(const char* name) {
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 struct Run {
-    double ms = 0;              // ours, or curl as a process
-    double transferMs = 0;      // curl's own clock
+    double ms = 0;
     std::size_t extraPeak = 0;  // ours: peak above what the process held before
     bool ok = false;
 };
@@ -153,30 +153,32 @@ public:
         });
     }
 
+    void measurePeak(bool on) { measurePeak_ = on; }
+
     Run toString(int port, std::size_t size, std::size_t expected) {
         auto sock = fresh();
-        const std::size_t before = statusField("VmRSS:");
-        resetPeak();
+        const std::size_t before = measurePeak_ ? statusField("VmRSS:") : 0;
+        if (measurePeak_) resetPeak();
         const auto start = Clock::now();
         const std::string body = sock->Download("http://127.0.0.1/" + std::to_string(size), port, 60000);
         Run run;
         run.ms = elapsedMs(start);
-        run.extraPeak = statusField("VmHWM:") - before;
+        if (measurePeak_) run.extraPeak = statusField("VmHWM:") - before;
         run.ok = body.size() == expected;
         return run;
     }
 
     Run toFile(int port, std::size_t size, const std::string& path) {
         auto sock = fresh();
-        const std::size_t before = statusField("VmRSS:");
-        resetPeak();
+        const std::size_t before = measurePeak_ ? statusField("VmRSS:") : 0;
+        if (measurePeak_) resetPeak();
         done_ = false;
         const auto start = Clock::now();
         sock->StartDownload("http://127.0.0.1/" + std::to_string(size), port, 60000, false, true, 1, path);
         platform::MessageLoop::pumpUntil([this] { return done_; });
         Run run;
         run.ms = elapsedMs(start);
-        run.extraPeak = statusField("VmHWM:") - before;
+        if (measurePeak_) run.extraPeak = statusField("VmHWM:") - before;
         run.ok = std::filesystem::file_size(path) == size;
         return run;
     }
@@ -190,51 +192,78 @@ private:
 
     platform::Ref<platform::EventSink> sink_ = platform::makeObject<platform::EventSink>(nerith::iidBQsockEvents);
     bool done_ = false;
+    bool measurePeak_ = false;
 };
 
-// curl fetches the URL into `output`, or with an empty one into a string of this process
-// through a pipe, as a program that runs curl for a document would.
-Run curl(int port, std::size_t size, const std::string& output) {
-    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/" + std::to_string(size);
-    int out[2];
-    int report[2];
-    if (::pipe(out) != 0 || ::pipe(report) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, report[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, report[0]);
-    const std::string target = output.empty() ? "-" : output;
-    const char* argv[] = {"curl", "-s", "-0", "-o", target.c_str(), "-w", "%{stderr}%{time_total} %{size_download}",
-                          url.c_str(), nullptr};
-    pid_t pid = 0;
-    const auto start = Clock::now();
-    const int spawned = posix_spawnp(&pid, "curl", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    ::close(report[1]);
-    std::string body;
-    body.reserve(output.empty() ? size : 0);
-    std::vector<char> buffer(1 << 16);
-    ssize_t got;
-    while ((got = ::read(out[0], buffer.data(), buffer.size())) > 0) body.append(buffer.data(), static_cast<std::size_t>(got));
-    std::string printed;
-    while ((got = ::read(report[0], buffer.data(), buffer.size())) > 0) printed.append(buffer.data(), static_cast<std::size_t>(got));
-    ::close(out[0]);
-    ::close(report[0]);
-    Run run;
-    if (spawned != 0) return run;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.ms = elapsedMs(start);
-    double seconds = 0;
-    unsigned long long bytes = 0;
-    std::sscanf(printed.c_str(), "%lf %llu", &seconds, &bytes);
-    run.transferMs = seconds * 1000;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && bytes == size && (!output.empty() || body.size() == size);
-    return run;
-}
+// libcurl fetches the URL into `output`, or with an empty one into a string of this process.
+// Both sides do the same work around the transfer: the string is reserved by the announced
+// Content-Length, as ours is; the file replaces the old one as ours does (a temporary file in
+// the same folder, flushed to disk, renamed over the target, the folder flushed).
+class Curl {
+public:
+    Curl() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+    ~Curl() { curl_global_cleanup(); }
+
+    Run fetch(int port, std::size_t size, const std::string& output) {
+        const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/" + std::to_string(size);
+        const auto start = Clock::now();
+        Sink sink;
+        sink.easy = curl_easy_init();
+        curl_easy_setopt(sink.easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(sink.easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
+        curl_easy_setopt(sink.easy, CURLOPT_WRITEFUNCTION, &Curl::write);
+        curl_easy_setopt(sink.easy, CURLOPT_WRITEDATA, &sink);
+        const std::string temporary = output + ".part";
+        if (!output.empty()) sink.fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const CURLcode result = curl_easy_perform(sink.easy);
+        curl_off_t bytes = 0;
+        curl_easy_getinfo(sink.easy, CURLINFO_SIZE_DOWNLOAD_T, &bytes);
+        curl_easy_cleanup(sink.easy);
+        bool saved = output.empty();
+        if (sink.fd >= 0) {
+            saved = ::fsync(sink.fd) == 0 && ::close(sink.fd) == 0 && ::rename(temporary.c_str(), output.c_str()) == 0;
+            const int folder = ::open(std::filesystem::path(output).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (folder >= 0) {
+                ::fsync(folder);
+                ::close(folder);
+            }
+        }
+        Run run;
+        run.ms = elapsedMs(start);
+        run.ok = result == CURLE_OK && saved && static_cast<std::size_t>(bytes) == size &&
+                 (!output.empty() || sink.body.size() == size);
+        return run;
+    }
+
+private:
+    struct Sink {
+        CURL* easy = nullptr;
+        std::string body;
+        bool reserved = false;
+        int fd = -1;
+    };
+
+    static std::size_t write(char* data, std::size_t one, std::size_t count, void* target) {
+        auto& sink = *static_cast<Sink*>(target);
+        const std::size_t bytes = one * count;
+        if (sink.fd >= 0) {
+            for (std::size_t done = 0; done < bytes;) {
+                const ssize_t written = ::write(sink.fd, data + done, bytes - done);
+                if (written <= 0) return 0;
+                done += static_cast<std::size_t>(written);
+            }
+            return bytes;
+        }
+        if (!sink.reserved) {
+            curl_off_t length = -1;
+            curl_easy_getinfo(sink.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            if (length > 0) sink.body.reserve(static_cast<std::size_t>(length));
+            sink.reserved = true;
+        }
+        sink.body.append(data, bytes);
+        return bytes;
+    }
+};
 
 // What flushing a file of `size` bytes to disk costs here, in ms.
 double fsyncMs(const std::string& path, std::size_t size, const std::string& pattern) {
@@ -260,13 +289,20 @@ double median(std::vector<Run>& runs, Get get) {
 
 int main(int argc, char** argv) {
     int rounds = 5;
+    std::vector<std::size_t> sizesKiB = {1, 16, 1024, 64 * 1024};
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
+        if (std::string(argv[i]) == "--sizes") {
+            sizesKiB.clear();
+            for (const char* p = argv[i + 1]; *p != '\0';) {
+                char* end = nullptr;
+                const unsigned long long kib = std::strtoull(p, &end, 10);
+                if (end == p) break;
+                if (kib > 0) sizesKiB.push_back(kib);
+                p = *end == ',' ? end + 1 : end;
+            }
+        }
     }
-    // Large blocks always come from (and go back to) the system, so each run's peak is its own.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-
     BodyServer server;
     Ours ours;
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("bench-http-" + std::to_string(::getpid()));
@@ -274,11 +310,32 @@ int main(int argc, char** argv) {
     const std::string ourFile = (folder / "ours.bin").string();
     const std::string curlFile = (folder / "curl.bin").string();
 
-    std::printf("%-17s %8s %8s %8s %9s %9s %7s %9s %10s %7s\n", "body, target", "ours ms", "curl ms", "curl own",
-                "ours MB/s", "curl MB/s", "ratio", "ratio own", "our peak", "x body");
+    std::printf("%-18s %10s %10s %9s %9s %7s %10s %7s\n", "body, target", "ours ms", "libcurl ms", "ours MB/s",
+                "curl MB/s", "ratio", "our peak", "x body");
     bool allOk = true;
-    for (const std::size_t mib : {1u, 64u}) {
-        const std::size_t size = std::size_t{mib} << 20;
+    Curl curl;
+    // Memory first, one download of each kind: large blocks then always come from (and go back
+    // to) the system, so each download's peak is its own.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    ours.measurePeak(true);
+    std::vector<std::pair<std::size_t, std::size_t>> peaks;  // string, file
+    for (const std::size_t kib : sizesKiB) {
+        const std::size_t size = kib << 10;
+        const Run string = ours.toString(server.port(), size, 0);
+        const Run file = ours.toFile(server.port(), size, ourFile);
+        peaks.emplace_back(string.extraPeak, file.extraPeak);
+    }
+    ours.measurePeak(false);
+    // Then time as a program that has run a while does: glibc's own threshold has risen to its
+    // ceiling by then, so blocks below it are reused instead of mapped and faulted in afresh.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    for (std::size_t k = 0; k < sizesKiB.size(); ++k) {
+        const std::size_t kib = sizesKiB[k];
+        const std::size_t size = kib << 10;
+        // Small downloads take well under a millisecond: each round times many of them.
+        const int repeat = size <= (16u << 10) ? 200 : size <= (1u << 20) ? 10 : 1;
         // A string copy is decoded: each line feed gains a CR.
         const auto& pattern = server.pattern();
         const std::size_t lineFeeds =
@@ -287,26 +344,27 @@ int main(int argc, char** argv) {
         for (const bool toFile : {false, true}) {
             std::vector<Run> mine, theirs;
             for (int r = 0; r < rounds; ++r) {
-                mine.push_back(toFile ? ours.toFile(server.port(), size, ourFile)
-                                      : ours.toString(server.port(), size, size + lineFeeds));
-                theirs.push_back(curl(server.port(), size, toFile ? curlFile : std::string()));
-                allOk = allOk && mine.back().ok && theirs.back().ok;
+                for (int i = 0; i < repeat; ++i) {
+                    mine.push_back(toFile ? ours.toFile(server.port(), size, ourFile)
+                                          : ours.toString(server.port(), size, size + lineFeeds));
+                    theirs.push_back(curl.fetch(server.port(), size, toFile ? curlFile : std::string()));
+                    allOk = allOk && mine.back().ok && theirs.back().ok;
+                }
             }
             const double ourMs = median(mine, [](const Run& r) { return r.ms; });
             const double curlMs = median(theirs, [](const Run& r) { return r.ms; });
-            const double curlOwnMs = median(theirs, [](const Run& r) { return r.transferMs; });
-            const double peak = median(mine, [](const Run& r) { return r.extraPeak; });
-            const std::string name = std::to_string(mib) + " MiB, " + (toFile ? "file" : "string");
+            const auto peak = static_cast<double>(toFile ? peaks[k].second : peaks[k].first);
+            const std::string name = (kib < 1024 ? std::to_string(kib) + " KiB, " : std::to_string(kib >> 10) + " MiB, ") +
+                                     (toFile ? "file" : "string");
             const double megabytes = static_cast<double>(size) / 1e6;
-            std::printf("%-17s %8.1f %8.1f %8.1f %9.0f %9.0f %6.2fx %8.2fx %6.1f MiB %6.2fx\n", name.c_str(), ourMs,
-                        curlMs, curlOwnMs, megabytes / ourMs * 1000, megabytes / curlOwnMs * 1000, curlMs / ourMs,
-                        curlOwnMs / ourMs, peak / 1048576.0, peak / static_cast<double>(size));
+            std::printf("%-18s %10.3f %10.3f %9.0f %9.0f %6.2fx %6.1f MiB %6.2fx\n", name.c_str(), ourMs, curlMs,
+                        megabytes / ourMs * 1000, megabytes / curlMs * 1000, ourMs / curlMs, peak / 1048576.0,
+                        peak / static_cast<double>(size));
         }
     }
-    std::printf("\nratio: our throughput over curl's (1.00x = as fast; above 1 = faster), curl timed as a process;\n"
-                "ratio own: the same against curl's own transfer clock (curl MB/s is by that clock). our peak:\n"
-                "the most memory the download added to the process, body included; x body: over the body.\n");
-    std::printf("fsync of a 64 MiB file on this disk: %.1f ms (in our file times, not in curl's)\n",
+    std::printf("\nratio: our time over libcurl's (1.00x = as fast; below 1 = faster). our peak: the most memory\n"
+                "the download added to the process, body included; x body: over the body.\n");
+    std::printf("fsync of a 64 MiB file on this disk: %.1f ms (in both sides' file times)\n",
                 fsyncMs(curlFile, std::size_t{64} << 20, server.pattern()));
     std::filesystem::remove_all(folder);
     if (!allOk) std::printf("\nA DOWNLOAD FAILED: the figures above are not valid.\n");

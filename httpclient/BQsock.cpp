@@ -19,7 +19,6 @@ using platform::Variant;
 
 constexpr std::int32_t kMinTimeOut = 1;
 constexpr std::int32_t kMaxTimeOut = 60000;
-constexpr std::int32_t kCompletionInterval = 1;
 constexpr std::int32_t kInitialTimeOut = 1000;
 
 // The scheme test ignores letter case: "HTTP://" is as good as "http://".
@@ -47,9 +46,6 @@ BQsock::BQsock(platform::ComModule* module) {
     objTimerProc_.setEnabled(false);
     objTimerProc_.setInterval(kInitialTimeOut);
     objTimerProc_.Timer = [this](double) { onTimeOut(); };
-    objTimerSubEnd_.setEnabled(false);
-    objTimerSubEnd_.setInterval(kCompletionInterval);
-    objTimerSubEnd_.Timer = [this](double) { onCompletion(); };
     oWinsock_.onConnect = [this] { onConnect(); };
     oWinsock_.onDataArrival = [this](std::int32_t) { onDataArrival(); };
     oWinsock_.onClose = [this] { onServerClose(); };
@@ -237,7 +233,7 @@ void BQsock::onServerClose() {
             // Nobody to deliver to: the request ends as a failure that reaches no one.
             dropConnection();
             completion_ = Completion::Failure;
-            objTimerSubEnd_.setEnabled(true);
+            queueCompletion();
             return;
         }
         // The server closed before the head had ended: this was no HTTP answer.
@@ -248,7 +244,7 @@ void BQsock::onServerClose() {
         dropConnection();
         if (!body_.commitFile()) return ReportError(errorcode::WriteFile);
         completion_ = post_ ? Completion::PostFinished : Completion::GetFinished;
-        objTimerSubEnd_.setEnabled(true);
+        queueCompletion();
     } catch (...) {
         ReportError(errorcode::ServerClose);
     }
@@ -283,11 +279,17 @@ void BQsock::ReportError(std::int32_t code, std::string text) {
     errorText_ = std::move(text);
     // The request ends here: no later event of its connection can turn the failure into a success.
     dropConnection();
-    objTimerSubEnd_.setEnabled(true);
+    queueCompletion();
+}
+
+// The step runs once for all that ended the request meanwhile: it delivers the last kind, code
+// and text set before it runs.
+void BQsock::queueCompletion() {
+    completionStep_.post([this] { onCompletion(); });
 }
 
 void BQsock::onCompletion() {
-    objTimerSubEnd_.setEnabled(false);
+    completionStep_.cancel();
     const platform::Ref<BQsock> keepAlive(this);  // the owner may let go of us in its callback
     try {
         if (completion_ == Completion::Failure) {
@@ -367,7 +369,7 @@ void BQsock::dropConnection() { oWinsock_.Close(); }
 
 void BQsock::abandonRunning() {
     objTimerProc_.setEnabled(false);
-    objTimerSubEnd_.setEnabled(false);
+    completionStep_.cancel();
     dropConnection();
     body_.abandonFile();
     if (syncResult_) std::exchange(syncResult_, nullptr)->emplace();

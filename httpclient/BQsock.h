@@ -9,10 +9,12 @@
 // Road of a request: StartDownload / SendPost / Download store the request and connect through
 // the Winsock control; the connect event sends the request text; each data arrival feeds the
 // response reader (head up to its empty line, then body); the server's close ends the
-// transfer. Nothing calls the owner from inside a transport event: the close, the time-out and
-// every failure only record how the request ended and enable the 1 ms completion timer, whose
-// tick then calls Downloaded, PostResponse or ErrorR (or hands Download its result). A failure
-// ends the connection at once, so the first failure of a request is the one reported.
+// transfer. Nothing calls the owner from inside a transport event or from inside the call that
+// started the request: the close, the time-out and every failure only record how the request
+// ended and queue the completion step, which the loop runs on its next turn (a posted call,
+// not a 1 ms timer: the loop's timers run no faster than 10 ms, which a small request would
+// spend waiting); it calls Downloaded, PostResponse or ErrorR (or hands Download its result).
+// A failure ends the connection at once, so the first failure of a request is the one reported.
 //
 // Everything runs on the thread that made the object, through its message loop. Download
 // waits in a nested loop, so the owner's timers and other events keep running meanwhile.
@@ -31,6 +33,7 @@
 #include "platform/com/ComModule.h"
 #include "platform/com/DispatchTable.h"
 #include "platform/controls/WinsockControl.h"
+#include "platform/win/PostedCall.h"
 
 namespace nerith {
 
@@ -72,7 +75,7 @@ public:
 
     // True once the running request has ended (the server closed, it timed out or failed) and
     // its completion step is due: for a host or test that waits for the end of the transport.
-    bool requestEnded() const { return objTimerSubEnd_.running(); }
+    bool requestEnded() const { return completionStep_.pending(); }
 
 private:
     enum class Completion : std::int16_t { Failure = 0, GetFinished = 1, PostFinished = 2 };
@@ -99,6 +102,7 @@ private:
     void onTransportError(const platform::WinsockErrorEvent& error);
     void onTimeOut();
     void onCompletion();
+    void queueCompletion();
 
     void ReportError(std::int32_t code, std::string text = {});
     void CloseSocket();
@@ -111,7 +115,7 @@ private:
     std::unique_ptr<platform::ComModule::Lock> moduleLock_;
     platform::WinsockControl oWinsock_;
     SelfTimer objTimerProc_;    // the time-out
-    SelfTimer objTimerSubEnd_;  // the completion step, 1 ms
+    platform::PostedCall completionStep_;  // runs onCompletion on the loop's next turn
 
     // How the running request ended, for the completion step.
     Completion completion_ = Completion::Failure;

@@ -1,11 +1,11 @@
 // The HTTP transfer library's window-less periodic timer.
 //
-// The request engine (BQsock) owns two: the time-out timer and the 1 ms completion timer, and
-// handles their Timer event. A SelfTimer runs on the message loop's window-less timers through
-// a closure (platform::CallbackTimer), so the Timer event always runs on the thread that
-// started it, between other messages, and destroying the object kills its system timer: a
-// timer whose object has gone is never called. Periods below the loop's 10 ms minimum are
-// raised to it, as for every timer of the platform.
+// The request engine (BQsock) runs its time-out on one and handles its Timer event (its
+// completion step is a posted call that runs on the loop's next turn). A SelfTimer runs on the
+// message loop's window-less timers through a closure (platform::CallbackTimer), so the Timer
+// event always runs on the thread that started it, between other messages, and destroying the
+// object kills its system timer: a timer whose object has gone is never called. Periods below
+// the loop's 10 ms minimum are raised to it, as for every timer of the platform.
 //
 // A new timer is enabled with Interval 0 (0 means not running); setting Interval or Enabled
 // restarts it when it is enabled with a non-zero Interval. Seconds in the Timer event count

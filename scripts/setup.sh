@@ -18,7 +18,7 @@ test_packages=(
 )
 # Libraries only the benchmarks measure against.
 bench_packages=(
-  libdeflate-dev libpng-dev libspng-dev
+  libdeflate-dev libpng-dev libspng-dev libcurl4-openssl-dev
 )
 
 missing=()

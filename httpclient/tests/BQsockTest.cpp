@@ -1,6 +1,7 @@
 // The request engine against a scripted web server on loopback (and python3's own web server):
 // the request texts byte for byte, answers as they come apart over reads, failures and their
-// codes, saving to a file, and the rule that results arrive from the completion timer only.
+// codes, saving to a file, and the rule that results arrive from the completion step only, on a
+// later turn of the loop.
 #include "httpclient/BQsock.h"
 
 #include <gtest/gtest.h>
@@ -94,13 +95,14 @@ protected:
     }
 
     // Waits, on the sockets alone, until the transport has ended the request; checks that
-    // nothing reached the owner from inside a transport event; then lets the 1 ms completion
-    // timer (10 ms, the loop's minimum) deliver the one result.
+    // nothing reached the owner from inside a transport event; then lets the loop's next turn
+    // run the completion step, which delivers the one result without waiting for any timer.
     Delivered finish() {
         platform::MessageLoop::pumpUntil([&] { return sock->requestEnded(); });
-        platform::pumpUntilIdle();
         EXPECT_TRUE(delivered.empty()) << "a result reached the owner inside a transport event";
-        platform::advanceAndPump(10ms);
+        const std::uint64_t ended = platform::monotonicMs();
+        platform::pumpUntilIdle();
+        EXPECT_EQ(platform::monotonicMs(), ended);
         EXPECT_EQ(delivered.size(), 1u);
         if (delivered.empty()) return {};
         Delivered last = delivered.back();
@@ -254,7 +256,7 @@ TEST_F(BQsockTest, AServerThatNeverClosesTimesOut) {
     platform::pumpUntilIdle();
     platform::advanceAndPump(2999ms);
     EXPECT_TRUE(delivered.empty());
-    platform::advanceAndPump(11ms);  // the time-out, then the completion timer
+    platform::advanceAndPump(11ms);  // the time-out, then the completion step
     ASSERT_EQ(delivered.size(), 1u);
     EXPECT_EQ(delivered[0].errorCode(), errorcode::TimeOut);
     EXPECT_EQ(delivered[0].args.at(4).toString(), "");
@@ -267,8 +269,8 @@ TEST_F(BQsockTest, TimeOutsAreHeldBetweenOneAndSixtyThousandMilliseconds) {
         std::int32_t given;
         std::chrono::milliseconds quiet, fires;  // nothing until `quiet`, the time-out by `fires`
     } cases[] = {
-        {0, 0ms, 20ms},  // 1 ms, raised to the loop's 10 ms minimum, then the completion step
-        {-5, 0ms, 20ms},
+        {0, 0ms, 10ms},  // 1 ms, raised to the loop's 10 ms minimum, then the completion step
+        {-5, 0ms, 10ms},
         {90000, 59999ms, 60010ms},
     };
     server.answer(LoopbackPeer::Answer{{kOkHead}, false});
@@ -281,6 +283,21 @@ TEST_F(BQsockTest, TimeOutsAreHeldBetweenOneAndSixtyThousandMilliseconds) {
         EXPECT_EQ(delivered[0].errorCode(), errorcode::TimeOut) << c.given;
         delivered.clear();
     }
+}
+
+TEST_F(BQsockTest, AFailureAtTheStartArrivesOnTheLoopsNextTurn) {
+    // The owner's callback may start the next request; it must not run inside the call that
+    // started this one, nor wait for a timer.
+    const std::uint64_t before = platform::monotonicMs();
+    sock->StartDownload("https://127.0.0.1/values.xml", server.port(), 3000, true, false, 1, std::nullopt);
+    EXPECT_TRUE(delivered.empty()) << "StartDownload called back from inside";
+    sock->SendPost("ftp://127.0.0.1/setup.xml", server.port(), 3000, true, false, "<a/>", 2, std::nullopt);
+    EXPECT_TRUE(delivered.empty()) << "SendPost called back from inside";
+    platform::pumpUntilIdle();
+    ASSERT_EQ(delivered.size(), 1u) << "the second request ended the first one unreported";
+    EXPECT_EQ(delivered[0].member, dispid::ErrorR);
+    EXPECT_EQ(delivered[0].args.at(2).toLong(), 2);
+    EXPECT_EQ(platform::monotonicMs(), before);
 }
 
 TEST_F(BQsockTest, RefusedUrlsNeverConnect) {
@@ -408,7 +425,7 @@ TEST_F(BQsockTest, DownloadReturnsTheBodyAndCallsNoCallback) {
         {"never closes", {{kOkHead + "<a>"}, false}, LoopbackPeer::url("/values.xml"), ""},
         {"not http", {{kOkHead}, true}, "ftp://127.0.0.1/values.xml", ""},
     };
-    const platform::AdvanceWhileIdle idle;  // the time-out and the completion timer run at once
+    const platform::AdvanceWhileIdle idle;  // the time-out runs at once
     for (const auto& c : cases) {
         server.answer(c.answer);
         EXPECT_EQ(sock->Download(c.url, server.port(), 3000), c.result) << c.name;

@@ -2,18 +2,59 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace platform {
 namespace {
 
+// Opening a converter loads and looks up glibc's conversion modules (a dlopen each time), which
+// costs far more than converting a short text: each thread keeps the converters it has opened
+// and resets one's shift state before every use.
+class ConverterCache {
+public:
+    ConverterCache() = default;
+    ConverterCache(const ConverterCache&) = delete;
+    ConverterCache& operator=(const ConverterCache&) = delete;
+    ~ConverterCache() {
+        for (const Entry& e : entries_) iconv_close(e.cd);
+    }
+
+    // The converter from `from` to `to`, in its initial state; (iconv_t)-1 when there is none.
+    iconv_t get(const char* to, const char* from) {
+        for (const Entry& e : entries_) {
+            if (e.to == to && e.from == from) {
+                iconv(e.cd, nullptr, nullptr, nullptr, nullptr);
+                return e.cd;
+            }
+        }
+        const iconv_t cd = iconv_open(to, from);
+        if (cd != reinterpret_cast<iconv_t>(-1)) entries_.push_back({to, from, cd});
+        return cd;
+    }
+
+private:
+    struct Entry {
+        std::string to;
+        std::string from;
+        iconv_t cd;
+    };
+    std::vector<Entry> entries_;
+};
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // One iconv run over the whole input. With `replace`, an invalid or unconvertible sequence is
 // skipped one input unit at a time and `replacement` is written instead.
 std::optional<std::string> runIconv(std::string_view in, const char* to, const char* from,
                                     std::string_view replacement, size_t unit, bool replace) {
-    iconv_t cd = iconv_open(to, from);
+    thread_local ConverterCache converters;
+    const iconv_t cd = converters.get(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
     std::string out;
     std::vector<char> buffer(4096);
@@ -44,7 +85,6 @@ std::optional<std::string> runIconv(std::string_view in, const char* to, const c
         if (iconv(cd, nullptr, nullptr, &dst, &dstLeft) != static_cast<size_t>(-1))
             out.append(buffer.data(), buffer.size() - dstLeft);
     }
-    iconv_close(cd);
     if (!ok) return std::nullopt;
     return out;
 }
@@ -68,6 +108,8 @@ std::string utf16ToUtf8(std::u16string_view utf16) {
 }
 
 std::string utf8ToAnsi(std::string_view utf8) {
+    // ASCII is the same in both (the usual case: names, URLs, keys).
+    if (isAscii(utf8)) return std::string(utf8);
     // Characters CP1252 lacks become "?"; invalid UTF-8 bytes too.
     std::string out;
     const std::u16string wide = utf8ToUtf16(utf8);
@@ -81,6 +123,7 @@ std::string utf8ToAnsi(std::string_view utf8) {
 }
 
 std::string ansiToUtf8(std::string_view ansi) {
+    if (isAscii(ansi)) return std::string(ansi);
     std::string out;
     out.reserve(ansi.size());
     size_t start = 0;

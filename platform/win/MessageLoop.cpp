@@ -78,7 +78,12 @@ bool dispatchTimer(const MSG& msg) {
 LRESULT dispatchMessage(const MSG* msg) {
     if (!msg) return 0;
     if (msg->message == WM_TIMER && dispatchTimer(*msg)) return 0;
-    if (msg->hwnd == nullptr) return 0;
+    if (msg->hwnd == nullptr) {
+        if (msg->message == platform::detail::kPostedCallMessage) {
+            if (ThreadLoop* loop = ThreadLoop::currentIfAny()) loop->runCall(static_cast<std::uint64_t>(msg->wParam));
+        }
+        return 0;
+    }
     LRESULT result = 0;
     if (!platform::detail::callOwnWindow(msg->hwnd, msg->message, msg->wParam, msg->lParam, result))
         SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);

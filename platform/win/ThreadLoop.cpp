@@ -292,6 +292,25 @@ bool ThreadLoop::pollSources(int timeoutMs) {
     return FdWatchSet::dispatch(fds, watchOffset, polled) > 0;
 }
 
+std::uint64_t ThreadLoop::postCall(std::function<void()> action) {
+    const std::uint64_t id = nextCallId_++;
+    MSG msg;
+    msg.message = kPostedCallMessage;
+    msg.wParam = static_cast<WPARAM>(id);
+    msg.time = static_cast<DWORD>(monotonicMs());
+    if (!post(msg)) return 0;
+    calls_.emplace(id, std::move(action));
+    return id;
+}
+
+void ThreadLoop::runCall(std::uint64_t id) {
+    const auto found = calls_.find(id);
+    if (found == calls_.end()) return;  // cancelled since it was posted
+    const auto action = std::move(found->second);
+    calls_.erase(found);
+    action();
+}
+
 void ThreadLoop::close() {
     std::deque<std::shared_ptr<SentMessage>> waiting;
     {
@@ -307,6 +326,7 @@ void ThreadLoop::close() {
     // The members are emptied before the callbacks go: a callback may own a watcher or timer
     // whose destructor stops it in these very lists.
     const TimerQueue timers = std::exchange(timers_, TimerQueue{});
+    const auto calls = std::exchange(calls_, {});
     const auto callbacks = watches_.closeAll();
 }
 

@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 
 namespace platform {
 class DisplayConnection;
@@ -35,6 +36,10 @@ class DisplayConnection;
 namespace platform::detail {
 
 class ThreadLoop;
+
+// The thread message that carries a PostedCall (wParam: its id); below WM_USER, so no
+// program's own message can take its number.
+constexpr UINT kPostedCallMessage = 0x03F0;
 
 // A message that a thread sends to a window of another thread and waits for.
 struct SentMessage {
@@ -82,6 +87,14 @@ public:
     void waitForWakeUp();
     void postQuit(int exitCode);
 
+    // Calls for a later turn (PostedCall): queued as a kPostedCallMessage behind the messages
+    // already posted. postCall returns the call's id (0 once the thread has ended).
+    std::uint64_t postCall(std::function<void()> action);
+    void cancelCall(std::uint64_t id) { calls_.erase(id); }
+    bool hasCall(std::uint64_t id) const { return calls_.contains(id); }
+    // Runs the call that a kPostedCallMessage names, when it is still pending.
+    void runCall(std::uint64_t id);
+
     TimerQueue& timers() { return timers_; }
     ThreadInput& input() { return input_; }
     FdWatchSet& watches() { return watches_; }
@@ -128,6 +141,8 @@ private:
     bool quitPending_ = false;
     int quitCode_ = 0;
     TimerQueue timers_;
+    std::unordered_map<std::uint64_t, std::function<void()>> calls_;
+    std::uint64_t nextCallId_ = 1;
     FdWatchSet watches_;
     DisplayConnection* display_ = nullptr;
     int windowCount_ = 0;
