@@ -2,7 +2,10 @@
 // solid fills (large and button-sized), source copies between bitmaps, per-pixel alpha blending
 // at a constant alpha, and text (a centred caption and a wrapped paragraph). Each pair runs on
 // surfaces of the same size in one process; the ratios (our time over theirs) are printed last.
-// The text runs alternate between two texts, so that neither side reuses the last layout.
+// Both sides have the same set-up: our device context is made once and so is cairo's context,
+// each keeping what the loop does not change (the target, the operator, the font); per call each
+// side takes the colour or source it is given and clips as the call says. The text runs
+// alternate between two texts, so that neither side reuses the last layout.
 //
 //     build/bin/bench_gdi
 //     build/bin/bench_gdi --benchmark_filter=text
@@ -121,14 +124,14 @@ void FillOurs(benchmark::State& state, int side) {
 
 void FillCairo(benchmark::State& state, int side) {
     CairoTarget target;
+    cairo_t* cr = cairo_create(target.surface);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     for (auto _ : state) {
-        cairo_t* cr = cairo_create(target.surface);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_rgb(cr, 56 / 255.0, 34 / 255.0, 12 / 255.0);
         cairo_rectangle(cr, 8, 8, side, side);
         cairo_fill(cr);
-        cairo_destroy(cr);
     }
+    cairo_destroy(cr);
     pixels(state, side);
 }
 
@@ -144,14 +147,14 @@ void BlitOurs(benchmark::State& state) {
 void BlitCairo(benchmark::State& state) {
     CairoTarget source;
     CairoTarget target;
+    cairo_t* cr = cairo_create(target.surface);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     for (auto _ : state) {
-        cairo_t* cr = cairo_create(target.surface);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_surface(cr, source.surface, 16, 16);
         cairo_rectangle(cr, 16, 16, kArea, kArea);
         cairo_fill(cr);
-        cairo_destroy(cr);
     }
+    cairo_destroy(cr);
     pixels(state, kArea);
 }
 
@@ -168,14 +171,15 @@ void BlendOurs(benchmark::State& state) {
 void BlendCairo(benchmark::State& state) {
     CairoImage image;
     CairoTarget target;
+    cairo_t* cr = cairo_create(target.surface);
     for (auto _ : state) {
-        cairo_t* cr = cairo_create(target.surface);
         cairo_set_source_surface(cr, image.surface, 16, 16);
         cairo_rectangle(cr, 16, 16, kArea, kArea);
         cairo_clip(cr);
         cairo_paint_with_alpha(cr, 200 / 255.0);
-        cairo_destroy(cr);
+        cairo_reset_clip(cr);
     }
+    cairo_destroy(cr);
     pixels(state, kArea);
 }
 
@@ -221,17 +225,18 @@ void TextPango(benchmark::State& state, const char* const* texts, bool wrap) {
         pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
         pango_layout_set_width(layout, 200 * PANGO_SCALE);
     }
+    cairo_t* cr = cairo_create(target.surface);
+    cairo_set_source_rgb(cr, 0, 0, 0);
     std::size_t i = 0;
     for (auto _ : state) {
         pango_layout_set_text(layout, texts[i++ % 2], -1);
-        cairo_t* cr = cairo_create(target.surface);
         cairo_rectangle(cr, 10, 10, 200, 100);
         cairo_clip(cr);
-        cairo_set_source_rgb(cr, 0, 0, 0);
         cairo_move_to(cr, 10, 10);
         pango_cairo_show_layout(cr, layout);
-        cairo_destroy(cr);
+        cairo_reset_clip(cr);
     }
+    cairo_destroy(cr);
     pango_font_description_free(description);
     g_object_unref(layout);
     g_object_unref(context);

@@ -1,7 +1,12 @@
 // The message loop's hot paths next to GLib's main loop, the event loop most Linux desktop
-// programs run on, in one run: posting and dispatching messages on one thread (GLib: idle
-// sources), and a synchronous call into another thread's loop (SendMessage; GLib:
-// g_main_context_invoke and a condition variable). Prints the ratios last.
+// programs run on, in one run: posting and dispatching messages on one thread, and a
+// synchronous call into another thread's loop (SendMessage; GLib: g_main_context_invoke and a
+// condition variable). Prints the ratios last.
+//
+// Posting is compared like with like: our loop keeps posted messages in one locked queue, so
+// the GLib side gets the same, one source that owns a locked queue of messages (what a GLib
+// program that posts many small messages writes), not a new idle source per message. Both
+// sides post from the thread that runs the loop, which then needs no wake-up.
 //
 //     build/bin/bench_message_loop
 //     build/bin/bench_message_loop --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
@@ -12,7 +17,9 @@
 #include <benchmark/benchmark.h>
 #include <glib.h>  // after the platform's headers: GLib defines TRUE and FALSE as macros
 
+#include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <future>
 #include <map>
 #include <string>
@@ -36,26 +43,82 @@ void PostAndDispatchOurs(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
-gboolean countOnce(gpointer counter) {
-    ++*static_cast<long*>(counter);
-    return G_SOURCE_REMOVE;
+// A GLib source that dispatches the messages posted to its queue, in order.
+struct Message {
+    void* target;
+    unsigned message;
+    std::uintptr_t wParam;
+    std::intptr_t lParam;
+};
+
+struct QueueSource {
+    GSource source;
+    GMutex mutex;
+    std::deque<Message>* queue;
+    long* handled;
+};
+
+gboolean queuePrepare(GSource* source, gint* timeout) {
+    auto* q = reinterpret_cast<QueueSource*>(source);
+    *timeout = -1;
+    g_mutex_lock(&q->mutex);
+    const bool ready = !q->queue->empty();
+    g_mutex_unlock(&q->mutex);
+    return ready;
+}
+
+gboolean queueCheck(GSource* source) {
+    gint timeout;
+    return queuePrepare(source, &timeout);
+}
+
+gboolean queueDispatch(GSource* source, GSourceFunc, gpointer) {
+    auto* q = reinterpret_cast<QueueSource*>(source);
+    for (;;) {
+        g_mutex_lock(&q->mutex);
+        if (q->queue->empty()) {
+            g_mutex_unlock(&q->mutex);
+            break;
+        }
+        const Message m = q->queue->front();
+        q->queue->pop_front();
+        g_mutex_unlock(&q->mutex);
+        if (m.message == WM_USER) ++*q->handled;
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+GSourceFuncs queueFuncs = {queuePrepare, queueCheck, queueDispatch, nullptr, nullptr, nullptr};
+
+void postToQueue(QueueSource* q, GMainContext* context, const Message& m) {
+    g_mutex_lock(&q->mutex);
+    q->queue->push_back(m);
+    g_mutex_unlock(&q->mutex);
+    if (!g_main_context_is_owner(context)) g_main_context_wakeup(context);  // another thread: wake it
 }
 
 void PostAndDispatchGLib(benchmark::State& state) {
     GMainContext* context = g_main_context_new();
+    g_main_context_acquire(context);  // this thread runs the loop, as ours does
+    std::deque<Message> queue;
     long handled = 0;
+    auto* q = reinterpret_cast<QueueSource*>(g_source_new(&queueFuncs, sizeof(QueueSource)));
+    g_mutex_init(&q->mutex);
+    q->queue = &queue;
+    q->handled = &handled;
+    g_source_attach(&q->source, context);
     for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i) {
-            GSource* idle = g_idle_source_new();
-            g_source_set_callback(idle, countOnce, &handled, nullptr);
-            g_source_attach(idle, context);
-            g_source_unref(idle);
-        }
+        for (int i = 0; i < kBatch; ++i)
+            postToQueue(q, context, Message{nullptr, WM_USER, static_cast<std::uintptr_t>(i), 0});
         while (g_main_context_iteration(context, FALSE)) {
         }
     }
-    if (handled != static_cast<long>(state.iterations()) * kBatch) state.SkipWithError("callbacks lost");
+    if (handled != static_cast<long>(state.iterations()) * kBatch) state.SkipWithError("messages lost");
     state.SetItemsProcessed(state.iterations() * kBatch);
+    g_source_destroy(&q->source);
+    g_mutex_clear(&q->mutex);
+    g_source_unref(&q->source);
+    g_main_context_release(context);
     g_main_context_unref(context);
 }
 

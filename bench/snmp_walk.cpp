@@ -1,12 +1,15 @@
 // One device's full SNMP table walk through our SNMP control and the program's walk, next to
-// net-snmp's snmpwalk of the same device's subtree (the same objects, one request each and one
-// more; our walk asks one more per column) against the same devsim agent in the same run. Two
-// Halcyr devices: "small" as devsim's built-in one (4 sensors, 2 inputs, 3 outputs: 49
-// requests) and "large" with 30 rows in each table (403 requests). snmpwalk is a program, so
-// its time includes its start-up; the start-up alone is measured too (a walk of one object),
-// and the ratios are printed with and without it, and per request from the difference between
-// the two devices (where start-up drops out). devsim answers every request from a freshly built
-// view of the device, so the agent's time is a large share of every figure.
+// the same walk made by net-snmp's library inside this process (the fair peer: the same get-next
+// requests, column by column, one at a time, each answer's identifier and value turned into
+// text as ours are), and next to net-snmp's snmpwalk program of the same device's subtree (the
+// same objects, one request each and one more; our walk asks one more per column), all against
+// the same devsim agent in the same run. Two Halcyr devices: "small" as devsim's built-in one
+// (4 sensors, 2 inputs, 3 outputs: 56 requests) and "large" with 30 rows in each table (403
+// requests). snmpwalk is a program, so its time includes its start-up; the start-up alone is
+// measured too (a walk of one object), and its ratios are printed with and without it, and per
+// request from the difference between the two devices (where fixed costs drop out). devsim
+// answers every request from a freshly built view of the device, so the agent's time is a
+// large share of every figure.
 //
 //     build/bin/bench_snmp_walk
 //     build/bin/bench_snmp_walk --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
@@ -18,6 +21,9 @@
 #include <map>
 #include <memory>
 #include <string>
+
+#include <net-snmp/net-snmp-config.h>
+#include <net-snmp/net-snmp-includes.h>
 
 #include "core/MainWindowServices.h"
 #include "core/SnmpWalk.h"
@@ -87,6 +93,107 @@ void WalkOurs(benchmark::State& state, int number) {
     lantrix::setMainWindowServices({});
 }
 
+// The columns our walk of a device reads, in its order: the program lists them when a walk
+// starts and walks each list from its last column to its first, sensors, inputs, outputs.
+std::map<int, std::vector<std::string>> gColumns;
+
+void recordColumns(int number) {
+    const auto& device = gSim->device(number);
+    platform::SnmpC control;
+    control.setActivetraps(false);
+    control.setRequestPort(std::to_string(device.snmpPort));
+    control.setActive(true);
+    control.onReceivedSNMP = lantrix::SnmpC_ReceivedSNMP;
+    bool ended = false;
+    lantrix::MainWindowServices services;
+    services.SnmpC = &control;
+    services.IniciarLeituraProximoDispositivo = [&] { ended = true; };
+    lantrix::setMainWindowServices(services);
+    lantrix::EfectuarLeiturasSNMP_Halcyr(device.address);
+    std::vector<std::string>& columns = gColumns[number];
+    for (const auto* list : {&lantrix::gOIDsSensores, &lantrix::gOIDsEntradas, &lantrix::gOIDsSaidas})
+        for (std::size_t k = list->upperBound(); k >= 1; --k) columns.push_back((*list)[k]);
+    platform::MessageLoop::pumpUntil([&] { return ended; });
+    lantrix::setMainWindowServices({});
+}
+
+// net-snmp's library walks the same columns: get-next from the column on, one request at a
+// time, until an answer leaves the column or carries an error or an exception.
+void WalkNetSnmpLibrary(benchmark::State& state, int number) {
+    const auto& device = gSim->device(number);
+    netsnmp_session settings;
+    snmp_sess_init(&settings);
+    const std::string peer = device.snmpTarget();
+    settings.peername = const_cast<char*>(peer.c_str());
+    settings.version = SNMP_VERSION_1;
+    static char community[] = "public";
+    settings.community = reinterpret_cast<u_char*>(community);
+    settings.community_len = sizeof community - 1;
+    settings.timeout = 1000000;
+    settings.retries = 0;
+    void* session = snmp_sess_open(&settings);
+    if (session == nullptr) {
+        state.SkipWithError("snmp_sess_open failed");
+        return;
+    }
+    struct Column {
+        std::vector<oid> arcs;
+    };
+    std::vector<Column> columns;
+    for (const std::string& text : gColumns[number]) {
+        Column column;
+        column.arcs.resize(MAX_OID_LEN);
+        std::size_t length = MAX_OID_LEN;
+        if (read_objid(text.c_str(), column.arcs.data(), &length) == 0) {
+            state.SkipWithError(("cannot read " + text).c_str());
+            snmp_sess_close(session);
+            return;
+        }
+        column.arcs.resize(length);
+        columns.push_back(std::move(column));
+    }
+    std::size_t requests = 0;
+    std::size_t stored = 0;
+    char text[512];
+    for (auto _ : state) {
+        requests = 0;
+        stored = 0;
+        for (const Column& column : columns) {
+            std::vector<oid> asked = column.arcs;
+            for (;;) {
+                netsnmp_pdu* request = snmp_pdu_create(SNMP_MSG_GETNEXT);
+                snmp_add_null_var(request, asked.data(), asked.size());
+                netsnmp_pdu* answer = nullptr;
+                ++requests;
+                const int status = snmp_sess_synch_response(session, request, &answer);
+                bool more = status == STAT_SUCCESS && answer != nullptr && answer->errstat == SNMP_ERR_NOERROR &&
+                            answer->variables != nullptr;
+                if (more) {
+                    const netsnmp_variable_list* bind = answer->variables;
+                    more = bind->type != SNMP_ENDOFMIBVIEW && bind->type != SNMP_NOSUCHOBJECT &&
+                           bind->type != SNMP_NOSUCHINSTANCE &&
+                           snmp_oidtree_compare(column.arcs.data(), column.arcs.size(), bind->name, bind->name_length) == 0 &&
+                           bind->name_length > column.arcs.size();
+                    if (more) {
+                        snprint_objid(text, sizeof text, bind->name, bind->name_length);
+                        const std::string identifier = text;
+                        snprint_value(text, sizeof text, bind->name, bind->name_length, bind);
+                        stored += identifier.size() > 0 && text[0] != '\0' ? 1 : 0;
+                        asked.assign(bind->name, bind->name + bind->name_length);
+                    }
+                }
+                if (answer != nullptr) snmp_free_pdu(answer);
+                if (!more) break;
+            }
+        }
+    }
+    snmp_sess_close(session);
+    const std::size_t rows = number == 1 ? 4 + 2 + 3 : 3 * kLargeRows;
+    if (stored < rows) state.SkipWithError("the walk did not read the device");
+    state.counters["requests"] = static_cast<double>(requests);
+    state.SetItemsProcessed(state.iterations());
+}
+
 // CPU time of the programs this one has run and waited for.
 double childCpuSeconds() {
     rusage usage{};
@@ -135,10 +242,24 @@ public:
 
 int main(int argc, char** argv) {
     gSim = std::make_unique<devsim::testing::DevsimProcess>(devicesJson());
+    // net-snmp without configuration files or MIBs: numeric identifiers only, as ours prints.
+    setenv("MIBS", "", 1);
+    setenv("MIBDIRS", "/nonexistent", 1);
+    setenv("SNMPCONFPATH", "/nonexistent", 1);
+    setenv("SNMP_PERSISTENT_DIR", "/nonexistent", 1);
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_READ_CONFIGS, 1);
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_QUICK_PRINT, 1);
+    netsnmp_ds_set_int(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_OID_OUTPUT_FORMAT, NETSNMP_OID_OUTPUT_NUMERIC);
+    init_snmp("bench_snmp_walk");
+    for (const int number : {1, 2}) recordColumns(number);
     for (const auto& [name, number] : {std::pair{"small", 1}, std::pair{"large", 2}}) {
         const int device = number;
         benchmark::RegisterBenchmark((std::string("walk/ours/") + name).c_str(),
                                      [device](benchmark::State& state) { WalkOurs(state, device); })
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("walk/netsnmp_lib/") + name).c_str(),
+                                     [device](benchmark::State& state) { WalkNetSnmpLibrary(state, device); })
             ->UseRealTime()
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((std::string("walk/snmpwalk/") + name).c_str(),
@@ -156,28 +277,32 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     const double startup = reporter.seconds["startup/snmpwalk"];
-    std::printf("\n%-6s %12s %14s %16s %22s\n", "device", "ours (us)", "snmpwalk (us)", "snmpwalk/ours",
-                "without its start-up");
+    std::printf("\n%-6s %10s %14s %14s %14s %14s %22s\n", "device", "ours (us)", "net-snmp (us)", "snmpwalk (us)",
+                "net-snmp/ours", "snmpwalk/ours", "without its start-up");
     for (const char* name : {"small", "large"}) {
         const double ours = reporter.seconds[std::string("walk/ours/") + name];
+        const double library = reporter.seconds[std::string("walk/netsnmp_lib/") + name];
         const double theirs = reporter.seconds[std::string("walk/snmpwalk/") + name];
-        if (ours <= 0 || theirs <= 0) continue;
-        std::printf("%-6s %12.0f %14.0f %15.2fx %21.2fx\n", name, ours * 1e6, theirs * 1e6, theirs / ours,
-                    (theirs - startup) / ours);
+        if (ours <= 0 || theirs <= 0 || library <= 0) continue;
+        std::printf("%-6s %10.0f %14.0f %14.0f %13.2fx %13.2fx %21.2fx\n", name, ours * 1e6, library * 1e6,
+                    theirs * 1e6, library / ours, theirs / ours, (theirs - startup) / ours);
     }
-    std::printf("(snmpwalk's start-up alone: %.0f us; above 1x ours is faster)\n", startup * 1e6);
+    std::printf("(above 1x ours is faster; net-snmp: its library in this process, the fair comparison;\n"
+                " snmpwalk: the program, whose start-up alone takes %.0f us)\n", startup * 1e6);
 
     // Per request, from the difference between the two devices: start-up and every other fixed
-    // cost drop out. Both tools make 347 more requests for the large device than for the small.
+    // cost drop out. Every tool makes 347 more requests for the large device than for the small.
     const auto perRequest = [&](const char* tool, double extraRequests) {
         return (reporter.seconds[std::string("walk/") + tool + "/large"] -
                 reporter.seconds[std::string("walk/") + tool + "/small"]) / extraRequests;
     };
     const double extra = 7.0 * (kLargeRows - 4) + 3.0 * (kLargeRows - 2) + 3.0 * (kLargeRows - 3);
     const double oursPerRequest = perRequest("ours", extra);
+    const double libraryPerRequest = perRequest("netsnmp_lib", extra);
     const double theirsPerRequest = perRequest("snmpwalk", extra);
-    if (oursPerRequest > 0 && theirsPerRequest > 0) {
-        std::printf("per request: ours %.1f us, snmpwalk %.1f us, snmpwalk/ours %.2fx\n", oursPerRequest * 1e6,
+    if (oursPerRequest > 0 && theirsPerRequest > 0 && libraryPerRequest > 0) {
+        std::printf("per request: ours %.1f us, net-snmp %.1f us (%.2fx), snmpwalk %.1f us (%.2fx)\n",
+                    oursPerRequest * 1e6, libraryPerRequest * 1e6, libraryPerRequest / oursPerRequest,
                     theirsPerRequest * 1e6, theirsPerRequest / oursPerRequest);
     }
     benchmark::Shutdown();
