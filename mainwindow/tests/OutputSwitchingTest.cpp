@@ -206,7 +206,7 @@ protected:
     }
 
     // Lets the HTTP exchange run until the switch has ended (its answer or its failure came);
-    // the HTTP client hands its result over on a 1 ms timer, so the virtual clock moves too.
+    // the HTTP client's time-out runs on the virtual clock, so that clock moves too.
     bool waitForTheAnswer() {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!gstrMacEmComutacao.empty() && std::chrono::steady_clock::now() < end) {
@@ -226,7 +226,9 @@ TEST_F(OutputSwitchWindow, SwitchReachesTheDeviceAndItsAnswerShowsOnTheControl) 
     // The operator's left click on the siren's icon.
     const dravik::TwipRect icon = dravik::itemIconRect(dravik::Arm::Outputs, 0);
     platform::display::click(device(index).hWnd(), {(icon.left + icon.width / 2) / 15, (icon.top + icon.height / 2) / 15});
-    EXPECT_EQ(gstrMacEmComutacao, d.mac);
+    // The switch is under way, or already answered: the HTTP client delivers on the loop's next
+    // turn, which the click's own pumping may reach once devsim has answered.
+    EXPECT_TRUE(gstrMacEmComutacao == d.mac || gDevices[1].Saidas[1].Valor == 1) << "the click started no switch";
     ASSERT_TRUE(waitForTheAnswer());
 
     EXPECT_EQ(deviceOutput(sim, 1), "{\"row\":1,\"name\":\"Siren\",\"state\":\"on\",\"locked\":false}");
