@@ -1,13 +1,14 @@
 # Helpers that give every test, fuzz target and benchmark the same shape.
 
 # lantrix_add_test(<name> SOURCES ... [LIBS ...])
-# One GoogleTest binary, each TEST registered with CTest on its own.
+# One GoogleTest binary, each TEST registered with CTest on its own. Every test binary switches
+# the socket layer's loopback-only guard on for itself, also when run by hand.
 function(lantrix_add_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/platform/net/testing/LoopbackOnlyInTests.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     LANTRIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

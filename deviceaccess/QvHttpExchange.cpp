@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "deviceaccess/VentrelSettings.h"
 #include "deviceaccess/common/QvBase64.h"
 
 namespace ventrel {
@@ -114,16 +115,38 @@ int qv_http_send(QvHttpOwner& owner, qv_socket_t socket, const char* text, int l
     return QV_HTTP_DONE;
 }
 
+int QvHttpOwner::exchangeSteps() const { return qvxml_exchange_seconds(); }
+
 int qv_http_receive(QvHttpOwner& owner, qv_socket_t socket, QvxmlHttpAnswer& answer) {
+    using Clock = std::chrono::steady_clock;
+    const int step = owner.stepMs();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<long long>(owner.exchangeSteps()) * step);
     char chunk[kReadBytes];
+    int silentSteps = 0;
     for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            WSASetLastError(WSAETIMEDOUT);
+            owner.recordSocketError(QV_ERR_TIMEOUT);
+            return QV_HTTP_FAILED;
+        }
         winsock::fd_set readable;
         readable.add(socket);
-        const int ready = qv_select(1, &readable, nullptr, nullptr, kSilentSteps, owner.runFlag(), owner.stepMs());
+        const int ready = qv_select(1, &readable, nullptr, nullptr, 1, owner.runFlag(),
+                                    static_cast<int>(std::min<long long>(left, step)));
         if (ready == QV_SELECT_STOPPED) return QV_HTTP_STOPPED;
-        // Silence ends the answer with what came so far: a device may keep the connection open
-        // after its answer.
-        if (ready != 0) break;
+        if (ready != 0) {
+            if (++silentSteps < kSilentSteps) continue;
+            // A device that never answered timed out; otherwise silence ends the answer with what
+            // came so far: a device may keep the connection open after its answer.
+            if (answer.received() == 0) {
+                WSASetLastError(WSAETIMEDOUT);
+                owner.recordSocketError(QV_ERR_SOCKET_SELECT_TIMEOUT);
+                return QV_HTTP_FAILED;
+            }
+            break;
+        }
+        silentSteps = 0;
         const int got = winsock::recv(socket, chunk, sizeof chunk, 0);
         if (got == 0) break;  // the device closed the connection: the answer is complete
         if (got < 0) {

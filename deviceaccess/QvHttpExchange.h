@@ -8,11 +8,16 @@
 // when to stop through a QvHttpOwner.
 //
 // Time limits are counted in network steps (one second; shorter in tests): 5 to connect, 5 to
-// send the whole request, 10 of silence per read. Each step looks at the owner's run flag, so a
-// closed module's worker leaves an exchange within a step.
+// send the whole request, 10 of silence per read, and the owner's exchange steps (the setting
+// ExchangeSeconds, VentrelSettings.h) for the whole answer, so a device that sends a byte now and
+// then cannot hold a worker for hours. Each step looks at the owner's run flag, so a closed
+// module's worker leaves an exchange within a step.
 //
 //   26 socket layer   27 socket   29 non-blocking mode   28 connect (refused, 5 steps, no peer)
-//   30 send: 5 steps without room   35 send   34 receive   (10 silent steps end an answer)
+//   30 send: 5 steps without room   35 send   34 receive
+//   33 a device that sent nothing for 10 steps (time-out); once it has sent something, 10
+//      silent steps end its answer with what came
+//   19 the whole answer took longer than the exchange steps (time-out)
 //   what the answer reader or its body sink refuses (47-70 HTTP status, 12 size, 5 memory)
 #pragma once
 
@@ -43,6 +48,9 @@ public:
     virtual const std::atomic<int>* runFlag() const = 0;
     // The length of one network step in milliseconds.
     virtual int stepMs() const = 0;
+    // How many steps a whole answer may take; the setting ExchangeSeconds unless an owner
+    // needs another bound.
+    virtual int exchangeSteps() const;
 
 protected:
     ~QvHttpOwner() = default;
@@ -75,7 +83,8 @@ int qv_http_connect(QvHttpOwner& owner, const char* ip, int port, qv_socket_t& s
 // Sends all `length` bytes within 5 steps.
 int qv_http_send(QvHttpOwner& owner, qv_socket_t socket, const char* text, int length);
 // Feeds every read to `answer` until the device closes the connection or stays silent for 10
-// steps, then finishes the answer. A code of the reader is recorded as the owner's error.
+// steps, then finishes the answer. A code of the reader is recorded as the owner's error; a
+// device silent from the start, or slower than the exchange steps, as a time-out (WSAETIMEDOUT).
 int qv_http_receive(QvHttpOwner& owner, qv_socket_t socket, QvxmlHttpAnswer& answer);
 
 // "Authorization: Basic <user:password in Base64>\r\n" into `out` (NUL-terminated), for any

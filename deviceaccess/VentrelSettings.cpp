@@ -17,6 +17,12 @@ std::string qvxml_manager_community() {
     return value[0] != '\0' ? value : "public";
 }
 
+int qvxml_exchange_seconds() {
+    constexpr int kDefault = 30;
+    const UINT seconds = GetPrivateProfileIntA("XmlEngine", "ExchangeSeconds", kDefault, ventrelSettingsFile().c_str());
+    return seconds >= 1 && seconds <= 3600 ? static_cast<int>(seconds) : kDefault;
+}
+
 int qvpld_max_log_bytes() {
     constexpr long long kDefault = 64LL * 1024 * 1024;
     char value[32] = "";

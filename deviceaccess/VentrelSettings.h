@@ -5,6 +5,9 @@
 //
 //   [XmlEngine]
 //   ManagerCommunity=public   community of the trap destination qvxml_set_snmp_manager posts
+//   ExchangeSeconds=30        the longest a device may take to send its whole answer once the
+//                             request is sent (network steps of one second; shorter in tests);
+//                             a device that trickles its answer fails with 19 "Timeout" then
 //   [DeviceLog]
 //   MaxLogBytes=67108864      the largest device log a qvpld_ module receives; a longer answer
 //                             fails with 12 and nothing of it is handed on
@@ -19,6 +22,9 @@ std::string ventrelSettingsFile();
 
 // [XmlEngine] ManagerCommunity, "public" when missing or empty.
 std::string qvxml_manager_community();
+
+// [XmlEngine] ExchangeSeconds: 30 when missing or outside 1 .. 3600.
+int qvxml_exchange_seconds();
 
 // [DeviceLog] MaxLogBytes: 64 MiB when missing or outside 1,024 .. 2^31 - 2.
 int qvpld_max_log_bytes();

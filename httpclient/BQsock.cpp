@@ -3,6 +3,7 @@
 #include "httpclient/BQsock.h"
 
 #include "httpclient/HttpRequestText.h"
+#include "httpclient/NerithSettings.h"
 #include "httpclient/TransferFigures.h"
 #include "httpclient/modBVsocket.h"
 #include "httpclient/modFuncoesUnicode.h"
@@ -151,7 +152,7 @@ void BQsock::startRequest(const RequestArgs& args) {
     port_ = std::max(args.port, 1);
     filePath_ = args.filePath;
     timeOut_ = std::clamp(args.timeOut, kMinTimeOut, kMaxTimeOut);
-    body_.start(args.saveToString, args.saveToFile && !filePath_.empty(), filePath_);
+    body_.start(args.saveToString, args.saveToFile && !filePath_.empty(), filePath_, maxStringBody());
 
     std::string segment;
     SplitUrl(args.url, url_, segment, host_);
@@ -213,7 +214,11 @@ void BQsock::onDataArrival() {
             contentLength_ = response_.contentLength();
             body_.expect(contentLength_);
         }
-        if (!body_.append(bodyPart)) return ReportError(errorcode::WriteFile);
+        switch (body_.append(bodyPart)) {
+        case ReceivedBody::Appended::Taken: break;
+        case ReceivedBody::Appended::FileNotWritten: return ReportError(errorcode::WriteFile, body_.failure());
+        case ReceivedBody::Appended::StringTooLong: return ReportError(errorcode::DataArrival, body_.failure());
+        }
         recordFigures();
     } catch (...) {
         ReportError(errorcode::DataArrival);
@@ -239,10 +244,17 @@ void BQsock::onServerClose() {
         // The server closed before the head had ended: this was no HTTP answer.
         if (!response_.headComplete()) return ReportError(errorcode::DataArrival);
         // The string copy was decoded as it came; a sequence the end cut off goes.
+        // A close before the body the head announced is a cut answer, not the end of one: a file
+        // target keeps what it held.
+        if (contentLength_ > 0 && body_.received() < contentLength_)
+            return ReportError(errorcode::ServerClose, "The server closed the connection after " +
+                                                           std::to_string(body_.received()) + " of the " +
+                                                           std::to_string(contentLength_) +
+                                                           " bytes of body its Content-Length announced");
         body_.finishText();
         elapsed_ = ElapsedMs(startMs_, endMs_);
         dropConnection();
-        if (!body_.commitFile()) return ReportError(errorcode::WriteFile);
+        if (!body_.commitFile()) return ReportError(errorcode::WriteFile, body_.failure());
         completion_ = post_ ? Completion::PostFinished : Completion::GetFinished;
         queueCompletion();
     } catch (...) {

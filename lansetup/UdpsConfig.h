@@ -23,6 +23,8 @@ struct UdpsConfig {
     std::optional<TeaKeyWords> searchKey;              // the search key's default words
     std::string queryMarker;                           // 16 printable ASCII characters
     int replyWaitMs = 1000;                            // a search ends this long after the last datagram
+    int searchDeadlineMs = 10000;                      // and at the latest this long after it began, so
+                                                       // a stream of datagrams cannot hold it open
     int setupSettleMs = 6000;                          // time a device takes to apply a setup
     int httpWaitMs = 2000;                             // each wait of a name exchange over HTTP
     int httpExchangeMs = 5000;                         // one name exchange in all, connect to close

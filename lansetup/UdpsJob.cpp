@@ -7,6 +7,7 @@
 #include "lansetup/UdpsHttpName.h"
 
 #include <algorithm>
+#include <chrono>
 #include <span>
 
 namespace lorvik {
@@ -100,12 +101,16 @@ void UdpsJob::readDeviceNames(DeviceTable& table) {
 int UdpsJob::collectReplies(DeviceTable& table, const qvudps_tea_key& searchKey) {
     table.clearRecords();
     std::uint8_t buffer[kReceiveBufferSize];
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(config_.searchDeadlineMs, 0));
     for (;;) {
         // The quiet time is waited in slices so that a job stop ends the collection at once.
         int quietMs = 0;
         int ready = 0;
         while (quietMs < config_.replyWaitMs && !stopRequested(control_)) {
-            const int slice = std::min(config_.replyWaitMs - quietMs, 100);
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return 0;  // the search has had its time: what was found stays
+            const int slice = static_cast<int>(std::min<long long>({config_.replyWaitMs - quietMs, 100, left}));
             winsock::fd_set readable;
             readable.add(socket_);
             const timeval wait{slice / 1000, (slice % 1000) * 1000};

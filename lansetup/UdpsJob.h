@@ -6,8 +6,11 @@
 // query and collects replies until none has come for replyWaitMs; a setup broadcasts one signed
 // setup datagram, awaits no answer, and gives the device setupSettleMs to apply it. When asked,
 // a search then reads the names of the found devices of the name table over HTTP, and a setup
-// writes the new name to such a device (UdpsHttpName.h). Every failure leaves its text in the
-// engine's last-error record. A stop through the job's control ends its waits early.
+// writes the new name to such a device (UdpsHttpName.h). The collection of replies ends at
+// searchDeadlineMs whatever still arrives (a device, or a sender of junk, that keeps sending
+// would otherwise hold the search and the worker for as long as it sends). Every failure leaves
+// its text in the engine's last-error record. A stop through the job's control ends its waits
+// early.
 #pragma once
 
 #include "lansetup/DeviceTable.h"

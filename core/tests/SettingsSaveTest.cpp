@@ -23,6 +23,7 @@
 
 #include "CoreTestSupport.h"
 #include "platform/runtime/tests/RunProgram.h"
+#include "tools/devsim/testing/PrivateMounts.h"
 
 extern char** environ;
 
@@ -34,18 +35,6 @@ using platform::testing::runProgram;
 
 std::string saverPath() {
     return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "settings_saver").string();
-}
-
-// The command that runs a program in a private mount namespace, or nothing where none can be had.
-std::vector<std::string> privateMounts() {
-    for (std::vector<std::string> prefix : {std::vector<std::string>{"unshare", "--mount", "--propagation", "private"},
-                                            std::vector<std::string>{"unshare", "--user", "--map-root-user", "--mount",
-                                                                     "--propagation", "private"}}) {
-        std::vector<std::string> probe = prefix;
-        probe.insert(probe.end(), {"sh", "-c", "mount -t tmpfs -o size=16k tmpfs \"$1\"", "sh", "/mnt"});
-        if (runProgram(probe).status == 0) return prefix;
-    }
-    return {};
 }
 
 class SettingsSave : public testing::ProgramFolderTest {
@@ -144,7 +133,7 @@ struct FailedSaveCase {
 };
 
 TEST_F(SettingsSave, AFileSystemThatRefusesTheSaveKeepsTheOldFileAndTellsWhy) {
-    const std::vector<std::string> unshare = privateMounts();
+    const std::vector<std::string>& unshare = devsim::testing::privateMounts();
     if (unshare.empty()) GTEST_SKIP() << "no private mount namespace to make a tmpfs in";
     const std::string a = savedAs("A");
     const FailedSaveCase cases[] = {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <iterator>
@@ -21,6 +22,7 @@
 
 #include "deviceaccess/tests/XmlEngineTestSupport.h"
 #include "platform/base/Clock.h"
+#include "platform/net/WinsockErrors.h"
 #include "tools/devsim/testing/DevsimProcess.h"
 
 using namespace ventrel;
@@ -393,7 +395,7 @@ TEST_F(XmlEngine, OddAnswersEndAsTheirStatusSays) {
         {"server error", {"http-status code=500", nullptr}, 65},
         {"unavailable", {"http-status code=503", nullptr}, 68},
         {"a redirection whose body is no document", {"http-status code=302", nullptr}, QV_ERR_XML_NOT_VALID},
-        {"a device that never answers", {"http-silent", nullptr}, QV_ERR_XML_NOT_VALID},
+        {"a device that never answers", {"http-silent", nullptr}, QV_ERR_SOCKET_SELECT_TIMEOUT},
         {"a text that is no document", {"http-not-xml", nullptr}, QV_ERR_XML_NOT_VALID},
     };
     const int id = open(recorder);
@@ -411,6 +413,57 @@ TEST_F(XmlEngine, OddAnswersEndAsTheirStatusSays) {
         EXPECT_EQ(errorCode(id), c.error);
         if (c.error == 0) {
             EXPECT_EQ(event.mac, halcyr().mac);
+        }
+    }
+}
+
+// A device that answers a byte at a time, never silent for a whole wait, is held to the
+// exchange's deadline (the setting ExchangeSeconds, in network steps); a silent one is named a
+// time-out, with the system's time-out as its reason.
+class XmlEngineSettings : public XmlEngine {
+protected:
+    void SetUp() override {
+        ::setenv("LANTRIX_APP_PATH", folder_, 1);
+        std::ofstream(std::string(folder_) + "/Ventrel.ini") << "[XmlEngine]\r\nExchangeSeconds=20\r\n";
+        XmlEngine::SetUp();
+    }
+    void TearDown() override {
+        XmlEngine::TearDown();
+        ::unsetenv("LANTRIX_APP_PATH");
+        std::filesystem::remove_all(folder_);
+    }
+
+private:
+    char folder_[32] = "/tmp/ventrel-settings-XXXXXX";
+    const bool made_ = ::mkdtemp(folder_) != nullptr;
+};
+
+TEST_F(XmlEngineSettings, ADeviceThatTricklesItsAnswerTimesOut) {
+    setNetworkStepMs(50);  // the deadline: 20 steps, one second; silence: 10 steps
+    const struct {
+        const char* name;
+        const char* fault;
+        int error;
+        int systemError;
+    } cases[] = {
+        {"a byte every 20 ms", "http-split bytes=1 ms=20", QV_ERR_TIMEOUT, WSAETIMEDOUT},
+        {"silent", "http-silent", QV_ERR_SOCKET_SELECT_TIMEOUT, WSAETIMEDOUT},
+        {"quick, in pieces", "http-split bytes=400 ms=1", 0, 0},
+    };
+    const int id = open(recorder);
+    std::size_t seen = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim().command("fault 1 clear");
+        sim().command(std::string("fault 1 ") + c.fault);
+        ASSERT_EQ(qvxml_get_values(id), 0);
+        ASSERT_EQ(qvxml_wait_finish(id, kValues, kWait), 0);
+        ASSERT_TRUE(recorder.waitFor(++seen));
+        qv_last_error error{};
+        qvxml_error(id, &error);
+        EXPECT_EQ(error.sdk_code, c.error);
+        if (c.error != 0) {
+            EXPECT_EQ(error.sys_code, c.systemError);
         }
     }
 }

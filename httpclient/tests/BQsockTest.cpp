@@ -411,6 +411,103 @@ TEST_F(BQsockTest, AFailedDownloadLeavesAnExistingFileUntouched) {
     }
 }
 
+// A close before the body that Content-Length announced is a cut answer: it fails, and a file
+// target keeps what it held. The whole body, or one without a length, is an answer.
+TEST_F(BQsockTest, ABodyShorterThanItsContentLengthFails) {
+    const std::string head = "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 100\r\n\r\n";
+    const struct {
+        const char* name;
+        std::string body;
+        std::int32_t code;
+    } cases[] = {
+        {"cut", std::string(40, 'x'), errorcode::ServerClose},
+        {"nothing of it", "", errorcode::ServerClose},
+        {"whole", std::string(100, 'x'), 0},
+        {"longer", std::string(130, 'x'), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string file = folder.file("values.xml");
+        writeFile(file, "precious");
+        server.answer(head + c.body);
+        getToFile(file, true);
+        const Delivered result = finish();
+        EXPECT_EQ(result.errorCode(), c.code);
+        if (c.code != 0) {
+            EXPECT_EQ(result.args.at(4).toString(), "The server closed the connection after " +
+                                                        std::to_string(c.body.size()) +
+                                                        " of the 100 bytes of body its Content-Length announced");
+            EXPECT_EQ(readFile(file), "precious");
+        } else {
+            EXPECT_EQ(readFile(file), c.body);
+        }
+        EXPECT_EQ(folder.entryCount(), 1u) << "no temporary file stays";
+    }
+}
+
+// A body saved to a string has a cap, a setting of the library: a longer answer fails with
+// 1008 and says so; a file download is not held to it.
+TEST_F(BQsockTest, AStringBodyHasACapOfItsOwn) {
+    TempFolder program;
+    ::setenv("LANTRIX_APP_PATH", program.path().c_str(), 1);
+    writeFile(program.file("Nerith.ini"), "[BQsock]\r\nMaxStringBody=2048\r\n");
+    const struct {
+        const char* name;
+        std::size_t bodyBytes;
+        bool toString;
+        std::int32_t code;
+    } cases[] = {
+        {"at the cap", 2048, true, 0},
+        {"beyond it", 2049, true, errorcode::DataArrival},
+        {"far beyond it", 300000, true, errorcode::DataArrival},
+        {"to a file only", 300000, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        server.answer(kOkHead + std::string(c.bodyBytes, 'b'));
+        if (c.toString) get("/values.xml");
+        else getToFile(folder.file("log.bin"));
+        const Delivered result = finish();
+        EXPECT_EQ(result.errorCode(), c.code);
+        if (c.code != 0) {
+            EXPECT_EQ(result.args.at(4).toString(),
+                      "The answer's body is longer than the 2048 bytes a text may hold (MaxStringBody)");
+        } else if (c.toString) {
+            EXPECT_EQ(result.data().size(), c.bodyBytes);
+        }
+    }
+    writeFile(program.file("Nerith.ini"), "[BQsock]\r\nMaxStringBody=12\r\n");  // unusable: the default
+    server.answer(kOkHead + std::string(300000, 'b'));
+    get("/values.xml");
+    EXPECT_EQ(finish().data().size(), 300000u);
+    ::unsetenv("LANTRIX_APP_PATH");
+}
+
+// A file that cannot be written fails with 1011 and the system's reason.
+TEST_F(BQsockTest, AFileThatCannotBeWrittenSaysWhy) {
+    TempFolder folder;
+    const struct {
+        const char* name;
+        std::string file;
+        bool diskFull;
+        std::string reason;
+    } cases[] = {
+        {"no such folder", folder.file("none/values.xml"), false, "No such file or directory"},
+        {"disk full", folder.file("values.xml"), true, "No space left on device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.answer(kOkHead + std::string(5000, 'd'));
+        if (c.diskFull) platform::failNextFileReplace(platform::FileReplaceFault::PartialWrite);
+        getToFile(c.file);
+        const Delivered result = finish();
+        EXPECT_EQ(result.errorCode(), errorcode::WriteFile);
+        EXPECT_EQ(result.args.at(4).toString(), c.file + ": " + c.reason);
+    }
+}
+
 // ---- Download ----
 
 TEST_F(BQsockTest, DownloadReturnsTheBodyAndCallsNoCallback) {

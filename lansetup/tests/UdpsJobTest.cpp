@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -214,6 +215,32 @@ TEST_F(UdpsJobTest, DatagramSizesAndCheckValues) {
     EXPECT_STREQ(error.sdk_text, "Recv failed");
     EXPECT_EQ(error.sdk_code, 0);
     EXPECT_EQ(error.sys_code, WSAEMSGSIZE);
+}
+
+// Junk that reaches the job's socket every 100 ms, quicker than the quiet time that ends a
+// collection, cannot hold the search beyond its deadline; what was found stays.
+TEST_F(UdpsJobTest, AStreamOfDatagramsCannotHoldTheSearchOpen) {
+    devices_->add(deviceAt("127.0.0.2", 2).bytes(), "127.0.0.2");
+    config_.replyWaitMs = 400;
+    config_.searchDeadlineMs = 1000;
+    std::atomic<bool> searching{true};
+    std::atomic<int> sent{0};
+    constexpr int kMaxJunk = 100;  // ten seconds of junk at most
+    std::thread junk([&] {
+        const int s = boundUdp("127.0.0.9", 0);
+        const sockaddr_in job = address("127.0.0.1", config_.port);
+        for (; sent < kMaxJunk && searching; ++sent) {
+            sendto(s, "junk", 4, 0, reinterpret_cast<const sockaddr*>(&job), sizeof job);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        close(s);
+    });
+    const int result = search();
+    searching = false;
+    junk.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_LT(sent, kMaxJunk) << "the search ended only when the junk stopped";
+    EXPECT_EQ(foundIps(), std::vector<std::string>{"127.0.0.2"});
 }
 
 TEST_F(UdpsJobTest, HundredDevicesAtMost) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -138,6 +139,22 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
         if (auto value = doc->value(section, key)) return copyText(withoutQuotes(*value), buffer, size);
     }
     return copyText(withoutTrailingSpaces(defaultValue != nullptr ? defaultValue : ""), buffer, size);
+}
+
+UINT GetPrivateProfileIntA(const char* section, const char* key, int defaultValue, const char* fileName) {
+    if (section == nullptr || key == nullptr) return static_cast<UINT>(defaultValue);
+    // A marker no value can hold tells a missing key from a present one.
+    constexpr char kMissing[] = "\x01";
+    char text[64];
+    GetPrivateProfileStringA(section, key, kMissing, text, sizeof text, fileName);
+    if (std::strcmp(text, kMissing) == 0) return static_cast<UINT>(defaultValue);
+    const char* at = text;
+    while (*at == ' ' || *at == '\t') ++at;
+    const bool negative = *at == '-';
+    if (*at == '-' || *at == '+') ++at;
+    std::uint64_t number = 0;
+    for (; *at >= '0' && *at <= '9'; ++at) number = std::min<std::uint64_t>(number * 10 + static_cast<unsigned>(*at - '0'), 0xFFFFFFFFull);
+    return negative ? 0 : static_cast<UINT>(number);
 }
 
 BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* fileName) {

@@ -14,6 +14,11 @@
 //   NUL with one more NUL after the last;
 // - a text longer than the buffer is cut: to size - 1 characters (returning size - 1), or for a
 //   list to size - 2 characters ended by two NULs (returning size - 2).
+// GetPrivateProfileIntA(section, key, default, file):
+// - the key's value read as a whole number: leading blanks, an optional sign, then decimal digits
+//   up to the first other character ("12 MiB" gives 12; a value without digits 0);
+// - the default for a missing file, section or key; a negative value gives 0, one beyond the
+//   range of UINT its largest value.
 // WritePrivateProfileStringA(section, key, value, file):
 // - sets the key, adding the section and the key at need and creating the file when missing;
 // - a null value deletes the key, a null key deletes the whole section;
@@ -27,5 +32,7 @@
 
 DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue, char* buffer,
                                DWORD size, const char* fileName);
+
+UINT GetPrivateProfileIntA(const char* section, const char* key, int defaultValue, const char* fileName);
 
 BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value, const char* fileName);

@@ -246,3 +246,24 @@ TEST_F(Profile, WritersOnSeveralThreadsLoseNoKeys) {
             EXPECT_EQ(get("DEVICES", key.c_str()), key);
         }
 }
+
+TEST_F(Profile, WholeNumbersAreReadAsThePlatformReadsThem) {
+    writeFile(path,
+              "[Limits]\n"
+              "Plain=4096\n"
+              "Padded=   12\n"
+              "Unit=64 MiB\n"
+              "Signed=+7\n"
+              "Negative=-5\n"
+              "Letters=abc\n"
+              "Empty=\n"
+              "Huge=99999999999\n");
+    const struct {
+        const char* key;
+        UINT expected;
+    } cases[] = {{"Plain", 4096},   {"Padded", 12}, {"Unit", 64},  {"Signed", 7},           {"Negative", 0},
+                 {"Letters", 0},    {"Empty", 0},   {"Missing", 77}, {"Huge", 0xFFFFFFFFu}};
+    for (const auto& c : cases) EXPECT_EQ(GetPrivateProfileIntA("Limits", c.key, 77, path.c_str()), c.expected) << c.key;
+    EXPECT_EQ(GetPrivateProfileIntA("Other", "Plain", 5, path.c_str()), 5u);
+    EXPECT_EQ(GetPrivateProfileIntA("Limits", "Plain", 5, folder.file("none.ini").c_str()), 5u);
+}

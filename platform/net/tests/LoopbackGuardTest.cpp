@@ -1,17 +1,58 @@
 #include "SocketTestSupport.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern char** environ;
+
 namespace {
 
 using namespace nettest;
 
 TEST(LoopbackGuard, IsOnWhileTestsRun) {
-    // lantrix_add_test sets LANTRIX_TESTING for every test.
-    if (std::getenv("LANTRIX_TESTING") == nullptr) GTEST_SKIP() << "run outside ctest";
+    // Every test program switches it on for itself.
     EXPECT_TRUE(platform::net::loopbackOnly());
     platform::net::setLoopbackOnly(false);
     EXPECT_FALSE(platform::net::loopbackOnly());
     platform::net::setLoopbackOnly(std::nullopt);
     EXPECT_TRUE(platform::net::loopbackOnly());
+}
+
+// Run by hand, outside ctest, with the switch set off in the environment, a test program still
+// keeps to loopback.
+TEST(LoopbackGuard, IsOnInATestProgramWhateverTheEnvironment) {
+    if (std::getenv("LANTRIX_GUARD_CHILD") != nullptr) return;  // the run below
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    for (const char* setting : {"", "LANTRIX_TESTING=0"}) {
+        SCOPED_TRACE(setting);
+        std::vector<std::string> environment;
+        for (char** each = environ; *each != nullptr; ++each)
+            if (std::string_view(*each).rfind("LANTRIX_TESTING=", 0) != 0) environment.emplace_back(*each);
+        if (*setting != '\0') environment.emplace_back(setting);
+        environment.emplace_back("LANTRIX_GUARD_CHILD=1");
+        std::vector<char*> envp;
+        for (auto& entry : environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::string filter = "--gtest_filter=LoopbackGuard.IsOnWhileTestsRun";
+        char* argv[] = {const_cast<char*>(self.c_str()), filter.data(), nullptr};
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &quiet, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&quiet);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
 }
 
 struct Destination {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/devsim/testing/DevsimProcess.h"
+#include "tools/devsim/testing/PrivateMounts.h"
 #include "tools/devsim/tests/TestConfig.h"
 #include "tools/devsim/tests/TestTools.h"
 
@@ -18,12 +19,15 @@ class TrapReceiver {
 public:
     explicit TrapReceiver(const TempFolder& folder) {
         const std::string config = folder.write("snmptrapd.conf", "disableAuthorization yes\n");
+        // snmptrapd asks for the name of every sender (tcp-wrappers): from /etc/hosts only.
+        const std::string names = folder.write("nsswitch.conf", "hosts: files\n");
         // The port was free a moment ago; another test may have taken it since, so try again.
         for (int attempt = 0; attempt < 5 && !daemon_; ++attempt) {
             port_ = freeUdpPort();
             auto daemon = std::make_unique<ChildProcess>(
-                std::vector<std::string>{"snmptrapd", "-f", "-Lo", "-C", "-c", config, "-n", "-On", "-m", "",
-                                         "udp:127.0.0.1:" + std::to_string(port_)},
+                hostsFromFilesOnly({"snmptrapd", "-f", "-Lo", "-C", "-c", config, "-n", "-On", "-m", "",
+                                    "udp:127.0.0.1:" + std::to_string(port_)},
+                                   names),
                 snmpEnvironment(folder));
             if (daemon->readUntil("NET-SNMP version", std::chrono::seconds(10))) daemon_ = std::move(daemon);
         }
