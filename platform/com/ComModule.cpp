@@ -39,8 +39,10 @@ private:
 
 }  // namespace
 
-ComModule::ComModule(std::vector<ClassInfo> objectMap, std::string version, std::string typeLib)
-    : objectMap_(std::move(objectMap)), version_(std::move(version)), typeLib_(std::move(typeLib)) {
+ComModule::ComModule(std::vector<ClassInfo> objectMap, std::string version, std::string typeLib,
+                     TypeLibraryFunction typeLibrary)
+    : objectMap_(std::move(objectMap)), version_(std::move(version)), typeLib_(std::move(typeLib)),
+      typeLibraryRegistration_(typeLibrary) {
     for (const ClassInfo& info : objectMap_) registrations_.push_back(ClassRegistry::process().registerClass(info));
 }
 

@@ -11,7 +11,8 @@
 // library keeps a ComModule::Lock member, so DllCanUnloadNow answers S_FALSE while one lives;
 // a class object's LockServer counts the same way. DllRegisterServer writes the registration
 // entries (class id, ProgID, description, threading model, file, version, type library) and
-// DllUnregisterServer removes them.
+// DllUnregisterServer removes them. A module that names its library's type-library function
+// makes that type library findable by LoadRegTypeLib while the library is loaded.
 #pragma once
 
 #include <atomic>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/TypeInfo.h"
 
 namespace platform {
 
@@ -37,7 +39,8 @@ protected:
 
 class ComModule {
 public:
-    ComModule(std::vector<ClassInfo> objectMap, std::string version = "1.0", std::string typeLib = {});
+    ComModule(std::vector<ClassInfo> objectMap, std::string version = "1.0", std::string typeLib = {},
+              TypeLibraryFunction typeLibrary = nullptr);
     ComModule(const ComModule&) = delete;
     ComModule& operator=(const ComModule&) = delete;
     ~ComModule();
@@ -71,6 +74,7 @@ private:
     std::string version_;
     std::string typeLib_;
     std::vector<ClassRegistry::Registration> registrations_;
+    TypeLibraryRegistration typeLibraryRegistration_;
     std::atomic<long> locks_{0};
 };
 

@@ -20,10 +20,27 @@
 
 namespace platform {
 
+class TypeInfo;
+
 class IDispatch : public IUnknown {
 public:
     static constexpr IID iid = "{00020400-0000-0000-C000-000000000046}"_guid;
     using Base = IUnknown;
+
+    // How many descriptions of its interface the object gives (0 or 1), and that description
+    // (TypeInfo.h), which leads to the whole type library of its library. An object that
+    // publishes none answers 0 and DISP_E_BADINDEX.
+    virtual HRESULT GetTypeInfoCount(UINT* count) {
+        if (count == nullptr) return E_POINTER;
+        *count = 0;
+        return S_OK;
+    }
+    virtual HRESULT GetTypeInfo(UINT index, LCID lcid, const TypeInfo** info) {
+        (void)index, (void)lcid;
+        if (info == nullptr) return E_POINTER;
+        *info = nullptr;
+        return DISP_E_BADINDEX;
+    }
 
     // The DISPID of a member named `name` (letter case ignored), or DISP_E_UNKNOWNNAME.
     virtual HRESULT GetIDsOfNames(std::string_view name, DISPID* id) = 0;

@@ -21,6 +21,20 @@
 // A VbError thrown inside a member reaches the caller as that error, with the table's name as
 // the source when the error names none; any other exception as an automation error carrying
 // its message.
+//
+// The table is also the description of the interface in the library's type information
+// (TypeInfo.h): each member's kinds of access in table order, with the types and parameters
+// read from the bound functions' signatures. Notes after a member add what a signature cannot
+// say, for every kind of access of that member:
+//
+//     .property("Appearance", id::Appearance, &Plexel::Appearance, &Plexel::setAppearance)
+//         .as("ecAppearance")                       // the value's type: an enumeration
+//     .method("GetLine", id::GetLine, &BVtext::GetLine)
+//         .params({{"Line"}, {"MaxLength", {}, std::int16_t{1024}}})  // names, types, defaults
+//     .get("Version", ...).help("Returns the library's version.").hidden()
+//
+// A table whose second constructor argument names the library's type-library function lets
+// its objects answer IDispatch::GetTypeInfo.
 #pragma once
 
 #include <functional>
@@ -37,6 +51,7 @@
 
 #include "platform/com/Dispatch.h"
 #include "platform/com/FoldCase.h"
+#include "platform/com/TypeInfo.h"
 
 namespace platform {
 
@@ -172,39 +187,82 @@ Variant callWithSlots(T& self, Fn fn, std::span<Variant> args, std::index_sequen
     }
 }
 
+// The type information of one parameter read from its C++ type.
+template <class P>
+ParamDesc paramOf() {
+    using Value = std::remove_cvref_t<P>;
+    ParamDesc param;
+    if constexpr (IsOptional<Value>::value) {
+        param.type = automationTypeName<typename Value::value_type>();
+        param.flags |= PARAMFLAG_FOPT;
+    } else {
+        param.type = automationTypeName<Value>();
+    }
+    if constexpr (std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>>) {
+        param.flags |= PARAMFLAG_FOUT;
+    }
+    return param;
+}
+
+// A member's value or result type and its parameters, read from its signature; a put's last
+// parameter is the new value.
+struct Signature {
+    std::string type;
+    std::vector<ParamDesc> params;
+};
+template <class R, class... P>
+Signature signatureOf(INVOKEKIND kind) {
+    Signature signature{{}, {paramOf<P>()...}};
+    if (kind == INVOKE_PROPERTYPUT || kind == INVOKE_PROPERTYPUTREF) {
+        if (!signature.params.empty()) {
+            signature.type = signature.params.back().type;
+            signature.params.pop_back();
+        }
+    } else {
+        signature.type = automationTypeName<std::remove_cvref_t<R>>();
+    }
+    return signature;
+}
+
 }  // namespace detail
 
 template <class T>
-class DispatchTable {
+class DispatchTable : public DispatchDescription {
 public:
     // How one kind of access to a member runs.
     using Handler = std::function<Variant(T&, std::span<Variant>)>;
 
-    // `source` names the class in errors (its ProgID, such as "Nerith.BQsock").
-    explicit DispatchTable(std::string source) : source_(std::move(source)) {}
+    // `source` names the class in errors (its ProgID, such as "Nerith.BQsock"); `library`, when
+    // given, is the type library that describes the table's interface.
+    explicit DispatchTable(std::string source, TypeLibraryFunction library = nullptr)
+        : DispatchDescription(library), source_(std::move(source)) {}
 
     const std::string& source() const { return source_; }
 
     template <class F>
     DispatchTable& method(std::string_view name, DISPID id, F fn) {
         member(name, id).method = bind(fn);
+        describeAccess(name, id, INVOKE_FUNC, fn);
         return *this;
     }
     template <class F>
     DispatchTable& get(std::string_view name, DISPID id, F fn) {
         member(name, id).get = bind(fn);
+        describeAccess(name, id, INVOKE_PROPERTYGET, fn);
         return *this;
     }
     // Property let: `obj.Prop = value`.
     template <class F>
     DispatchTable& let(std::string_view name, DISPID id, F fn) {
         member(name, id).let = bind(fn);
+        describeAccess(name, id, INVOKE_PROPERTYPUT, fn);
         return *this;
     }
     // Property set by reference: `Set obj.Prop = object`.
     template <class F>
     DispatchTable& set(std::string_view name, DISPID id, F fn) {
         member(name, id).set = bind(fn);
+        describeAccess(name, id, INVOKE_PROPERTYPUTREF, fn);
         return *this;
     }
     template <class G, class L>
@@ -212,6 +270,26 @@ public:
         get(name, id, getter);
         return let(name, id, letter);
     }
+
+    // Notes on the member added last (see the top of this file).
+    DispatchTable& as(const std::string& type) {
+        noteType(type);
+        return *this;
+    }
+    DispatchTable& help(const std::string& text) {
+        noteHelp(text);
+        return *this;
+    }
+    DispatchTable& params(const std::vector<ParamNote>& notes) {
+        noteParams(notes);
+        return *this;
+    }
+    DispatchTable& flags(WORD funcFlags) {
+        noteFlags(funcFlags);
+        return *this;
+    }
+    // Not shown in property browsers.
+    DispatchTable& hidden() { return flags(FUNCFLAG_FHIDDEN); }
 
     HRESULT GetIDsOfNames(std::string_view name, DISPID* id) const {
         if (id == nullptr) return E_POINTER;
@@ -305,6 +383,23 @@ private:
         return Handler(std::move(fn));
     }
 
+    template <class C, class R, class... P>
+    void describeAccess(std::string_view name, DISPID id, INVOKEKIND kind, R (C::*)(P...)) {
+        describeSignature(name, id, kind, detail::signatureOf<R, P...>(kind));
+    }
+    template <class C, class R, class... P>
+    void describeAccess(std::string_view name, DISPID id, INVOKEKIND kind, R (C::*)(P...) const) {
+        describeSignature(name, id, kind, detail::signatureOf<R, P...>(kind));
+    }
+    // A handler that takes the arguments as they come: a Variant, parameters unknown until noted.
+    template <class F>
+    void describeAccess(std::string_view name, DISPID id, INVOKEKIND kind, const F&) {
+        describeSignature(name, id, kind, {"Variant", {}});
+    }
+    void describeSignature(std::string_view name, DISPID id, INVOKEKIND kind, detail::Signature signature) {
+        describe(name, id, kind, std::move(signature.type), std::move(signature.params));
+    }
+
     std::string source_;
     std::map<DISPID, Member> members_;
     std::map<std::string, DISPID> idsByName_;
@@ -320,6 +415,16 @@ public:
     }
     HRESULT Invoke(DISPID id, WORD flags, std::span<Variant> args, Variant* result, ExcepInfo* excepInfo) override {
         return Derived::dispatchTable().Invoke(static_cast<Derived&>(*this), id, flags, args, result, excepInfo);
+    }
+    HRESULT GetTypeInfoCount(UINT* count) override {
+        if (count == nullptr) return E_POINTER;
+        *count = Derived::dispatchTable().typeInfo() != nullptr ? 1 : 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT index, LCID, const TypeInfo** info) override {
+        if (info == nullptr) return E_POINTER;
+        *info = index == 0 ? Derived::dispatchTable().typeInfo() : nullptr;
+        return *info != nullptr ? S_OK : DISP_E_BADINDEX;
     }
 };
 

@@ -12,6 +12,8 @@
 // Bold 3, Italic 4, Underline 5, Strikethrough 6, Weight 7, Charset 8). User-interface thread.
 #pragma once
 
+#include <string_view>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,6 +27,7 @@ class IFontDisp : public IDispatch {
 public:
     static constexpr IID iid = "{BEF6E003-A874-101A-8BBA-00AA00300CAB}"_guid;
     using Base = IDispatch;
+    static constexpr std::string_view typeName = "Font";  // as type information names it
 
     using ChangedHandler = std::function<void(const std::string& propertyName)>;
 

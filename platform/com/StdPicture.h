@@ -17,6 +17,8 @@
 // 32767 pixels on a side, is refused with error 481 "Invalid picture". User-interface thread.
 #pragma once
 
+#include <string_view>
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -61,6 +63,7 @@ class IPictureDisp : public IDispatch {
 public:
     static constexpr IID iid = "{7BF80981-BF32-101A-8BBB-00AA00300CAB}"_guid;
     using Base = IDispatch;
+    static constexpr std::string_view typeName = "Picture";  // as type information names it
 
     // The HBITMAP or HICON; null for an empty picture. The picture keeps it.
     virtual HANDLE Handle() const = 0;
