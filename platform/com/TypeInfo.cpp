@@ -99,6 +99,7 @@ void DispatchDescription::noteParams(const std::vector<ParamNote>& notes) {
             ParamDesc& p = f.params[i];
             p.name = notes[i].name;
             if (!notes[i].type.empty()) p.type = notes[i].type;
+            p.flags |= notes[i].flags;
             if (notes[i].defaultValue) {
                 p.defaultValue = *notes[i].defaultValue;
                 p.flags |= PARAMFLAG_FOPT | PARAMFLAG_FHASDEFAULT;
@@ -183,10 +184,12 @@ TypeLibrary::TypeLibrary(TypeLibraryBuilder& builder)
     : name_(std::move(builder.name_)), libid_(builder.libid_), major_(builder.major_), minor_(builder.minor_),
       lcid_(builder.lcid_), help_(std::move(builder.help_)), types_(std::move(builder.types_)) {
     for (const auto& type : types_) type->library_ = this;
-    // A class names its interfaces; each must be described here.
+    // A class's default interfaces must be described here; others (IObjectSafety, say) may
+    // belong to the platform.
     for (const auto& type : types_)
         for (const ImplTypeDesc& impl : type->implTypes_)
-            if (find(impl.name) == nullptr) throw std::logic_error("class " + type->name_ + " names no described " + impl.name);
+            if ((impl.flags & IMPLTYPEFLAG_FDEFAULT) != 0 && find(impl.name) == nullptr)
+                throw std::logic_error("class " + type->name_ + " names no described " + impl.name);
 }
 
 std::vector<const TypeInfo*> TypeLibrary::typesOfKind(TYPEKIND kind) const {

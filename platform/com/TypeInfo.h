@@ -138,7 +138,8 @@ std::string automationTypeName() {
     else if constexpr (std::is_same_v<T, std::int32_t>) return "Long";
     else if constexpr (std::is_same_v<T, float>) return "Single";
     else if constexpr (std::is_same_v<T, double>) return "Double";
-    else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, BStr>) return "String";
+    else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::u16string> || std::is_same_v<T, BStr>)
+        return "String";
     else if constexpr (std::is_same_v<T, ByteArray>) return "Byte()";
     else if constexpr (std::is_same_v<T, VariantArray>) return "Variant()";
     else if constexpr (RecordType<T>) {
@@ -254,12 +255,14 @@ private:
 // How a library hands its type library out: a function that builds it on first use.
 using TypeLibraryFunction = const TypeLibrary& (*)();
 
-// What a dispatch table's annotation `.params(...)` says about one parameter: its name, a
-// type where the C++ type does not say it (an enumeration), and a default value.
+// What a dispatch table's note `.params(...)` says about one parameter: its name, a type where
+// the C++ type does not say it (an enumeration), a default value, and flags a handler that
+// takes its arguments as they come cannot show.
 struct ParamNote {
     std::string name;
     std::string type{};
     std::optional<Variant> defaultValue{};
+    USHORT flags = 0;  // added to what the signature says: PARAMFLAG_FOUT (by reference), PARAMFLAG_FOPT
 };
 
 // The members of a dispatch table as its type information shows them, in the order the table

@@ -307,6 +307,10 @@ TEST(TypeInfoTest, MistakesInADescriptionAreFoundWhenItIsBuilt) {
     EXPECT_THROW(TypeLibrary(TypeLibraryBuilder("Broken", libidKitchen, 1, 0, {})
                                  .coclass("Kettle", clsidKettle, {}, {{"IMissing"}})),
                  std::logic_error);
+    // An interface the class has beside its default ones may come from elsewhere.
+    const TypeLibrary withSafety(TypeLibraryBuilder("Safe", libidKitchen, 1, 0, {})
+                                     .coclass("Kettle", clsidKettle, {}, {{"IObjectSafety", 0}}));
+    EXPECT_EQ(withSafety.find("Kettle")->defaultInterface(), nullptr);
     EXPECT_THROW(TypeLibraryBuilder("Broken", libidKitchen, 1, 0, {})
                      .enumeration("Twice", {{"A", 0}})
                      .enumeration("twice", {{"B", 1}}),
