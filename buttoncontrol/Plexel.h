@@ -28,10 +28,15 @@
 #include "buttoncontrol/PlexelInterface.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/ObjectSafety.h"
+#include "platform/com/TypeInfo.h"
 #include "platform/forms/Timer.h"
 #include "platform/forms/UserControl.h"
 
 namespace plexor {
+
+// The library's type library: the class Plexel, _Plexel (from Plexel's dispatch table), the
+// events __Plexel, the enumerations and the record RECT (PlexorTypeLibrary.cpp).
+const platform::TypeLibrary& typeLibrary();
 
 class Plexel final
     : public platform::forms::UserControlObject<Plexel, _Plexel, platform::SafeForScripting,

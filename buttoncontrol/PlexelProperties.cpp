@@ -303,7 +303,7 @@ auto colorLet(void (Plexel::*let)(OLE_COLOR)) {
 
 Table& color(Table& table, std::string_view name, DISPID id, OLE_COLOR (Plexel::*get)() const,
              void (Plexel::*let)(OLE_COLOR)) {
-    return table.get(name, id, colorGet(get)).let(name, id, colorLet(let));
+    return table.get(name, id, colorGet(get)).let(name, id, colorLet(let)).as("OLE_COLOR");
 }
 
 template <class G, class S>
@@ -315,48 +315,49 @@ Table& object(Table& table, std::string_view name, DISPID id, G get, S set) {
 
 const Table& Plexel::dispatchTable() {
     static const Table table = [] {
-        Table t{std::string(kPlexelProgId)};
+        Table t{std::string(kPlexelProgId), &typeLibrary};
         namespace id = dispid;
         color(t, "BackColor", id::BackColor, &Plexel::BackColor, &Plexel::setBackColor);
         color(t, "ForeColor", id::ForeColor, &Plexel::ForeColor, &Plexel::setForeColor);
         t.property("Enabled", id::Enabled, &Plexel::Enabled, &Plexel::setEnabled);
         object(t, "Font", id::Font, &Plexel::Font, &Plexel::setFont);
         t.method("Refresh", id::Refresh, &Plexel::Refresh);
-        t.property("Appearance", id::Appearance, &Plexel::Appearance, &Plexel::setAppearance);
-        t.property("DefaultThemes", id::DefaultThemes, &Plexel::DefaultThemes, &Plexel::setDefaultThemes);
+        t.property("Appearance", id::Appearance, &Plexel::Appearance, &Plexel::setAppearance).as("ecAppearance");
+        t.property("DefaultThemes", id::DefaultThemes, &Plexel::DefaultThemes, &Plexel::setDefaultThemes).as("ecAppearanceThemesDefault");
         t.get("hwnd", id::hwnd, &Plexel::hwnd);
         color(t, "MaskColor", id::MaskColor, &Plexel::MaskColor, &Plexel::setMaskColor);
         object(t, "MouseIcon", id::MouseIcon, &Plexel::MouseIcon, &Plexel::setMouseIcon);
         t.property("MousePointer", id::MousePointer, &Plexel::MousePointer, &Plexel::setMousePointer);
         object(t, "Picture", id::Picture, &Plexel::Picture, &Plexel::setPicture);
         t.property("RightToLeft", id::RightToLeft, &Plexel::RightToLeft, &Plexel::setRightToLeft);
-        t.property("AppearanceMode", id::AppearanceMode, &Plexel::AppearanceMode, &Plexel::setAppearanceMode);
-        t.property("AppearanceThemes", id::AppearanceThemes, &Plexel::AppearanceThemes, &Plexel::setAppearanceThemes);
+        t.property("AppearanceMode", id::AppearanceMode, &Plexel::AppearanceMode, &Plexel::setAppearanceMode).as("ecAppearanceMode");
+        t.property("AppearanceThemes", id::AppearanceThemes, &Plexel::AppearanceThemes, &Plexel::setAppearanceThemes).as("ecAppearanceThemes");
         color(t, "BackColorDown", id::BackColorDown, &Plexel::BackColorDown, &Plexel::setBackColorDown);
         color(t, "BackColorOver", id::BackColorOver, &Plexel::BackColorOver, &Plexel::setBackColorOver);
         color(t, "BackColorFocus", id::BackColorFocus, &Plexel::BackColorFocus, &Plexel::setBackColorFocus);
         color(t, "BackColorDisabled", id::BackColorDisabled, &Plexel::BackColorDisabled, &Plexel::setBackColorDisabled);
         color(t, "BorderColor", id::BorderColor, &Plexel::BorderColor, &Plexel::setBorderColor);
-        t.property("BorderDrawEvent", id::BorderDrawEvent, &Plexel::BorderDrawEvent, &Plexel::setBorderDrawEvent);
+        t.property("BorderDrawEvent", id::BorderDrawEvent, &Plexel::BorderDrawEvent, &Plexel::setBorderDrawEvent).as("ecEvents");
         t.property("BorderWidth", id::BorderWidth, &Plexel::BorderWidth, &Plexel::setBorderWidth);
-        color(t, "TransparentColor", id::TransparentColor, &Plexel::TransparentColor, &Plexel::setTransparentColor);
+        color(t, "TransparentColor", id::TransparentColor, &Plexel::TransparentColor, &Plexel::setTransparentColor)
+            .hidden();  // set by the looks, not by hand
         t.property("Caption", id::Caption, &Plexel::Caption, &Plexel::setCaption);
-        t.property("CaptionAlignment", id::CaptionAlignment, &Plexel::CaptionAlignment, &Plexel::setCaptionAlignment);
-        t.property("CaptionEffect", id::CaptionEffect, &Plexel::CaptionEffect, &Plexel::setCaptionEffect);
+        t.property("CaptionAlignment", id::CaptionAlignment, &Plexel::CaptionAlignment, &Plexel::setCaptionAlignment).as("ecAlignment");
+        t.property("CaptionEffect", id::CaptionEffect, &Plexel::CaptionEffect, &Plexel::setCaptionEffect).as("ecCaptionEffect");
         t.property("CaptionEffectEvent", id::CaptionEffectEvent, &Plexel::CaptionEffectEvent,
-                   &Plexel::setCaptionEffectEvent);
+                   &Plexel::setCaptionEffectEvent).as("ecEvents");
         t.property("CaptionOffsetX", id::CaptionOffsetX, &Plexel::CaptionOffsetX, &Plexel::setCaptionOffsetX);
         t.property("CaptionOffsetY", id::CaptionOffsetY, &Plexel::CaptionOffsetY, &Plexel::setCaptionOffsetY);
-        t.property("CaptionPosition", id::CaptionPosition, &Plexel::CaptionPosition, &Plexel::setCaptionPosition);
+        t.property("CaptionPosition", id::CaptionPosition, &Plexel::CaptionPosition, &Plexel::setCaptionPosition).as("ecCaptionPos");
         t.property("Depth", id::Depth, &Plexel::Depth, &Plexel::setDepth);
-        t.property("DepthMode", id::DepthMode, &Plexel::DepthMode, &Plexel::setDepthMode);
-        t.property("DepthEvent", id::DepthEvent, &Plexel::DepthEvent, &Plexel::setDepthEvent);
+        t.property("DepthMode", id::DepthMode, &Plexel::DepthMode, &Plexel::setDepthMode).as("ecDepthMode");
+        t.property("DepthEvent", id::DepthEvent, &Plexel::DepthEvent, &Plexel::setDepthEvent).as("ecEvents");
         t.property("DropDownWidth", id::DropDownWidth, &Plexel::DropDownWidth, &Plexel::setDropDownWidth);
         color(t, "ForeColorDisabled", id::ForeColorDisabled, &Plexel::ForeColorDisabled, &Plexel::setForeColorDisabled);
         color(t, "ForeColorOver", id::ForeColorOver, &Plexel::ForeColorOver, &Plexel::setForeColorOver);
         color(t, "ForeColorFocus", id::ForeColorFocus, &Plexel::ForeColorFocus, &Plexel::setForeColorFocus);
         color(t, "ForeColorDown", id::ForeColorDown, &Plexel::ForeColorDown, &Plexel::setForeColorDown);
-        t.property("PictureAlignment", id::PictureAlignment, &Plexel::PictureAlignment, &Plexel::setPictureAlignment);
+        t.property("PictureAlignment", id::PictureAlignment, &Plexel::PictureAlignment, &Plexel::setPictureAlignment).as("ecAlignment");
         object(t, "PictureDisabled", id::PictureDisabled, &Plexel::PictureDisabled, &Plexel::setPictureDisabled);
         object(t, "PictureDown", id::PictureDown, &Plexel::PictureDown, &Plexel::setPictureDown);
         object(t, "PictureFocus", id::PictureFocus, &Plexel::PictureFocus, &Plexel::setPictureFocus);
@@ -365,11 +366,11 @@ const Table& Plexel::dispatchTable() {
         t.property("PictureStretch", id::PictureStretch, &Plexel::PictureStretch, &Plexel::setPictureStretch);
         object(t, "PictureOver", id::PictureOver, &Plexel::PictureOver, &Plexel::setPictureOver);
         t.property("PictureDisabledEffect", id::PictureDisabledEffect, &Plexel::PictureDisabledEffect,
-                   &Plexel::setPictureDisabledEffect);
+                   &Plexel::setPictureDisabledEffect).as("ecPictureEffect");
         t.property("PictureFocusEffect", id::PictureFocusEffect, &Plexel::PictureFocusEffect,
-                   &Plexel::setPictureFocusEffect);
-        t.property("PictureDownEffect", id::PictureDownEffect, &Plexel::PictureDownEffect, &Plexel::setPictureDownEffect);
-        t.property("PictureOverEffect", id::PictureOverEffect, &Plexel::PictureOverEffect, &Plexel::setPictureOverEffect);
+                   &Plexel::setPictureFocusEffect).as("ecPictureEffect");
+        t.property("PictureDownEffect", id::PictureDownEffect, &Plexel::PictureDownEffect, &Plexel::setPictureDownEffect).as("ecPictureEffect");
+        t.property("PictureOverEffect", id::PictureOverEffect, &Plexel::PictureOverEffect, &Plexel::setPictureOverEffect).as("ecPictureEffect");
         object(t, "DropDownPicture", id::DropDownPicture, &Plexel::DropDownPicture, &Plexel::setDropDownPicture);
         t.property("ShowFocus", id::ShowFocus, &Plexel::ShowFocus, &Plexel::setShowFocus);
         t.property("ToggleValue", id::ToggleValue, &Plexel::ToggleValue, &Plexel::setToggleValue);
@@ -377,16 +378,16 @@ const Table& Plexel::dispatchTable() {
         color(t, "ToolTipBackColor", id::ToolTipBackColor, &Plexel::ToolTipBackColor, &Plexel::setToolTipBackColor);
         color(t, "ToolTipForeColor", id::ToolTipForeColor, &Plexel::ToolTipForeColor, &Plexel::setToolTipForeColor);
         t.property("ToolTipTitle", id::ToolTipTitle, &Plexel::ToolTipTitle, &Plexel::setToolTipTitle);
-        t.property("ToolTipStyle", id::ToolTipStyle, &Plexel::ToolTipStyle, &Plexel::setToolTipStyle);
-        t.property("ToolTipIcon", id::ToolTipIcon, &Plexel::ToolTipIcon, &Plexel::setToolTipIcon);
+        t.property("ToolTipStyle", id::ToolTipStyle, &Plexel::ToolTipStyle, &Plexel::setToolTipStyle).as("ecToolTipStyle");
+        t.property("ToolTipIcon", id::ToolTipIcon, &Plexel::ToolTipIcon, &Plexel::setToolTipIcon).as("ecToolTipIcon");
         t.property("OLEDropMode", id::OLEDropMode, &Plexel::OLEDropMode, &Plexel::setOLEDropMode);
         t.method("OLEDrag", id::OLEDrag, &Plexel::OLEDrag);
         t.property("OLEDragMode", id::OLEDragMode, &Plexel::OLEDragMode, &Plexel::setOLEDragMode);
         t.property("Value", id::Value, &Plexel::Value, &Plexel::setValue);
-        t.property("GradientType", id::GradientType, &Plexel::GradientType, &Plexel::setGradientType);
+        t.property("GradientType", id::GradientType, &Plexel::GradientType, &Plexel::setGradientType).as("ecGradientType");
         color(t, "TextFadeToColor", id::TextFadeToColor, &Plexel::TextFadeToColor, &Plexel::setTextFadeToColor);
         t.property("TextFadeCycle", id::TextFadeCycle, &Plexel::TextFadeCycle, &Plexel::setTextFadeCycle);
-        t.property("TextFadeEvents", id::TextFadeEvents, &Plexel::TextFadeEvents, &Plexel::setTextFadeEvents);
+        t.property("TextFadeEvents", id::TextFadeEvents, &Plexel::TextFadeEvents, &Plexel::setTextFadeEvents).as("ecEvents");
         t.property("TextFadeSpeed", id::TextFadeSpeed, &Plexel::TextFadeSpeed, &Plexel::setTextFadeSpeed);
         t.method("TextFade_Start", id::TextFade_Start, &Plexel::TextFade_Start);
         t.method("TextFade_Stop", id::TextFade_Stop, &Plexel::TextFade_Stop);

@@ -7,7 +7,7 @@ namespace {
 
 platform::ComModule module({{kPlexelClsid, std::string(kPlexelProgId), "Plexel Control", "Apartment",
                              [] { return platform::unknownOf(platform::makeObject<Plexel>()); }}},
-                           std::string(kTypeLibraryVersion), std::string(kTypeLibraryId));
+                           std::string(kTypeLibraryVersion), std::string(kTypeLibraryId), &typeLibrary);
 
 }  // namespace
 }  // namespace plexor

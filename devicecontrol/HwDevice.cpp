@@ -11,18 +11,20 @@ namespace dravik {
 
 const platform::DispatchTable<hwDevice>& hwDevice::dispatchTable() {
     static const auto table =
-        platform::DispatchTable<hwDevice>(std::string(kHwDeviceProgId))
+        platform::DispatchTable<hwDevice>(std::string(kHwDeviceProgId), &typeLibrary)
             .property("DisabledIconWhenNoSensors", dispid::DisabledIconWhenNoSensors, &hwDevice::DisabledIconWhenNoSensors,
                       &hwDevice::setDisabledIconWhenNoSensors)
             .property("InactiveSensorAlarm", dispid::InactiveSensorAlarm, &hwDevice::InactiveSensorAlarm,
                       &hwDevice::setInactiveSensorAlarm)
             .property("DeviceType", dispid::DeviceType, &hwDevice::DeviceType, &hwDevice::setDeviceType)
+            .as("pHwDevType")
             .property("stretchedArms", dispid::stretchedArms, &hwDevice::stretchedArms, &hwDevice::setStretchedArms)
             .property("DeviceIP", dispid::DeviceIP, &hwDevice::DeviceIP, &hwDevice::setDeviceIP)
             .property("DeviceMAC", dispid::DeviceMAC, &hwDevice::DeviceMAC, &hwDevice::setDeviceMAC)
             .property("GDevicesPos", dispid::GDevicesPos, &hwDevice::GDevicesPos, &hwDevice::setGDevicesPos)
             .get("Values", dispid::Values, &hwDevice::Values)
             .let("ValueSet", dispid::ValueSet, &hwDevice::ValueSet)
+            .as("Variant")  // holding a hwdHalcyr
             .property("NumSensors", dispid::NumSensors, &hwDevice::NumSensors, &hwDevice::setNumSensors)
             .property("NumInputs", dispid::NumInputs, &hwDevice::NumInputs, &hwDevice::setNumInputs)
             .property("NumOutputs", dispid::NumOutputs, &hwDevice::NumOutputs, &hwDevice::setNumOutputs)

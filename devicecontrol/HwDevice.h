@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "devicecontrol/DeviceDisplay.h"
+#include "devicecontrol/DravikTypeLibrary.h"
 #include "devicecontrol/PointerEvents.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/DispatchTable.h"

@@ -2,6 +2,8 @@
 // completion step that calls the owner back.
 #include "httpclient/BQsock.h"
 
+#include "httpclient/NerithTypeLibrary.h"
+
 #include "httpclient/HttpRequestText.h"
 #include "httpclient/NerithSettings.h"
 #include "httpclient/TransferFigures.h"
@@ -56,14 +58,20 @@ BQsock::BQsock(platform::ComModule* module) {
 BQsock::~BQsock() { abandonRunning(); }
 
 const platform::DispatchTable<BQsock>& BQsock::dispatchTable() {
-    static const auto table = platform::DispatchTable<BQsock>(progIdBQsock)
-                                  .get("Callback", dispid::Callback, &BQsock::Callback)
-                                  .set("Callback", dispid::Callback, &BQsock::setCallback)
-                                  .property("iIndex", dispid::iIndex, &BQsock::iIndex, &BQsock::setIIndex)
-                                  .get("State", dispid::State, &BQsock::State)
-                                  .method("StartDownload", dispid::StartDownload, &BQsock::StartDownload)
-                                  .method("Download", dispid::Download, &BQsock::Download)
-                                  .method("SendPost", dispid::SendPost, &BQsock::SendPost);
+    static const auto table =
+        platform::DispatchTable<BQsock>(progIdBQsock, &typeLibrary)
+            .get("Callback", dispid::Callback, &BQsock::Callback)
+            .set("Callback", dispid::Callback, &BQsock::setCallback)
+            .as("_BQsockEvents")
+            .property("iIndex", dispid::iIndex, &BQsock::iIndex, &BQsock::setIIndex)
+            .get("State", dispid::State, &BQsock::State)
+            .as("BQSState")
+            .method("StartDownload", dispid::StartDownload, &BQsock::StartDownload)
+            .params({{"URL"}, {"Port"}, {"TimeOut"}, {"SaveToString"}, {"SaveToFile"}, {"ID"}, {"FilePath"}})
+            .method("Download", dispid::Download, &BQsock::Download)
+            .params({{"URL"}, {"Port"}, {"TimeOut"}})
+            .method("SendPost", dispid::SendPost, &BQsock::SendPost)
+            .params({{"URL"}, {"Port"}, {"TimeOut"}, {"SaveToString"}, {"SaveToFile"}, {"sData"}, {"ID"}, {"FilePath"}});
     return table;
 }
 

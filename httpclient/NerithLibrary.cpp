@@ -1,6 +1,7 @@
 // The shared library Nerith: its component module, which makes "Nerith.BQsock" creatable by
 // name as soon as the library is loaded, and the four entry points of an in-process server.
 #include "httpclient/BQsock.h"
+#include "httpclient/NerithTypeLibrary.h"
 #include "platform/base/Export.h"
 #include "platform/com/ComModule.h"
 
@@ -11,7 +12,7 @@ platform::ComModule& module() {
     static platform::ComModule instance(
         {{clsidBQsock, progIdBQsock, "BQsock", "Apartment",
           [] { return platform::unknownOf(platform::makeObject<BQsock>(&module())); }}},
-        "1.3", libidNerith.toString());
+        "1.3", libidNerith.toString(), &typeLibrary);
     return instance;
 }
 

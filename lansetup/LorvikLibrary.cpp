@@ -12,7 +12,7 @@ platform::ComModule& module() {
     static platform::ComModule instance(
         {{clsidUdps, progIdUdps, "UDP Setup COM object", "Apartment",
           [] { return platform::unknownOf(platform::makeObject<TUdpsImpl>(&module())); }}},
-        "1.0", libidLorvik.toString());
+        "1.0", libidLorvik.toString(), &typeLibrary);
     return instance;
 }
 

@@ -22,12 +22,17 @@ TUdpsImpl::~TUdpsImpl() { udps_.reset(); }
 
 const platform::DispatchTable<TUdpsImpl>& TUdpsImpl::dispatchTable() {
     static const auto table =
-        platform::DispatchTable<TUdpsImpl>("Udps")
+        platform::DispatchTable<TUdpsImpl>("Udps", &typeLibrary)
             .method("Search", dispid::Search, &TUdpsImpl::Search)
+            .params({{"RetVal"}})
             .method("Setup", dispid::Setup, &TUdpsImpl::Setup)
+            .params({{"i"}, {"RetVal"}})
             .method("SetDefault", dispid::SetDefault, &TUdpsImpl::SetDefault)
+            .params({{"i"}, {"RetVal"}})
             .method("GetDevice", dispid::GetDevice, &TUdpsImpl::GetDevice)
+            .params({{"i"}, {"RetVal"}})
             .method("GetLastError", dispid::GetLastError, &TUdpsImpl::GetLastError)
+            .params({{"ASdkCode"}, {"ASysCode"}, {"ASdkDesc"}, {"ASysDesc"}})
             .get("Firmware", dispid::Firmware, &TUdpsImpl::Firmware)
             .property("Name", dispid::Name, &TUdpsImpl::Name, &TUdpsImpl::setName)
             .get("MAC", dispid::MAC, &TUdpsImpl::MAC)
@@ -46,7 +51,9 @@ const platform::DispatchTable<TUdpsImpl>& TUdpsImpl::dispatchTable() {
             .property("Port", dispid::Port, &TUdpsImpl::Port, &TUdpsImpl::setPort)
             .property("IP", dispid::IP, &TUdpsImpl::IP, &TUdpsImpl::setIP)
             .method("GetCount", dispid::GetCount, &TUdpsImpl::GetCount)
-            .method("GetStatus", dispid::GetStatus, &TUdpsImpl::GetStatus);
+            .params({{"RetVal"}})
+            .method("GetStatus", dispid::GetStatus, &TUdpsImpl::GetStatus)
+            .params({{"RetVal", "UdpsStatusT"}});
     return table;
 }
 

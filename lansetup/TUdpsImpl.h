@@ -14,12 +14,17 @@
 #include "platform/com/ComModule.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/DispatchTable.h"
+#include "platform/com/TypeInfo.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace lorvik {
+
+// The library's type library: the class Udps, IUdps (from the object's dispatch table),
+// IUdpsEvents and the enumerations UdpsErrorT and UdpsStatusT (LorvikTypeLibrary.cpp).
+const platform::TypeLibrary& typeLibrary();
 
 // The object's dispatch interface.
 class IUdps : public platform::IDispatch {

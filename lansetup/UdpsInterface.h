@@ -28,6 +28,11 @@ inline constexpr const char* progIdUdps = "Lorvik.Udps";
 inline constexpr platform::IID iidIUdps = "{DAB1060A-F0FE-4321-A828-131BD8DB61DD}"_guid;
 inline constexpr platform::IID iidIUdpsEvents = "{0ACBCCE9-ABB7-4A12-8A4E-AFB41DDA13BD}"_guid;
 inline constexpr platform::Guid libidLorvik = "{E8BD08C4-317C-4B20-881B-1EF1FF3D2E28}"_guid;
+// The type library (version 1.0) and the identities of its two enumerations.
+inline constexpr unsigned short typeLibraryMajor = 1;
+inline constexpr unsigned short typeLibraryMinor = 0;
+inline constexpr platform::Guid guidUdpsErrorT = "{97213EF9-06B3-4F8D-841B-A16728B3F7E2}"_guid;
+inline constexpr platform::Guid guidUdpsStatusT = "{7AC578FA-8B49-4875-A6F5-E2B4425729BA}"_guid;
 
 namespace dispid {
 // IUdps.

@@ -1,4 +1,5 @@
 #include "unicodecontrols/BVfunctions.h"
+#include "unicodecontrols/TessaryTypeLibrary.h"
 
 #include <optional>
 #include <vector>
@@ -101,22 +102,28 @@ std::u16string BVfunctions::BV_ByteArrayToString(Variant& bytArray) {
 const platform::DispatchTable<BVfunctions>& BVfunctions::dispatchTable() {
     using T = platform::DispatchTable<BVfunctions>;
     static const T table =
-        T(std::string(kBVfunctionsProgId))
+        T(std::string(kBVfunctionsProgId), &typeLibrary)
             .method("BV_UTF8ToUniStr", functionsid::BV_UTF8ToUniStr,
                     [](BVfunctions& self, std::span<Variant> a) {
                         Variant missing;
                         return Variant(platform::BStr(self.BV_UTF8ToUniStr(a.empty() ? missing : a[0])));
                     })
+            .as("String")
+            .params({{"BArray", "Variant", {}, PARAMFLAG_FOUT}})
             .method("BV_UniStrToUTF8", functionsid::BV_UniStrToUTF8,
                     [](BVfunctions& self, std::span<Variant> a) {
                         Variant missing;
                         return Variant(self.BV_UniStrToUTF8(a.empty() ? missing : a[0]));
                     })
+            .as("Byte()")
+            .params({{"UniString", "Variant", {}, PARAMFLAG_FOUT}})
             .method("BV_ByteArrayToString", functionsid::BV_ByteArrayToString,
                     [](BVfunctions& self, std::span<Variant> a) {
                         Variant missing;
                         return Variant(platform::BStr(self.BV_ByteArrayToString(a.empty() ? missing : a[0])));
-                    });
+                    })
+            .as("String")
+            .params({{"bytArray", "Byte()", {}, PARAMFLAG_FOUT}});
     return table;
 }
 

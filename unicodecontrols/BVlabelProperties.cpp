@@ -14,6 +14,7 @@
 #include "platform/win/Window.h"
 #include "unicodecontrols/BVlabel.h"
 #include "unicodecontrols/ControlSupport.h"
+#include "unicodecontrols/TessaryTypeLibrary.h"
 
 namespace tessary {
 
@@ -303,16 +304,22 @@ OLE_COLOR colourArgument(std::span<Variant> args, std::size_t index) {
 const platform::DispatchTable<BVlabel>& BVlabel::dispatchTable() {
     using T = platform::DispatchTable<BVlabel>;
     static const T table =
-        T(std::string(kBVlabelProgId))
+        T(std::string(kBVlabelProgId), &typeLibrary)
             .property("Alignment", labelid::Alignment, &BVlabel::Alignment, &BVlabel::setAlignment)
+            .help("Returns/sets the alignment of a control's text.")
             .property("AutoSize", labelid::AutoSize, &BVlabel::AutoSize, &BVlabel::setAutoSize)
+            .help("Determines if a control is automatically resized to display its entire contents.")
             .get("BackColor", labelid::BackColor, [](BVlabel& l, std::span<Variant>) { return colourResult(l.BackColor()); })
             .let("BackColor", labelid::BackColor,
                  [](BVlabel& l, std::span<Variant> a) {
                      l.setBackColor(colourArgument(a, a.size() - 1));
                      return Variant();
                  })
+            .as("OLE_COLOR")
+            .help("Returns/sets the background color used to display text and graphics in an object.")
             .property("BackStyle", labelid::BackStyle, &BVlabel::BackStyle, &BVlabel::setBackStyle)
+            .as("UniLabelBackStyle")
+            .help("Indicates whether a Label is transparent or opaque.")
             .get("Caption", labelid::Caption,
                  [](BVlabel& l, std::span<Variant>) { return Variant(platform::BStr(l.Caption())); })
             .let("Caption", labelid::Caption,
@@ -321,39 +328,67 @@ const platform::DispatchTable<BVlabel>& BVlabel::dispatchTable() {
                      l.setCaption(a.back().toBStr().units());
                      return Variant();
                  })
+            .as("String")
+            .help("Returns/sets the text displayed. Must be UTF-8 during design time!")
             .property("DesignTimeSafe", labelid::DesignTimeSafe, &BVlabel::DesignTimeSafe, &BVlabel::setDesignTimeSafe)
+            .help("Returns/sets whether the object is perfectly safe in design time. If True, the object may not be perfectly responsive.")
             .get("Font", labelid::Font, &BVlabel::Font)
             .set("Font", labelid::Font, &BVlabel::setFont)
+            .help("Returns/sets a Font object.")
             .property("FontBold", labelid::FontBold, &BVlabel::FontBold, &BVlabel::setFontBold)
+            .help("Returns/sets bold font styles.")
             .property("FontItalic", labelid::FontItalic, &BVlabel::FontItalic, &BVlabel::setFontItalic)
+            .help("Returns/sets italic font styles.")
             .property("FontName", labelid::FontName, &BVlabel::FontName, &BVlabel::setFontName)
+            .help("Specifies the name of the font that appears in each row for the given level.")
             .property("FontSize", labelid::FontSize, &BVlabel::FontSize, &BVlabel::setFontSize)
+            .help("Specifies the size (in points) of the font that appears in each row for the given level.")
             .property("FontStrikethru", labelid::FontStrikethru, &BVlabel::FontStrikethru, &BVlabel::setFontStrikethru)
+            .help("Returns/sets strikethrough font styles.")
             .property("FontUnderline", labelid::FontUnderline, &BVlabel::FontUnderline, &BVlabel::setFontUnderline)
+            .help("Returns/sets underline font styles.")
             .get("ForeColor", labelid::ForeColor, [](BVlabel& l, std::span<Variant>) { return colourResult(l.ForeColor()); })
             .let("ForeColor", labelid::ForeColor,
                  [](BVlabel& l, std::span<Variant> a) {
                      l.setForeColor(colourArgument(a, a.size() - 1));
                      return Variant();
                  })
+            .as("OLE_COLOR")
+            .help("Returns/sets the text color used to display text and graphics in an object.")
             .get("MouseIcon", labelid::MouseIcon, &BVlabel::MouseIcon)
             .set("MouseIcon", labelid::MouseIcon, &BVlabel::setMouseIcon)
+            .help("Sets a custom mouse icon.")
             .method("MouseOver", labelid::MouseOver, &BVlabel::MouseOver)
+            .help("Returns whether the mouse pointer is in the visible object area.")
             .property("MousePointer", labelid::MousePointer, &BVlabel::MousePointer, &BVlabel::setMousePointer)
+            .help("Returns/sets the type of mouse pointer displayed when over part of an object.")
             .property("PaddingBottom", labelid::PaddingBottom, &BVlabel::PaddingBottom, &BVlabel::setPaddingBottom)
+            .help("Returns/sets the padding below the text.")
             .property("PaddingLeft", labelid::PaddingLeft, &BVlabel::PaddingLeft, &BVlabel::setPaddingLeft)
+            .help("Returns/sets the padding left to the text.")
             .property("PaddingRight", labelid::PaddingRight, &BVlabel::PaddingRight, &BVlabel::setPaddingRight)
+            .help("Returns/sets the padding right to the text.")
             .property("PaddingTop", labelid::PaddingTop, &BVlabel::PaddingTop, &BVlabel::setPaddingTop)
+            .help("Returns/sets the padding above the text.")
             .property("RightToLeft", labelid::RightToLeft, &BVlabel::RightToLeft, &BVlabel::setRightToLeft)
+            .help("Determines text display direction and control visual appearance on a bidirectional system.")
             .method("SetColor", labelid::SetColor,
                     [](BVlabel& l, std::span<Variant> a) {
                         l.SetColor(colourArgument(a, 0), colourArgument(a, 1));
                         return Variant();
                     })
+            .as("")
+            .params({{"BackColor", "OLE_COLOR"}, {"ForeColor", "OLE_COLOR"}})
+            .help("Sets colors of the object.")
             .method("SetPadding", labelid::SetPadding, &BVlabel::SetPadding)
+            .params({{"Left"}, {"Top"}, {"Right"}, {"Bottom"}})
+            .help("Sets padding of the object.")
             .property("UseEvents", labelid::UseEvents, &BVlabel::UseEvents, &BVlabel::setUseEvents)
+            .help("Returns/sets whether the object triggers events.")
             .property("UseMnemonic", labelid::UseMnemonic, &BVlabel::UseMnemonic, &BVlabel::setUseMnemonic)
-            .property("WordWrap", labelid::WordWrap, &BVlabel::WordWrap, &BVlabel::setWordWrap);
+            .help("Returns/sets a value that specifies whether an & in a Label's Caption property defines an access key.")
+            .property("WordWrap", labelid::WordWrap, &BVlabel::WordWrap, &BVlabel::setWordWrap)
+            .help("Returns/sets a value that determines whether a control expands to fit the text in its Caption.");
     return table;
 }
 

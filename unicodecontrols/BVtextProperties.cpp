@@ -15,6 +15,7 @@
 #include "platform/win/Window.h"
 #include "unicodecontrols/BVtext.h"
 #include "unicodecontrols/ControlSupport.h"
+#include "unicodecontrols/TessaryTypeLibrary.h"
 
 namespace tessary {
 
@@ -530,9 +531,10 @@ const platform::DispatchTable<BVtext>& BVtext::dispatchTable() {
     using namespace textid;
     using T = platform::DispatchTable<BVtext>;
     static const T table =
-        T(std::string(kBVtextProgId))
+        T(std::string(kBVtextProgId), &typeLibrary)
             .property("Alignment", textid::Alignment, &BVtext::Alignment, &BVtext::setAlignment)
             .property("Appearance", textid::Appearance, &BVtext::Appearance, &BVtext::setAppearance)
+            .as("BVtextAppearance")
             .get("BackColor", textid::BackColor,
                  [](BVtext& self, std::span<Variant>) { return Variant(static_cast<std::int32_t>(self.BackColor())); })
             .let("BackColor", textid::BackColor,
@@ -540,6 +542,7 @@ const platform::DispatchTable<BVtext>& BVtext::dispatchTable() {
                      self.setBackColor(static_cast<OLE_COLOR>(a.back().toLong()));
                      return Variant();
                  })
+            .as("OLE_COLOR")
             .get("BorderLineColor", textid::BorderLineColor,
                  [](BVtext& self, std::span<Variant>) { return Variant(static_cast<std::int32_t>(self.BorderLineColor())); })
             .let("BorderLineColor", textid::BorderLineColor,
@@ -547,8 +550,12 @@ const platform::DispatchTable<BVtext>& BVtext::dispatchTable() {
                      self.setBorderLineColor(static_cast<OLE_COLOR>(a.back().toLong()));
                      return Variant();
                  })
+            .as("OLE_COLOR")
             .property("BOM", textid::BOM, &BVtext::BOM, &BVtext::setBOM)
+            .as("BVtextBOM")
+            .hidden()
             .property("BorderStyle", textid::BorderStyle, &BVtext::BorderStyle, &BVtext::setBorderStyle)
+            .as("BVtextBorderStyle")
             .method("CanUndo", textid::CanUndo, &BVtext::CanUndo)
             .property("CaptureEnter", textid::CaptureEnter, &BVtext::CaptureEnter, &BVtext::setCaptureEnter)
             .property("CaptureEsc", textid::CaptureEsc, &BVtext::CaptureEsc, &BVtext::setCaptureEsc)
@@ -556,15 +563,22 @@ const platform::DispatchTable<BVtext>& BVtext::dispatchTable() {
             .method("ClearUndo", textid::ClearUndo, &BVtext::ClearUndo)
             .property("Enabled", textid::Enabled, &BVtext::Enabled, &BVtext::setEnabled)
             .property("FileCodepage", textid::FileCodepage, &BVtext::FileCodepage, &BVtext::setFileCodepage)
+            .as("BVtextFileCodepage")
             .method("FirstVisibleLine", textid::FirstVisibleLine, &BVtext::FirstVisibleLine)
             .get("Font", textid::Font, &BVtext::Font)
             .set("Font", textid::Font, &BVtext::setFont)
             .property("FontBold", textid::FontBold, &BVtext::FontBold, &BVtext::setFontBold)
+            .hidden()
             .property("FontItalic", textid::FontItalic, &BVtext::FontItalic, &BVtext::setFontItalic)
+            .hidden()
             .property("FontName", textid::FontName, &BVtext::FontName, &BVtext::setFontName)
+            .hidden()
             .property("FontSize", textid::FontSize, &BVtext::FontSize, &BVtext::setFontSize)
+            .hidden()
             .property("FontStrikethru", textid::FontStrikethru, &BVtext::FontStrikethru, &BVtext::setFontStrikethru)
+            .hidden()
             .property("FontUnderline", textid::FontUnderline, &BVtext::FontUnderline, &BVtext::setFontUnderline)
+            .hidden()
             .get("ForeColor", textid::ForeColor,
                  [](BVtext& self, std::span<Variant>) { return Variant(static_cast<std::int32_t>(self.ForeColor())); })
             .let("ForeColor", textid::ForeColor,
@@ -572,31 +586,42 @@ const platform::DispatchTable<BVtext>& BVtext::dispatchTable() {
                      self.setForeColor(static_cast<OLE_COLOR>(a.back().toLong()));
                      return Variant();
                  })
+            .as("OLE_COLOR")
             .method("GetLine", textid::GetLine,
                     [](BVtext& self, std::span<Variant> a) {
                         return textResult(self.GetLine(optionalArgument<std::int32_t>(a, 0, 0),
                                                        optionalArgument<std::int16_t>(a, 1, 1024)));
                     })
+            .as("String")
+            .params({{"Line", "Long", {}, PARAMFLAG_FOPT}, {"MaxLength", "Integer", std::int16_t{1024}}})
             .method("GetSel", textid::GetSel, &BVtext::GetSel)
+            .params({{"SelStart"}, {"SelEnd"}})
             .get("hDC", textid::hDC, &BVtext::hDC)
             .property("HideSelection", textid::HideSelection, &BVtext::HideSelection, &BVtext::setHideSelection)
             .get("hWnd", textid::hWnd,
                  [](BVtext& self, std::span<Variant>) {
                      return Variant(static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(self.hWnd())));
                  })
+            .as("Long")
             .method("LastVisibleLine", textid::LastVisibleLine, &BVtext::LastVisibleLine)
             .method("Length", textid::Length, &BVtext::Length)
             .method("Line", textid::Line,
                     [](BVtext& self, std::span<Variant> a) { return Variant(self.Line(optionalArgument<std::int32_t>(a, 0, 0))); })
+            .as("Long")
+            .params({{"Selection", "BVtextSelectionPosition", std::int32_t{SelectionStart}}})
             .method("LineHeight", textid::LineHeight, &BVtext::LineHeight)
             .method("Lines", textid::Lines, &BVtext::Lines)
             .method("LoadFile", textid::LoadFile,
                     [](BVtext& self, std::span<Variant> a) {
                         return Variant(self.LoadFile(textArgument(a, 0), optionalArgument<std::int32_t>(a, 1, AutodetectUtf8)));
                     })
+            .as("Boolean")
+            .params({{"Filename", "String", {}, PARAMFLAG_FOUT},
+                     {"IfNoByteOrderMark", "BVtextAutoBOM", std::int32_t{AutodetectUtf8}}})
             .property("Locked", textid::Locked, &BVtext::Locked, &BVtext::setLocked)
             .property("MaxLength", textid::MaxLength, &BVtext::MaxLength, &BVtext::setMaxLength)
             .property("Modified", textid::Modified, &BVtext::Modified, &BVtext::setModified)
+            .hidden()
             .get("MouseIcon", textid::MouseIcon, &BVtext::MouseIcon)
             .set("MouseIcon", textid::MouseIcon, &BVtext::setMouseIcon)
             .property("MousePointer", textid::MousePointer, &BVtext::MousePointer, &BVtext::setMousePointer)
@@ -609,17 +634,24 @@ const platform::DispatchTable<BVtext>& BVtext::dispatchTable() {
                      self.setPasswordChar(textArgument(a, a.size() - 1));
                      return Variant();
                  })
+            .as("String")
             .property("RightToLeft", textid::RightToLeft, &BVtext::RightToLeft, &BVtext::setRightToLeft)
             .method("SaveFile", textid::SaveFile,
                     [](BVtext& self, std::span<Variant> a) {
                         return Variant(self.SaveFile(textArgument(a, 0), optionalArgument<std::int32_t>(a, 1, BomNone_Utf8),
                                                      optionalArgument<bool>(a, 2, true)));
                     })
+            .as("Boolean")
+            .params({{"Filename", "String", {}, PARAMFLAG_FOUT},
+                     {"ByteOrderMark", "BVtextBOM", std::int32_t{BomNone_Utf8}},
+                     {"OverwriteExisting", "Boolean", true, PARAMFLAG_FOUT}})
             .property("ScrollBars", textid::ScrollBars, &BVtext::ScrollBars, &BVtext::setScrollBars)
             .property("ScrollHorizontal", textid::ScrollHorizontal, &BVtext::ScrollHorizontal,
                       &BVtext::setScrollHorizontal)
+            .hidden()
             .method("ScrollToCaret", textid::ScrollToCaret, &BVtext::ScrollToCaret)
             .property("ScrollVertical", textid::ScrollVertical, &BVtext::ScrollVertical, &BVtext::setScrollVertical)
+            .hidden()
             .method("SelLength", textid::SelLength, &BVtext::SelLength)
             .method("SelStart", textid::SelStart, &BVtext::SelStart)
             .get("SelText", textid::SelText, [](BVtext& self, std::span<Variant>) { return textResult(self.SelText()); })
@@ -628,13 +660,19 @@ const platform::DispatchTable<BVtext>& BVtext::dispatchTable() {
                      self.setSelText(textArgument(a, a.size() - 1));
                      return Variant();
                  })
+            .as("String")
+            .hidden()
             .method("SetSel", textid::SetSel, &BVtext::SetSel)
+            .params({{"SelStart"}, {"SelEnd"}})
             .get("Text", textid::Text, [](BVtext& self, std::span<Variant>) { return textResult(self.Text()); })
             .let("Text", textid::Text,
                  [](BVtext& self, std::span<Variant> a) {
                      self.setText(textArgument(a, a.size() - 1));
                      return Variant();
                  })
+            .as("String")
+            .hidden()
+            .flags(FUNCFLAG_FBINDABLE | FUNCFLAG_FDEFAULTBIND | FUNCFLAG_FUIDEFAULT)  // the default member
             .method("Undo", textid::Undo, &BVtext::Undo)
             .property("UseEvents", textid::UseEvents, &BVtext::UseEvents, &BVtext::setUseEvents);
     return table;

@@ -4,11 +4,10 @@
 #include "unicodecontrols/BVfunctions.h"
 #include "unicodecontrols/BVlabel.h"
 #include "unicodecontrols/BVtext.h"
+#include "unicodecontrols/TessaryTypeLibrary.h"
 
 namespace tessary {
 namespace {
-
-inline constexpr std::string_view kTypeLibraryId = "{5C2E8A41-0B7D-4F36-8E19-D4A6B3C7F802}";
 
 platform::ComModule module({{kBVtextClsid, std::string(kBVtextProgId), "BVtext Control", "Apartment",
                              [] { return platform::unknownOf(platform::makeObject<BVtext>()); }},
@@ -16,7 +15,7 @@ platform::ComModule module({{kBVtextClsid, std::string(kBVtextProgId), "BVtext C
                              [] { return platform::unknownOf(platform::makeObject<BVlabel>()); }},
                             {kBVfunctionsClsid, std::string(kBVfunctionsProgId), "BVfunctions Object", "Apartment",
                              [] { return platform::unknownOf(platform::makeObject<BVfunctions>()); }}},
-                           "1.0", std::string(kTypeLibraryId));
+                           "1.0", kTypeLibraryId.toString(), &typeLibrary);
 
 }  // namespace
 }  // namespace tessary

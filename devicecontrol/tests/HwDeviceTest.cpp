@@ -9,6 +9,7 @@
 #include "devicecontrol/HwDevice.h"
 #include "devicecontrol/ImageBank.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/TypeInfo.h"
 #include "platform/forms/ControlArray.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/HostedControl.h"
@@ -377,6 +378,104 @@ TEST(DravikLibrary, RegistersTheControlByItsClassName) {
     EXPECT_EQ(record.Sensors.size(), 1u);
     EXPECT_TRUE(platform::CreateObject(kClsMainProgId));
     platform::ClassRegistry::process().unregisterServer(kHwDeviceClsid);
+}
+
+// The library's type information as a late-bound host reads it from a control made by name.
+TEST(DravikLibrary, DescribesItsClassesEnumerationsAndRecords) {
+    platform::ClassRegistry::process().registerServer(
+        {.clsid = kHwDeviceClsid, .progId = std::string(kHwDeviceProgId), .file = DRAVIK_LIBRARY_FILE});
+    const platform::Ref<platform::IDispatch> control = platform::CreateObject(kHwDeviceProgId);
+    platform::ClassRegistry::process().unregisterServer(kHwDeviceClsid);
+    const platform::TypeInfo* iface = platform::typeInfoOf(*control);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->name(), "_hwDevice");
+
+    // _hwDevice in slot order: every property has a get and a let, Values only a get, ValueSet
+    // only a let.
+    const std::vector<std::string> properties = {
+        "DisabledIconWhenNoSensors 0x68030023 gl Boolean", "InactiveSensorAlarm 0x68030022 gl Boolean",
+        "DeviceType 0x68030021 gl pHwDevType",             "stretchedArms 0x68030020 gl Boolean",
+        "DeviceIP 0x6803001f gl String",                   "DeviceMAC 0x6803001e gl String",
+        "GDevicesPos 0x6803001d gl Long",                  "Values 0x6803001c g hwdHalcyr",
+        "ValueSet 0x6803001b l Variant",                   "NumSensors 0x6803001a gl Integer",
+        "NumInputs 0x68030019 gl Integer",                 "NumOutputs 0x68030018 gl Integer",
+        "DevicePort 0x68030024 gl Long"};
+    std::vector<std::string> listed;
+    for (const platform::FuncDesc& f : iface->funcs()) {
+        char id[16];
+        std::snprintf(id, sizeof id, "%#x", static_cast<unsigned>(f.memid));
+        const std::string kind = f.invkind == INVOKE_PROPERTYGET ? "g" : "l";
+        if (!listed.empty() && listed.back().starts_with(f.name + " ") && kind == "l") {
+            listed.back().replace(listed.back().find(" g ") + 1, 1, "gl");
+            continue;
+        }
+        listed.push_back(f.name + " " + id + " " + kind + " " + f.type);
+    }
+    EXPECT_EQ(listed, properties);
+
+    const platform::TypeLibrary& library = iface->containingLibrary();
+    EXPECT_EQ(library.name(), "BorvaneHwDevices");
+    const platform::TypeLibrary* registered = nullptr;
+    ASSERT_EQ(LoadRegTypeLib(*platform::Guid::parse(kTypeLibraryId), 1, 0, 0, &registered), S_OK);
+    EXPECT_EQ(registered, &library);
+
+    const platform::TypeInfo* events = library.classOf(*iface)->defaultInterface(true);
+    ASSERT_NE(events, nullptr);
+    std::vector<std::string> eventLines;
+    for (const platform::FuncDesc& e : events->funcs()) {
+        std::string line = std::to_string(e.memid) + " " + e.name;
+        for (const platform::ParamDesc& p : e.params) line += " " + p.name + (p.byRef() ? "&" : "");
+        eventLines.push_back(line);
+    }
+    EXPECT_EQ(eventLines, (std::vector<std::string>{"1 Error sErrMsg&",
+                                                    "2 DblSensors IndexTemp&",
+                                                    "3 DblOutputs IndexOutput& Locked&",
+                                                    "4 DblInputs IndexInput&",
+                                                    "5 ClickSensors IndexS& Button& Shift& X& Y&",
+                                                    "6 ClickOutputs IndexS& Button& Shift& Locked& X& Y&",
+                                                    "7 ClickInputs IndexS& Button& Shift& X& Y&",
+                                                    "8 MouseDown Button Shift X Y",
+                                                    "9 MouseMove Button& Shift& X& Y&",
+                                                    "10 MouseUp Button& Shift& X& Y&",
+                                                    "11 MouseDownMove Button Shift X Y",
+                                                    "12 MouseMoveMove Button& Shift& X& Y&",
+                                                    "13 MouseUpMove Button& Shift& X& Y&",
+                                                    "14 MouseDoubleClick"}));
+
+    const platform::TypeInfo* clsMain = library.find("clsMain");
+    ASSERT_NE(clsMain, nullptr);
+    EXPECT_EQ(clsMain->guid(), kClsMainClsid);
+    EXPECT_TRUE(clsMain->defaultInterface()->funcs().empty()) << "a public class without members";
+
+    const std::pair<const char*, std::vector<std::pair<std::string, std::int32_t>>> enumerations[] = {
+        {"pTypeUnits",
+         {{"Celsius", 0}, {"Fahrenheit", 1}, {"Kelvin", 2}, {"Percent", 3}, {"Volt", 4}, {"Miliamper", 5},
+          {"Nounit", 6}, {"Pulse", 7}, {"Switch", 8}, {"DewPoint", 9}, {"Pressure", 11}}},
+        {"pTypeAlarms", {{"NoAlarm", 0}, {"AlarmOff", 1}, {"AlarmOn", 2}}},
+        {"pHwDevType", {{"hwHalcyr", 1}, {"hwTarvos", 2}, {"hwVessik", 3}}},
+    };
+    for (const auto& [name, members] : enumerations) {
+        SCOPED_TRACE(name);
+        std::vector<std::pair<std::string, std::int32_t>> found;
+        for (const platform::VarDesc& v : library.find(name)->vars()) found.emplace_back(v.name, v.value);
+        EXPECT_EQ(found, members);
+    }
+    const std::pair<const char*, std::string> records[] = {
+        {"hwdSensors", "ID:String BorvaneID:String Name:String Value:Double UnitID:pTypeUnits Max:Double Min:Double "
+                       "Hysteresis:Double OIDpos:Integer"},
+        {"hwdInputs", "ID:String BorvaneID:String Name:String Value:Double UnitID:pTypeUnits AlarmOnIN:pTypeAlarms "
+                      "OIDpos:Integer"},
+        {"hwdOutputs", "ID:String BorvaneID:String Name:String Value:Double UnitID:pTypeUnits AlarmOnIN:pTypeAlarms "
+                       "OIDpos:Integer Lock:Boolean"},
+        {"hwdHalcyr", "DeviceIP:String Mac:String DeviceName:String Sensors:hwdSensors() Inputs:hwdInputs() "
+                      "Outputs:hwdOutputs()"},
+    };
+    for (const auto& [name, fields] : records) {
+        SCOPED_TRACE(name);
+        std::string found;
+        for (const platform::VarDesc& v : library.find(name)->vars()) found += (found.empty() ? "" : " ") + v.name + ":" + v.type;
+        EXPECT_EQ(found, fields);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComModule.h"
 #include "platform/com/ConnectionPoint.h"
+#include "platform/com/TypeInfo.h"
 #include "platform/com/tests/ServerEntryPoints.h"
 #include "platform/net/LoopbackGuard.h"
 #include "platform/runtime/VbError.h"
@@ -76,6 +77,59 @@ TEST_F(NerithLibrary, TheProgramCreatesItByNameAndCallsItLateBound) {
 
     EXPECT_EQ(errorOf([&] { platform::callMethod(*http, dispid::Download, {url}); }),
               platform::vberr::WrongNumberOfArguments);
+}
+
+TEST_F(NerithLibrary, ALateBoundCallerReadsItsTypeLibrary) {
+    platform::ClassRegistry::process().registerServer(
+        {.clsid = clsidBQsock, .progId = progIdBQsock, .description = "BQsock", .file = NERITH_LIBRARY_FILE});
+    const auto http = platform::CreateObject("Nerith.BQsock");
+    const platform::TypeInfo* iface = platform::typeInfoOf(*http);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->name(), "_BQsock");
+    EXPECT_EQ(iface->guid(), iidBQsock);
+    const platform::TypeLibrary& library = iface->containingLibrary();
+    EXPECT_EQ(library.help(), "Borvane Socket Control v1.3.0");
+    EXPECT_EQ(library.libid(), libidNerith);
+
+    // Members in slot order with their arguments (name:type, "?" optional, "&" by reference).
+    auto describe = [](const platform::TypeInfo& type) {
+        std::vector<std::string> lines;
+        for (const platform::FuncDesc& f : type.funcs()) {
+            std::string line = f.name + " " + std::to_string(f.invkind) + " " + f.type;
+            for (const platform::ParamDesc& p : f.params)
+                line += " " + p.name + ":" + p.type + (p.optional() ? "?" : "") + (p.byRef() ? "&" : "");
+            lines.push_back(line);
+        }
+        return lines;
+    };
+    EXPECT_EQ(describe(*iface),
+              (std::vector<std::string>{
+                  "Callback 2 _BQsockEvents",
+                  "Callback 8 _BQsockEvents",
+                  "iIndex 2 Long",
+                  "iIndex 4 Long",
+                  "State 2 BQSState",
+                  "StartDownload 1  URL:String Port:Long TimeOut:Long SaveToString:Boolean SaveToFile:Boolean ID:Long "
+                  "FilePath:String?",
+                  "Download 1 String URL:String Port:Long TimeOut:Long",
+                  "SendPost 1  URL:String Port:Long TimeOut:Long SaveToString:Boolean SaveToFile:Boolean "
+                  "sData:String ID:Long FilePath:String?",
+              }));
+
+    const platform::TypeInfo* callbacks = library.find("_BQsockEvents");
+    ASSERT_NE(callbacks, nullptr);
+    EXPECT_EQ(callbacks->guid(), iidBQsockEvents);
+    const std::string delivered = " sData:String sFilePath:String sSize:String sSizeUnit:String "
+                                  "sTransferRate:String lElapsedTime:Long ID:Long Index:Long";
+    EXPECT_EQ(describe(*callbacks),
+              (std::vector<std::string>{
+                  "ErrorR 1  iError:Long POST:Boolean ID:Long Index:Long sDescription:String?&",
+                  "Downloaded 1 " + delivered,
+                  "PostResponse 1 " + delivered,
+              }));
+    std::vector<std::pair<std::string, std::int32_t>> states;
+    for (const platform::VarDesc& v : library.find("BQSState")->vars()) states.emplace_back(v.name, v.value);
+    EXPECT_EQ(states, (std::vector<std::pair<std::string, std::int32_t>>{{"CLOSED", 0}, {"OPENED", 1}}));
 }
 
 TEST_F(NerithLibrary, ExportsTheEntryPointsOfAnInProcessServer) {
