@@ -1,6 +1,7 @@
 #include "platform/text/MultiByte.h"
 
 #include "platform/text/CodePage.h"
+#include "platform/text/SingleByteTables.h"
 #include "platform/thread/LastError.h"
 
 #include <iconv.h>
@@ -30,6 +31,7 @@ std::string iconvName(UINT codePage) {
         case 54936: return "GB18030";
         case 1361: return "JOHAB";
         case 10000: return "MACINTOSH";
+        case 10001: return "SHIFT_JIS";  // Mac Japanese: Shift-JIS, as python3's x-mac-japanese is
         case 10007: return "MAC-CYRILLIC";
         case 10029: return "MAC-CENTRALEUROPE";
         case 10079: return "MAC-IS";
@@ -100,7 +102,43 @@ int deliver(const std::basic_string<Char>& converted, Char* out, int capacity) {
     return needed;
 }
 
+// A carried table's characters (SingleByteTables.h): every byte has one.
+std::u16string decodeByTable(const std::array<char16_t, 128>& table, std::string_view bytes) {
+    std::u16string text(bytes.size(), u'\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        text[i] = b < 0x80 ? static_cast<char16_t>(b) : table[b - 0x80];
+    }
+    return text;
+}
+
+// A carried table's bytes, the lowest byte of a character that has two (so ASCII stays ASCII);
+// a character the table lacks (a surrogate pair counting as one) becomes `replacement`.
+std::string encodeByTable(const std::array<char16_t, 128>& table, std::u16string_view text, char replacement,
+                          bool& replaced) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit < 0x80) {
+            bytes += static_cast<char>(unit);
+            continue;
+        }
+        std::size_t at = 0;
+        while (at < table.size() && table[at] != unit) ++at;
+        if (at < table.size()) {
+            bytes += static_cast<char>(0x80 + at);
+            continue;
+        }
+        replaced = true;
+        bytes += replacement;
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ++i;
+    }
+    return bytes;
+}
+
 std::optional<std::u16string> decode(UINT codePage, std::string_view bytes, bool strict) {
+    if (const auto* table = platform::singleByteTable(codePage)) return decodeByTable(*table, bytes);
     if (codePage == kAnsiCodePage) {
         std::u16string text(bytes.size(), u'\0');
         for (std::size_t i = 0; i < bytes.size(); ++i)
@@ -117,7 +155,9 @@ std::optional<std::string> encode(UINT codePage, std::u16string_view text, const
     const char replacement = defaultChar ? *defaultChar : '?';
     bool replaced = false;
     std::string bytes;
-    if (codePage == kAnsiCodePage) {
+    if (const auto* table = platform::singleByteTable(codePage)) {
+        bytes = encodeByTable(*table, text, replacement, replaced);
+    } else if (codePage == kAnsiCodePage) {
         bytes.reserve(text.size());
         for (char16_t unit : text) {
             const auto b = ansiTable().byteOf(unit);
@@ -155,7 +195,7 @@ std::optional<std::string> encode(UINT codePage, std::u16string_view text, const
 UINT GetACP() { return kAnsiCodePage; }
 
 BOOL IsValidCodePage(UINT codePage) {
-    if (codePage == kAnsiCodePage) return TRUE;
+    if (codePage == kAnsiCodePage || platform::singleByteTable(codePage) != nullptr) return TRUE;
     return iconvHas(iconvName(codePage)) ? TRUE : FALSE;
 }
 

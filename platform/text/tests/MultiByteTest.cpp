@@ -81,6 +81,39 @@ TEST(MultiByte, CodePagesAgreeWithPython) {
     }
 }
 
+// The code pages carried as tables, byte by byte and character by character against python3's
+// codec of the same page; Mac Japanese is Shift-JIS there as here.
+TEST(MultiByte, CarriedCodePagesAgreeWithPythonOnEveryByte) {
+    const std::pair<UINT, const char*> pages[] = {{720, "cp720"}, {10004, "mac_arabic"}, {10006, "mac_greek"},
+                                                  {10081, "mac_turkish"}};
+    std::string allBytes;
+    for (int b = 0; b < 256; ++b) allBytes += static_cast<char>(b);
+    for (const auto& [codePage, codec] : pages) {
+        SCOPED_TRACE(codec);
+        EXPECT_TRUE(IsValidCodePage(codePage));
+        const auto run = platform::testing::runProgram(
+            {"python3", "-c", "import sys; print(bytes(range(256)).decode(sys.argv[1]).encode('utf-16-le').hex())", codec});
+        ASSERT_EQ(run.status, 0);
+        std::string expected = run.output;
+        while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r')) expected.pop_back();
+        const std::u16string text = decode(codePage, allBytes, MB_ERR_INVALID_CHARS);
+        ASSERT_EQ(text.size(), 256u);
+        EXPECT_EQ(hexOf(std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2)), expected);
+        // Every character goes back to its byte; where two bytes show the same character (Mac
+        // Arabic's right-to-left punctuation) the ASCII byte is taken.
+        for (int b = 0; b < 256; ++b) {
+            const std::string back = encode(codePage, std::u16string(1, text[static_cast<std::size_t>(b)]));
+            ASSERT_EQ(back.size(), 1u) << b;
+            const int got = static_cast<unsigned char>(back[0]);
+            if (got != b) {
+                EXPECT_TRUE(got < 0x80 && text[static_cast<std::size_t>(got)] == text[static_cast<std::size_t>(b)]) << b;
+            }
+        }
+        EXPECT_EQ(encode(codePage, u"\u4E2D\U0001F600x"), "??x") << "a character the page lacks, a pair counting as one";
+    }
+    EXPECT_EQ(hexOf(encode(10001, u"\u65E5\u672C")), pythonBytes("x-mac-japanese", "\\u65e5\\u672c"));
+}
+
 TEST(MultiByte, WhatDoesNotConvertIsReplaced) {
     EXPECT_EQ(decode(CP_UTF8, "a\xC3"), u"a\uFFFD");                 // a cut sequence
     EXPECT_EQ(decode(CP_UTF8, "\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // an encoded surrogate
@@ -102,9 +135,9 @@ TEST(MultiByte, WhatDoesNotConvertIsReplaced) {
 TEST(MultiByte, FailuresSayWhy) {
     const char bytes[] = "abc";
     WCHAR out[2];
-    EXPECT_EQ(MultiByteToWideChar(720, 0, bytes, 3, out, 2), 0);  // iconv has no Arabic DOS page
+    EXPECT_EQ(MultiByteToWideChar(59999, 0, bytes, 3, out, 2), 0);  // a number that names no code page
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-    EXPECT_FALSE(IsValidCodePage(720));
+    EXPECT_FALSE(IsValidCodePage(59999));
     EXPECT_TRUE(IsValidCodePage(1252));
     EXPECT_TRUE(IsValidCodePage(936));
     EXPECT_EQ(MultiByteToWideChar(1252, 0, bytes, 3, out, 2), 0);
