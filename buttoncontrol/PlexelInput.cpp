@@ -2,12 +2,14 @@
 // Enter as keyboard clicks, arrow keys moving the focus, access keys (and Enter and Esc for the
 // default and cancel roles), focus changes, the property Value, and the events of each, in the
 // order hosts rely on. Part of Plexel.
-#include <cctype>
+#include <cstdint>
 
 #include "buttoncontrol/ButtonPainter.h"
 #include "buttoncontrol/Plexel.h"
 #include "platform/display/TestDriver.h"
 #include "platform/runtime/VbError.h"
+#include "platform/text/CaseMapping.h"
+#include "platform/text/CodePage.h"
 #include "platform/win/Input.h"
 
 namespace plexor {
@@ -141,9 +143,10 @@ void Plexel::UserControl_AccessKeyPress(std::int16_t& KeyAscii) {
     float x = 0, y = 0;
     mouseDownSteps(button, shift, x, y);
     ButtonState& s = model_.state;
-    const std::string& keys = AccessKeys();
-    const int first = keys.empty() ? -1 : static_cast<unsigned char>(keys[0]);
-    const int firstLower = first < 0 ? -1 : std::tolower(first);
+    // The first character of the access keys against the typed one, both in lower case: the
+    // host delivered the key because the two are the same letter, whatever case either has.
+    const std::u16string keys = platform::utf8ToUtf16(AccessKeys());
+    const int firstLower = keys.empty() ? -1 : platform::lowerCaseUnit(keys[0]);
     if (KeyAscii == kKeyEnter) {
         std::int16_t keyCode = kKeyEnter, keyShift = 0;
         keyDownSteps(keyCode, keyShift);
@@ -152,7 +155,8 @@ void Plexel::UserControl_AccessKeyPress(std::int16_t& KeyAscii) {
             s.m_ClickArmed = false;
             mDraw_Redraw();
         }
-    } else if (KeyAscii == kKeyEsc || KeyAscii == firstLower || KeyAscii == first) {
+    } else if (KeyAscii == kKeyEsc ||
+               platform::lowerCaseUnit(static_cast<char16_t>(static_cast<std::uint16_t>(KeyAscii))) == firstLower) {
         flipToggleValue();
         s.m_MouseDown = true;
         s.m_ClickArmed = true;

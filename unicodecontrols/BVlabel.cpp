@@ -11,6 +11,7 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/HostedControl.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/text/CaseMapping.h"
 #include "platform/text/CodePage.h"
 #include "platform/win/Input.h"
 #include "platform/win/Painting.h"
@@ -144,7 +145,7 @@ void BVlabel::UpdateAccessKey() {
             i = amp + 2;
             continue;
         }
-        const char16_t key = upperCase(caption_[amp + 1]);
+        const char16_t key = platform::upperCaseUnit(caption_[amp + 1]);
         setAccessKeys(platform::utf16ToUtf8(std::u16string(1, key)));
         return;
     }

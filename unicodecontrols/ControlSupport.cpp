@@ -1,8 +1,6 @@
 #include "unicodecontrols/ControlSupport.h"
 
 #include <dlfcn.h>
-#include <locale.h>
-#include <wctype.h>
 
 #include <cmath>
 #include <map>
@@ -46,13 +44,6 @@ bool IsFunctionExported(const std::string& function, const std::string& module) 
     const bool found = handle && dlsym(handle, function.c_str()) != nullptr;
     FreeLibrary(loaded);
     return found;
-}
-
-char16_t upperCase(char16_t unit) {
-    // The case tables of the C library's UTF-8 locale, whatever locale the program runs in.
-    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    const wint_t upper = utf8 ? towupper_l(unit, utf8) : towupper(unit);
-    return upper <= 0xFFFF ? static_cast<char16_t>(upper) : unit;
 }
 
 std::int32_t roundPixels(double value) { return static_cast<std::int32_t>(std::nearbyint(value)); }

@@ -30,9 +30,6 @@ std::int32_t scaleModeFromUnits(platform::forms::UserControl& control);
 // freed again.
 bool IsFunctionExported(const std::string& function, const std::string& module);
 
-// The upper-case form of a UTF-16 unit (Unicode's simple case mapping; a unit without one stays).
-char16_t upperCase(char16_t unit);
-
 // A length in pixels rounded to the nearest whole number, halves to even.
 std::int32_t roundPixels(double value);
 

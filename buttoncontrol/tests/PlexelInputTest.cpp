@@ -182,6 +182,28 @@ TEST_F(ButtonInput, AnAccessKeyClicksAndTheNextHoverTickReleasesTheLook) {
     EXPECT_EQ(count(MouseOut), 1);
 }
 
+TEST_F(ButtonInput, AccessKeysBeyondAsciiClickInEitherCase) {
+    load(R"("Caption": "OK")");
+    const struct Case {
+        const char* caption;
+        const char* typed;
+        int clicks;
+    } cases[] = {
+        {"&\u00C4pfel", "\u00E4", 1}, {"&\u00C4pfel", "\u00C4", 1}, {"&\u00E7a", "\u00C7", 1}, {"&\u00E7a", "\u00E7", 1},
+        {"&\u0416uk", "\u0436", 1},   {"&\u0416uk", "\u0416", 1},   {"&\u00C4pfel", "a", 0},     {"&\u0416uk", "\u0438", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.caption) + " / " + c.typed);
+        form.cmdOk.let("Caption", Variant(c.caption));
+        events.clear();
+        driver::keyDown(VK_MENU);
+        driver::typeText(c.typed);
+        driver::keyUp(VK_MENU);
+        EXPECT_EQ(count(Click), c.clicks);
+        platform::advanceAndPump(10ms);  // the hover tick releases the pressed look
+    }
+}
+
 TEST_F(ButtonInput, ADisabledButtonTakesNoAccessKey) {
     load(R"("Caption": "&Save", "Enabled": false)");
     driver::pressKey('S', driver::Alt);

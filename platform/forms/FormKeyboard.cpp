@@ -1,13 +1,14 @@
 // Keys on a form before they reach the control with the focus: KeyPreview, Tab and Shift+Tab in
 // tab order, Enter and Esc for the default and cancel buttons, and access keys (Form.h).
 #include <algorithm>
-#include <cctype>
 #include <memory>
 
 #include "platform/forms/Form.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/HostedControl.h"
 #include "platform/forms/UserControl.h"
+#include "platform/text/CaseMapping.h"
+#include "platform/text/CodePage.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Input.h"
 #include "platform/win/MessageLoop.h"
@@ -58,9 +59,10 @@ void moveFocus(Form& form, HWND focus, bool backward) {
     SetFocus(order[next]->hWnd());
 }
 
+// The control whose access key is the character typed with Alt, compared as characters in lower
+// case ("&Ä" answers Alt+ä and Alt+Ä alike).
 bool activateAccessKey(Form& form, char16_t typed) {
-    if (typed > 0x7F) return false;
-    const std::string key(1, static_cast<char>(std::tolower(static_cast<int>(typed))));
+    const std::string key = lowerCaseText(utf16ToUtf8(std::u16string(1, typed)));
     for (Control* control : form.allControls()) {
         if (!control->isShown() || !control->isEnabledChain()) continue;
         const std::string keys = control->accessKeys();

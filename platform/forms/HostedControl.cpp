@@ -1,7 +1,6 @@
 // The host's side of a user control (HostedControl.h).
 #include "platform/forms/HostedControl.h"
 
-#include <cctype>
 #include <cmath>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/UserControl.h"
 #include "platform/forms/WindowHost.h"
+#include "platform/text/CaseMapping.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowPosition.h"
@@ -168,9 +168,7 @@ bool HostedControl::canTakeFocus() const {
 }
 
 std::string HostedControl::accessKeys() const {
-    std::string keys = control_ ? control_->AccessKeys() : std::string();
-    for (char& c : keys) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return keys;
+    return control_ ? lowerCaseText(control_->AccessKeys()) : std::string();
 }
 
 void HostedControl::accessKeyPressed(std::int16_t character) {

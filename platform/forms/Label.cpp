@@ -1,12 +1,12 @@
 // Labels (Label.h).
 #include "platform/forms/Label.h"
 
-#include <cctype>
 
 #include "platform/forms/ControlContainer.h"
 #include "platform/forms/Drawing.h"
 #include "platform/forms/Form.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/text/CaseMapping.h"
 
 namespace platform::forms {
 
@@ -17,7 +17,10 @@ std::string accessKeyOf(const std::string& caption) {
             ++i;
             continue;
         }
-        return std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(caption[i + 1]))));
+        // The whole character after the "&" (one UTF-8 sequence), in lower case.
+        std::size_t end = i + 2;
+        while (end < caption.size() && (static_cast<unsigned char>(caption[end]) & 0xC0) == 0x80) ++end;
+        return lowerCaseText(std::string_view(caption).substr(i + 1, end - i - 1));
     }
     return {};
 }

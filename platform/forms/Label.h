@@ -67,8 +67,8 @@ private:
     FontChangedConnection fontWatch_;
 };
 
-// The access key of a caption: the letter after its first single "&" ("&&" is a plain "&"),
-// lower case; empty when there is none.
+// The access key of a caption: the character after its first single "&" ("&&" is a plain "&"),
+// in lower case, as UTF-8 ("&Ж" gives "ж"); empty when there is none.
 std::string accessKeyOf(const std::string& caption);
 
 }  // namespace platform::forms

@@ -2,7 +2,6 @@
 #include "platform/forms/MsgBox.h"
 
 #include <algorithm>
-#include <cctype>
 #include <functional>
 #include <memory>
 
@@ -14,6 +13,8 @@
 #include "platform/forms/WindowHost.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/runtime/App.h"
+#include "platform/text/CaseMapping.h"
+#include "platform/text/CodePage.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Input.h"
 #include "platform/win/MessageLoop.h"
@@ -258,9 +259,10 @@ private:
                 return true;
             }
             default: {
-                const char typed = static_cast<char>(std::tolower(static_cast<int>(msg.wParam & 0xFF)));
+                const std::string typed =
+                    lowerCaseText(utf16ToUtf8(std::u16string(1, static_cast<char16_t>(msg.wParam))));
                 for (std::size_t i = 0; i < count; ++i)
-                    if (accessKeyOf(buttons_[i]->caption()) == std::string(1, typed)) answer_ = answers_[i];
+                    if (accessKeyOf(buttons_[i]->caption()) == typed) answer_ = answers_[i];
                 return true;
             }
         }

@@ -122,6 +122,39 @@ TEST_F(FormsTest, AccessKeysOfLabelsAndFramesGiveTheFocusToTheNextControl) {
     form.Unload();
 }
 
+// Alt with a character that has no key of its own on the US layout.
+void pressWithAlt(const char* character) {
+    driver::keyDown(VK_MENU);
+    driver::typeText(character);
+    driver::keyUp(VK_MENU);
+}
+
+TEST_F(FormsTest, AccessKeysBeyondAsciiAreComparedAsCharactersInEitherCase) {
+    design("frmKeys", kKeyDesign);
+    KeyForm form;
+    form.Show();
+    const struct Case {
+        const char* caption;
+        const char* typed;
+        bool focuses;
+    } cases[] = {
+        {"&\u00C4pfel", "\u00E4", true},   {"&\u00C4pfel", "\u00C4", true},  {"&\u00E7a", "\u00C7", true},
+        {"&\u00E7a", "\u00E7", true},      {"&\u0416uk", "\u0436", true},    {"&\u0416uk", "\u0416", true},
+        {"&\u00C4pfel", "a", false},        {"&\u0416uk", "\u0438", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.caption) + " / " + c.typed);
+        form.lblName.setCaption(c.caption);
+        form.picThird.SetFocus();
+        platform::pumpUntilIdle();
+        pressWithAlt(c.typed);
+        EXPECT_EQ(GetFocus(), c.focuses ? form.picSecond.hwnd() : form.picThird.hwnd());
+    }
+    EXPECT_EQ(accessKeyOf("Gr\u00FC&\u00DFe"), "\u00DF");  // the whole character, not its first byte
+    EXPECT_EQ(accessKeyOf("&\u0416uk"), "\u0436");
+    form.Unload();
+}
+
 TEST_F(FormsTest, MousePointersFollowTheControlTheFormAndTheScreen) {
     design("frmKeys", kKeyDesign);
     KeyForm form;
