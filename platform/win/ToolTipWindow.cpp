@@ -1,6 +1,9 @@
 // The tooltip window class (see ToolTipWindow.h).
 #include "platform/win/ToolTipWindow.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -22,12 +25,22 @@ constexpr UINT_PTR kShowTimer = 1;
 constexpr UINT_PTR kHideTimer = 2;
 constexpr UINT kShowDelayMs = 500;
 constexpr UINT kShowTimeMs = 5000;
-constexpr int kPadding = 4;
+constexpr int kPadding = 4;         // text inside a rectangular tip
+constexpr int kBalloonMargin = 8;   // text inside a balloon's body
+constexpr int kCornerRadius = 10;   // the balloon's rounded corners
+constexpr int kStemHeight = 14;     // the balloon's stem, pointing at the cursor
+constexpr int kStemWidth = 14;
+constexpr int kIconSize = 16;       // a title icon
+constexpr int kIconGap = 6;         // between a title icon and the title
+constexpr int kTitleGap = 4;        // between the title and the text
+constexpr int kCursorHeight = 20;   // a tip goes below the cursor's picture
 
 struct TipData {
     ToolTipWindowState state;
     std::vector<std::pair<HWND, UINT_PTR>> subclasses;  // tool windows we watch
     std::size_t pendingTool = 0;                       // the tool whose tip the show timer brings
+    bool stemDown = false;                             // a balloon above the cursor points down
+    int stemLeft = 0;                                  // where the balloon's stem leaves its body
 };
 
 // The tooltip windows of the process, by handle (owner thread only, like the windows).
@@ -39,6 +52,13 @@ std::map<HWND, std::unique_ptr<TipData>>& tips() {
 TipData* dataOf(HWND tip) {
     const auto found = tips().find(tip);
     return found == tips().end() ? nullptr : found->second.get();
+}
+
+bool isBalloon(const TipData& data) { return (data.state.style & TTS_BALLOON) != 0; }
+
+// A title icon shows only with a title, and only for the three icon values.
+bool hasTitleIcon(const TipData& data) {
+    return !data.state.title.empty() && data.state.titleIcon >= TTI_INFO && data.state.titleIcon <= TTI_ERROR;
 }
 
 HFONT tipFont(bool bold) {
@@ -53,26 +73,158 @@ UINT textFormat(const TipData& data) {
     return DT_WORDBREAK | ((data.state.style & TTS_NOPREFIX) ? DT_NOPREFIX : 0u);
 }
 
-// The size of the tip's text block (title above the text), measured on a memory context.
-SIZE measure(const TipData& data) {
+// Draws (or, with DT_CALCRECT in `format`, only measures) one block of text in the tip's font.
+RECT textBlock(HDC dc, const std::string& utf8, bool bold, RECT area, UINT format) {
+    HFONT font = tipFont(bold);
+    HFONT previous = SelectObject(dc, font);
+    const std::string ansi = utf8ToAnsi(utf8);
+    DrawTextA(dc, ansi.c_str(), static_cast<int>(ansi.size()), &area, format);
+    SelectObject(dc, previous);
+    DeleteObject(font);
+    return area;
+}
+
+// Where the title row and the text lie inside the tip's content area, whose top left is 0, 0.
+struct ContentLayout {
+    SIZE size{0, 0};
+    POINT icon{0, 0};
+    RECT title{};
+    RECT text{};
+};
+
+ContentLayout layOut(const TipData& data) {
+    ContentLayout layout;
     HDC dc = CreateCompatibleDC(nullptr);
-    SIZE total{0, 0};
-    const auto block = [&](const std::string& utf8, bool bold) {
-        if (utf8.empty()) return;
-        HFONT font = tipFont(bold);
-        HFONT previous = SelectObject(dc, font);
-        const std::string ansi = utf8ToAnsi(utf8);
-        RECT area{0, 0, 300, 0};
-        DrawTextA(dc, ansi.c_str(), static_cast<int>(ansi.size()), &area, textFormat(data) | DT_CALCRECT);
-        SelectObject(dc, previous);
-        DeleteObject(font);
-        total.cx = std::max<LONG>(total.cx, area.right - area.left);
-        total.cy += area.bottom - area.top;
-    };
-    block(data.state.title, true);
-    block(data.state.shownText, false);
+    const UINT measure = textFormat(data) | DT_CALCRECT;
+    int y = 0;
+    if (!data.state.title.empty()) {
+        const int titleLeft = hasTitleIcon(data) ? kIconSize + kIconGap : 0;
+        const RECT title = textBlock(dc, data.state.title, true, RECT{0, 0, 300, 0}, measure);
+        const int rowHeight = std::max<int>(hasTitleIcon(data) ? kIconSize : 0, title.bottom - title.top);
+        // The title sits in the middle of its row beside the icon.
+        const int titleTop = (rowHeight - (title.bottom - title.top)) / 2;
+        layout.title = RECT{titleLeft, titleTop, titleLeft + (title.right - title.left), titleTop + (title.bottom - title.top)};
+        layout.icon = POINT{0, (rowHeight - kIconSize) / 2};
+        layout.size.cx = titleLeft + (title.right - title.left);
+        y = rowHeight;
+    }
+    if (!data.state.shownText.empty()) {
+        if (y > 0) y += kTitleGap;
+        const RECT text = textBlock(dc, data.state.shownText, false, RECT{0, 0, 300, 0}, measure);
+        layout.text = RECT{0, y, text.right - text.left, y + (text.bottom - text.top)};
+        layout.size.cx = std::max<LONG>(layout.size.cx, text.right - text.left);
+        y += text.bottom - text.top;
+    }
+    layout.size.cy = y;
+    // Both blocks may use the whole width, so that drawing breaks their lines as measuring did.
+    layout.title.right = std::max(layout.title.right, layout.size.cx);
+    layout.text.right = std::max(layout.text.right, layout.size.cx);
     DeleteDC(dc);
-    return total;
+    return layout;
+}
+
+// ---- The balloon's shape: one run of pixels per row ---------------------------------------------
+
+struct Run {
+    int left = 0, right = 0;  // right lies just outside
+    bool empty() const { return right <= left; }
+};
+
+// The run of row `y` of a balloon `width` x `height` whose body has rounded corners and whose stem
+// leaves the body at `stemLeft`, at the top (pointing up) or at the bottom.
+Run balloonRun(int width, int height, int y, int stemLeft, bool stemDown) {
+    const int bodyTop = stemDown ? 0 : kStemHeight;
+    const int bodyBottom = stemDown ? height - kStemHeight : height;
+    if (y < bodyTop || y >= bodyBottom) {
+        // The stem: a right triangle whose vertical side stands at stemLeft and whose point
+        // is the row farthest from the body.
+        const int fromPoint = stemDown ? height - 1 - y : y;
+        return Run{stemLeft, stemLeft + std::max(1, kStemWidth * (fromPoint + 1) / kStemHeight)};
+    }
+    // A row within a corner's reach is cut by the corner's circle (pixel centres inside it).
+    const int fromEdge = std::min(y - bodyTop, bodyBottom - 1 - y);
+    int inset = 0;
+    if (fromEdge < kCornerRadius) {
+        const double dy = kCornerRadius - (fromEdge + 0.5);
+        const double dx = std::sqrt(std::max(0.0, double(kCornerRadius) * kCornerRadius - dy * dy));
+        inset = static_cast<int>(std::ceil(kCornerRadius - dx - 0.5));
+    }
+    return Run{inset, width - inset};
+}
+
+bool insideBalloon(int width, int height, int x, int y, int stemLeft, bool stemDown) {
+    if (x < 0 || y < 0 || x >= width || y >= height) return false;
+    const Run run = balloonRun(width, height, y, stemLeft, stemDown);
+    return x >= run.left && x < run.right;
+}
+
+HRGN balloonRegion(int width, int height, int stemLeft, bool stemDown) {
+    HRGN shape = CreateRectRgn(0, 0, 0, 0);
+    for (int y = 0; y < height; ++y) {
+        const Run run = balloonRun(width, height, y, stemLeft, stemDown);
+        if (run.empty()) continue;
+        HRGN row = CreateRectRgn(run.left, y, run.right, y + 1);
+        CombineRgn(shape, shape, row, RGN_OR);
+        DeleteObject(row);
+    }
+    return shape;
+}
+
+// Fills the balloon with the back colour and draws its one-pixel outline: the pixels of the shape
+// with a neighbour outside it.
+void paintBalloon(HDC dc, int width, int height, const TipData& data, COLORREF back, COLORREF outline) {
+    HBRUSH brush = CreateSolidBrush(back);
+    for (int y = 0; y < height; ++y) {
+        const Run run = balloonRun(width, height, y, data.stemLeft, data.stemDown);
+        if (run.empty()) continue;
+        const RECT row{run.left, y, run.right, y + 1};
+        FillRect(dc, &row, brush);
+        for (int x = run.left; x < run.right; ++x) {
+            const auto in = [&](int nx, int ny) { return insideBalloon(width, height, nx, ny, data.stemLeft, data.stemDown); };
+            if (!in(x - 1, y) || !in(x + 1, y) || !in(x, y - 1) || !in(x, y + 1)) SetPixelV(dc, x, y, outline);
+        }
+    }
+    DeleteObject(brush);
+}
+
+// ---- Title icons: information, warning and error, 16 x 16 --------------------------------------
+
+void paintTitleIcon(HDC dc, POINT at, WPARAM icon) {
+    const auto put = [&](int x, int y, COLORREF colour) { SetPixelV(dc, at.x + x, at.y + y, colour); };
+    const auto inDisc = [](int x, int y) {
+        const double dx = x + 0.5 - 8, dy = y + 0.5 - 8;
+        return dx * dx + dy * dy <= 7.6 * 7.6;
+    };
+    if (icon == TTI_WARNING) {
+        // A yellow triangle, point up, with a dark edge and a black "!".
+        for (int y = 1; y < 16; ++y) {
+            const int half = (y * 8 + 7) / 15;  // grows from the point to the base
+            for (int x = 8 - half; x < 8 + half; ++x) {
+                const bool edge = x == 8 - half || x == 8 + half - 1 || y == 15;
+                put(x, y, edge ? RGB(150, 110, 0) : RGB(250, 210, 40));
+            }
+        }
+        for (int y = 5; y <= 10; ++y) put(7, y, RGB(0, 0, 0)), put(8, y, RGB(0, 0, 0));
+        for (int y = 12; y <= 13; ++y) put(7, y, RGB(0, 0, 0)), put(8, y, RGB(0, 0, 0));
+        return;
+    }
+    const bool error = icon == TTI_ERROR;
+    const COLORREF body = error ? RGB(210, 30, 30) : RGB(0, 90, 200);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if (inDisc(x, y)) put(x, y, body);
+    const COLORREF mark = RGB(255, 255, 255);
+    if (error) {
+        // A white "X", two pixels thick.
+        for (int i = 4; i <= 11; ++i) {
+            put(i, i, mark), put(i + 1, i, mark);
+            put(15 - i, i, mark), put(14 - i, i, mark);
+        }
+    } else {
+        // A white "i": its dot, then its stem.
+        for (int y = 3; y <= 4; ++y) put(7, y, mark), put(8, y, mark);
+        for (int y = 6; y <= 12; ++y) put(7, y, mark), put(8, y, mark);
+    }
 }
 
 void hideTip(HWND tip, TipData& data) {
@@ -88,14 +240,29 @@ void showTip(HWND tip, TipData& data) {
     if (data.pendingTool >= data.state.tools.size()) return;
     data.state.shownText = data.state.tools[data.pendingTool].text;
     data.state.shown = true;
-    const SIZE text = measure(data);
-    const int width = text.cx + 2 * kPadding + 2, height = text.cy + 2 * kPadding;
+    const SIZE content = layOut(data).size;
+    const bool balloon = isBalloon(data);
+    const int margin = balloon ? kBalloonMargin : kPadding;
+    const int width = std::max(content.cx + 2 * margin + 2, balloon ? kStemWidth + 2 * kCornerRadius + 2 : 0);
+    const int height = content.cy + 2 * margin + (balloon ? kStemHeight : 0);
     POINT at{};
     GetCursorPos(&at);
-    int x = at.x, y = at.y + 20;
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    int x = balloon ? at.x - kCornerRadius - 1 : at.x, y = at.y + kCursorHeight;
     if (screenWidth > 0 && x + width > screenWidth) x = std::max(0, screenWidth - width);
-    if (screenHeight > 0 && y + height > screenHeight) y = std::max(0, at.y - height - 2);
+    x = std::max(0, x);
+    data.stemDown = false;
+    if (screenHeight > 0 && y + height > screenHeight) {
+        y = std::max(0, at.y - height - 2);
+        data.stemDown = true;  // above the cursor, the stem points down at it
+    }
+    if (balloon) {
+        // The stem points at the cursor as far as the rounded corners let it.
+        data.stemLeft = std::clamp(static_cast<int>(at.x - x), kCornerRadius + 1, width - kCornerRadius - kStemWidth - 1);
+        SetWindowRgn(tip, balloonRegion(width, height, data.stemLeft, data.stemDown), FALSE);
+    } else {
+        SetWindowRgn(tip, nullptr, FALSE);
+    }
     SetWindowPos(tip, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     ShowWindow(tip, SW_SHOWNA);
     InvalidateRect(tip, nullptr, FALSE);
@@ -125,29 +292,33 @@ void paintTip(HWND tip, const TipData& data) {
     HDC dc = BeginPaint(tip, &ps);
     RECT client{};
     GetClientRect(tip, &client);
-    HBRUSH back = CreateSolidBrush(data.state.backColor.value_or(GetSysColor(COLOR_INFOBK)));
-    FillRect(dc, &client, back);
-    DeleteObject(back);
-    HBRUSH frame = CreateSolidBrush(RGB(0, 0, 0));
-    FrameRect(dc, &client, frame);
-    DeleteObject(frame);
+    const COLORREF back = data.state.backColor.value_or(GetSysColor(COLOR_INFOBK));
+    const bool balloon = isBalloon(data);
+    int contentLeft = kPadding + 1, contentTop = kPadding;
+    if (balloon) {
+        paintBalloon(dc, client.right, client.bottom, data, back, RGB(0, 0, 0));
+        contentLeft = kBalloonMargin + 1;
+        contentTop = kBalloonMargin + (data.stemDown ? 0 : kStemHeight);
+    } else {
+        HBRUSH brush = CreateSolidBrush(back);
+        FillRect(dc, &client, brush);
+        DeleteObject(brush);
+        HBRUSH frame = CreateSolidBrush(RGB(0, 0, 0));
+        FrameRect(dc, &client, frame);
+        DeleteObject(frame);
+    }
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, data.state.textColor.value_or(GetSysColor(COLOR_INFOTEXT)));
-    RECT area{kPadding + 1, kPadding, client.right - kPadding, client.bottom - kPadding};
-    const auto block = [&](const std::string& utf8, bool bold) {
-        if (utf8.empty()) return;
-        HFONT font = tipFont(bold);
-        HFONT previous = SelectObject(dc, font);
-        const std::string ansi = utf8ToAnsi(utf8);
-        RECT measured = area;
-        DrawTextA(dc, ansi.c_str(), static_cast<int>(ansi.size()), &measured, textFormat(data) | DT_CALCRECT);
-        DrawTextA(dc, ansi.c_str(), static_cast<int>(ansi.size()), &area, textFormat(data));
-        area.top += measured.bottom - measured.top;
-        SelectObject(dc, previous);
-        DeleteObject(font);
+    const ContentLayout layout = layOut(data);
+    const auto moved = [&](RECT r) {
+        r.left += contentLeft, r.right += contentLeft;
+        r.top += contentTop, r.bottom += contentTop;
+        return r;
     };
-    block(data.state.title, true);
-    block(data.state.shownText, false);
+    if (hasTitleIcon(data))
+        paintTitleIcon(dc, POINT{contentLeft + layout.icon.x, contentTop + layout.icon.y}, data.state.titleIcon);
+    if (!data.state.title.empty()) textBlock(dc, data.state.title, true, moved(layout.title), textFormat(data));
+    if (!data.state.shownText.empty()) textBlock(dc, data.state.shownText, false, moved(layout.text), textFormat(data));
     EndPaint(tip, &ps);
 }
 
