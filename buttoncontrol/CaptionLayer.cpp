@@ -49,8 +49,10 @@ int ButtonPainter::mDraw_Text(const std::string& text, RECT& rect, UINT flags) {
         const std::u16string wide = platform::utf8ToUtf16(text);
         return DrawTextW(m_MemDC, wide.c_str(), -1, &rect, flags);
     }
+    // The single-byte call counts the converted bytes, which a double-byte code page makes more
+    // than the caption's characters.
     const std::string ansi = platform::utf8ToAnsi(text);
-    return DrawTextA(m_MemDC, ansi.c_str(), static_cast<int>(platform::utf8ToUtf16(text).size()), &rect, flags);
+    return DrawTextA(m_MemDC, ansi.c_str(), static_cast<int>(ansi.size()), &rect, flags);
 }
 
 void ButtonPainter::mDraw_Caption() {

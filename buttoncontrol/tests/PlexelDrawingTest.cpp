@@ -213,6 +213,35 @@ TEST_F(ButtonDrawing, TheCaptionInkLiesCentredInTheButton) {
     EXPECT_NEAR((top + bottom) / 2.0, 12, 3);
 }
 
+// Where the wide-character text call is missing the caption goes through the single-byte call in
+// the ANSI code page: the same pixels for what the code page holds, a "?" for each character it
+// lacks.
+TEST_F(ButtonDrawing, TheSingleBytePathDrawsWhatTheCodePageHolds) {
+    load(R"("Appearance": 0, "ForeColor": 0)");
+    auto captionPixels = [&](const char* caption, bool wide) {
+        form.cmdOk.let("Caption", Variant(caption));
+        ButtonModel model = button().model();
+        model.state.m_UnicodeText = wide;
+        const Painted p = paint(model);
+        EXPECT_TRUE(p.reports.empty()) << caption;
+        return p.pixels;
+    };
+    const struct Case {
+        const char* caption;
+        const char* asDrawn;  // by the wide call
+    } cases[] = {
+        {"Gr\u00F6\u00DFe \u20AC5", "Gr\u00F6\u00DFe \u20AC5"},  // all in the code page
+        {"\u0416uk \U0001F600!", "?uk ?\?!"},                     // one "?" per UTF-16 unit it lacks
+        {"&Save && Exit", "&Save && Exit"},                          // the prefix rule on both paths
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        const auto singleByte = captionPixels(c.caption, false);
+        EXPECT_EQ(singleByte, captionPixels(c.asDrawn, true));
+        EXPECT_NE(singleByte, captionPixels("", true)) << "the caption was drawn";
+    }
+}
+
 // The reviewed sheet: every look (rows) released, hovered, focused, pressed, pressed in the
 // drop-down zone (DropDown Mode) and disabled (columns), without captions so that the pixels
 // are all the button's own drawing. LANTRIX_UPDATE_GOLDEN=1 rewrites it.
