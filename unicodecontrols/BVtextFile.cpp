@@ -6,7 +6,9 @@
 // read is decoded, and only regular files are opened (a pipe or device never blocks the box). A
 // save goes to a temporary file beside the target that replaces it only when it is complete, so
 // a failed save never loses the old file; an encoding SaveFile does not know is refused before
-// any file is touched.
+// any file is touched. A read-only file is refused, as the desktop refuses to open it for
+// writing, and so is an existing file when the caller asked not to overwrite: that save only
+// ever makes a new file, in one step that fails should a file of that name appear meanwhile.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,11 +79,12 @@ bool BVtext::SaveFile(const std::u16string& Filename, std::int32_t ByteOrderMark
     if (Filename.empty() || Length() == 0) return false;
     if (!isKnownEncoding(ByteOrderMark)) return false;
     const std::string path = platform::utf16ToUtf8(Filename);
-    struct stat info {};
-    if (!OverwriteExisting && ::lstat(path.c_str(), &info) == 0) return false;
+    if (platform::isReadOnlyFile(path)) return false;
     const auto bytes = encodeTextFile(Text(), ByteOrderMark, converters_);
     if (!bytes) return false;
-    if (!platform::replaceFileContent(path, *bytes)) return false;
+    const bool saved =
+        OverwriteExisting ? platform::replaceFileContent(path, *bytes) : platform::createFileContent(path, *bytes);
+    if (!saved) return false;
     bom_ = ByteOrderMark;
     return true;
 }

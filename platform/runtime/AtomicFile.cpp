@@ -6,6 +6,7 @@
 #include <climits>
 #include <optional>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -118,8 +119,25 @@ bool replaceFileContent(const std::string& path, std::string_view content) {
     return replacement.write(content) && replacement.commit();
 }
 
-FileReplacement::FileReplacement(std::string path, unsigned newFileMode)
-    : path_(std::move(path)), target_(resolvedTarget(path_)), newFileMode_(newFileMode), fault_(takeFault()) {}
+bool createFileContent(const std::string& path, std::string_view content) {
+    FileReplacement creation(path, 0666, FileReplacement::Existing::Keep);
+    return creation.write(content) && creation.commit();
+}
+
+bool isReadOnlyFile(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return false;
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+    return ::access(path.c_str(), W_OK) != 0 && errno != ENOENT;
+}
+
+FileReplacement::FileReplacement(std::string path, unsigned newFileMode, Existing existing)
+    : path_(std::move(path)),
+      // A new file takes the name itself: a symbolic link there is a file that exists.
+      target_(existing == Existing::Keep ? path_ : resolvedTarget(path_)),
+      newFileMode_(newFileMode),
+      existing_(existing),
+      fault_(takeFault()) {}
 
 FileReplacement::~FileReplacement() {
     const int saved = errno;
@@ -193,10 +211,32 @@ bool FileReplacement::commit() {
     fd_ = -1;
     if (::close(fd) != 0) return fail(errno);
     if (fault_ == FileReplaceFault::Rename) return fail(EIO);
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(errno);
+    if (fault_ == FileReplaceFault::TargetAppears) {
+        const int other = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (other >= 0) {
+            writeAll(other, "made by another program");
+            ::close(other);
+        }
+    }
+    if (existing_ == Existing::Keep) {
+        if (!publishNew()) return fail(errno);
+    } else if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        return fail(errno);
+    }
     temporary_.clear();
     done_ = true;
     syncFolderOf(target_);
+    return true;
+}
+
+// Gives the complete temporary file the target's name only when that name is free, in one step:
+// the rename that never replaces, or where the file system lacks it a hard link (which fails on
+// an existing name as well) and the temporary name removed.
+bool FileReplacement::publishNew() {
+    if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+    if (::link(temporary_.c_str(), target_.c_str()) != 0) return false;
+    ::unlink(temporary_.c_str());
     return true;
 }
 

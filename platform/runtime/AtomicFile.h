@@ -34,11 +34,23 @@ bool replaceFileContent(const std::string& path, std::string_view content);
 // default action ends the process in the middle of a save. A handler someone installed stays.
 void ignoreFileSizeLimitSignal();
 
+// A new file at `path` holding exactly `content`, made only when no file of that name exists: the
+// file appears complete or not at all, and a file that appears meanwhile is never replaced
+// (false with EEXIST). The exclusive counterpart of replaceFileContent.
+bool createFileContent(const std::string& path, std::string_view content);
+
+// Whether an existing file is read-only: its owner may not write it, or it has no write
+// permission at all (what the desktop calls the read-only attribute, which holds for an
+// administrator too). Savers refuse such a file instead of replacing it. False when the file
+// does not exist.
+bool isReadOnlyFile(const std::string& path);
+
 // Where an injected failure strikes.
 enum class FileReplaceFault {
     None,
     PartialWrite,  // half the content is written, then the disk reports it is full
     Rename,        // everything is written, then the rename fails
+    TargetAppears, // everything is written, then another program makes the target, just before the rename
 };
 // The next replaceFileContent or FileReplacement in this process fails at `fault` (once).
 void failNextFileReplace(FileReplaceFault fault);
@@ -48,9 +60,13 @@ void failNextFileReplace(FileReplaceFault fault);
 // removes the temporary file and nothing else. Sizes are 64-bit.
 class FileReplacement {
 public:
+    // What commit() does when the target exists by then.
+    enum class Existing { Replace, Keep };
+
     // `newFileMode`: the permission bits of a target that does not exist yet (the umask
-    // applies); 0600 for files that hold passwords.
-    explicit FileReplacement(std::string path, unsigned newFileMode = 0666);
+    // applies); 0600 for files that hold passwords. With Existing::Keep the replacement only
+    // ever makes a new file: commit() fails with EEXIST when the target exists.
+    explicit FileReplacement(std::string path, unsigned newFileMode = 0666, Existing existing = Existing::Replace);
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
@@ -71,11 +87,13 @@ private:
     bool open();
     bool fail(int error);
     bool nameTemporary();
+    bool publishNew();
 
     std::string path_;
     std::string target_;     // path_ with symbolic links followed
     std::string temporary_;  // the temporary file's name, while it has one
     unsigned newFileMode_;
+    Existing existing_;
     int fd_ = -1;
     int error_ = 0;          // errno of the step that spoilt the replacement
     std::uint64_t size_ = 0;

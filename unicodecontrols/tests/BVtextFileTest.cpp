@@ -2,6 +2,7 @@
 // round-trips with its BOM, the marks are found, refusals leave the text and the old file alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,8 @@
 #include "TextBoxFixture.h"
 #include "platform/runtime/AtomicFile.h"
 #include "platform/text/CodePage.h"
+#include "platform/text/MultiByte.h"
+#include "unicodecontrols/TessaryTypeLibrary.h"
 #include "unicodecontrols/BVtextFile.h"
 
 namespace tessary::testing {
@@ -53,6 +56,39 @@ TEST_F(TextFileTest, EveryMarkedEncodingRoundTrips) {
         ASSERT_TRUE(box().LoadFile(pathOf("round.txt"))) << bom;
         EXPECT_EQ(box().Text(), kSample) << bom;
         EXPECT_EQ(box().BOM(), bom) << bom;
+    }
+}
+
+// Every code page the library names in BVtextFileCodepage saves and loads the box's text: ASCII
+// and the letters of the page's own script, in the page's own bytes.
+TEST_F(TextFileTest, EveryNamedCodePageSavesAndLoads) {
+    const platform::TypeInfo* pages = typeLibrary().find("BVtextFileCodepage");
+    ASSERT_NE(pages, nullptr);
+    ASSERT_EQ(pages->vars().size(), 45u);
+    // Letters of many scripts; each page keeps those it has.
+    const std::u16string letters = u"\u00E9\u00FC\u0159\u011F\u0416\u03B1\u0627\u05E9\u0E01\u4E2D\u3042\uD55C";
+    for (const platform::VarDesc& page : pages->vars()) {
+        SCOPED_TRACE(page.name);
+        const UINT codePage = page.value == 0 ? GetACP() : static_cast<UINT>(page.value);
+        ASSERT_TRUE(IsValidCodePage(codePage));
+        std::u16string text = u"Line 1: ABC xyz 0123 ";
+        for (const char16_t letter : letters) {
+            BOOL replaced = FALSE;
+            char bytes[8];
+            if (WideCharToMultiByte(codePage, 0, &letter, 1, bytes, sizeof bytes, "?", &replaced) > 0 && !replaced)
+                text += letter;
+        }
+        ASSERT_GT(text.size(), 21u) << "the page keeps none of the letters";
+        box().setFileCodepage(page.value);
+        box().setText(text);
+        ASSERT_TRUE(box().SaveFile(pathOf("page.txt"), BomNone_Ansi));
+        const std::string saved = read("page.txt");
+        EXPECT_EQ(saved.substr(0, 21), "Line 1: ABC xyz 0123 ");
+        EXPECT_TRUE(std::any_of(saved.begin(), saved.end(), [](char b) { return static_cast<unsigned char>(b) >= 0x80; }))
+            << "the letters are in the page's own bytes";
+        box().setText(u"");
+        ASSERT_TRUE(box().LoadFile(pathOf("page.txt"), NoAutodetect));
+        EXPECT_EQ(box().Text(), text);
     }
 }
 
@@ -128,6 +164,43 @@ TEST_F(TextFileTest, SaveRefusalsTouchNoFile) {
 
     ASSERT_TRUE(box().SaveFile(pathOf("fresh.txt"), BomUtf8, false));
     EXPECT_EQ(read("fresh.txt"), "\xEF\xBB\xBF" "new");
+}
+
+TEST_F(TextFileTest, AReadOnlyFileIsRefusedAndStaysReadOnly) {
+    write("locked.txt", "old content");
+    fs::permissions(folder / "locked.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    box().setText(u"new");
+    for (const bool overwrite : {true, false}) {
+        SCOPED_TRACE(overwrite);
+        EXPECT_FALSE(box().SaveFile(pathOf("locked.txt"), BomUtf8, overwrite));
+        EXPECT_EQ(read("locked.txt"), "old content");
+        EXPECT_EQ(fs::status(folder / "locked.txt").permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    }
+    EXPECT_EQ(box().BOM(), BomNone_Ansi) << "a refused save changes no BOM";
+    // Writable again, it is saved.
+    fs::permissions(folder / "locked.txt", fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_TRUE(box().SaveFile(pathOf("locked.txt")));
+    EXPECT_EQ(read("locked.txt"), "new");
+}
+
+TEST_F(TextFileTest, NotOverwritingMakesANewFileOrNothing) {
+    box().setText(u"new");
+    // A file of that name that appears while the text is written is kept: the save answers False.
+    platform::failNextFileReplace(platform::FileReplaceFault::TargetAppears);
+    EXPECT_FALSE(box().SaveFile(pathOf("raced.txt"), BomNone_Utf8, false));
+    EXPECT_EQ(read("raced.txt"), "made by another program");
+    // Overwriting replaces such a file.
+    platform::failNextFileReplace(platform::FileReplaceFault::TargetAppears);
+    EXPECT_TRUE(box().SaveFile(pathOf("raced-too.txt"), BomNone_Utf8, true));
+    EXPECT_EQ(read("raced-too.txt"), "new");
+    // A symbolic link is a file that exists, even when it points nowhere.
+    fs::create_symlink(folder / "nowhere.txt", folder / "link.txt");
+    EXPECT_FALSE(box().SaveFile(pathOf("link.txt"), BomNone_Utf8, false));
+    EXPECT_FALSE(fs::exists(folder / "nowhere.txt"));
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++files;
+    EXPECT_EQ(files, 3u) << "no temporary file is left behind";
 }
 
 TEST_F(TextFileTest, AFailedSaveKeepsTheOldFile) {

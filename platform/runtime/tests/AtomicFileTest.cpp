@@ -56,6 +56,44 @@ TEST(AtomicFile, AFailedReplacementLeavesThePreviousFile) {
     }
 }
 
+TEST(AtomicFile, AnExclusiveCreationNeverReplacesAFile) {
+    TempFolder folder;
+    const std::string path = folder.file("new.txt");
+    ASSERT_TRUE(platform::createFileContent(path, "first"));
+    EXPECT_EQ(readFile(path), "first");
+    EXPECT_FALSE(platform::createFileContent(path, "second"));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(readFile(path), "first");
+
+    // Another program makes the file while ours is written: its file stays.
+    const std::string raced = folder.file("raced.txt");
+    platform::failNextFileReplace(FileReplaceFault::TargetAppears);
+    EXPECT_FALSE(platform::createFileContent(raced, "ours"));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(readFile(raced), "made by another program");
+
+    // A symbolic link is a name that is taken, even when it points nowhere.
+    const std::string link = folder.file("link.txt");
+    std::filesystem::create_symlink(folder.file("nowhere.txt"), link);
+    EXPECT_FALSE(platform::createFileContent(link, "x"));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("nowhere.txt")));
+    EXPECT_EQ(folder.entryCount(), 3u) << "no temporary file is left behind";
+}
+
+TEST(AtomicFile, ReadOnlyFilesAreTold) {
+    TempFolder folder;
+    const std::string path = folder.file("file.txt");
+    EXPECT_FALSE(platform::isReadOnlyFile(path)) << "a missing file is not read-only";
+    writeFile(path, "x");
+    EXPECT_FALSE(platform::isReadOnlyFile(path));
+    for (const mode_t mode : {0444, 0400, 0000}) {
+        ::chmod(path.c_str(), mode);
+        EXPECT_TRUE(platform::isReadOnlyFile(path)) << std::oct << mode;
+    }
+    ::chmod(path.c_str(), 0644);
+    EXPECT_FALSE(platform::isReadOnlyFile(path));
+}
+
 TEST(AtomicFile, AMissingFolderFails) {
     TempFolder folder;
     EXPECT_FALSE(platform::replaceFileContent(folder.file("no/such/folder/file.ini"), "x"));
