@@ -6,10 +6,22 @@
 
 #include <thread>
 
+#include "platform/net/LoopbackGuard.h"
+
 namespace {
+
+// Tests that send switch the socket layer's loopback guard on themselves, so that the binary run
+// by hand, without the test runner's environment, never sends to another address either.
+struct LoopbackOnly {
+    LoopbackOnly() { platform::net::setLoopbackOnly(true); }
+    ~LoopbackOnly() { platform::net::setLoopbackOnly(std::nullopt); }
+    LoopbackOnly(const LoopbackOnly&) = delete;
+    LoopbackOnly& operator=(const LoopbackOnly&) = delete;
+};
 
 // Two connected UDP sockets on loopback.
 struct SocketPair {
+    LoopbackOnly guard;
     SOCKET a = INVALID_SOCKET, b = INVALID_SOCKET;
     SocketPair() {
         qv_socket_startup();
@@ -74,13 +86,14 @@ TEST(QvSocketOption, KnownAndIgnoredNumbers) {
 }
 
 TEST(QvSocketError, RecordCarriesTheSocketNumberAndText) {
+    const LoopbackOnly guard;
     qv_socket_startup();
     const SOCKET udp = winsock::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in outside{};
     outside.sin_family = AF_INET;
     outside.sin_port = htons(9);
     outside.sin_addr.s_addr = inet_addr("192.0.2.1");
-    // The platform refuses destinations off loopback while tests run.
+    // The platform refuses destinations off loopback while the guard is on.
     EXPECT_EQ(winsock::sendto(udp, "x", 1, 0, reinterpret_cast<sockaddr*>(&outside), sizeof outside), SOCKET_ERROR);
     qv_last_error record{};
     qv_error_record_socket(&record, QV_ERR_SEND);
