@@ -37,6 +37,9 @@ std::string chave(char letra, std::int32_t n, std::string_view campo) {
     return key;
 }
 
+// Settings values lose their surrounding blanks: a text of blanks reads back empty.
+bool semTexto(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+
 std::string ler(std::string_view section, const std::string& key, std::string_view defaultValue = {}) {
     return GetSetting(platform::App::EXEName(), section, key, defaultValue);
 }
@@ -208,13 +211,16 @@ void GuardarGraficosNoINI() {
     try {
         SettingsBatch gravacao(platform::App::EXEName());
         const std::int32_t old = contagemGuardada(kSeccaoGraficos, "NG");
-        const auto count = static_cast<std::int32_t>(Graficos.upperBound());
-        for (std::int32_t i = 1; i <= count; ++i) {
-            const tGrafico& grafico = Graficos[static_cast<std::size_t>(i)];
+        std::int32_t count = 0;
+        for (std::size_t i = 1; i <= Graficos.upperBound(); ++i) {
+            const tGrafico& grafico = Graficos[i];
+            // A graph the reader would skip is not stored: its entry could never come back.
+            if (semTexto(grafico.SensorID) || semTexto(grafico.SensorDesc) || semTexto(grafico.DevMac)) continue;
+            ++count;
             const std::array<std::string, 5> values{grafico.SensorID, grafico.SensorDesc, grafico.DevMac,
                                                     std::to_string(grafico.Type), grafico.Unit};
             for (std::size_t f = 0; f < kCamposGrafico.size(); ++f)
-                gravar(kSeccaoGraficos, chave('G', i, kCamposGrafico[f]), values[f]);
+                gravar(kSeccaoGraficos, chave('G', count, kCamposGrafico[f]), values[f]);
         }
         gravar(kSeccaoGraficos, "NG", std::to_string(count));
         for (std::int32_t k = count + 1; k <= old; ++k) {

@@ -71,12 +71,7 @@ struct ArmLineView {
 // What the control tells its host.
 class DeviceDisplayListener {
 public:
-    // The look an input or output takes from its value (and lock): icon, pointer, caption colour
-// and the output caption's Tag. Shared by the loaders and the sizing steps.
-void applyInputLook(ItemView& view, const hwdInputs& input);
-void applyOutputLook(ItemView& view, const hwdOutputs& output);
-
-// The Error event's text.
+    // The Error event's text.
     virtual void raiseError(const std::string& message) = 0;
     // A saved property changed ("NumSensors", "NumInputs", "NumOutputs").
     virtual void propertyChanged(std::string_view name) = 0;

@@ -48,7 +48,7 @@ BQsock::BQsock(platform::ComModule* module) {
     if (module != nullptr) moduleLock_ = std::make_unique<platform::ComModule::Lock>(*module);
     objTimerProc_.setEnabled(false);
     objTimerProc_.setInterval(kInitialTimeOut);
-    objTimerProc_.Timer = [this](double) { onTimeOut(); };
+    objTimerProc_.Timer = [this](TimerSeconds) { onTimeOut(); };
     oWinsock_.onConnect = [this] { onConnect(); };
     oWinsock_.onDataArrival = [this](std::int32_t) { onDataArrival(); };
     oWinsock_.onClose = [this] { onServerClose(); };

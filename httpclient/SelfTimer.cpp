@@ -26,9 +26,9 @@ void SelfTimer::StartTimer() {
 }
 
 void SelfTimer::TimerProc() {
-    const std::uint64_t now = platform::monotonicMs();
-    if (!startMs_) startMs_ = now;
-    const double seconds = static_cast<double>(now - *startMs_) / 1000.0;
+    const auto now = TimerSeconds::fromMilliseconds(static_cast<std::int64_t>(platform::monotonicMs()));
+    if (!start_) start_ = now;
+    const TimerSeconds seconds = now - *start_;
     if (Timer) {
         auto handler = Timer;  // the handler may replace itself or destroy this timer
         handler(seconds);

@@ -9,7 +9,8 @@
 //
 // A new timer is enabled with Interval 0 (0 means not running); setting Interval or Enabled
 // restarts it when it is enabled with a non-zero Interval. Seconds in the Timer event count
-// from the first tick after creation or Reset (that tick carries 0).
+// from the first tick after creation or Reset (that tick carries 0), as a fixed-point number
+// with four decimals (TimerSeconds), so they are exact: 1.5 s is 15000 ten-thousandths.
 #pragma once
 
 #include "platform/win/Timers.h"
@@ -19,6 +20,18 @@
 #include <optional>
 
 namespace nerith {
+
+// The Timer event's Seconds: a 64-bit fixed-point number with four decimals, held as a count of
+// ten-thousandths of a second.
+struct TimerSeconds {
+    std::int64_t tenThousandths = 0;
+
+    static constexpr TimerSeconds fromMilliseconds(std::int64_t ms) { return TimerSeconds{ms * 10}; }
+    friend constexpr TimerSeconds operator-(TimerSeconds a, TimerSeconds b) {
+        return TimerSeconds{a.tenThousandths - b.tenThousandths};
+    }
+    friend constexpr auto operator<=>(const TimerSeconds&, const TimerSeconds&) = default;
+};
 
 class SelfTimer {
 public:
@@ -31,13 +44,13 @@ public:
     void setEnabled(bool enabled);
     std::int32_t Interval() const { return interval_; }
     void setInterval(std::int32_t ms);  // a negative value is ignored
-    void Reset() { startMs_.reset(); }
+    void Reset() { start_.reset(); }
 
     // Whether a system timer is installed now.
     bool running() const { return timer_.running(); }
 
     // The Timer event: seconds since the first tick after creation or Reset.
-    std::function<void(double seconds)> Timer;
+    std::function<void(TimerSeconds seconds)> Timer;
 
 private:
     void StartTimer();
@@ -46,7 +59,7 @@ private:
 
     bool enabled_ = true;
     std::int32_t interval_ = 0;
-    std::optional<std::uint64_t> startMs_;  // monotonic ms of the first tick
+    std::optional<TimerSeconds> start_;  // the monotonic time of the first tick
     platform::CallbackTimer timer_;
 };
 

@@ -8,8 +8,15 @@ namespace {
 
 constexpr std::int32_t kPassoVertical = 1600;
 constexpr std::int32_t kPassoHorizontal = 1700;
+// The diagonal's start as the rule for starting over counts it (1000 above and 2500 left of the
+// canvas, where the device picture of a control with folded arms lies just inside)...
 constexpr std::int32_t kTopoInicial = -1000;
 constexpr std::int32_t kEsquerdaInicial = -2500;
+// ...and where the controls go: the first one at the canvas's top-left corner, so its arms
+// (outputs rise up to 90 twips below its top, sensor captions start 30 twips from its left)
+// lie inside the canvas too.
+constexpr std::int32_t kDeslocamentoVertical = -kTopoInicial;
+constexpr std::int32_t kDeslocamentoHorizontal = -kEsquerdaInicial;
 constexpr double kMargemInferior = 2500;
 constexpr double kMargemDireita = 5000;
 constexpr std::int32_t kMaiorIndice = 32767;
@@ -40,7 +47,7 @@ PosicaoNoCanvas proximaPosicaoAutomatica(std::int16_t& n, double canvasWidth, do
     if (canvasHeight - kMargemInferior < next.top || canvasWidth - kMargemDireita < next.left) n = 0;
     const PosicaoNoCanvas place = lugar(n);
     ++n;
-    return place;
+    return {place.top + kDeslocamentoVertical, place.left + kDeslocamentoHorizontal};
 }
 
 }  // namespace lantrix

@@ -8,14 +8,17 @@
 // set: for Halcyr devices when its top or left is not 0, for Tarvos and Vessik devices when its
 // top or left is above 0. Devices without one are placed automatically down a diagonal, 1600
 // twips lower and 1700 further right each, starting over at the top when the next place would
-// leave too little of the canvas below (2500) or to the right (5000):
+// leave too little of the canvas below (2500) or to the right (5000), counted from a diagonal
+// that starts at -1000, -2500. The controls themselves go 1000 lower and 2500 further right than
+// that count, so the first one lies at the canvas's top-left corner with all of its arms inside
+// the canvas (from -1000, -2500 its sensor arm and outputs would lie off the canvas):
 //
-//   | n | top  | left  |     on a canvas of 7665 x 6945 twips the fifth device (n = 4,
-//   |---|------|-------|     top 5400 > 6945 - 2500) starts over at n = 0
-//   | 0 | -1000| -2500 |
-//   | 1 |  600 |  -800 |
-//   | 2 | 2200 |   900 |
-//   | 3 | 3800 |  2600 |
+//   | n | top  | left |     on a canvas of 7665 x 6945 twips the fifth device (n = 4,
+//   |---|------|------|     5400 - 1000 > 6945 - 2500) starts over at n = 0
+//   | 0 |    0 |    0 |
+//   | 1 | 1600 | 1700 |
+//   | 2 | 3200 | 3400 |
+//   | 3 | 4800 | 5100 |
 #pragma once
 
 #include <cstdint>

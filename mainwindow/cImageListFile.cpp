@@ -8,7 +8,9 @@
 //
 // An icon record: the icon flag and hotspot (three numbers), the colour bitmap's 24-byte BITMAP
 // record, its pixels bottom-up (32 bits per pixel from version 1 on, 24 before, rows of
-// 3 x w + 3 bytes), the mask's BITMAP record and its 1-bit rows bottom-up, 4-byte aligned.
+// 3 x w + 3 bytes), the mask's BITMAP record and its 1-bit rows bottom-up in a room of
+// h x (nearest((w + 7) / 8) + 3) \ 4 x 4 bytes (8 per row for 32 pixels, where the rows
+// themselves take 4: they fill the room from its start, the rest is zero).
 //
 // Saving replaces the file whole (never half a file, never an old tail); loading checks every
 // length against the data and refuses what does not fit with error 321.
@@ -64,9 +66,11 @@ std::int32_t longAt(std::string_view data, std::size_t at) {
     return static_cast<std::int32_t>(value);
 }
 
-// Bytes per mask row: the nearest whole number to (w + 7) / 8, halves to even, padded to 4.
+// Bytes per mask row: the nearest whole number to (w + 7) / 8, halves to even, then
+// (that + 3) \ 4 x 4 with whole-number division: 4 bytes for 16 and 24 pixels, 8 for 32.
 std::size_t maskStride(LONG width) {
-    return static_cast<std::size_t>((platform::roundHalfEven((static_cast<double>(width) + 7) / 8) + 3) / 4 * 4);
+    const auto bytes = static_cast<std::int64_t>(platform::roundHalfEven((static_cast<double>(width) + 7) / 8));
+    return static_cast<std::size_t>((bytes + 3) / 4 * 4);
 }
 
 std::size_t colourBytes(LONG width, LONG height, bool thirtyTwoBits) {

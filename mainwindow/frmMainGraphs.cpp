@@ -47,6 +47,8 @@ std::int32_t inteiro(double value) { return static_cast<std::int32_t>(platform::
 
 DISPID evento(HwDeviceEvent e) { return static_cast<DISPID>(e); }
 
+bool semTexto(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+
 // The item of a device a graph is made for, as the graph kind and unit pick it.
 struct Item {
     std::string ID, Nome, Unidade;
@@ -221,9 +223,12 @@ void frmMain::AdicionarGrafico(std::int32_t d, std::int32_t p, std::int32_t tipo
         const std::int16_t n = GraphCtl.Count();
         const std::int32_t altura = inteiro(picLateral.Height());
         if (VerificarSePodeAdicionarNovoGrafico(altura, n)) {
-            platform::IDispatch& controlo = carregarNovoGrafico(n, CalcularAlturaDeCadaGrafico(altura, n));
+            // An item that names nothing (a row the device never filled: no identifier, no name)
+            // gets no graph: it could show nothing and could not be stored and read back.
             const tDispositivo& device = dispositivo(d);
             const Item item = itemDoGrafico(device, p, tipo, unidade);
+            if (semTexto(item.ID) || semTexto(item.Nome)) platform::raiseError(platform::vberr::SubscriptOutOfRange);
+            platform::IDispatch& controlo = carregarNovoGrafico(n, CalcularAlturaDeCadaGrafico(altura, n));
             tGrafico& g = Graficos.grow();
             g.Indice = static_cast<std::int16_t>(Graficos.upperBound());
             g.DevMac = device.MAC;
@@ -244,7 +249,8 @@ void frmMain::AdicionarGrafico(std::int32_t d, std::int32_t p, std::int32_t tipo
         DoEvents();
         RedrawGraficos();
     } catch (...) {
-        // What was made stays; no redraw.
+        // Nothing is made for an item that names nothing; a later failure keeps what was made.
+        // No redraw either way.
     }
 }
 

@@ -56,7 +56,15 @@ void frmStatus::preencherLista(const CInterfaces& interfaces) {
 
 void frmStatus::Form_KeyPress(std::int16_t& KeyAscii) {
     try {
-        if (KeyAscii == kTeclaEsc) Unload();
+        if (KeyAscii != kTeclaEsc) return;
+        // While the canvas's Tag holds something, Esc only ends that: the Tag is emptied and the
+        // canvas's own pointer picture removed, and the panel stays.
+        if (janelaPrincipal != nullptr && !janelaPrincipal->imgImagemFundo.Tag().empty()) {
+            janelaPrincipal->imgImagemFundo.setTag("");
+            janelaPrincipal->imgImagemFundo.setMouseIcon(nullptr);
+            return;
+        }
+        Unload();
     } catch (...) {
         ReportarErro("frmStatus.Form_KeyPress", "");
     }

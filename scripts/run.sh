@@ -75,18 +75,22 @@ if [ -n "$simulate" ]; then
                   --trap-destination "127.0.0.1:$trap_port" --drift 5)
 
   if [ "$simulate" = new ]; then
-    # The simulator's three devices as the settings file lists devices (section DEVICES).
+    # The simulator's three devices as the settings file lists devices (section DEVICES), each
+    # at a place of its own on the canvas (top, left in twips) so that none covers another;
+    # further devices are placed by Lantrix itself.
     "$bin/devsim" "${devsim_options[@]}" --print-config | python3 -c '
 import json, sys
 config = json.load(sys.stdin)
+places = [(300, 0), (300, 7200), (5100, 3600)]
 print("[DEVICES]")
 print("ND=%d" % len(config["devices"]))
 for n, device in enumerate(config["devices"], 1):
+    top, left = places[n - 1] if n <= len(places) else (0, 0)
     fields = [("IP", device["address"]), ("MAC", device["mac"]),
               ("Port", device.get("http_port") or config["http_port"]),
               ("Gateway", ""), ("IPmask", "255.0.0.0"), ("DevType", device["model"]),
               ("Name", device["name"]), ("Firmware", device["firmware"]),
-              ("Arms", "True"), ("Aut", "False"), ("Top", 0), ("Left", 0)]
+              ("Arms", "True"), ("Aut", "False"), ("Top", top), ("Left", left)]
     for key, value in fields:
         print("D%d_%s=%s" % (n, key, value))
 ' | crudini --ini-options=nospace --merge "$settings"

@@ -15,6 +15,11 @@ test_packages=(
   snmpd snmptrapd snmp curl libxml2-utils
   imagemagick netpbm pngcheck xvfb xdotool x11-apps
   crudini socat python3 libclang-rt-14-dev locales
+  openbox
+)
+# What the running program calls on the desktop ("Open in the Web Browser" runs xdg-open).
+run_packages=(
+  xdg-utils
 )
 # Libraries only the benchmarks measure against.
 bench_packages=(
@@ -22,7 +27,7 @@ bench_packages=(
 )
 
 missing=()
-for pkg in "${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}"; do
+for pkg in "${build_packages[@]}" "${test_packages[@]}" "${run_packages[@]}" "${bench_packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$pkg")
   fi

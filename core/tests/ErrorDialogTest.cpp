@@ -9,6 +9,7 @@
 #include "core/frmErro.h"
 #include "core/modTraducoes.h"
 #include "platform/base/Clock.h"
+#include "platform/com/StdFont.h"
 #include "buttoncontrol/PlexelInterface.h"
 #include "platform/display/TestDriver.h"
 #include "platform/forms/Forms.h"
@@ -100,6 +101,35 @@ TEST_F(ErrorDialog, ShowsTheBuiltInTextsWithoutALanguageFile) {
     EXPECT_EQ(caption(dialog.cmdDetalhe), "Detalhes >>>");
     EXPECT_FALSE(dialog.gblnDetalhesVisiveis);
     EXPECT_EQ(dialog.Height(), frmErro::kAlturaSemDetalhes);
+}
+
+// The three buttons share the look the dialog's design stores for them.
+TEST_F(ErrorDialog, ButtonsTakeTheirStoredLook) {
+    fail(5, "x", "m.p");
+    frmErro& dialog = formularioErro();
+    struct Colour {
+        const char* name;
+        DISPID id;
+        std::int32_t value;
+    };
+    const Colour colours[] = {
+        {"text", plexor::dispid::ForeColor, 6956042},
+        {"pressed back", plexor::dispid::BackColorDown, 15133676},
+        {"hovered text", plexor::dispid::ForeColorOver, 7617536},
+        {"focused text", plexor::dispid::ForeColorFocus, 7617536},
+        {"pressed text", plexor::dispid::ForeColorDown, 7617536},
+        {"disabled text", plexor::dispid::ForeColorDisabled, 8421504},
+    };
+    for (platform::forms::HostedControl* button : {&dialog.cmdContinuar, &dialog.cmdEncerrar, &dialog.cmdDetalhe}) {
+        for (const Colour& colour : colours)
+            EXPECT_EQ(platform::getProperty(button->object(), colour.id).toLong(), colour.value)
+                << button->Name() << ": " << colour.name;
+        const auto font =
+            platform::getProperty(button->object(), plexor::dispid::Font).toUnknown().query<platform::IFontDisp>();
+        ASSERT_TRUE(font) << button->Name();
+        EXPECT_EQ(font->Name(), "Arial") << button->Name();
+        EXPECT_DOUBLE_EQ(font->Size(), 8.25) << button->Name();
+    }
 }
 
 TEST_F(ErrorDialog, DetailsFoldAndUnfold) {

@@ -338,6 +338,34 @@ TEST_F(StoredLists, GraphsAreReadWhenSoundAndTheirDeviceIsListed) {
     EXPECT_EQ(keysByPython("GRAPHS").find("G4_"), std::string::npos);
 }
 
+// A graph whose entry the reader would skip (no identifier, no name, no device) is not stored;
+// the others are stored one after another and all come back.
+TEST_F(StoredLists, GraphsThatCannotComeBackAreNotStored) {
+    addDevice("02:4F:53:00:00:02", "Sala", true, true);
+    storeGraph(1, "9", "Old", "02:4F:53:00:00:02", "0", "0");
+    storeGraph(2, "9", "Old", "02:4F:53:00:00:02", "0", "0");
+    storeGraph(3, "9", "Old", "02:4F:53:00:00:02", "0", "0");
+    storeGraph(4, "9", "Old", "02:4F:53:00:00:02", "0", "0");
+    writeStored("0", "4");
+    AcrescentarRegistoGraficoDaLista(1, kGraficoSensor, 0, "1", "Temp");
+    AcrescentarRegistoGraficoDaLista(1, kGraficoSensor, 0, "", "");        // a row the device never filled
+    AcrescentarRegistoGraficoDaLista(1, kGraficoEntrada, 0, "2", " ");     // a name of blanks reads back empty
+    AcrescentarRegistoGraficoDaLista(1, kGraficoSaida, 0, "3", "Siren");
+    Graficos[2].DevMac = "";
+    ASSERT_EQ(Graficos.upperBound(), 4u);
+
+    GuardarGraficosNoINI();
+
+    EXPECT_EQ(crudini("GRAPHS", "NG"), "2\n");
+    EXPECT_EQ(keysByPython("GRAPHS"),
+              "G1_SensorID G1_SensorDesc G1_DevMac G1_Type G1_Unit G2_SensorID G2_SensorDesc G2_DevMac G2_Type "
+              "G2_Unit NG\n");
+    EXPECT_EQ(crudini("GRAPHS", "G2_SensorDesc"), "Siren\n");
+    Graficos.clear();
+    CarregarGraficosDoINI();
+    EXPECT_EQ(graphsAdded, (std::vector<std::string>{"1 0 0 1 Temp", "1 2 -1 3 Siren"}));
+}
+
 TEST_F(StoredLists, NoGraphAddedMeansNoRedraw) {
     storeGraph(1, "1", "Temp", "02:4F:53:00:00:02", "0", "0");
     writeStored("0", "1");

@@ -17,12 +17,12 @@ using namespace std::chrono_literals;
 class SelfTimerTest : public ::testing::Test {
 protected:
     SelfTimerTest() {
-        timer.Timer = [this](double seconds) { ticks.push_back(seconds); };
+        timer.Timer = [this](TimerSeconds seconds) { ticks.push_back(seconds.tenThousandths); };
     }
 
     platform::VirtualClock clock;
     SelfTimer timer;
-    std::vector<double> ticks;
+    std::vector<std::int64_t> ticks;  // Seconds in ten-thousandths
 };
 
 TEST_F(SelfTimerTest, AnIntervalAloneStartsItAndSecondsCountFromTheFirstTick) {
@@ -34,10 +34,10 @@ TEST_F(SelfTimerTest, AnIntervalAloneStartsItAndSecondsCountFromTheFirstTick) {
     EXPECT_TRUE(ticks.empty());
     platform::advanceAndPump(1ms);
     ASSERT_EQ(ticks.size(), 1u);
-    EXPECT_EQ(ticks[0], 0.0);
+    EXPECT_EQ(ticks[0], 0);
     platform::advanceAndPump(1500ms);
     ASSERT_EQ(ticks.size(), 4u);
-    EXPECT_DOUBLE_EQ(ticks.back(), 1.5);
+    EXPECT_EQ(ticks.back(), 15000) << "1.5 s as a fixed-point number with four decimals";
 }
 
 TEST_F(SelfTimerTest, DisabledTimerWaitsForEnabled) {
@@ -64,14 +64,14 @@ TEST_F(SelfTimerTest, ANegativeIntervalChangesNothing) {
 TEST_F(SelfTimerTest, ResetStartsTheSecondsAgain) {
     timer.setInterval(1000);
     platform::advanceAndPump(3000ms);
-    EXPECT_DOUBLE_EQ(ticks.back(), 2.0);
+    EXPECT_EQ(ticks.back(), 20000);
     timer.setEnabled(false);
     timer.setEnabled(true);  // stopping and starting keeps the count
     platform::advanceAndPump(1000ms);
-    EXPECT_DOUBLE_EQ(ticks.back(), 3.0);
+    EXPECT_EQ(ticks.back(), 30000);
     timer.Reset();
     platform::advanceAndPump(1000ms);
-    EXPECT_EQ(ticks.back(), 0.0);
+    EXPECT_EQ(ticks.back(), 0);
 }
 
 TEST_F(SelfTimerTest, OneMillisecondRunsAtTheLoopsMinimum) {
@@ -94,7 +94,7 @@ TEST_F(SelfTimerTest, StartingAndStoppingOftenLeavesNoSystemTimerBehind) {
 TEST_F(SelfTimerTest, ATimerDestroyedInItsOwnEventIsNeverCalledAgain) {
     auto owned = std::make_unique<SelfTimer>();
     int calls = 0;
-    owned->Timer = [&](double) {
+    owned->Timer = [&](TimerSeconds) {
         ++calls;
         owned.reset();
     };

@@ -61,20 +61,21 @@ TEST(CanvasPlacement, AStoredPositionCountsByFamily) {
             << "family " << c.family << " at " << c.top << ", " << c.left;
 }
 
-TEST(CanvasPlacement, AutomaticPlacesRunDownTheDiagonalAndStartOver) {
-    // A canvas of 7665 x 6945 twips: the fifth place would need top 5400 > 6945 - 2500.
+TEST(CanvasPlacement, AutomaticPlacesRunDownTheDiagonalInsideTheCanvasAndStartOver) {
+    // A canvas of 7665 x 6945 twips: the fifth place counts as 5400 - 1000 > 6945 - 2500. Every
+    // place lies inside the canvas, the first at its top-left corner.
     std::int16_t n = 0;
     std::vector<PosicaoNoCanvas> places;
     for (int i = 0; i < 6; ++i) places.push_back(proximaPosicaoAutomatica(n, 7665, 6945));
     EXPECT_EQ(places, (std::vector<PosicaoNoCanvas>{
-                          {-1000, -2500}, {600, -800}, {2200, 900}, {3800, 2600}, {-1000, -2500}, {600, -800}}));
+                          {0, 0}, {1600, 1700}, {3200, 3400}, {4800, 5100}, {0, 0}, {1600, 1700}}));
     EXPECT_EQ(n, 2);
 
     // A narrow canvas starts over when the next place leaves less than 5000 twips to its right.
     n = 0;
     proximaPosicaoAutomatica(n, 5000, 20000);
     proximaPosicaoAutomatica(n, 5000, 20000);
-    EXPECT_EQ(proximaPosicaoAutomatica(n, 5000, 20000), (PosicaoNoCanvas{-1000, -2500}));
+    EXPECT_EQ(proximaPosicaoAutomatica(n, 5000, 20000), (PosicaoNoCanvas{0, 0}));
 }
 
 }  // namespace

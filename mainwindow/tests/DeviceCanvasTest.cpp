@@ -93,10 +93,10 @@ TEST_F(CanvasTest, EverySelectedDeviceGetsAControlSetUpFromItsEntry) {
     // The stored place of the Halcyr device; the others go down the diagonal from its start.
     EXPECT_FLOAT_EQ(device(1).Top(), 300);
     EXPECT_FLOAT_EQ(device(1).Left(), 450);
-    EXPECT_FLOAT_EQ(device(2).Top(), -1000);
-    EXPECT_FLOAT_EQ(device(2).Left(), -2500);
-    EXPECT_FLOAT_EQ(device(3).Top(), 600);
-    EXPECT_FLOAT_EQ(device(3).Left(), -800);
+    EXPECT_FLOAT_EQ(device(2).Top(), 0);
+    EXPECT_FLOAT_EQ(device(2).Left(), 0);
+    EXPECT_FLOAT_EQ(device(3).Top(), 1600);
+    EXPECT_FLOAT_EQ(device(3).Left(), 1700);
 
     EXPECT_TRUE(form.lblNextReading.Visible());
     EXPECT_TRUE(form.TimerSNMP.Enabled());
@@ -120,8 +120,8 @@ TEST_F(CanvasTest, DevicesWithoutAPlaceRunDownTheCanvasAndStartOver) {
         float top;
         float left;
     } expected[] = {
-        {"M1", -1000, -2500}, {"M2", 600, -800},  {"M3", -1000, -2500},  // stored
-        {"M4", 2200, 900},    {"M5", 3800, 2600}, {"M6", -1000, -2500},  // starts over
+        {"M1", 0, 0},       {"M2", 1600, 1700}, {"M3", -1000, -2500},  // stored
+        {"M4", 3200, 3400}, {"M5", 4800, 5100}, {"M6", 0, 0},          // starts over
     };
     for (const auto& e : expected) {
         const std::int16_t index = indexOf(e.mac);

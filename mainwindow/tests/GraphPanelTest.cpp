@@ -3,6 +3,7 @@
 // operator drives it (pointer and keys through the test driver).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/display/TestDriver.h"
 #include "platform/forms/Menu.h"
 #include "platform/win/AdvanceAndPump.h"
+#include "platform/win/WindowPosition.h"
 
 namespace lantrix {
 namespace {
@@ -45,18 +47,26 @@ protected:
     // (percent) and 7 "Water" (pulse, shown on the input arm), input 1 "Door", outputs 1 "Siren"
     // (unlocked, on) and 2 "Lock" (locked).
     void startWithDevice() {
+        startWithSensors({{"1", "Temperature", "1", 30, 10, "0", 22.5},
+                          {"2", "Humidity", "1", 70, 20, "3", 45},
+                          {"7", "Water", "1", 100, 0, "7", 12}},
+                         [](tDispositivo& d) {
+                             d.Entradas.resize(1);
+                             d.Entradas[1] = {"1", "Door", 0, 0, 0};
+                             d.Saidas.resize(2);
+                             d.Saidas[1] = {"1", "Siren", 0, 0, 1};
+                             d.Saidas[2] = {"2", "Lock", 1, 0, 0};
+                         });
+    }
+    // A started window with the device "Server room" holding these sensors (from position 1) and
+    // what `more` adds, its control filled by one display pass.
+    void startWithSensors(const std::vector<tSensor>& sensors, const std::function<void(tDispositivo&)>& more = {}) {
         start();
         const std::size_t p = addDevice({.ip = "127.0.0.2", .mac = kMac, .name = "Server room", .top = 300, .left = 300});
         tDispositivo& d = gDevices[p];
-        d.Sensores.resize(3);
-        d.Sensores[1] = {"1", "Temperature", "1", 30, 10, "0", 22.5};
-        d.Sensores[2] = {"2", "Humidity", "1", 70, 20, "3", 45};
-        d.Sensores[3] = {"7", "Water", "1", 100, 0, "7", 12};
-        d.Entradas.resize(1);
-        d.Entradas[1] = {"1", "Door", 0, 0, 0};
-        d.Saidas.resize(2);
-        d.Saidas[1] = {"1", "Siren", 0, 0, 1};
-        d.Saidas[2] = {"2", "Lock", 1, 0, 0};
+        d.Sensores.resize(sensors.size());
+        for (std::size_t k = 0; k < sensors.size(); ++k) d.Sensores[k + 1] = sensors[k];
+        if (more) more(d);
         form.CarregarDispositivosNaMascara();
         position = static_cast<std::int32_t>(p);
         form.CarregarComponente_Halcyr(1, position, kMac);
@@ -133,6 +143,40 @@ TEST_F(GraphPanelTest, GraphsStackWithTheirOverlapUntilThePanelIsFull) {
     EXPECT_EQ(form.GraphCtl(1).get("Caption").toString(), "Temperature - \"Server room\" (\u00BAC)");
 }
 
+// Each graph lies over the lowest 230 twips of the one above; that band holds nothing, so every
+// graph of a stack shows its lower value label and the times of its axis.
+TEST_F(GraphPanelTest, EveryStackedGraphShowsItsAxisLabels) {
+    startWithDevice();
+    form.picLateral.setHeight(7605);
+    for (int k = 0; k < 3; ++k) form.AdicionarGrafico(position, 1 + k % 2, kGraficoSensor, 0);
+    platform::pumpUntilIdle();
+    const driver::WindowPicture shown = driver::renderWindow(form.hWnd());
+    RECT window{};
+    GetWindowRect(form.hWnd(), &window);
+    const auto inkIn = [&](const RECT& r) {
+        int ink = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                const COLORREF c = shown.at(x - window.left, y - window.top);
+                ink += GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100;
+            }
+        return ink;
+    };
+    for (std::int16_t i = 1; i <= 2; ++i) {
+        SCOPED_TRACE(i);
+        RECT graph{}, next{};
+        GetWindowRect(form.GraphCtl(i).hWnd(), &graph);
+        GetWindowRect(form.GraphCtl(static_cast<std::int16_t>(i + 1)).hWnd(), &next);
+        ASSERT_LT(next.top, graph.bottom) << "the next graph lies over this one";
+        // What stays in sight of this graph under its plot: the row of the axis' times, and the
+        // lowest value label left of the plot.
+        const RECT times{graph.left + 30, next.top - 12, graph.right - 6, next.top};
+        const RECT lowestLabel{graph.left + 2, next.top - 20, graph.left + 28, next.top - 10};
+        EXPECT_GT(inkIn(times), 20) << "the times of the axis";
+        EXPECT_GT(inkIn(lowestLabel), 10) << "the lowest value label";
+    }
+}
+
 TEST_F(GraphPanelTest, InputAndOutputGraphsStartWithTheirStateAndStoredOnesWithNothing) {
     startWithDevice();
     form.AdicionarGrafico(position, 1, kGraficoSaida, 0);
@@ -194,6 +238,29 @@ TEST_F(GraphPanelTest, TheItemMenuShowsAndRemovesGraphs) {
     EXPECT_EQ(graphs(), (std::vector<std::string>{"7/1"}));
     EXPECT_EQ(form.GraphCtl.Count(), 2);
     EXPECT_EQ(form.iDevice.Count(), 2) << "the canvas is brought in line, the device stays";
+}
+
+// A device whose sensor row 3 never answered: its display pass ends at the gap, so the control
+// shows three sensors without names or readings. "Show Graph" on the one whose place in the
+// device names nothing makes no graph (nothing that could be drawn, stored or read back).
+TEST_F(GraphPanelTest, AnItemThatNamesNothingGetsNoGraph) {
+    startWithSensors({{"1", "Temperature", "1", 30, 10, "0", 22.5},
+                      {"2", "Humidity", "1", 70, 20, "3", 45},
+                      {},  // row 3 never answered
+                      {"4", "Supply", "1", 253, 207, "4", 230}});
+    ASSERT_EQ(member(1, dravik::dispid::NumSensors).toInteger(), 3);
+    ASSERT_EQ(record(1).Sensors[2].ID, "") << "the pass ended at the gap";
+
+    rightClickItem(icon(dravik::Arm::Sensors, 2), {VK_DOWN, VK_RETURN});
+    EXPECT_EQ(form.mnuAddRemGrafico.Caption(), "Show Graph");
+    EXPECT_EQ(form.glngGraficoPosicao, 3);
+    EXPECT_TRUE(graphs().empty());
+    EXPECT_EQ(form.GraphCtl.Count(), 1) << "no graph control was loaded";
+
+    // Called directly, as for an item position past the device's items: nothing either.
+    form.AdicionarGrafico(position, 9, kGraficoSensor, 0);
+    EXPECT_TRUE(graphs().empty());
+    EXPECT_EQ(form.GraphCtl.Count(), 1);
 }
 
 TEST_F(GraphPanelTest, AFullPanelStillOffersRemovalButNotAddition) {

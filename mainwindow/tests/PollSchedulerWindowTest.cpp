@@ -1,7 +1,9 @@
 // The poll scheduler of the started main window against devsim's three devices: the first
 // tick reads every device, the last control first, each merged before the next is asked; an
 // unloaded control is skipped; a silent device is left after the fail-safe; the pause of the
-// device search dialog; the request interval and a clock set back.
+// device search dialog; the request interval and a clock set back. After one cycle the
+// simulator's own devices show every item; the same devices with gaps in their rows keep the
+// control's record where a named row follows a gap, while the device model holds every row.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,9 +21,11 @@
 #include "platform/net/HostLookup.h"
 #include "platform/net/HostNameCache.h"
 #include "platform/net/WinsockErrors.h"
+#include "platform/runtime/Conversions.h"
 #include "platform/runtime/OleDate.h"
 #include "platform/win/AdvanceAndPump.h"
 #include "tools/devsim/testing/DevsimProcess.h"
+#include "tools/devsim/testing/GapDevices.h"
 
 namespace lantrix {
 namespace {
@@ -32,6 +36,8 @@ using testing::pumpUntilReal;
 
 class PollScheduler : public testing::CanvasTest {
 protected:
+    explicit PollScheduler(const std::string& devices = {}) : sim(devices) {}
+
     // The simulator's devices stored in the settings file, the SNMP control pointed at them,
     // and the window started with one control per device (index n for device n).
     void startWithDevices(const std::string& thirdAddress = {}) {
@@ -71,6 +77,22 @@ protected:
 
     // Runs the loop until `count` walks have ended (answers come in real time).
     bool walksEnd(std::size_t count) { return pumpUntilReal([&] { return walked.size() >= count; }); }
+
+    // The rows device control `index` shows (within its counts) as "name=value": sensors,
+    // inputs, outputs.
+    std::vector<std::string> shownRows(std::int16_t index) {
+        const dravik::hwdHalcyr r = record(index);
+        std::vector<std::string> rows;
+        const auto add = [&](const auto& list, DISPID count) {
+            const auto n = static_cast<std::size_t>(member(index, count).toInteger());
+            for (std::size_t i = 0; i < n && i < list.size(); ++i)
+                rows.push_back(list[i].Name + "=" + platform::CStr(list[i].Value));
+        };
+        add(r.Sensors, dravik::dispid::NumSensors);
+        add(r.Inputs, dravik::dispid::NumInputs);
+        add(r.Outputs, dravik::dispid::NumOutputs);
+        return rows;
+    }
 
     devsim::testing::DevsimProcess sim;
     std::vector<std::string> walked;  // the address of every walk that ended, in order
@@ -193,6 +215,47 @@ TEST_F(PollScheduler, NextCycleAtTheFirstTickAfterTheIntervalAndNotBeforeAClockS
     pumpAWhile();
     EXPECT_EQ(walked.size(), 6u);
     EXPECT_EQ(form.lblNextReading.Caption(), LegendaProximoPedido(platform::fromMilliseconds(3600000 - 5000)));
+}
+
+TEST_F(PollScheduler, TheSimulatorsDevicesShowEveryItem) {
+    startWithDevices();
+    platform::advanceAndPump(500ms);
+    ASSERT_TRUE(walksEnd(3));
+    for (std::int16_t n = 1; n <= 3; ++n) {
+        const auto rows = shownRows(n);
+        EXPECT_GE(rows.size(), 3u) << n;
+        for (const std::string& row : rows) {
+            EXPECT_NE(row.front(), '=') << "device " << n << ": a row without a name";
+            EXPECT_EQ(row.find("-999.9"), std::string::npos) << "device " << n << ": " << row;
+        }
+    }
+    EXPECT_EQ(member(1, dravik::dispid::NumOutputs).toInteger(), 3) << "outputs to switch";
+    EXPECT_EQ(member(2, dravik::dispid::NumOutputs).toInteger(), 2);
+}
+
+class PollSchedulerWithGaps : public PollScheduler {
+protected:
+    PollSchedulerWithGaps() : PollScheduler(devsim::testing::gapDevicesConfig()) {}
+};
+
+TEST_F(PollSchedulerWithGaps, ANamedRowAfterAGapKeepsTheControlsRecord) {
+    startWithDevices();
+    platform::advanceAndPump(500ms);
+    ASSERT_TRUE(walksEnd(3));
+    // The model holds every row the walk read, the gap as a blank row.
+    const tDispositivo& halcyr = deviceOf(sim.device(1).address);
+    ASSERT_EQ(halcyr.Sensores.upperBound(), 4u);
+    EXPECT_EQ(halcyr.Sensores[3].Nome, "");
+    EXPECT_EQ(halcyr.Sensores[4].Nome, "Supply voltage");
+    EXPECT_EQ(deviceOf(sim.device(2).address).Entradas[3].Nome, "Door");
+    // The display pass of the Halcyr and the Tarvos ended at the gap: their controls show the
+    // counts without the names; the Vessik shows its items.
+    for (std::int16_t n : {1, 2}) {
+        bool nameless = false;
+        for (const std::string& row : shownRows(n)) nameless = nameless || row.front() == '=';
+        EXPECT_TRUE(nameless) << n;
+    }
+    for (const std::string& row : shownRows(3)) EXPECT_NE(row.front(), '=') << row;
 }
 
 }  // namespace

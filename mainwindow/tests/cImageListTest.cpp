@@ -217,6 +217,43 @@ TEST_F(ImageListTest, TheFileFormKeepsImagesAndKeys) {
     EXPECT_EQ(canvas.at(3, 0), kWhite) << "the mask came back";
 }
 
+// Icons of the usual sizes: each record holds the mask rows at (nearest((w + 7) / 8) + 3) \ 4 x 4
+// bytes, and what is written is read back, mask included.
+TEST_F(ImageListTest, TheFileFormSizesMaskRowsOfUsualIcons) {
+    struct Case {
+        int size;
+        std::size_t maskRowBytes;
+    };
+    for (const Case c : {Case{16, 4}, Case{24, 4}, Case{32, 8}}) {
+        SCOPED_TRACE(c.size);
+        cImageList sized;
+        sized.setIconSizeX(c.size);
+        sized.setIconSizeY(c.size);
+        ASSERT_TRUE(sized.Create());
+        HICON icon = gditest::maskedIcon(kBlue, c.size, {0, 0, c.size - 1, c.size});
+        ASSERT_TRUE(sized.AddFromHandle(icon, cImageList::kIcon, Variant("k")));
+        DestroyIcon(icon);
+        const std::string file = folder.file("icons" + std::to_string(c.size) + ".bin");
+        ASSERT_TRUE(sized.SaveToFile(file));
+        const std::string bytes = platform::testing::readFile(file);
+        const auto size = static_cast<std::size_t>(c.size);
+        const std::size_t record = 60 + size * size * 4 + size * c.maskRowBytes;
+        EXPECT_EQ(bytes.size(), 12 + record + 4 + 3);
+
+        cImageList loaded;
+        loaded.setIconSizeX(c.size);
+        loaded.setIconSizeY(c.size);
+        ASSERT_TRUE(loaded.Create());
+        ASSERT_TRUE(loaded.LoadFromFile(file));
+        ASSERT_EQ(loaded.ImageCount(), 1);
+        EXPECT_EQ(loaded.ItemKey(1), "k");
+        Canvas canvas(c.size, c.size, kWhite);
+        loaded.DrawImage(Variant(std::int32_t{1}), canvas.dc(), 0, 0);
+        EXPECT_EQ(canvas.at(0, c.size - 1), kBlue);
+        EXPECT_EQ(canvas.at(c.size - 1, 0), kWhite) << "the transparent column came back";
+    }
+}
+
 TEST_F(ImageListTest, AFileWithoutHeaderIsReadAsTwentyFourBitColours) {
     // One 2 x 2 record: flag, hotspot, colour BITMAP, room for 2 rows of 3 x 2 + 3 bytes (the
     // 4-byte-aligned rows of 8 bytes from its start), mask BITMAP, 2 rows of 4 bytes; one key.

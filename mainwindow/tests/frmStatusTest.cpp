@@ -205,6 +205,28 @@ TEST_F(StatusPanelTest, EscClosesThePanelAndTurnsTheButtonBack) {
     EXPECT_EQ(picture.toUnknown(), platform::unknownOf(form.imgSeta(0).Picture()));
 }
 
+TEST_F(StatusPanelTest, EscWhileTheCanvasHoldsATagEmptiesItAndKeepsThePanel) {
+    start();
+    rows = std::vector<NetworkInterface>{interfaceNamed(1, "lo")};
+    form.cmdDropDown.setTag("1");
+    form.imgImagemFundo.setTag("3");
+    form.imgImagemFundo.setMouseIcon(form.imgSeta(0).Picture());
+    panel.Load();
+    panel.Show(platform::forms::vbModeless, &form);
+    panel.SetFocus();
+    platform::pumpUntilIdle();
+
+    driver::pressKey(VK_ESCAPE);
+    EXPECT_TRUE(panel.isLoaded()) << "the first Esc ends what the canvas's Tag stood for";
+    EXPECT_EQ(form.imgImagemFundo.Tag(), "");
+    EXPECT_FALSE(form.imgImagemFundo.MouseIcon()) << "the canvas's own pointer picture is gone";
+    EXPECT_EQ(form.cmdDropDown.Tag(), "1");
+
+    driver::pressKey(VK_ESCAPE);
+    EXPECT_FALSE(panel.isLoaded()) << "with the Tag empty, Esc closes the panel";
+    EXPECT_EQ(form.cmdDropDown.Tag(), "0");
+}
+
 TEST_F(StatusPanelTest, TheStatusButtonOpensThePanelUnderItselfAndClosesIt) {
     start();
     rows = std::vector<NetworkInterface>{interfaceNamed(1, "lo")};

@@ -32,6 +32,9 @@ constexpr int kLeftRoom = 30;
 constexpr int kRightRoom = 6;
 constexpr int kTopRoom = 16;
 constexpr int kBottomRoom = 12;
+// The graph panel stacks its graphs 230 twips (15.3 pixels) over the lowest part of the one
+// above: that band holds nothing, so the lower value label and the time axis stay in sight.
+constexpr int kCoveredBand = 16;
 
 class GdiFont {
 public:
@@ -278,8 +281,8 @@ void GraphCtl::UserControl_Paint() {
         SelectObject(dc, old);
     }
 
-    const RECT plot{client.left + kLeftRoom, client.top + kTopRoom, client.right - kRightRoom,
-                    client.bottom - kBottomRoom};
+    const int bottom = client.bottom - kCoveredBand;
+    const RECT plot{client.left + kLeftRoom, client.top + kTopRoom, client.right - kRightRoom, bottom - kBottomRoom};
     if (plot.right - plot.left < 4 || plot.bottom - plot.top < 4) return;
 
     double xLow = ranges_.xMin, xHigh = ranges_.xMax, yLow = ranges_.yMin, yHigh = ranges_.yMax;
@@ -300,9 +303,9 @@ void GraphCtl::UserControl_Paint() {
     }
     SelectObject(dc, oldPen);
     DeleteObject(gridPen);
-    drawText(dc, formatAxisTime(xLabelFormat_, ranges_.xMin), RECT{plot.left, plot.bottom, plot.right, client.bottom},
+    drawText(dc, formatAxisTime(xLabelFormat_, ranges_.xMin), RECT{plot.left, plot.bottom, plot.right, bottom},
              DT_LEFT | DT_VCENTER);
-    drawText(dc, formatAxisTime(xLabelFormat_, ranges_.xMax), RECT{plot.left, plot.bottom, plot.right, client.bottom},
+    drawText(dc, formatAxisTime(xLabelFormat_, ranges_.xMax), RECT{plot.left, plot.bottom, plot.right, bottom},
              DT_RIGHT | DT_VCENTER);
     SelectObject(dc, oldFont);
 

@@ -11,7 +11,8 @@
 // single-line border (BorderStyle 1), the caption centred on top, the plot area with its frame,
 // dotted grid lines at YTicks divisions (ShowGrid), value labels left of it (YLabelFormat,
 // "%.1f"; a format without a "%" conversion is shown as it stands, so "   " shows no labels) and
-// the times of the axis' two ends below it (XLabelFormat, "%H:%M:%S"). Each series is a polyline
+// the times of the axis' two ends below it (XLabelFormat, "%H:%M:%S"); the lowest 16 pixels
+// hold nothing, since the graph panel lays the next graph over them. Each series is a polyline
 // through its points in the order they were added, in its colour, dotted for style 2, clipped to
 // the plot area. An empty axis range (minimum equal to maximum) is drawn as one unit around it.
 // User-interface thread.

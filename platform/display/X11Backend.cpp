@@ -2,6 +2,7 @@
 
 #include "platform/display/IconPixels.h"
 #include "platform/display/X11Keys.h"
+#include "platform/display/X11WindowManager.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Region.h"
 #include "platform/text/CodePage.h"
@@ -12,6 +13,7 @@
 #include "platform/win/MessageLoop.h"
 #include "platform/win/Timers.h"
 #include "platform/win/Window.h"
+#include "platform/win/WindowPosition.h"
 #include "platform/win/WindowSystem.h"
 
 #include <X11/XKBlib.h>
@@ -45,7 +47,12 @@ struct X11Backend::State {
     struct TopLevel {
         Window xwindow = 0;
         XIC inputContext = nullptr;
-        bool mapped = false;
+        bool mapped = false;        // the server shows it (MapNotify came)
+        bool mapRequested = false;  // we asked for it to be shown and not hidden since
+        bool reparented = false;    // inside a window manager's frame, as of the events read so far
+        // Where the server (or the window manager) last said the window is: the window system
+        // is told, and a move to that very place is not asked back.
+        std::optional<RECT> desktopRect;
     };
     std::map<HWND, TopLevel> windows;
     std::map<Window, HWND> byXWindow;
@@ -56,8 +63,8 @@ struct X11Backend::State {
     std::optional<RECT> clip;
     HWND captureTop = nullptr;
 
-    Atom wmProtocols, wmDelete, netWmName, utf8String, netWmIcon, netWmState, netWmStateAbove,
-        netWmStateSkipTaskbar, netWmWindowType, typeNormal, typeDialog, typeTooltip, typePopupMenu, motifHints;
+    std::optional<X11WindowManager> windowManager;
+    Atom wmProtocols, wmDelete, netWmName, utf8String, netWmIcon;
 
     Atom atom(const char* name) { return XInternAtom(display, name, False); }
 
@@ -129,15 +136,7 @@ std::unique_ptr<X11Backend> X11Backend::open(const char* displayName) {
     state->netWmName = state->atom("_NET_WM_NAME");
     state->utf8String = state->atom("UTF8_STRING");
     state->netWmIcon = state->atom("_NET_WM_ICON");
-    state->netWmState = state->atom("_NET_WM_STATE");
-    state->netWmStateAbove = state->atom("_NET_WM_STATE_ABOVE");
-    state->netWmStateSkipTaskbar = state->atom("_NET_WM_STATE_SKIP_TASKBAR");
-    state->netWmWindowType = state->atom("_NET_WM_WINDOW_TYPE");
-    state->typeNormal = state->atom("_NET_WM_WINDOW_TYPE_NORMAL");
-    state->typeDialog = state->atom("_NET_WM_WINDOW_TYPE_DIALOG");
-    state->typeTooltip = state->atom("_NET_WM_WINDOW_TYPE_TOOLTIP");
-    state->typePopupMenu = state->atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
-    state->motifHints = state->atom("_MOTIF_WM_HINTS");
+    state->windowManager.emplace(d);
     return std::unique_ptr<X11Backend>(new X11Backend(std::move(state)));
 }
 
@@ -179,40 +178,14 @@ void X11Backend::windowCreated(HWND hwnd) {
                                    static_cast<unsigned>(height), 0, 24, InputOutput, s.visual,
                                    CWBackPixmap | CWBitGravity | CWOverrideRedirect | CWEventMask, &attributes);
     XSetWMProtocols(s.display, xwindow, &s.wmDelete, 1);
-    // Place the window where the program says, not where the window manager likes.
-    XSizeHints hints{};
-    hints.flags = PPosition | USPosition | PSize;
-    hints.x = info->rect.left;
-    hints.y = info->rect.top;
-    hints.width = width;
-    hints.height = height;
-    XSetWMNormalHints(s.display, xwindow, &hints);
-    Atom type = menu ? ((info->exStyle & WS_EX_TOPMOST) ? s.typeTooltip : s.typePopupMenu)
-                     : (info->owner ? s.typeDialog : s.typeNormal);
-    XChangeProperty(s.display, xwindow, s.netWmWindowType, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&type), 1);
-    if ((info->style & WS_CAPTION) != WS_CAPTION) {
-        // No caption: no decorations (flags: decorations; decorations: none).
-        long motif[5] = {2, 0, 0, 0, 0};
-        XChangeProperty(s.display, xwindow, s.motifHints, s.motifHints, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(motif), 5);
-    }
-    std::vector<Atom> states;
-    if (info->exStyle & WS_EX_TOPMOST) states.push_back(s.netWmStateAbove);
-    if ((info->exStyle & WS_EX_TOOLWINDOW) || (info->owner && !(info->exStyle & WS_EX_APPWINDOW)))
-        states.push_back(s.netWmStateSkipTaskbar);
-    if (!states.empty())
-        XChangeProperty(s.display, xwindow, s.netWmState, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
-    if (info->owner)
-        if (Window owner = s.xwindowOf(info->owner)) XSetTransientForHint(s.display, xwindow, owner);
+    s.windowManager->describe(xwindow, *info, info->owner ? s.xwindowOf(info->owner) : 0, menu);
     XIC inputContext = nullptr;
     if (s.inputMethod)
         inputContext = XCreateIC(s.inputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
                                  xwindow, XNFocusWindow, xwindow, nullptr);
     {
         std::lock_guard lock(s.mutex);
-        s.windows[hwnd] = State::TopLevel{xwindow, inputContext, false};
+        s.windows[hwnd] = State::TopLevel{xwindow, inputContext, false, false, false, std::nullopt};
         s.byXWindow[xwindow] = hwnd;
     }
     if (s.current != None) XDefineCursor(s.display, xwindow, s.current);
@@ -250,12 +223,34 @@ void X11Backend::windowShown(HWND hwnd, bool shown) {
             s.loopThread = GetCurrentThreadId();
             MessageLoop::setDisplayConnection(this);
         }
+        describeBeforeMapping(hwnd);
         XMapRaised(s.display, xwindow);
         detail::presentAll(hwnd);
     } else {
+        {
+            std::lock_guard lock(s.mutex);
+            if (auto it = s.windows.find(hwnd); it != s.windows.end()) it->second.mapRequested = false;
+        }
         XUnmapWindow(s.display, xwindow);
     }
     XFlush(s.display);
+}
+
+// A window manager reads a window's properties when it is mapped: write them from what the
+// window system knows now (an owner or a place set since the window was made).
+void X11Backend::describeBeforeMapping(HWND hwnd) {
+    State& s = *state_;
+    Window xwindow = 0;
+    {
+        std::lock_guard lock(s.mutex);
+        const auto it = s.windows.find(hwnd);
+        if (it == s.windows.end() || it->second.mapRequested) return;
+        it->second.mapRequested = true;
+        xwindow = it->second.xwindow;
+    }
+    const auto info = detail::topLevelInfo(hwnd);
+    if (!info) return;
+    s.windowManager->describe(xwindow, *info, info->owner ? s.xwindowOf(info->owner) : 0, isMenuKind(*info));
 }
 
 void X11Backend::windowIconic(HWND hwnd, bool iconic) {
@@ -265,6 +260,16 @@ void X11Backend::windowIconic(HWND hwnd, bool iconic) {
     if (iconic) {
         XIconifyWindow(s.display, xwindow, s.screen);
     } else {
+        // Restored or maximised: a window manager that maximises windows is asked for the state
+        // of a window it already manages (one about to be mapped carries it in its properties).
+        bool requested = false;
+        {
+            std::lock_guard lock(s.mutex);
+            const auto it = s.windows.find(hwnd);
+            requested = it != s.windows.end() && it->second.mapRequested;
+        }
+        if (requested && s.windowManager->maximises()) s.windowManager->requestMaximised(xwindow, IsZoomed(hwnd));
+        describeBeforeMapping(hwnd);
         XMapRaised(s.display, xwindow);
     }
     XFlush(s.display);
@@ -272,8 +277,23 @@ void X11Backend::windowIconic(HWND hwnd, bool iconic) {
 
 void X11Backend::windowMoved(HWND hwnd, const RECT& r) {
     State& s = *state_;
-    const Window xwindow = s.xwindowOf(hwnd);
-    if (!xwindow) return;
+    Window xwindow = 0;
+    {
+        std::lock_guard lock(s.mutex);
+        const auto it = s.windows.find(hwnd);
+        if (it == s.windows.end()) return;
+        xwindow = it->second.xwindow;
+        // The window system taking up where the desktop put the window: nothing to ask. (Asking
+        // it back would answer a late report with a move, and the next report with another.)
+        if (it->second.desktopRect == r) return;
+    }
+    // A maximised window's place and size are the window manager's, when one maximises.
+    if (IsZoomed(hwnd) && s.windowManager->maximises()) return;
+    {
+        // Where it ends up is known again with the report of this request.
+        std::lock_guard lock(s.mutex);
+        if (auto it = s.windows.find(hwnd); it != s.windows.end()) it->second.desktopRect.reset();
+    }
     XMoveResizeWindow(s.display, xwindow, r.left, r.top, static_cast<unsigned>(std::max<LONG>(r.right - r.left, 1)),
                       static_cast<unsigned>(std::max<LONG>(r.bottom - r.top, 1)));
     detail::presentAll(hwnd);
@@ -512,14 +532,36 @@ void X11Backend::dispatchEvents() {
                 if (event.type == MapNotify && GetActiveWindow() == hwnd) windowActivated(hwnd);
                 break;
             }
+            case ReparentNotify: {
+                std::lock_guard lock(s.mutex);
+                if (auto it = s.windows.find(hwnd); it != s.windows.end())
+                    it->second.reparented = event.xreparent.parent != s.root;
+                break;
+            }
             case ConfigureNotify: {
+                // A report from the window manager (synthetic) and one of a window whose parent
+                // was the root when it was made give screen coordinates. A window in a frame is
+                // reported relative to the frame: where it is on the screen is asked now. (The
+                // parent is followed in event order: a report made before the window went into
+                // a frame is read as it was made, not against a frame that may not have moved
+                // to its place yet.)
                 const XConfigureEvent& e = event.xconfigure;
+                bool reparented = false;
+                {
+                    std::lock_guard lock(s.mutex);
+                    if (auto it = s.windows.find(hwnd); it != s.windows.end()) reparented = it->second.reparented;
+                }
                 int x = e.x, y = e.y;
-                if (!e.send_event) {
+                if (!e.send_event && reparented) {
                     Window child;
                     XTranslateCoordinates(s.display, e.window, s.root, 0, 0, &x, &y, &child);
                 }
-                detail::desktopMovedWindow(hwnd, RECT{x, y, x + e.width, y + e.height});
+                const RECT rect{x, y, x + e.width, y + e.height};
+                {
+                    std::lock_guard lock(s.mutex);
+                    if (auto it = s.windows.find(hwnd); it != s.windows.end()) it->second.desktopRect = rect;
+                }
+                detail::desktopMovedWindow(hwnd, rect);
                 break;
             }
             case MotionNotify:

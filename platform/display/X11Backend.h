@@ -6,11 +6,10 @@
 // typed text through the input method), the pointer leaving our windows, focus changes, moves
 // and sizes made by the window manager, close requests, and exposure (answered from the back
 // buffer with XPutImage, without WM_PAINT). Popup windows that are topmost or never activate
-// (menus, tooltips) are override-redirect windows; other windows without a caption get no
-// decorations; owned windows are transient for their owner; tool windows and windows without a
-// task-bar entry skip the task bar; WS_EX_TOPMOST keeps a window above; shapes use the X shape
-// extension; cursors are the desktop's standard shapes or ARGB cursors made with XRender; the
-// capture and ClipCursor grab the pointer.
+// (menus, tooltips) are override-redirect windows; what the window manager is told about the
+// others (kind, owner, decorations, task-bar entry, place, maximised state) is in
+// X11WindowManager.h. Shapes use the X shape extension; cursors are the desktop's standard
+// shapes or ARGB cursors made with XRender; the capture and ClipCursor grab the pointer.
 #pragma once
 
 #include "platform/win/DisplayBackend.h"
@@ -59,6 +58,7 @@ public:
 private:
     explicit X11Backend(std::unique_ptr<State> state);
     void regrab();  // with the state's mutex held
+    void describeBeforeMapping(HWND hwnd);
     std::unique_ptr<State> state_;
 };
 

@@ -213,17 +213,19 @@ Device deviceFromJson(const json& object, std::size_t index) {
     return device;
 }
 
-// The built-in devices, in the file form: one per family, with a few gaps in the rows (Halcyr
-// sensor 3, Tarvos input 2) where every family's reader copes with them.
+// The built-in devices, in the file form: one per family, each with rows 1, 2, 3... without a
+// gap, so the demo shows every item of every device (a gap before a named row ends the program's
+// display pass for that device); outputs to switch on the Halcyr and the Tarvos. The tests that
+// need gaps play tools/devsim/testing/GapDevices.h.
 constexpr const char* kBuiltInDevices = R"json({ "devices": [
   { "family": "Halcyr", "model": 10, "mac": "02:4F:53:00:00:02", "name": "Server room", "address": "127.0.0.2",
     "firmware": "3.4.2", "prefixed_root": true,
     "sensors": [
       { "row": 1, "id": 1, "name": "Temperature", "unit": "celsius", "value": 22.5, "min": 15, "max": 30 },
       { "row": 2, "id": 2, "name": "Humidity", "unit": "percent", "value": 45, "min": 20, "max": 70 },
-      { "row": 4, "id": 4, "name": "Supply voltage", "unit": "volt", "value": 230, "min": 207, "max": 253 } ],
+      { "row": 3, "id": 3, "name": "Supply voltage", "unit": "volt", "value": 230, "min": 207, "max": 253 } ],
     "inputs": [ { "row": 1, "name": "Door", "state": "off", "alarm": "when-on" },
-                { "row": 2, "name": "Smoke detector", "state": "off", "alarm": "when-on" } ],
+                { "row": 2, "name": "Smoke", "state": "off", "alarm": "when-on" } ],
     "outputs": [ { "row": 1, "name": "Siren", "state": "off" },
                  { "row": 2, "name": "Fan", "state": "on" },
                  { "row": 3, "name": "Door lock", "state": "off", "locked": true } ] },
@@ -233,7 +235,7 @@ constexpr const char* kBuiltInDevices = R"json({ "devices": [
       { "row": 1, "id": 1, "name": "Freezer", "unit": "celsius", "value": -18.5, "min": -25, "max": -15 },
       { "row": 2, "id": 2, "name": "Room temperature", "unit": "celsius", "value": 4, "min": 0, "max": 8 } ],
     "inputs": [ { "row": 1, "name": "Compressor fault", "state": "off", "alarm": "when-on" },
-                { "row": 3, "name": "Door", "state": "on", "alarm": "when-off" } ],
+                { "row": 2, "name": "Door", "state": "on", "alarm": "when-off" } ],
     "outputs": [ { "row": 1, "name": "Alarm light", "state": "off" },
                  { "row": 2, "name": "Defrost", "state": "off" } ] },
   { "family": "Vessik", "model": 33, "mac": "02:4F:53:00:00:04", "name": "Greenhouse", "address": "127.0.0.4",

@@ -1,13 +1,18 @@
 // The X11 backend against a real X server: a test Xvfb on a free display, xdotool as the
-// operator's mouse and ImageMagick's `import` as the screenshot. Skipped when Xvfb is missing.
+// operator's mouse and ImageMagick's `import` as the screenshot, the test's own X connection
+// looking at the windows' properties. Skipped when Xvfb is missing. (Under a window manager:
+// mainwindow/tests/WindowManagerTest.cpp.)
 #include "DisplayTestSupport.h"
+#include "OpenboxSession.h"
 #include "XvfbServer.h"
 
 #include "platform/display/Display.h"
 #include "platform/display/X11Backend.h"
+#include "platform/display/X11WindowManager.h"
 #include "platform/win/Cursor.h"
 #include "platform/win/DisplayBackend.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -144,4 +149,44 @@ TEST(X11Display, RealWindowTakesAClickAndLooksLikeItsOwnRender) {
     DestroyIcon(picture);
     DeleteObject(mask);
     DeleteObject(color);
+}
+
+// Without a window manager the window system places its windows itself: a maximised window
+// covers the screen, an owned window is transient for its owner and keeps out of the task bar,
+// and every window carries the program's WM_CLASS.
+TEST(X11Display, WithoutAWindowManagerWindowsGoWhereTheProgramPutsThem) {
+    if (auto reason = xtest::missingPrograms({"Xvfb"})) GTEST_SKIP() << *reason;
+    Xvfb server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    ASSERT_TRUE(driver::useDisplay(server.display()));
+    xtest::XClient look(server.display());
+    ASSERT_TRUE(look.connected());
+    ASSERT_EQ(look.windowManagerCheck(), 0u);
+
+    Panels panels;
+    HWND main = panels.create(RGB(255, 255, 255), RECT{50, 40, 250, 190}, nullptr, WS_CAPTION | WS_THICKFRAME);
+    HWND owned = panels.create(RGB(0, 128, 255), RECT{60, 60, 160, 100}, nullptr, WS_POPUP);
+    SetWindowLongPtrW(owned, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(main));  // owned after it was made
+    ShowWindow(main, SW_SHOWMAXIMIZED);
+    ShowWindow(owned, SW_SHOWNA);
+    auto* x11 = dynamic_cast<driver::X11Backend*>(&platform::displayBackend());
+    ASSERT_NE(x11, nullptr);
+    ASSERT_TRUE(xtest::waitFor([&] { return x11->isMapped(main) && x11->isMapped(owned); }));
+    platform::pumpUntilIdle();
+
+    const Window mainWindow = static_cast<Window>(x11->xWindowOf(main));
+    const Window ownedWindow = static_cast<Window>(x11->xWindowOf(owned));
+    EXPECT_EQ(look.screenRect(mainWindow), (std::vector<int>{0, 0, 640, 480}));
+    RECT rect{};
+    GetWindowRect(main, &rect);
+    EXPECT_EQ(rect, (RECT{0, 0, 640, 480}));
+    EXPECT_EQ(look.transientFor(ownedWindow), mainWindow);
+    const auto states = look.atomNames(ownedWindow, "_NET_WM_STATE");
+    EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_SKIP_TASKBAR"), states.end());
+    EXPECT_EQ(look.screenRect(ownedWindow), (std::vector<int>{60, 60, 160, 100}));
+    const auto [name, className] = driver::X11WindowManager::programClass();
+    EXPECT_EQ(look.windowClass(mainWindow), name + "/" + className);
+    EXPECT_EQ(look.windowClass(ownedWindow), name + "/" + className);
+    DestroyWindow(owned);
+    DestroyWindow(main);
 }

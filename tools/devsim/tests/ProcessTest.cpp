@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/devsim/testing/DevsimProcess.h"
+#include "tools/devsim/testing/GapDevices.h"
 #include "tools/devsim/tests/TestConfig.h"
 #include "tools/devsim/tests/TestTools.h"
 
@@ -19,6 +20,17 @@ ProgramResult runDevsim(const std::vector<std::string>& arguments) {
     std::vector<std::string> all{DevsimProcess::binary()};
     all.insert(all.end(), arguments.begin(), arguments.end());
     return runProgram(all, {}, std::chrono::seconds(20));
+}
+
+// The rows of each list of each device, as --print-config shows them.
+std::vector<std::vector<int>> rowsOf(const nlohmann::json& device) {
+    std::vector<std::vector<int>> lists;
+    for (const char* list : {"sensors", "inputs", "outputs"}) {
+        std::vector<int> rows;
+        for (const auto& item : device[list]) rows.push_back(item["row"].get<int>());
+        lists.push_back(rows);
+    }
+    return lists;
 }
 
 TEST(Process, BuiltInConfigurationHasOneDevicePerFamily) {
@@ -33,9 +45,36 @@ TEST(Process, BuiltInConfigurationHasOneDevicePerFamily) {
         EXPECT_EQ(device["address"], "127.0.0." + std::to_string(i + 2));
         EXPECT_FALSE(device["sensors"].empty());
     }
-    // Gaps: the Halcyr sensors skip row 3, the Tarvos inputs skip row 2.
-    EXPECT_EQ(config["devices"][0]["sensors"][2]["row"], 4);
-    EXPECT_EQ(config["devices"][1]["inputs"][1]["row"], 3);
+    // The demo shows every item: rows 1, 2, 3... in each list, and outputs to switch.
+    using Rows = std::vector<std::vector<int>>;
+    EXPECT_EQ(rowsOf(config["devices"][0]), (Rows{{1, 2, 3}, {1, 2}, {1, 2, 3}}));
+    EXPECT_EQ(rowsOf(config["devices"][1]), (Rows{{1, 2}, {1, 2}, {1, 2}}));
+    EXPECT_EQ(rowsOf(config["devices"][2]), (Rows{{1, 2, 3}, {}, {}}));
+}
+
+// The tests' configuration with gaps: the built-in devices, with the Halcyr's sensors at rows 1,
+// 2 and 4 and the Tarvos' inputs at rows 1 and 3.
+TEST(Process, TheGapConfigurationIsTheBuiltInOneWithGaps) {
+    TempFolder folder;
+    const ProgramResult gaps = runDevsim({"--config", folder.write("gaps.json", gapDevicesConfig()), "--print-config"});
+    const ProgramResult builtIn = runDevsim({"--print-config"});
+    ASSERT_EQ(gaps.exitCode, 0) << gaps.err;
+    ASSERT_EQ(builtIn.exitCode, 0) << builtIn.err;
+    const auto withGaps = nlohmann::json::parse(gaps.out)["devices"];
+    const auto plain = nlohmann::json::parse(builtIn.out)["devices"];
+    ASSERT_EQ(withGaps.size(), plain.size());
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        for (const char* key : {"family", "model", "mac", "name", "address", "firmware"})
+            EXPECT_EQ(withGaps[i][key], plain[i][key]) << i << " " << key;
+        for (const char* list : {"sensors", "inputs", "outputs"}) {
+            ASSERT_EQ(withGaps[i][list].size(), plain[i][list].size()) << i << " " << list;
+            for (std::size_t k = 0; k < plain[i][list].size(); ++k)
+                EXPECT_EQ(withGaps[i][list][k]["name"], plain[i][list][k]["name"]) << i << " " << list << " " << k;
+        }
+    }
+    using Rows = std::vector<std::vector<int>>;
+    EXPECT_EQ(rowsOf(withGaps[0]), (Rows{{1, 2, 4}, {1, 2}, {1, 2, 3}}));
+    EXPECT_EQ(rowsOf(withGaps[1]), (Rows{{1, 2}, {1, 3}, {1, 2}}));
 }
 
 TEST(Process, PrintConfigShowsOptionsButNoPassword) {

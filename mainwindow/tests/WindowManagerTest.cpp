@@ -1,0 +1,263 @@
+// The main window and its status panel on a real X server with a real window manager: an Xvfb
+// managed by openbox (platform/display/tests/OpenboxSession.h), the pointer moved and clicked by
+// xdotool. Skipped when Xvfb, openbox or xdotool is missing (scripts/setup.sh installs them).
+//
+// The main window opens maximised as the window manager maximises windows: below its title bar,
+// within the screen, its status bar in sight. The status panel drops down right under the
+// " Status" button as a window the manager keeps above the main window (transient for it),
+// without a task-bar entry or decorations; opened and closed ten times it leaves the pointer free
+// and the window manager idle: nothing moves any window any more once all is done.
+//
+// A binary of its own: the real display is chosen once per process, before the first window.
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mainwindow/frmStatus.h"
+#include "mainwindow/tests/MainWindowTestSupport.h"
+#include "platform/display/Display.h"
+#include "platform/display/X11Backend.h"
+#include "platform/display/X11WindowManager.h"
+#include "platform/display/tests/OpenboxSession.h"
+#include "platform/net/IpHelper.h"
+#include "platform/win/DisplayBackend.h"
+#include "platform/win/Window.h"
+#include "platform/win/WindowPosition.h"
+
+namespace lantrix {
+namespace {
+
+using xtest::XClient;
+
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+
+platform::net::NetworkInterface loopback() {
+    platform::net::NetworkInterface item;
+    item.index = 1;
+    item.name = "lo";
+    return item;
+}
+
+// One X server and window manager for the whole program.
+struct Desktop {
+    xtest::Xvfb server{std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24"};
+    std::unique_ptr<xtest::Openbox> wm;
+    std::unique_ptr<XClient> look;
+    std::string skipped;
+};
+
+// Made on first use and ended (openbox, then Xvfb) when the program ends.
+Desktop& desktop() {
+    static Desktop made;
+    static Desktop* const d = [] {
+        if (const auto reason = xtest::missingPrograms({"Xvfb", "openbox", "xdotool"})) {
+            made.skipped = *reason;
+        } else if (made.server.display().empty()) {
+            made.skipped = "Xvfb did not start";
+        } else {
+            made.wm = std::make_unique<xtest::Openbox>(made.server.display());
+            made.look = std::make_unique<XClient>(made.server.display());
+            if (!made.wm->running() || !made.look->connected()) made.skipped = "openbox did not start";
+            else if (!platform::display::useDisplay(made.server.display()))
+                made.skipped = "the display was chosen before this test";
+        }
+        return &made;
+    }();
+    return *d;
+}
+
+class WindowManagerTest : public testing::MainWindowTest {
+protected:
+    void SetUp() override {
+        if (!desktop().skipped.empty()) GTEST_SKIP() << desktop().skipped;
+        MainWindowTest::SetUp();
+    }
+
+    XClient& look() { return *desktop().look; }
+    platform::display::X11Backend& x11() {
+        return dynamic_cast<platform::display::X11Backend&>(platform::displayBackend());
+    }
+    Window xwindowOf(HWND hwnd) { return static_cast<Window>(x11().xWindowOf(hwnd)); }
+
+    // Runs the program's loop until `done` holds, for the X server and the window manager to
+    // answer (a limit in real time against a hang; the program's own timers stay on the test's
+    // virtual clock).
+    bool pumpUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            platform::pumpUntilIdle();
+            if (done()) return true;
+            pollfd p{x11().fd(), POLLIN, 0};
+            ::poll(&p, 1, 20);
+        }
+        return false;
+    }
+    // Until the window manager has handled everything asked of it, and the program everything
+    // the window manager did meanwhile.
+    void settle() {
+        for (int round = 0; round < 2; ++round) {
+            x11().hasPendingEvents();  // sends what waits
+            ASSERT_TRUE(look().syncWithWindowManager()) << "the window manager does not answer";
+            XSync(look().display(), False);
+            platform::pumpUntilIdle();
+        }
+    }
+
+    RECT windowRect(HWND hwnd) {
+        RECT r{};
+        GetWindowRect(hwnd, &r);
+        return r;
+    }
+
+    // A click of the real pointer near the middle of a window of the program. Each click lands
+    // a few pixels from the last one: xdotool's synchronous move waits for the pointer to move.
+    void clickOn(HWND hwnd) {
+        const RECT r = windowRect(hwnd);
+        nudge_ = nudge_ == 0 ? 3 : 0;
+        ASSERT_EQ(xtest::run({"xdotool", "mousemove", "--sync",
+                                                   std::to_string((r.left + r.right) / 2 + nudge_),
+                                                   std::to_string((r.top + r.bottom) / 2), "click", "1"},
+                                                  desktop().server.display()),
+                  0);
+    }
+    int nudge_ = 0;
+
+    void startMaximised() {
+        start();
+        const Window main = xwindowOf(form.hWnd());
+        ASSERT_NE(main, 0u);
+        ASSERT_TRUE(pumpUntil([&] { return x11().isMapped(form.hWnd()); }));
+        settle();
+    }
+
+    std::optional<std::vector<platform::net::NetworkInterface>> rows =
+        std::vector<platform::net::NetworkInterface>{loopback()};
+    platform::net::ScopedInterfaceSource source{[this] { return rows; }};
+};
+
+bool has(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+TEST_F(WindowManagerTest, TheMainWindowOpensMaximisedWithItsStatusLineInSight) {
+    startMaximised();
+    const Window main = xwindowOf(form.hWnd());
+    const auto state = look().atomNames(main, "_NET_WM_STATE");
+    EXPECT_TRUE(has(state, "_NET_WM_STATE_MAXIMIZED_VERT") && has(state, "_NET_WM_STATE_MAXIMIZED_HORZ"))
+        << "the window manager maximised it";
+    EXPECT_TRUE(IsZoomed(form.hWnd()));
+    const auto [name, className] = platform::display::X11WindowManager::programClass();
+    EXPECT_EQ(look().windowClass(main), name + "/" + className);
+
+    // The window takes the place the window manager gives it: under its title bar, inside the
+    // screen, and the window system knows it there.
+    const auto shown = look().screenRect(main);
+    ASSERT_TRUE(shown);
+    const RECT rect = windowRect(form.hWnd());
+    EXPECT_EQ((std::vector<int>{rect.left, rect.top, rect.right, rect.bottom}), *shown);
+    EXPECT_GT(rect.top, 0) << "the title bar is above it";
+    EXPECT_LE(rect.bottom, kScreenHeight);
+    EXPECT_LE(rect.right, kScreenWidth);
+    EXPECT_GT(rect.bottom - rect.top, kScreenHeight / 2);
+
+    // The status bar with the countdown line lies at the bottom of the window, in sight, and
+    // the panels are laid out for the height the window has.
+    const RECT bar = windowRect(form.cmdBar(1).hWnd());
+    EXPECT_GT(bar.bottom - bar.top, 0);
+    EXPECT_EQ(bar.bottom, rect.bottom) << "docked at the bottom";
+    const double lineTop = bar.top + form.lblNextReading.Top() / 15.0;
+    const double lineBottom = lineTop + form.lblNextReading.Height() / 15.0;
+    EXPECT_GE(lineTop, bar.top);
+    EXPECT_LE(lineBottom, bar.bottom);
+    EXPECT_LE(lineBottom, kScreenHeight);
+    EXPECT_EQ(form.FramePrincipal.Height(), form.ScaleHeight() - 800);
+}
+
+TEST_F(WindowManagerTest, TheStatusPanelDropsDownUnderItsButtonTenTimesAndLeavesEverythingIdle) {
+    startMaximised();
+    const Window main = xwindowOf(form.hWnd());
+    XSelectInput(look().display(), main, StructureNotifyMask);
+    frmStatus& panel = formularioEstado();
+
+    for (int round = 1; round <= 10; ++round) {
+        SCOPED_TRACE(round);
+        clickOn(form.cmdDropDown.hWnd());
+        ASSERT_TRUE(pumpUntil([&] { return panel.isLoaded() && x11().isMapped(panel.hWnd()); })) << "the panel opens";
+        settle();
+        const Window dropDown = xwindowOf(panel.hWnd());
+        EXPECT_EQ(look().transientFor(dropDown), main) << "kept above the main window";
+        const auto state = look().atomNames(dropDown, "_NET_WM_STATE");
+        EXPECT_TRUE(has(state, "_NET_WM_STATE_SKIP_TASKBAR")) << "no task-bar entry";
+        EXPECT_EQ(look().longs(dropDown, "_NET_FRAME_EXTENTS", XA_CARDINAL), (std::vector<long>{0, 0, 0, 0}))
+            << "no decorations";
+        const RECT button = windowRect(form.cmdDropDown.hWnd());
+        const auto placed = look().screenRect(dropDown);
+        ASSERT_TRUE(placed);
+        EXPECT_EQ((*placed)[0], button.left) << "right under the button";
+        EXPECT_EQ((*placed)[1], button.bottom);
+        EXPECT_EQ(windowRect(panel.hWnd()).top, button.bottom);
+
+        // Closed by the button and by Esc in turn.
+        if (round % 2) {
+            clickOn(form.cmdDropDown.hWnd());
+        } else {
+            ASSERT_EQ(xtest::run({"xdotool", "key", "Escape"}, desktop().server.display()), 0);
+        }
+        ASSERT_TRUE(pumpUntil([&] { return !panel.isLoaded(); })) << "the panel closes";
+        EXPECT_EQ(form.cmdDropDown.Tag(), "0");
+    }
+
+    settle();
+    XEvent event;
+    while (XCheckWindowEvent(look().display(), main, StructureNotifyMask, &event)) {
+    }
+    settle();
+    int moves = 0;
+    while (XCheckWindowEvent(look().display(), main, StructureNotifyMask, &event)) moves += event.type == ConfigureNotify;
+    EXPECT_EQ(moves, 0) << "nothing moves the main window once all is done";
+    EXPECT_TRUE(look().pointerFree()) << "nobody holds the pointer";
+    const auto state = look().atomNames(main, "_NET_WM_STATE");
+    EXPECT_TRUE(has(state, "_NET_WM_STATE_MAXIMIZED_VERT")) << "still maximised";
+}
+
+// Two moves of a managed window before the window manager has answered the first: its late
+// report of the first place is not asked back as a move (that answer and the next report would
+// chase each other for ever), and the window ends where the program put it last.
+TEST_F(WindowManagerTest, TwoQuickMovesEndWhereTheProgramPutTheWindowLast) {
+    startMaximised();
+    frmStatus& panel = formularioEstado();
+    panel.janelaPrincipal = &form;
+    panel.Load();
+    panel.Show(platform::forms::vbModeless, &form);
+    ASSERT_TRUE(pumpUntil([&] { return x11().isMapped(panel.hWnd()); }));
+    settle();
+    const Window dropDown = xwindowOf(panel.hWnd());
+    XSelectInput(look().display(), dropDown, StructureNotifyMask);
+
+    MoveWindow(panel.hWnd(), 100, 100, 651, 95, TRUE);
+    MoveWindow(panel.hWnd(), 200, 150, 651, 95, TRUE);
+    settle();
+    settle();
+    XEvent event;
+    while (XCheckWindowEvent(look().display(), dropDown, StructureNotifyMask, &event)) {
+    }
+    settle();
+    int moves = 0;
+    while (XCheckWindowEvent(look().display(), dropDown, StructureNotifyMask, &event))
+        moves += event.type == ConfigureNotify;
+    EXPECT_EQ(moves, 0) << "the window manager is idle";
+    EXPECT_EQ(look().screenRect(dropDown), (std::vector<int>{200, 150, 851, 245}));
+    const RECT rect = windowRect(panel.hWnd());
+    EXPECT_EQ((std::vector<int>{rect.left, rect.top, rect.right, rect.bottom}), (std::vector<int>{200, 150, 851, 245}));
+    panel.Unload();
+}
+
+}  // namespace
+}  // namespace lantrix

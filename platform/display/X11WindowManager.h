@@ -1,0 +1,65 @@
+// What the X11 backend tells the window manager about a top-level window, and what it asks of it.
+//
+// A window manager decides, when a window is mapped, how to frame it and where to put it; it
+// reads the window's properties then. So every time one of our windows is about to be mapped,
+// its properties are written afresh from what the window system knows at that moment (an owner
+// or a position set after the window was made is therefore seen):
+// - WM_CLASS: the program's name and class, so the desktop can group and name its windows;
+// - _NET_WM_WINDOW_TYPE: menus and tooltips as such (they are override-redirect and placed by
+//   the program alone), owned windows as dialogs, others as normal windows;
+// - WM_TRANSIENT_FOR the owner, so owned windows (drop-down panels, dialogs) stay above it;
+// - no decorations for windows without a caption (_MOTIF_WM_HINTS);
+// - _NET_WM_STATE: above for topmost windows, no task-bar or pager entry for tool windows and
+//   owned windows that are not app windows, maximised for a window shown maximised;
+// - WM_NORMAL_HINTS: the program's position and size with static gravity, so a position given
+//   by the program (or reported back by us) is where the window's inside goes, not its frame.
+//   Without static gravity, each position we echoed back would move the framed window down by
+//   its title bar, one request after another.
+//
+// Maximising is the window manager's when one runs that supports it (_NET_SUPPORTING_WM_CHECK
+// and _NET_WM_STATE_MAXIMIZED_VERT/HORZ in _NET_SUPPORTED): the window asks for the state and
+// takes the size it is given (its work area less its frame), so nothing of it lies under a
+// panel or off the screen. Without one, the window system sizes a maximised window to the
+// screen itself. The answer is read from the root window each time it matters, so a window
+// manager started or ended while the program runs is followed.
+#pragma once
+
+#include "platform/win/WindowSystem.h"
+
+#include <X11/Xlib.h>
+
+#include <optional>
+#include <string>
+
+namespace platform::display {
+
+class X11WindowManager {
+public:
+    explicit X11WindowManager(Display* display);
+
+    // Whether a window manager that maximises windows manages the screen now.
+    bool maximises();
+
+    // Writes the properties above on a window that is not mapped; `owner` is the owner's X
+    // window (0: none) and `menu` tells an override-redirect popup.
+    void describe(Window xwindow, const detail::TopLevelInfo& info, Window owner, bool menu);
+
+    // Asks the window manager to maximise a mapped window, or to end its maximised state.
+    void requestMaximised(Window xwindow, bool maximised);
+
+    // The WM_CLASS name and class written on every window: the program's file name and the same
+    // with a capital first letter ("Lantrix" and "Lantrix" for the program, "x11_tests" and
+    // "X11_tests" for a test).
+    static std::pair<std::string, std::string> programClass();
+
+private:
+    Atom atom(const char* name) const;
+    std::optional<Window> windowProperty(Window window, Atom property) const;
+
+    Display* display_;
+    Window root_;
+    Atom supportingCheck_, supported_, netWmState_, maximizedVert_, maximizedHorz_, above_, skipTaskbar_,
+        skipPager_, windowType_, typeNormal_, typeDialog_, typeTooltip_, typePopupMenu_, motifHints_;
+};
+
+}  // namespace platform::display

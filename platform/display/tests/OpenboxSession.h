@@ -1,0 +1,191 @@
+// A window manager for tests against a real X server (XvfbServer.h): openbox managing the test's
+// Xvfb, and a test's own X connection beside the program's that looks at what the program's
+// windows do there (their properties, where the window manager put them, whether anyone holds the
+// pointer) and waits until the window manager has handled everything asked of it so far.
+//
+//     xtest::Xvfb server("1024x768x24");
+//     xtest::Openbox wm(server.display());           // running() once openbox manages the screen
+//     ASSERT_TRUE(platform::display::useDisplay(server.display()));
+//     xtest::XClient look(server.display());
+//     look.syncWithWindowManager();                   // openbox has handled all requests so far
+//
+// Link X11 (X11::X11). Waits are for those programs (they start, answer a request) with a
+// generous limit, never for the program's own timers.
+#pragma once
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <thread>
+
+#include "platform/display/tests/XvfbServer.h"
+
+namespace xtest {
+
+// A test's own connection to the X server, beside the program's.
+class XClient {
+public:
+    explicit XClient(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+        if (!display_) return;
+        root_ = DefaultRootWindow(display_);
+        // A window of our own that openbox answers requests about (see syncWithWindowManager).
+        XSetWindowAttributes attributes{};
+        attributes.event_mask = PropertyChangeMask;
+        probe_ = XCreateWindow(display_, root_, 0, 0, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, CWEventMask,
+                               &attributes);
+        XSync(display_, False);
+    }
+    ~XClient() {
+        if (display_) XCloseDisplay(display_);
+    }
+    XClient(const XClient&) = delete;
+    XClient& operator=(const XClient&) = delete;
+
+    bool connected() const { return display_ != nullptr; }
+    Display* display() const { return display_; }
+    Window root() const { return root_; }
+    Atom atom(const char* name) const { return XInternAtom(display_, name, False); }
+
+    // The window that a desktop-conventions window manager names on the root window, or 0.
+    Window windowManagerCheck() const {
+        const auto check = windowProperty(root_, "_NET_SUPPORTING_WM_CHECK");
+        return check && windowProperty(*check, "_NET_SUPPORTING_WM_CHECK") == check ? *check : 0;
+    }
+
+    std::optional<Window> windowProperty(Window window, const char* name) const {
+        const auto values = longs(window, name, XA_WINDOW);
+        if (values.empty()) return std::nullopt;
+        return static_cast<Window>(values.front());
+    }
+    // The atoms of an ATOM[] property, as names.
+    std::vector<std::string> atomNames(Window window, const char* name) const {
+        std::vector<std::string> names;
+        for (const long value : longs(window, name, XA_ATOM)) {
+            char* text = XGetAtomName(display_, static_cast<Atom>(value));
+            if (text) {
+                names.emplace_back(text);
+                XFree(text);
+            }
+        }
+        return names;
+    }
+    std::vector<long> longs(Window window, const char* name, Atom type) const {
+        Atom actualType = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::vector<long> values;
+        if (XGetWindowProperty(display_, window, atom(name), 0, 1024, False, type, &actualType, &format, &count,
+                               &after, &data) == Success &&
+            data && format == 32) {
+            const long* items = reinterpret_cast<const long*>(data);
+            values.assign(items, items + count);
+        }
+        if (data) XFree(data);
+        return values;
+    }
+    // WM_CLASS as "name/class", empty when it is not set.
+    std::string windowClass(Window window) const {
+        XClassHint hint{};
+        if (!XGetClassHint(display_, window, &hint)) return {};
+        std::string text = std::string(hint.res_name ? hint.res_name : "") + "/" + (hint.res_class ? hint.res_class : "");
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+        return text;
+    }
+    Window transientFor(Window window) const {
+        Window owner = 0;
+        return XGetTransientForHint(display_, window, &owner) ? owner : 0;
+    }
+    bool overrideRedirect(Window window) const {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(display_, window, &attributes) && attributes.override_redirect;
+    }
+    bool viewable(Window window) const {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(display_, window, &attributes) && attributes.map_state == IsViewable;
+    }
+    // Where the window's inside lies on the screen: left, top, right, bottom.
+    std::optional<std::vector<int>> screenRect(Window window) const {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display_, window, &attributes)) return std::nullopt;
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display_, window, root_, 0, 0, &x, &y, &child);
+        return std::vector<int>{x, y, x + attributes.width, y + attributes.height};
+    }
+
+    // Whether nobody holds the pointer: a grab of our own succeeds (and is let go at once).
+    bool pointerFree() const {
+        const int result = XGrabPointer(display_, root_, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None,
+                                        None, CurrentTime);
+        XUngrabPointer(display_, CurrentTime);
+        XSync(display_, False);
+        return result == GrabSuccess;
+    }
+
+    // Waits until the window manager has handled every request made before the call: it is asked
+    // for the frame extents of our own window and answers in order. False when no answer came
+    // within `limit` (the window manager is gone or busy).
+    bool syncWithWindowManager(std::chrono::milliseconds limit = std::chrono::seconds(20)) const {
+        XSync(display_, False);
+        XEvent drain;
+        while (XCheckTypedWindowEvent(display_, probe_, PropertyNotify, &drain)) {
+        }
+        XDeleteProperty(display_, probe_, atom("_NET_FRAME_EXTENTS"));
+        XSync(display_, False);
+        while (XCheckTypedWindowEvent(display_, probe_, PropertyNotify, &drain)) {
+        }
+        XEvent request{};
+        request.xclient.type = ClientMessage;
+        request.xclient.window = probe_;
+        request.xclient.message_type = atom("_NET_REQUEST_FRAME_EXTENTS");
+        request.xclient.format = 32;
+        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+        XFlush(display_);
+        const Atom extents = atom("_NET_FRAME_EXTENTS");
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            XEvent event;
+            while (XCheckTypedWindowEvent(display_, probe_, PropertyNotify, &event))
+                if (event.xproperty.atom == extents && event.xproperty.state == PropertyNewValue) return true;
+            pollfd p{ConnectionNumber(display_), POLLIN, 0};
+            ::poll(&p, 1, 50);
+        }
+        return false;
+    }
+
+private:
+    Display* display_ = nullptr;
+    Window root_ = 0;
+    Window probe_ = 0;
+};
+
+// openbox managing the test's X server; ended with the object.
+class Openbox {
+public:
+    explicit Openbox(const std::string& display) {
+        pid_ = spawn({"openbox", "--sm-disable"}, display);
+        if (pid_ == 0) return;
+        XClient look(display);
+        if (!look.connected()) return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline && !running_) {
+            running_ = look.windowManagerCheck() != 0;
+            if (!running_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ~Openbox() { stop(pid_); }
+    Openbox(const Openbox&) = delete;
+    Openbox& operator=(const Openbox&) = delete;
+
+    bool running() const { return running_; }
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = 0;
+    bool running_ = false;
+};
+
+}  // namespace xtest
