@@ -25,15 +25,35 @@ std::uint32_t Link(std::size_t subtableStart, unsigned subtableBits) {
 // cut off there reads as cut off rather than as a bad code.
 std::uint32_t Gap(unsigned identifyingBits) { return kExceptional | identifyingBits | identifyingBits << 8; }
 
+// Reverses the low n bits of a code (n <= 15) with two look-ups of reversed bytes.
+constexpr std::array<std::uint8_t, 256> MakeReversedBytes() {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned b = 0; b < 256; ++b) table[b] = static_cast<std::uint8_t>(ReverseBits(b, 8));
+    return table;
+}
+constexpr auto kReversedBytes = MakeReversedBytes();
+
+std::uint16_t ReverseCode(std::uint32_t code, unsigned n) {
+    const unsigned reversed16 = kReversedBytes[code & 255] << 8 | kReversedBytes[(code >> 8) & 255];
+    return static_cast<std::uint16_t>(reversed16 >> (16 - n));
+}
+
 }  // namespace
 
 int BuildHuffman(std::span<std::uint32_t> table, unsigned rootBits, std::span<const std::uint8_t> lengths,
                  std::span<const std::uint32_t> symbolEntries) {
     // Kraft's sum, counted in units of the longest possible code: `left` is the code space still
     // free after all codes up to each length are placed.
+    // Counted in four interleaved tallies: most lengths repeat the one before, and one tally
+    // would make every count wait for the previous one.
+    std::array<std::array<unsigned, 16>, 4> tallies{};
+    std::size_t at = 0;
+    for (; at + 4 <= lengths.size(); at += 4)
+        for (std::size_t k = 0; k < 4; ++k) ++tallies[k][lengths[at + k] & 15];
+    for (; at < lengths.size(); ++at) ++tallies[0][lengths[at] & 15];
     std::array<unsigned, kMaxCodeLength + 1> count{};
-    for (const std::uint8_t length : lengths) ++count[length];
-    count[0] = 0;  // unused symbols take no code space
+    for (unsigned length = 1; length <= kMaxCodeLength; ++length)
+        count[length] = tallies[0][length] + tallies[1][length] + tallies[2][length] + tallies[3][length];
     int left = 1;
     unsigned maxLength = 0;
     for (unsigned length = 1; length <= kMaxCodeLength; ++length) {
@@ -54,9 +74,10 @@ int BuildHuffman(std::span<std::uint32_t> table, unsigned rootBits, std::span<co
         nextCode[length] = code;
         firstSorted[length + 1] = firstSorted[length] + count[length];
     }
-    std::array<std::uint16_t, kMaxSymbols> sortedSymbol{};
-    std::array<std::uint16_t, kMaxSymbols> reversedCode{};
-    std::array<std::uint8_t, kMaxSymbols> sortedLength{};
+    // Filled up to `codes` below; nothing past that is read.
+    std::array<std::uint16_t, kMaxSymbols> sortedSymbol;
+    std::array<std::uint16_t, kMaxSymbols> reversedCode;
+    std::array<std::uint8_t, kMaxSymbols> sortedLength;
     std::array<unsigned, kMaxCodeLength + 2> fill = firstSorted;
     for (std::size_t symbol = 0; symbol < lengths.size(); ++symbol) {
         const unsigned length = lengths[symbol];
@@ -64,7 +85,7 @@ int BuildHuffman(std::span<std::uint32_t> table, unsigned rootBits, std::span<co
         const unsigned slot = fill[length]++;
         sortedSymbol[slot] = static_cast<std::uint16_t>(symbol);
         sortedLength[slot] = static_cast<std::uint8_t>(length);
-        reversedCode[slot] = static_cast<std::uint16_t>(ReverseBits(nextCode[length]++, length));
+        reversedCode[slot] = ReverseCode(nextCode[length]++, length);
     }
     const unsigned codes = firstSorted[kMaxCodeLength + 1];
 

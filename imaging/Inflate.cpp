@@ -12,6 +12,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "imaging/DeflateAlphabet.h"
 #include "imaging/HuffmanTable.h"
 
@@ -120,34 +124,48 @@ std::uint8_t* CopyMatchFast(std::uint8_t* out, std::size_t distance, std::size_t
         // The pattern moved on by 8 bytes starts (8 mod d) bytes into the unit.
         const unsigned shift = 8 * static_cast<unsigned>(8 % distance);
         const std::uint64_t high = shift == 0 ? low : (low >> shift) | (low << (8 * distance - shift));
+        const std::size_t step = 16 - kSixteenModDistance[distance];
+#if defined(__SSE2__)
+        const __m128i pattern = _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+        do {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pattern);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + step), pattern);
+            out += 2 * step;
+        } while (out < end);
+#else
         std::uint8_t pattern[16];
         const std::uint64_t lowBytes = InflateBitReader::ToLittleEndian64(low);
         const std::uint64_t highBytes = InflateBitReader::ToLittleEndian64(high);
         std::memcpy(pattern, &lowBytes, 8);
         std::memcpy(pattern + 8, &highBytes, 8);
-        const std::size_t step = 16 - kSixteenModDistance[distance];
         do {
             std::memcpy(out, pattern, 16);
-            out += step;
+            std::memcpy(out + step, pattern, 16);
+            out += 2 * step;
         } while (out < end);
+#endif
     }
     return end;
 }
 
-// Copies `length` bytes from `distance` back exactly, overlapping as the format means it.
+// Copies `length` bytes from `distance` back exactly, overlapping as the format means it. An
+// overlapping copy repeats the last `distance` bytes: each piece copies from a whole number of
+// periods back, a piece no longer than that distance (so never overlapping), and the distance
+// doubles as the repeated bytes grow.
 void CopyMatchExact(std::uint8_t* out, std::size_t distance, std::size_t length) {
-    const std::uint8_t* from = out - distance;
-    if (distance >= length) {
-        std::memcpy(out, from, length);
-    } else {
-        for (std::size_t i = 0; i < length; ++i) out[i] = from[i];
+    std::size_t done = 0, back = distance;
+    while (done < length) {
+        const std::size_t n = std::min(back, length - done);
+        std::memcpy(out + done, out + done - back, n);
+        done += n;
+        back = std::min(2 * back, done + distance);
     }
 }
 
 }  // namespace
 
 InflateStream::InflateStream(std::span<const std::span<const std::uint8_t>> input, bool deflate64)
-    : bits_{nullptr, nullptr}, tables_(std::make_unique<inflate_detail::Tables>()), deflate64_(deflate64) {
+    : bits_{nullptr, nullptr}, deflate64_(deflate64) {
     bits_.next = bits_.end = nullptr;
     bits_.morePieces = input.data();
     bits_.piecesEnd = input.data() + input.size();
@@ -263,11 +281,24 @@ InflateStatus InflateStream::StoredBlock() {
     return InflateStatus::Ok;
 }
 
+// One symbol's entry, with every needed bit checked against the end of the input. Inlined:
+// block headers and the careful loop call it for every symbol.
+[[gnu::always_inline]] inline InflateStatus InflateStream::DecodeEntry(const std::uint32_t* table, unsigned rootBits, std::uint32_t& entry) {
+    bits_.NeedBits();
+    entry = table[bits_.buffer & ((1u << rootBits) - 1)];
+    if (entry & kSubtable) entry = SubtableEntry(table, entry, bits_.buffer, rootBits);
+    return TotalBits(entry) > bits_.count ? InflateStatus::Truncated : InflateStatus::Ok;
+}
+
 // Dynamic block header (section 3.2.7): HLIT + 257 literal/length lengths and HDIST + 1
 // distance lengths, coded with a code-length code whose HCLEN + 4 lengths (3 bits each, in
 // kCodeLengthOrder) come first. Symbols 0-15 are lengths; 16 repeats the previous length 3-6
 // times, 17 and 18 write 3-10 and 11-138 zeros.
 InflateStatus InflateStream::DynamicTables() {
+    // Made on the first dynamic block, and not cleared: the builder writes every entry a code
+    // can reach (streams of a few hundred bytes are common, and clearing 15 KB would cost more
+    // than decoding them).
+    if (!tables_) tables_.reset(new inflate_detail::Tables);
     std::uint32_t litLenCount, distanceCount, codeLengthCount;
     if (!bits_.GetBits(5, litLenCount) || !bits_.GetBits(5, distanceCount) || !bits_.GetBits(4, codeLengthCount))
         return InflateStatus::Truncated;
@@ -443,14 +474,6 @@ InflateStatus InflateStream::FastLoop(bool& endOfBlock) {
     bits_ = in;
     out_ = out;
     return status;
-}
-
-// One symbol's entry, with every needed bit checked against the end of the input.
-InflateStatus InflateStream::DecodeEntry(const std::uint32_t* table, unsigned rootBits, std::uint32_t& entry) {
-    bits_.NeedBits();
-    entry = table[bits_.buffer & ((1u << rootBits) - 1)];
-    if (entry & kSubtable) entry = SubtableEntry(table, entry, bits_.buffer, rootBits);
-    return TotalBits(entry) > bits_.count ? InflateStatus::Truncated : InflateStatus::Ok;
 }
 
 bool InflateStream::CopyPending() {

@@ -1,6 +1,7 @@
 // The scanline filters on their own: the predictor's ties and the byte arithmetic the PNG
 // standard pins down.
 #include <gtest/gtest.h>
+#include <random>
 #include <vector>
 
 #include "imaging/PngScanlines.h"
@@ -51,6 +52,65 @@ TEST(PngScanlines, TheFirstScanlineSeesZerosAbove) {
     std::vector<std::uint8_t> average{3, 7, 8};
     png::UnfilterAverage(average, 0, 3, 1);
     EXPECT_EQ(average, (std::vector<std::uint8_t>{3, 7, 11}));
+}
+
+// The loops made for each filter step (word-wide ones for whole pixels, and in padded rows
+// loads and stores past a pixel) against the filters written out byte by byte as the PNG
+// standard states them, over random rows of every filter step the formats have.
+std::vector<std::uint8_t> Reference(std::uint8_t type, const std::vector<std::uint8_t>& x,
+                                    const std::vector<std::uint8_t>* prior, std::uint32_t n) {
+    std::vector<std::uint8_t> out(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const int a = i >= n ? out[i - n] : 0;
+        const int b = prior ? (*prior)[i] : 0;
+        const int c = prior && i >= n ? (*prior)[i - n] : 0;
+        int predicted = 0;
+        switch (type) {
+            case 1: predicted = a; break;
+            case 2: predicted = b; break;
+            case 3: predicted = (a + b) / 2; break;
+            case 4: predicted = png::PaethPredictor(static_cast<std::int16_t>(a), static_cast<std::int16_t>(b),
+                                                    static_cast<std::int16_t>(c));
+                break;
+            default: break;
+        }
+        out[i] = static_cast<std::uint8_t>(x[i] + predicted);
+    }
+    return out;
+}
+
+TEST(PngScanlines, EveryFilterStepMatchesTheStandardsFormulas) {
+    std::mt19937 random(7);
+    for (const std::uint32_t n : {1u, 2u, 3u, 4u, 6u, 8u}) {
+        for (std::uint8_t type = 0; type <= 4; ++type) {
+            for (const bool withPrior : {false, true}) {
+                for (int round = 0; round < 20; ++round) {
+                    const std::size_t length = n * (1 + random() % 40);
+                    std::vector<std::uint8_t> x(length), prior(length);
+                    for (auto& byte : x) byte = static_cast<std::uint8_t>(random() % (round < 10 ? 256 : 4));
+                    for (auto& byte : prior) byte = static_cast<std::uint8_t>(random());
+                    const auto expected = Reference(type, x, withPrior ? &prior : nullptr, n);
+                    std::vector<std::uint8_t> out(length + 16, 0xEE);
+                    png::UnfilterRow(type, x.data(), withPrior ? prior.data() : nullptr, out.data(), length, n);
+                    EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.begin() + static_cast<long>(length)), expected)
+                        << "step " << n << " filter " << int(type) << (withPrior ? " under a row" : " first row");
+                    EXPECT_EQ(out[length], 0xEE) << "written past the row";
+                    // In place, as the whole-buffer functions work.
+                    std::vector<std::uint8_t> inPlace = x;
+                    png::UnfilterRow(type, inPlace.data(), withPrior ? prior.data() : nullptr, inPlace.data(), length, n);
+                    EXPECT_EQ(inPlace, expected);
+                    // Padded rows, read and written a word at a time.
+                    std::vector<std::uint8_t> xPadded = x, priorPadded = prior, padded(length + 16);
+                    xPadded.resize(length + 16, 0x5A);
+                    priorPadded.resize(length + 16, 0xA5);
+                    png::UnfilterPaddedRow(type, xPadded.data(), withPrior ? priorPadded.data() : nullptr, padded.data(),
+                                           length, n);
+                    EXPECT_EQ(std::vector<std::uint8_t>(padded.begin(), padded.begin() + static_cast<long>(length)), expected);
+                    if (HasFailure()) return;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
