@@ -345,9 +345,11 @@ PngParser::DataOutcome PngParser::InflateRows(std::span<const std::span<const st
         }
         if (status == InflateStatus::Ok) break;
         // A fault, or more data than the header promises.
-        if (status != InflateStatus::Suspended || limit != window + capacity) return DataOutcome::DataRefused;
+        if (status != InflateStatus::Suspended || passedOn + static_cast<std::uint64_t>(out - window) >= expected)
+            return DataOutcome::DataRefused;
         // The window is full: keep the history and the unfinished scanline, drop the rest.
         std::uint8_t* const keep = std::min(rowStart, out - std::min<std::ptrdiff_t>(InflateStream::kHistory, out - window));
+        if (keep == window) return DataOutcome::DataRefused;  // no room to be had (never with the sizes above)
         const std::size_t kept = static_cast<std::size_t>(out - keep);
         std::memmove(window, keep, kept);
         passedOn += static_cast<std::uint64_t>(keep - window);

@@ -136,13 +136,27 @@ TEST(PngReader, FilesThatArePngButGiveNoPicture) {
         {"image data that does not inflate",
          test::PngFile({test::Ihdr(h), test::Chunk("IDAT", {0x78, 0x9C, 0xFF, 0xFF, 0xFF}), test::Iend()}),
          PictureError::BadData},
+        {"one byte more image data than the header promises",
+         test::PngFile({test::Ihdr(h), test::Idat(test::Scanlines({{255, 0, 0, 0xAA, 0xBB, 0xCC, 0}})), test::Iend()}),
+         PictureError::BadData},
+        // Larger than the window the data is decoded through.
+        {"a whole scanline more than a large picture promises",
+         test::PngFile({test::Ihdr({.width = 700, .height = 300, .bitDepth = 8, .colorType = 2}),
+                        test::Idat(test::Scanlines(std::vector<Bytes>(301, Bytes(2100, 9)))), test::Iend()}),
+         PictureError::BadData},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto d = Decode(c.file);
-        EXPECT_TRUE(d->isPng);
-        EXPECT_FALSE(d->HasImage());
-        EXPECT_STREQ(PictureErrorName(d->error), PictureErrorName(c.error));
+        for (const auto zlib : {PngParser::Zlib::System, PngParser::Zlib::None}) {
+            auto d = Decode(c.file, zlib);
+            EXPECT_TRUE(d->isPng);
+            EXPECT_FALSE(d->HasImage());
+            // Without zlib no CRC is checked: the changed byte reaches the inflate.
+            const bool unchecked = zlib == PngParser::Zlib::None && c.error == PictureError::BadChecksum;
+            if (!unchecked) {
+                EXPECT_STREQ(PictureErrorName(d->error), PictureErrorName(c.error));
+            }
+        }
     }
 }
 
