@@ -16,6 +16,8 @@ namespace {
 
 // The smallest "BM" data whose fields this reader reads (the compression ends at byte 34).
 constexpr std::size_t kFieldsEnd = 34;
+// The end of the width and height fields (of either header).
+constexpr std::size_t kSizeFieldsEnd = 26;
 // The size of the old (OS/2) bitmap header, whose width and height are 16-bit.
 constexpr std::uint32_t kCoreHeaderSize = 12;
 // Twips per pixel of the screen, both ways (96 pixels per inch).
@@ -31,8 +33,20 @@ bool BmpParser::LoadStream(std::span<const std::uint8_t> inStream, cAlphaDIB& cH
     streamLength = static_cast<std::int64_t>(data.size());
     error_ = PictureError::None;
 
+    // The budget is checked on the sizes the header really holds: 16-bit fields in the old
+    // 12-byte header, 32-bit ones in every later one.
+    const auto withinBudget = [&data] {
+        const bool coreHeader = ReadLe32(data.data() + 14) == kCoreHeaderSize;
+        const auto height = static_cast<std::int32_t>(ReadLe32(data.data() + 22));
+        const std::int64_t budgetWidth =
+            coreHeader ? ReadLe16(data.data() + 18) : static_cast<std::int32_t>(ReadLe32(data.data() + 18));
+        const std::int64_t rows =
+            coreHeader ? ReadLe16(data.data() + 20) : height < 0 ? -static_cast<std::int64_t>(height) : height;
+        return WithinPixelBudget(budgetWidth, rows);
+    };
     std::int32_t bitsPerPixel = 0;
-    if (data.size() >= kFieldsEnd && data[0] == 'B' && data[1] == 'M') {
+    const bool bm = data.size() >= kSizeFieldsEnd && data[0] == 'B' && data[1] == 'M';
+    if (bm && data.size() >= kFieldsEnd) {
         bitsPerPixel = ReadLe16(data.data() + 28);
         const auto width = static_cast<std::int32_t>(ReadLe32(data.data() + 18));
         const auto height = static_cast<std::int32_t>(ReadLe32(data.data() + 22));
@@ -40,16 +54,16 @@ bool BmpParser::LoadStream(std::span<const std::uint8_t> inStream, cAlphaDIB& cH
             error_ = PictureError::BadHeader;
             return false;
         }
-        // The budget is checked on the sizes the header really holds: 16-bit fields in the old
-        // 12-byte header, 32-bit ones in every later one.
-        const bool coreHeader = ReadLe32(data.data() + 14) == kCoreHeaderSize;
-        const std::int64_t budgetWidth = coreHeader ? ReadLe16(data.data() + 18) : width;
-        const std::int64_t rows = coreHeader ? ReadLe16(data.data() + 20) : height < 0 ? -static_cast<std::int64_t>(height) : height;
-        if (!WithinPixelBudget(budgetWidth, rows)) {
+        if (!withinBudget()) {
             error_ = PictureError::OverPixelBudget;
             return false;
         }
         if (bitsPerPixel == 32 && ReadLe32(data.data() + 30) == 0 && DecodeDirect(data, width, height, cHost)) return true;
+    } else if (bm && !withinBudget()) {
+        // Too short for the fields above, but the platform loader still sizes the picture by the
+        // header: refused before it allocates.
+        error_ = PictureError::OverPixelBudget;
+        return false;
     }
     // Everything else is the platform picture loader's to read.
     const platform::Ref<platform::IPictureDisp> picture = modAlphaImages::PictureFromBytes(inStream, streamOffset, streamLength);

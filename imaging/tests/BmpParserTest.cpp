@@ -133,6 +133,12 @@ TEST(BmpParser, HeadersThatAreRefused) {
     cAlphaDIB image;
     EXPECT_FALSE(parser.LoadStream(Bmp32(2, 2, pixels), image));
     EXPECT_EQ(parser.error(), PictureError::OverPixelBudget);
+    // A header cut off after its sizes (here the old 12-byte one naming 16393 x 6267 pixels) is
+    // refused by the budget too, before the platform loader would allocate them.
+    const Bytes cut = {'B', 'M', 0xDE, 0, 0, 0, 0, 0, 0, 0, 0x1A, 0, 0, 0, 12, 0, 0, 0, 0x09, 0x40, 0x7B, 0x18,
+                       0, 0, 1, 0, 0x75, 0x2B, 0x96, 0x60};
+    EXPECT_FALSE(parser.LoadStream(cut, image));
+    EXPECT_EQ(parser.error(), PictureError::OverPixelBudget);
 }
 
 TEST(BmpParser, AShortThirtyTwoBitFileIsNotDecodedDirectly) {
