@@ -349,21 +349,24 @@ struct PngRowDecoder::Conversions {
         std::int32_t x = first;
 #if defined(__SSE2__)
         if (step == 1) {
-            // Four opaque pixels at a time: red and blue change places.
-            const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(kOpaque));
-            const __m128i greenAlpha = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
-            const __m128i low = _mm_set1_epi32(0xFF);
+            // Four pixels at a time in 16-bit lanes: colour x alpha / 255 rounded down by the
+            // same exact formula as Scale (255 keeps a colour, 0 clears it), the alpha lane
+            // multiplied by 255 so that it stays, red and blue changing places.
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i keepAlpha = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+            const __m128i one = _mm_set1_epi16(1);
+            const auto scaled = [&](__m128i pixels) {
+                __m128i alpha = _mm_shufflelo_epi16(pixels, _MM_SHUFFLE(3, 3, 3, 3));
+                alpha = _mm_or_si128(_mm_shufflehi_epi16(alpha, _MM_SHUFFLE(3, 3, 3, 3)), keepAlpha);
+                const __m128i product = _mm_mullo_epi16(pixels, alpha);
+                const __m128i quotient =
+                    _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(product, one), _mm_srli_epi16(product, 8)), 8);
+                return _mm_shufflehi_epi16(_mm_shufflelo_epi16(quotient, _MM_SHUFFLE(3, 0, 1, 2)), _MM_SHUFFLE(3, 0, 1, 2));
+            };
             for (; x + 4 <= d.width_; x += 4, s += 16) {
                 const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-                if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alphaMask), alphaMask)) != 0xFFFF) {
-                    for (int i = 0; i < 4; ++i)
-                        Store(row, x + i, Premultiplied(s[4 * i], s[4 * i + 1], s[4 * i + 2], s[4 * i + 3]));
-                    continue;
-                }
-                const __m128i swapped = _mm_or_si128(
-                    _mm_and_si128(v, greenAlpha),
-                    _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), low), _mm_slli_epi32(_mm_and_si128(v, low), 16)));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4 * static_cast<std::size_t>(x)), swapped);
+                const __m128i result = _mm_packus_epi16(scaled(_mm_unpacklo_epi8(v, zero)), scaled(_mm_unpackhi_epi8(v, zero)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4 * static_cast<std::size_t>(x)), result);
             }
         }
 #endif

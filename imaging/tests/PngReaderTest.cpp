@@ -319,6 +319,29 @@ TEST(PngReader, PixelConversion) {
     EXPECT_EQ(opaque->picture.ImageType(), ImageTypes::Png);
 }
 
+// Every colour against every alpha, four pixels at a time and in the last pixels of a row:
+// colour x alpha / 255 rounded down, alpha 0 four zero bytes.
+TEST(PngReader, EveryColourAndAlphaIsPremultipliedExactly) {
+    constexpr int kWidth = 258;
+    std::vector<Bytes> rows;
+    for (int y = 0; y < 256; ++y) {
+        Bytes row;
+        for (int x = 0; x < kWidth; ++x)
+            row.insert(row.end(), {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(255 - x),
+                                   static_cast<std::uint8_t>(x ^ y), static_cast<std::uint8_t>(y)});
+        rows.push_back(row);
+    }
+    auto d = Decode(test::SimplePng({.width = kWidth, .height = 256, .colorType = 6}, rows));
+    ASSERT_TRUE(d->HasImage());
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const auto scale = [y](int colour) { return static_cast<std::uint8_t>(colour * y / 255); };
+            const Pixel expected{scale((x ^ y) & 255), scale((255 - x) & 255), scale(x & 255), static_cast<std::uint8_t>(y)};
+            ASSERT_EQ(PixelAt(d->picture, x, y), expected) << "at " << x << ", " << y;
+        }
+    }
+}
+
 TEST(PngReader, APaletteIndexBeyondThePaletteGivesNoPicture) {
     auto d = Decode(test::SimplePng({.width = 2, .height = 1, .colorType = 3}, {{0, 2}},
                                        {test::Chunk("PLTE", {1, 2, 3, 4, 5, 6})}));
