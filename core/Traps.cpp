@@ -15,7 +15,7 @@
 #include "platform/net/HostNameCache.h"
 #include "platform/runtime/Conversions.h"
 #include "platform/runtime/VbError.h"
-#include "platform/win/MessageLoop.h"
+#include "platform/win/PostedCall.h"
 
 namespace lantrix {
 namespace {
@@ -85,6 +85,21 @@ bool vemDoDispositivo(const platform::tTrapSNMP& trap, const tDispositivo& devic
     return endereco && *endereco == remetente.s_addr;
 }
 
+// The graphs are redrawn after the pending window messages have run, once for all the traps
+// that arrive together: when the loop has applied every trap that is there and is about to
+// paint. (Letting messages run and redrawing inside each trap painted and showed the window
+// once per trap, which held a burst of traps to the speed of drawing.)
+void pedirRedesenhoDosGraficos() {
+    // Lives as long as the program's loop; never destroyed, so no call outlives it at exit.
+    static platform::PostedCall* const redesenho = new platform::PostedCall(platform::PostedCall::When::BeforePaint);
+    redesenho->post([] {
+        try {
+            if (const auto& redraw = mainWindowServices().RedrawGraficos) redraw();
+        } catch (...) {
+        }
+    });
+}
+
 // A sensor's value from a trap, reported in tenths.
 double valorDoSensor(const std::string& valor) {
     try {
@@ -128,11 +143,7 @@ void actualizarComTrap(std::int16_t tipo, std::int16_t indice, const std::string
     } catch (...) {
         // A value set before the failure stays; the graphs are still redrawn.
     }
-    try {
-        DoEvents();
-        if (const auto& redraw = mainWindowServices().RedrawGraficos) redraw();
-    } catch (...) {
-    }
+    pedirRedesenhoDosGraficos();
 }
 
 }  // namespace

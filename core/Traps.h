@@ -20,9 +20,11 @@
 //
 // Applying it (ActualizarGDevices_HalcyrTrap, _TarvosTrap): a sensor's Valor becomes the value
 // / 10 (-999.9 for a value that is no number), an input's Valor 1 for the text "1" and 0 for any
-// other; the item is fed to the graphs, the device's control refilled from the model, and after
-// letting pending window messages run the graphs are redrawn. The graph feed, the display
-// assembly, the control look-up and the redraw are the main window's (MainWindowServices.h).
+// other; the item is fed to the graphs and the device's control refilled from the model at once.
+// The graphs are redrawn after the pending window messages have run: once for all the traps
+// that arrive together, when the loop has applied them all and is about to paint, so a burst
+// of traps is painted and shown once, not once per trap. The graph feed, the display assembly,
+// the control look-up and the redraw are the main window's (MainWindowServices.h).
 //
 // Everything runs on the user-interface thread and ends silently at a failure.
 #pragma once

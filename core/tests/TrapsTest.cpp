@@ -22,6 +22,7 @@
 #include "platform/net/HostNameCache.h"
 #include "platform/net/LoopbackGuard.h"
 #include "platform/net/WinsockErrors.h"
+#include "platform/win/AdvanceAndPump.h"
 #include "tools/devsim/testing/ChildProcess.h"
 #include "tools/devsim/testing/DevsimProcess.h"
 
@@ -89,19 +90,25 @@ protected:
         }
     }
 
-    // Sends one SNMPv1 trap from `sender` with these objects (identifier, type, value, ...)
-    // and waits until the control has raised it.
+    // Sends one SNMPv1 trap from `sender` with these objects (identifier, type, value, ...),
+    // waits until the control has raised it and lets the loop run what the trap left to it.
     void sendTrap(const std::string& sender, const std::vector<std::string>& objects) {
+        sendTrapUnseen(sender, objects);
+        const int before = trapsArrived;
+        ASSERT_TRUE(pumpUntilReal([&] { return trapsArrived > before; }));
+        platform::pumpUntilIdle();
+    }
+
+    // Sends the trap without pumping: it waits in the control's socket.
+    void sendTrapUnseen(const std::string& sender, const std::vector<std::string>& objects) {
         std::vector<std::string> command{"snmptrap", "-On", "-M", "/nonexistent", "-m", "",
                                          "--clientaddr=" + sender, "-v1", "-c", "public",
                                          "127.0.0.1:" + std::to_string(control->ListeningTrapPort()),
                                          ".1.3.6.1.4.1.21796.3.3", sender, "6", "1", ""};
         command.insert(command.end(), objects.begin(), objects.end());
-        const int before = trapsArrived;
         const auto result = devsim::testing::runProgram(command, {}, 10s,
                                                         {"SNMP_PERSISTENT_DIR=/nonexistent", "SNMPCONFPATH=/nonexistent"});
         ASSERT_EQ(result.exitCode, 0) << result.err;
-        ASSERT_TRUE(pumpUntilReal([&] { return trapsArrived > before; }));
     }
 
     std::vector<double> sensors(std::size_t device) const {
@@ -217,6 +224,25 @@ TEST_F(TrapTest, InputWhoseIdIsNoNumberEndsTheWalkButTheGraphsAreRedrawn) {
     EXPECT_EQ(recorded->redraws, 1);
 }
 
+// Traps that arrive together are all applied, each with its graph feed and its control's
+// refill, before the graphs are redrawn once: a burst costs one drawing, not one per trap.
+TEST_F(TrapTest, ABurstIsAppliedWholeAndRedrawnOnce) {
+    sendTrapUnseen("127.0.0.2", {kHalcyr + "70.1.0", "s", kHalcyrMac, kHalcyr + "3.1.6.1", "i", "210"});
+    sendTrapUnseen("127.0.0.2", {kHalcyr + "70.1.0", "s", kHalcyrMac, kHalcyr + "3.1.6.2", "i", "220"});
+    sendTrapUnseen("127.0.0.3", {kTarvos + "70.1.0", "s", kTarvosMac, kTarvos + "3.1.6.3", "i", "230"});
+    sendTrapUnseen("127.0.0.2", {kHalcyr + "70.1.0", "s", kHalcyrMac, kHalcyr + "1.1.2.2", "i", "1"});
+    EXPECT_EQ(recorded->redraws, 0) << "nothing is drawn before the loop runs";
+    ASSERT_TRUE(pumpUntilReal([&] { return trapsArrived == 4; }));
+    EXPECT_EQ(recorded->feeds.size(), 4u) << "every trap's data is applied as it is taken";
+    EXPECT_EQ(recorded->displays.size(), 4u);
+    EXPECT_EQ(recorded->redraws, 0) << "the graphs wait until every waiting trap is applied";
+    platform::pumpUntilIdle();
+    EXPECT_EQ(sensors(1), (std::vector<double>{21, 22, 20}));
+    EXPECT_EQ(inputs(1), (std::vector<std::int32_t>{0, 1}));
+    EXPECT_EQ(sensors(2), (std::vector<double>{20, 20, 23}));
+    EXPECT_EQ(recorded->redraws, 1);
+}
+
 TEST_F(TrapTest, DeviceKnownByHostNameIsResolvedForTheSenderCheck) {
     gDevices[1].IP = "localhost";
     gDevices[1].MAC = "02:4F:53:00:00:42";
@@ -267,8 +293,10 @@ TEST_F(TrapTest, TrapOfTheSimulatedDeviceUpdatesItsSensorAndInput) {
 
     sim.command("trap 1 sensor 1 value=31.5" + to);
     ASSERT_TRUE(pumpUntilReal([&] { return trapsArrived == 1; }));
+    platform::pumpUntilIdle();
     sim.command("trap 1 input 2 state=on" + to);
     ASSERT_TRUE(pumpUntilReal([&] { return trapsArrived == 2; }));
+    platform::pumpUntilIdle();
 
     EXPECT_EQ(sensors(1), (std::vector<double>{31.5, 20, 20}));
     EXPECT_EQ(inputs(1), (std::vector<std::int32_t>{0, 1}));

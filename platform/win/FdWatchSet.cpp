@@ -54,7 +54,7 @@ void FdWatchSet::collect(std::vector<pollfd>& fds, std::vector<std::shared_ptr<F
 }
 
 std::size_t FdWatchSet::dispatch(const std::vector<pollfd>& fds, std::size_t offset,
-                                 const std::vector<std::shared_ptr<FdWatch>>& polled) {
+                                 const std::vector<std::shared_ptr<FdWatch>>& polled, std::size_t* readable) {
     std::size_t ran = 0;
     for (std::size_t i = 0; i < polled.size(); ++i) {
         FdWatch& watch = *polled[i];
@@ -71,6 +71,7 @@ std::size_t FdWatchSet::dispatch(const std::vector<pollfd>& fds, std::size_t off
         watch.callback(ready);  // `polled` keeps the watch (and this callback) alive meanwhile
         watch.running = false;
         ++ran;
+        if (readable && (ready & FdReadable)) ++*readable;
     }
     return ran;
 }

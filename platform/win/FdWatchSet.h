@@ -36,9 +36,10 @@ public:
     // The descriptors to poll now, appended to `fds`; `polled` gets the matching watches.
     void collect(std::vector<pollfd>& fds, std::vector<std::shared_ptr<FdWatch>>& polled) const;
     // Calls the callbacks of the polled watches that poll() reported ready; fds[offset + i]
-    // belongs to polled[i]. Returns the number of callbacks that ran.
+    // belongs to polled[i]. Returns the number of callbacks that ran; `readable` (when given)
+    // gets the number of those that were told of data to read.
     static std::size_t dispatch(const std::vector<pollfd>& fds, std::size_t offset,
-                                const std::vector<std::shared_ptr<FdWatch>>& polled);
+                                const std::vector<std::shared_ptr<FdWatch>>& polled, std::size_t* readable = nullptr);
 
 private:
     std::vector<std::shared_ptr<FdWatch>> watches_;

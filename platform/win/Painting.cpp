@@ -84,6 +84,8 @@ void invalidateClient(WindowTable& table, Window& window, const Region& clientAr
         return;
     }
     addUpdate(table, window, clientArea, erase, false);
+    // Most windows have no transparent window over them: their region is not needed then.
+    if (!hasTransparentWindowsOver(table, window)) return;
     Region painted = clientToBuffer(table, window, clientArea);
     painted.intersect(paintableRegion(table, window, false));
     invalidateTransparentOver(table, window, painted, erase);

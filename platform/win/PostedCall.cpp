@@ -12,7 +12,7 @@ bool PostedCall::post(std::function<void()> action) {
     const auto loop = ThreadLoop::current();
     if (!loop) return false;
     thread_ = GetCurrentThreadId();
-    id_ = loop->postCall(std::move(action));
+    id_ = loop->postCall(std::move(action), when_ == When::BeforePaint);
     return id_ != 0;
 }
 

@@ -5,6 +5,11 @@
 // loop takes the call in the order of its posted messages, so it runs as soon as the loop is
 // back from the current message. Timers (SetTimer, CallbackTimer) keep their own rules.
 //
+// A call made with When::BeforePaint waits longer: until the loop has served every ready
+// socket, posted message and input, and runs just before windows are painted. Work that ends in
+// drawing (plotting new readings) then runs once for everything that arrived together, as
+// painting itself does.
+//
 // Posting again while a call is pending keeps the pending one (its place in the queue) and
 // replaces nothing; cancel() or destroying the object drops it, so a call never reaches an
 // object that has gone. Post, cancel and destroy on the thread whose loop runs it.
@@ -19,7 +24,9 @@ namespace platform {
 
 class PostedCall {
 public:
-    PostedCall() = default;
+    enum class When { NextTurn, BeforePaint };
+
+    explicit PostedCall(When when = When::NextTurn) : when_(when) {}
     ~PostedCall() { cancel(); }
     PostedCall(const PostedCall&) = delete;
     PostedCall& operator=(const PostedCall&) = delete;
@@ -32,6 +39,7 @@ public:
     bool pending() const;
 
 private:
+    When when_;
     std::uint64_t id_ = 0;
     DWORD thread_ = 0;
 };

@@ -159,9 +159,12 @@ void ThreadLoop::discardMessagesFor(HWND hwnd) {
 bool ThreadLoop::retrieve(MSG& out, const MessageFilter& filter, bool remove, bool wait,
                           std::optional<std::uint64_t> deadline, const std::function<bool()>* stop) {
     std::optional<ClockWakeUp> clockWakeUp;
+    int sourcePasses = 0;
+    bool beforePaintRan = false;
     for (;;) {
         serveSentMessages();
-        const bool served = (!watches_.empty() || display_) && pollSources(0);
+        bool arrived = false;
+        const bool served = (!watches_.empty() || display_) && pollSources(0, &arrived);
         if (stop && (*stop)()) return false;
         if (takePosted(out, filter, remove)) return true;
         if (takeInput(out, filter, remove)) return true;
@@ -173,6 +176,16 @@ bool ThreadLoop::retrieve(MSG& out, const MessageFilter& filter, bool remove, bo
             out.time = static_cast<DWORD>(monotonicMs());
             if (remove) quitPending_ = false;
             return true;
+        }
+        // Painting waits until a look at the sources finds no more arrived data (as on the
+        // desktop platform, where socket notices are queued messages that painting waits
+        // behind), so what arrives together (a burst of datagrams) is handled whole and painted
+        // once. Bounded, so a source that is always ready cannot hold painting and timers off.
+        if (arrived && ++sourcePasses < kSourcePassesBeforePaint) continue;
+        if (!beforePaintRan && !beforePaint_.empty()) {
+            beforePaintRan = true;
+            runBeforePaintCalls();
+            continue;  // what they posted goes first
         }
         if (takePaintMessage(threadId_, filter, out)) return true;
         const std::uint64_t now = monotonicMs();
@@ -271,7 +284,7 @@ int ThreadLoop::sleepLimitMs(const MessageFilter& filter, std::optional<std::uin
     return static_cast<int>(std::min<std::uint64_t>(*until - now, INT_MAX));
 }
 
-bool ThreadLoop::pollSources(int timeoutMs) {
+bool ThreadLoop::pollSources(int timeoutMs, bool* readable) {
     const bool sleeping = timeoutMs != 0;
     std::vector<pollfd> fds;
     // The wake-up descriptor is only read by a poll that sleeps: the caller then looks at the
@@ -289,11 +302,23 @@ bool ThreadLoop::pollSources(int timeoutMs) {
     if (sleeping && (fds[0].revents & POLLIN)) drain(wakeFd_);
     if (display_ && ((displayFd >= 0 && fds[displayIndex].revents) || display_->hasPendingEvents()))
         display_->dispatchEvents();
-    return FdWatchSet::dispatch(fds, watchOffset, polled) > 0;
+    std::size_t readers = 0;
+    const bool ran = FdWatchSet::dispatch(fds, watchOffset, polled, &readers) > 0;
+    if (readable) *readable = readers > 0;
+    return ran;
 }
 
-std::uint64_t ThreadLoop::postCall(std::function<void()> action) {
+std::uint64_t ThreadLoop::postCall(std::function<void()> action, bool beforePaint) {
     const std::uint64_t id = nextCallId_++;
+    if (beforePaint) {
+        {
+            std::lock_guard lock(mutex_);
+            if (closed_) return 0;
+        }
+        beforePaint_.push_back(id);
+        calls_.emplace(id, std::move(action));
+        return id;
+    }
     MSG msg;
     msg.message = kPostedCallMessage;
     msg.wParam = static_cast<WPARAM>(id);
@@ -309,6 +334,12 @@ void ThreadLoop::runCall(std::uint64_t id) {
     const auto action = std::move(found->second);
     calls_.erase(found);
     action();
+}
+
+void ThreadLoop::runBeforePaintCalls() {
+    // Calls queued while these run wait for the next turn.
+    const std::vector<std::uint64_t> due = std::exchange(beforePaint_, {});
+    for (const std::uint64_t id : due) runCall(id);
 }
 
 void ThreadLoop::close() {
@@ -327,6 +358,7 @@ void ThreadLoop::close() {
     // whose destructor stops it in these very lists.
     const TimerQueue timers = std::exchange(timers_, TimerQueue{});
     const auto calls = std::exchange(calls_, {});
+    beforePaint_.clear();
     const auto callbacks = watches_.closeAll();
 }
 

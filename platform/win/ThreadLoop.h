@@ -28,6 +28,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace platform {
 class DisplayConnection;
@@ -40,6 +41,10 @@ class ThreadLoop;
 // The thread message that carries a PostedCall (wParam: its id); below WM_USER, so no
 // program's own message can take its number.
 constexpr UINT kPostedCallMessage = 0x03F0;
+
+// How many looks at the sources in a row that each served arrived data a retrieve makes before
+// it paints anyway.
+constexpr int kSourcePassesBeforePaint = 64;
 
 // A message that a thread sends to a window of another thread and waits for.
 struct SentMessage {
@@ -88,8 +93,10 @@ public:
     void postQuit(int exitCode);
 
     // Calls for a later turn (PostedCall): queued as a kPostedCallMessage behind the messages
-    // already posted. postCall returns the call's id (0 once the thread has ended).
-    std::uint64_t postCall(std::function<void()> action);
+    // already posted, or with `beforePaint` run when the loop next reaches painting (every
+    // ready source, posted message and input served). postCall returns the call's id (0 once
+    // the thread has ended).
+    std::uint64_t postCall(std::function<void()> action, bool beforePaint = false);
     void cancelCall(std::uint64_t id) { calls_.erase(id); }
     bool hasCall(std::uint64_t id) const { return calls_.contains(id); }
     // Runs the call that a kPostedCallMessage names, when it is still pending.
@@ -117,9 +124,11 @@ private:
     ThreadLoop();
     bool takePosted(MSG& out, const MessageFilter& filter, bool remove);
     bool takeInput(MSG& out, const MessageFilter& filter, bool remove);
+    void runBeforePaintCalls();
     // Polls the wake-up descriptor, the display and the watches for up to timeoutMs (-1: no
-    // limit) and runs what is ready. True when a watch's callback ran.
-    bool pollSources(int timeoutMs);
+    // limit) and runs what is ready. True when a watch's callback ran; `readable` is set when
+    // one ran for data to read.
+    bool pollSources(int timeoutMs, bool* readable = nullptr);
     int sleepLimitMs(const MessageFilter& filter, std::optional<std::uint64_t> deadline) const;
     // The next moment a waiting retrieve can act on: the first due timer it accepts or its
     // deadline.
@@ -142,6 +151,7 @@ private:
     int quitCode_ = 0;
     TimerQueue timers_;
     std::unordered_map<std::uint64_t, std::function<void()>> calls_;
+    std::vector<std::uint64_t> beforePaint_;  // ids of calls_ that run before painting
     std::uint64_t nextCallId_ = 1;
     FdWatchSet watches_;
     DisplayConnection* display_ = nullptr;

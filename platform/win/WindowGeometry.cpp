@@ -99,23 +99,56 @@ bool isOpaqueShown(const Window& window) {
     return (window.style & WS_VISIBLE) && !(window.exStyle & WS_EX_TRANSPARENT);
 }
 
-// The area a window covers in buffer coordinates (its shape moved to where it lies).
-gdi::Region coveredArea(WindowTable& table, const Window& window) {
-    gdi::Region area = windowShape(window);
-    const POINT origin = originInTopLevel(table, window);
-    area.offset(origin.x, origin.y);
-    return area;
+// Where the client area of `parent` starts in buffer coordinates: its children lie at their
+// rectangles' corners from there.
+POINT clientOriginInTopLevel(WindowTable& table, const Window& parent) {
+    const POINT origin = originInTopLevel(table, parent);
+    const RECT client = clientRectInWindow(parent);
+    return POINT{origin.x + client.left, origin.y + client.top};
 }
+
+// The bounds of what a child of a parent whose client area starts at `at` covers (its shape
+// lies inside its rectangle).
+RECT childBounds(const Window& child, POINT at) {
+    const SIZE size = windowSize(child);
+    const LONG left = at.x + child.rect.left;
+    const LONG top = at.y + child.rect.top;
+    return RECT{left, top, left + size.cx, top + size.cy};
+}
+
+// Removes from `region` what the opaque shown children of `parent` among `children` cover.
+// Region arithmetic is costly and a window has many siblings that lie elsewhere: a child whose
+// bounds miss the region's bounds is passed over at the price of a rectangle test.
+template <class Children>
+void subtractChildren(WindowTable& table, const Window& parent, const Children& children, gdi::Region& region) {
+    const POINT at = clientOriginInTopLevel(table, parent);
+    RECT bounds = region.bounds();
+    for (const HWND hwnd : children) {
+        if (gdi::isEmpty(bounds)) return;
+        const Window* child = table.find(hwnd);
+        if (!child || !isOpaqueShown(*child)) continue;
+        const RECT covered = childBounds(*child, at);
+        if (gdi::isEmpty(gdi::intersection(covered, bounds))) continue;
+        gdi::Region area = windowShape(*child);
+        area.offset(covered.left, covered.top);
+        region.subtract(area);
+        bounds = region.bounds();
+    }
+}
+
+// The children of `parent` listed before `window` (children are listed topmost first).
+struct SiblingsAbove {
+    const std::vector<HWND>& all;
+    HWND window;
+    auto begin() const { return all.begin(); }
+    auto end() const { return std::find(all.begin(), all.end(), window); }
+};
 
 // Removes what the opaque siblings above `window` cover.
 void subtractSiblingsAbove(WindowTable& table, const Window& window, gdi::Region& region) {
     const Window* parent = parentOf(table, window);
     if (!parent) return;
-    for (HWND sibling : parent->children) {
-        if (sibling == window.handle) break;  // children are listed topmost first
-        const Window* above = table.find(sibling);
-        if (above && isOpaqueShown(*above)) region.subtract(coveredArea(table, *above));
-    }
+    subtractChildren(table, *parent, SiblingsAbove{parent->children, window.handle}, region);
 }
 
 }  // namespace
@@ -125,20 +158,36 @@ gdi::Region paintableRegion(WindowTable& table, const Window& window, bool whole
     gdi::Region region = windowShape(window);
     if (!wholeWindow) region.intersect(gdi::Region(clientRectInWindow(window)));
     region.offset(origin.x, origin.y);
-    for (HWND child : window.children) {
-        const Window* c = table.find(child);
-        if (c && isOpaqueShown(*c)) region.subtract(coveredArea(table, *c));
-    }
+    subtractChildren(table, window, window.children, region);
     subtractSiblingsAbove(table, window, region);
-    for (const Window* ancestor = parentOf(table, window); ancestor; ancestor = parentOf(table, *ancestor)) {
+    for (const Window* ancestor = parentOf(table, window); ancestor && !region.empty();
+         ancestor = parentOf(table, *ancestor)) {
         const POINT at = originInTopLevel(table, *ancestor);
-        gdi::Region client(clientRectInWindow(*ancestor));
-        client.intersect(windowShape(*ancestor));
-        client.offset(at.x, at.y);
-        region.intersect(client);
+        const RECT client = clientRectInWindow(*ancestor);
+        const RECT clientBounds{at.x + client.left, at.y + client.top, at.x + client.right, at.y + client.bottom};
+        const RECT bounds = region.bounds();
+        // Inside the ancestor's client rectangle and without a shape, the cut changes nothing.
+        if (ancestor->shape || !(gdi::intersection(bounds, clientBounds) == bounds)) {
+            gdi::Region clip(client);
+            clip.intersect(windowShape(*ancestor));
+            clip.offset(at.x, at.y);
+            region.intersect(clip);
+        }
         subtractSiblingsAbove(table, *ancestor, region);
     }
     return region;
+}
+
+bool hasTransparentWindowsOver(WindowTable& table, const Window& window) {
+    const auto transparent = [&](HWND hwnd) {
+        const Window* w = table.find(hwnd);
+        return w && (w->style & WS_VISIBLE) && (w->exStyle & WS_EX_TRANSPARENT);
+    };
+    if (std::any_of(window.children.begin(), window.children.end(), transparent)) return true;
+    const Window* parent = parentOf(table, window);
+    if (!parent) return false;
+    const SiblingsAbove above{parent->children, window.handle};
+    return std::any_of(above.begin(), above.end(), transparent);
 }
 
 std::vector<Window*> transparentWindowsOver(WindowTable& table, const Window& window, const gdi::Region& area) {
@@ -146,7 +195,9 @@ std::vector<Window*> transparentWindowsOver(WindowTable& table, const Window& wi
     auto consider = [&](HWND hwnd) {
         Window* w = table.find(hwnd);
         if (!w || !(w->style & WS_VISIBLE) || !(w->exStyle & WS_EX_TRANSPARENT)) return;
-        gdi::Region covered = coveredArea(table, *w);
+        gdi::Region covered = windowShape(*w);
+        const POINT origin = originInTopLevel(table, *w);
+        covered.offset(origin.x, origin.y);
         covered.intersect(area);
         if (!covered.empty()) result.push_back(w);
     };

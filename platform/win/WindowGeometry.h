@@ -51,6 +51,10 @@ bool isShownChain(WindowTable& table, const Window& window);
 // each ancestor.
 gdi::Region paintableRegion(WindowTable& table, const Window& window, bool wholeWindow);
 
+// Whether any visible transparent child or sibling above lies on `window`'s level at all (a
+// cheap test before transparentWindowsOver's region work).
+bool hasTransparentWindowsOver(WindowTable& table, const Window& window);
+
 // The visible windows that lie on top of `window` at `area` (buffer coordinates) and are
 // painted after it: transparent children and transparent siblings above it.
 std::vector<Window*> transparentWindowsOver(WindowTable& table, const Window& window, const gdi::Region& area);

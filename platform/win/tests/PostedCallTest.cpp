@@ -2,11 +2,16 @@
 
 #include "platform/base/Clock.h"
 #include "platform/win/AdvanceAndPump.h"
+#include "platform/win/FdWatcher.h"
+#include "platform/win/Painting.h"
 #include "platform/win/MessageLoop.h"
 #include "platform/win/Timers.h"
 #include "WindowTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -83,4 +88,44 @@ TEST(PostedCall, ANestedWaitRunsIt) {
     bool ran = false;
     call.post([&] { ran = true; });
     EXPECT_EQ(platform::MessageLoop::pumpUntil([&] { return ran; }, 0ms), platform::MessageLoop::WaitResult::Done);
+}
+
+// What arrives together is handled whole, then the before-paint call, then painting: three
+// datagrams waiting on a socket whose watcher takes one per call, a posted message, a call for
+// before painting and a window that needs painting.
+TEST(PostedCall, ABeforePaintCallRunsOnceEverythingWaitingIsServedAndBeforePainting) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds), 0);
+    Log log;
+    Recorder recorder;
+    recorder.setReaction([&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message != WM_PAINT) return std::nullopt;
+        log.push_back("paint");
+        PAINTSTRUCT paint;
+        BeginPaint(hwnd, &paint);
+        EndPaint(hwnd, &paint);
+        return 0;
+    });
+    HWND hwnd = recorder.create("X", nullptr, WS_VISIBLE);
+    platform::pumpUntilIdle();
+    log.clear();
+
+    platform::PostedCall redraw(platform::PostedCall::When::BeforePaint);
+    platform::FdWatcher watcher(fds[0], platform::FdReadable, [&](unsigned) {
+        char datagram[16];
+        const ssize_t got = ::recv(fds[0], datagram, sizeof datagram, 0);
+        log.push_back("datagram " + std::string(datagram, static_cast<std::size_t>(std::max<ssize_t>(got, 0))));
+        redraw.post([&] {
+            log.push_back("before paint");
+            InvalidateRect(hwnd, nullptr, FALSE);
+        });
+    });
+    for (const char* text : {"1", "2", "3"}) ASSERT_EQ(::send(fds[1], text, 1, 0), 1);
+    PostMessageW(hwnd, WM_USER + 1, 0, 0);
+    platform::pumpUntilIdle();
+    EXPECT_EQ(log, (Log{"datagram 1", "datagram 2", "datagram 3", "before paint", "paint"}));
+    EXPECT_EQ(recorder.take({WM_USER + 1}), (Log{"X:USER+1"}));
+    DestroyWindow(hwnd);
+    ::close(fds[0]);
+    ::close(fds[1]);
 }
