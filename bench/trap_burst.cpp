@@ -13,11 +13,7 @@
 // Without Xvfb the program's windows are drawn headless (said so in the output).
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/Xvfb.h"
 #include "core/DeviceModel.h"
 #include "core/ErrorReport.h"
 #include "core/MainWindowServices.h"
@@ -44,8 +41,6 @@
 #include "tools/devsim/SnmpCodec.h"
 #include "tools/devsim/testing/ChildProcess.h"
 #include "tools/devsim/testing/DevsimProcess.h"
-
-extern char** environ;
 
 namespace {
 
@@ -135,40 +130,6 @@ unsigned long udpDrops(std::uint16_t port) {
     }
     return 0;
 }
-
-// An Xvfb on a display number it chooses itself (-displayfd).
-class Xvfb {
-public:
-    Xvfb() {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-                              nullptr};
-        if (::posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
-        ::close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        while (pid_ && ::poll(&p, 1, 10000) > 0) {
-            char c;
-            if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        ::close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~Xvfb() {
-        if (pid_) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = 0;
-    std::string display_;
-};
 
 // The traps of the run, encoded once: device k's sensor row r with a changing value, each sent
 // from its device's address.
@@ -362,13 +323,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    Xvfb xvfb;
-    if (!xvfb.display().empty()) {
-        ::setenv("DISPLAY", xvfb.display().c_str(), 1);
-        ::unsetenv("LANTRIX_HEADLESS");
-    } else {
-        ::setenv("LANTRIX_HEADLESS", "1", 1);
-    }
+    bench::Xvfb xvfb;
+    xvfb.useForWindows();
     devsim::testing::DevsimProcess sim(devicesJson());
     platform::testing::TempFolder folder;
     ::setenv("LANTRIX_APP_PATH", folder.path().c_str(), 1);

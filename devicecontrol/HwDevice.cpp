@@ -177,9 +177,13 @@ void hwDevice::propertyChanged(std::string_view name) {
 
 void hwDevice::resizeControl(int widthTwips, int heightTwips) {
     if (!isHosted()) return;
-    // The height first, then the width, each a resize of the control.
-    Size(Width(), static_cast<float>(heightTwips));
-    Size(static_cast<float>(widthTwips), static_cast<float>(heightTwips));
+    // The height first, then the width, each a resize of the control. A value the control has
+    // already is not set again: the host sets up a new control property by property, and
+    // each of them sizes the control anew, mostly to the size it has.
+    const auto width = static_cast<float>(widthTwips);
+    const auto height = static_cast<float>(heightTwips);
+    if (Height() != height) Size(Width(), height);
+    if (Width() != width) Size(width, height);
 }
 
 void hwDevice::displayChanged() {

@@ -575,10 +575,9 @@ TEST_F(BQsockTest, TheOwnerMayPostAgainFromItsCallback) {
         if (++posts < 3) post("<again/>", posts);
     };
     post("<first/>", 0);
-    for (int i = 0; i < 3; ++i) {
-        platform::MessageLoop::pumpUntil([&] { return sock->requestEnded(); });
-        platform::advanceAndPump(10ms);
-    }
+    // Each result comes on the loop's next turn, and the request posted from it runs on.
+    platform::MessageLoop::pumpUntil([&] { return delivered.size() >= 3; });
+    platform::pumpUntilIdle();
     ASSERT_EQ(delivered.size(), 3u);
     for (const auto& d : delivered) EXPECT_EQ(d.member, dispid::PostResponse);
     EXPECT_EQ(server.connections(), 3u);

@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 using platform::gdi::Region;
 
@@ -92,11 +94,19 @@ void invalidateClient(WindowTable& table, Window& window, const Region& clientAr
 }
 
 void invalidateBufferArea(WindowTable& table, Window& top, const Region& area, bool erase) {
+    if (area.empty()) return;  // a hidden window moved or sized: nothing shows differently
+    const RECT areaBounds = area.bounds();
     std::vector<Window*> pending{&top};
     while (!pending.empty()) {
         Window* window = pending.back();
         pending.pop_back();
         if (window != &top && !(window->style & WS_VISIBLE)) continue;
+        // A window and everything inside it paint within its rectangle: one whose rectangle
+        // misses the area is passed over whole at the price of a rectangle test.
+        const POINT origin = originInTopLevel(table, *window);
+        const SIZE size = windowSize(*window);
+        if (gdi::isEmpty(gdi::intersection(RECT{origin.x, origin.y, origin.x + size.cx, origin.y + size.cy}, areaBounds)))
+            continue;
         Region whole = paintableRegion(table, *window, true);
         whole.intersect(area);
         if (!whole.empty()) {
@@ -162,6 +172,16 @@ Window* firstToPaint(WindowTable& table, Window& root, Accept accept) {
 }
 
 void presentArea(HWND hwnd, RECT area);
+void presentLater(HWND hwnd, RECT area);
+
+// What windows painted from the loop and the screen does not show yet, by top-level window:
+// the loop shows it once it has painted everything that waited (showPaintedNow), so a window
+// whose controls paint one after another goes to the screen once a turn, not once a control.
+struct PaintedArea {
+    HWND top = nullptr;
+    std::vector<RECT> areas;  // buffer coordinates; none inside another
+};
+thread_local std::vector<PaintedArea> paintedNotShown;
 
 }  // namespace
 
@@ -198,9 +218,9 @@ void paintNow(HWND hwnd) {
             auto& table = WindowTable::instance();
             std::lock_guard lock(table.mutex);
             Window* root = table.find(hwnd);
-            if (!root) return;
+            if (!root) break;
             Window* window = firstToPaint(table, *root, [](const Window&) { return true; });
-            if (!window) return;
+            if (!window) break;
             next = window->handle;
         }
         SendMessageW(next, WM_PAINT, 0, 0);
@@ -212,6 +232,12 @@ void paintNow(HWND hwnd) {
             setPaintPending(table, *window);
         }
     }
+    showPaintedNow();
+}
+
+void showPaintedNow() {
+    for (const PaintedArea& painted : std::exchange(paintedNotShown, {}))
+        for (const RECT& area : painted.areas) presentArea(painted.top, area);
 }
 
 void presentAll(HWND topLevel) {
@@ -228,6 +254,25 @@ void presentAll(HWND topLevel) {
 }
 
 namespace {
+
+void presentLater(HWND hwnd, RECT area) {
+    HWND top = nullptr;
+    {
+        auto& table = WindowTable::instance();
+        std::lock_guard lock(table.mutex);
+        Window* window = table.find(hwnd);
+        if (!window || window->messageOnly) return;
+        top = topLevelOf(table, *window).handle;
+    }
+    auto entry = std::find_if(paintedNotShown.begin(), paintedNotShown.end(),
+                              [&](const PaintedArea& p) { return p.top == top; });
+    if (entry == paintedNotShown.end()) entry = paintedNotShown.insert(paintedNotShown.end(), PaintedArea{top, {}});
+    auto& areas = entry->areas;
+    const auto inside = [](const RECT& inner, const RECT& outer) { return gdi::intersection(inner, outer) == inner; };
+    if (std::any_of(areas.begin(), areas.end(), [&](const RECT& r) { return inside(area, r); })) return;
+    std::erase_if(areas, [&](const RECT& r) { return inside(r, area); });
+    areas.push_back(area);
+}
 
 // Tells the backend that a part of the top-level window's buffer changed (hwnd: any window of
 // the tree; area in buffer coordinates).
@@ -409,6 +454,7 @@ BOOL UpdateWindow(HWND hwnd) {
         if (!window->paintPending || !isShownChain(table, *window)) return TRUE;
     }
     SendMessageW(hwnd, WM_PAINT, 0, 0);
+    showPaintedNow();  // what is painted at once is shown at once
     return TRUE;
 }
 
@@ -495,7 +541,7 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
         std::lock_guard lock(table.mutex);
         if (Window* window = table.find(hwnd)) area = bufferBounds(table, *window, true);
     }
-    presentArea(hwnd, area);
+    presentLater(hwnd, area);
     return TRUE;
 }
 

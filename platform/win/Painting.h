@@ -5,11 +5,13 @@
 // into it at their places, clipped to what of them is visible (WindowGeometry.h states the rule).
 // A window collects the parts that need painting in its update region; while the region is not
 // empty and the window and its ancestors are visible, the thread's loop hands out WM_PAINT for
-// it when no posted or input message waits, parents before their children and lower siblings
-// before the ones above. BeginPaint sends WM_NCPAINT when the frame needs drawing and
-// WM_ERASEBKGND when the invalidation asked for erasing, and validates the region; EndPaint
-// shows what was painted (the display backend puts the changed part of the back buffer on the
-// screen). Drawing through GetDC is shown when the context is released.
+// it when no arrived data, posted or input message waits, parents before their children and
+// lower siblings before the ones above. BeginPaint sends WM_NCPAINT when the frame needs drawing
+// and WM_ERASEBKGND when the invalidation asked for erasing, and validates the region. What
+// EndPaint ends goes to the screen (the display backend puts the changed part of the back buffer
+// there) once the loop has painted everything that waited, so a turn shows its painting once;
+// UpdateWindow shows at once what it painted. Drawing through GetDC is shown when the context
+// is released.
 #pragma once
 
 #include "platform/base/WinTypes.h"

@@ -188,6 +188,7 @@ bool ThreadLoop::retrieve(MSG& out, const MessageFilter& filter, bool remove, bo
             continue;  // what they posted goes first
         }
         if (takePaintMessage(threadId_, filter, out)) return true;
+        showPaintedNow();  // everything painted this turn goes to the screen together
         const std::uint64_t now = monotonicMs();
         if (timers_.takeDue(out, filter, remove, now)) return true;
         if (!wait || (deadline && now >= *deadline)) return false;
