@@ -214,7 +214,10 @@ bool ThreadLoop::takePosted(MSG& out, const MessageFilter& filter, bool remove) 
     for (auto it = posted_.begin(); it != posted_.end(); ++it) {
         if (!filter.accepts(it->hwnd, it->message)) continue;
         out = *it;
-        if (remove) posted_.erase(it);
+        if (remove) {
+            if (it == posted_.begin()) posted_.pop_front();  // the usual case, and much cheaper
+            else posted_.erase(it);
+        }
         return true;
     }
     return false;
