@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/Xvfb.h"
+#include "platform/display/tests/XvfbServer.h"
 #include "core/ErrorReport.h"
 #include "mainwindow/ProgramComponents.h"
 #include "mainwindow/frmMain.h"
@@ -121,8 +121,14 @@ int main(int argc, char** argv) {
                 if (std::atoi(item.c_str()) > 0) counts.push_back(std::atoi(item.c_str()));
         }
     }
-    bench::Xvfb xvfb;
-    xvfb.useForWindows();
+    // The start-ups run in processes of their own: they find the server by DISPLAY.
+    xtest::Xvfb xvfb("1280x800x24");
+    if (xvfb.display().empty()) {
+        ::setenv("LANTRIX_HEADLESS", "1", 1);
+    } else {
+        ::setenv("DISPLAY", xvfb.display().c_str(), 1);
+        ::unsetenv("LANTRIX_HEADLESS");
+    }
     std::printf("display: %s; median of %d start-ups per count\n",
                 xvfb.display().empty() ? "headless (no Xvfb)" : ("Xvfb " + xvfb.display()).c_str(), rounds);
     std::printf("%8s %12s %14s %18s\n", "devices", "start-up ms", "ms per device", "x previous count");

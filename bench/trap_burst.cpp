@@ -29,7 +29,8 @@
 #include <thread>
 #include <vector>
 
-#include "bench/Xvfb.h"
+#include "platform/display/Display.h"
+#include "platform/display/tests/XvfbServer.h"
 #include "core/DeviceModel.h"
 #include "core/ErrorReport.h"
 #include "core/MainWindowServices.h"
@@ -323,8 +324,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    bench::Xvfb xvfb;
-    xvfb.useForWindows();
+    xtest::Xvfb xvfb("1280x800x24");
+    if (xvfb.display().empty() || !platform::display::useDisplay(xvfb.display())) ::setenv("LANTRIX_HEADLESS", "1", 1);
     devsim::testing::DevsimProcess sim(devicesJson());
     platform::testing::TempFolder folder;
     ::setenv("LANTRIX_APP_PATH", folder.path().c_str(), 1);
