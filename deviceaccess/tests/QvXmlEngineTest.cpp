@@ -23,6 +23,7 @@
 #include "deviceaccess/tests/XmlEngineTestSupport.h"
 #include "platform/base/Clock.h"
 #include "platform/net/WinsockErrors.h"
+#include "platform/runtime/AtomicFile.h"
 #include "tools/devsim/testing/DevsimProcess.h"
 
 using namespace ventrel;
@@ -351,6 +352,77 @@ TEST_F(XmlEngine, CloseFromTheModulesOwnCallback) {
         EXPECT_EQ(qvxml_close(id), -1);  // already free
         EXPECT_EQ(errorCode(id), QV_ERR_ID_NOT_FOUND);
     }
+}
+
+// A worker that does not end (its callback does not return) keeps its slot: the close gives up
+// after its three seconds with 39, and the id is not handed out again until the worker has ended.
+TEST_F(XmlEngine, ACloseThatCannotJoinTheWorkerKeepsTheSlot) {
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> first{true};
+    recorder.onEvent = [&](const CallbackEvent&) {
+        if (!first.exchange(false)) return;
+        entered.set_value();
+        released.wait();  // the program's callback that hangs
+    };
+    const int id = open(recorder);
+    ASSERT_EQ(qvxml_get_values(id), 0);
+    ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(kWait)), std::future_status::ready);
+
+    // The join's limit is real time (a thread is waited for): three seconds, then -1 and 39.
+    EXPECT_EQ(qvxml_close(id), -1);
+    EXPECT_EQ(errorCode(id), QV_ERR_THREAD_NOT_EXIT);
+    EXPECT_EQ(qvxml_get_values(id), -1) << "a closing module takes no request";
+    const int other = qvxml_open("127.0.0.2", 80, nullptr, nullptr);
+    EXPECT_GT(other, 0);
+    EXPECT_NE(other, id) << "the slot of a worker that runs on is not handed out";
+
+    release.set_value();
+    ASSERT_TRUE(qvxml_reclaim(id, 5000)) << "the worker ended once its callback returned";
+    EXPECT_EQ(qvxml_close(id), -1);
+    EXPECT_EQ(errorCode(id), QV_ERR_ID_NOT_FOUND) << "free now, for a later open to take";
+}
+
+// A document written to a file that fails on the way leaves the file that was there as it was,
+// and no temporary file beside it. (The failure is the module's last error, which keeps the
+// getters from the document until the next request, as for every failure but a few.)
+TEST_F(XmlEngine, AFailedWriteOfADocumentKeepsTheOldFile) {
+    const int id = open(recorder);
+    char folder[] = "/tmp/ventrel-keep-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/values.xml";
+    std::ofstream(path) << "the old file";
+    auto fileText = [&] {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const struct {
+        const char* name;
+        platform::FileReplaceFault fault;
+        int error;
+    } cases[] = {
+        {"the disk full as the file is made", platform::FileReplaceFault::PartialWrite, QV_ERR_FILE_OPEN},
+        {"the rename refused", platform::FileReplaceFault::Rename, QV_ERR_FILE_CLOSE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(qvxml_get_values(id), 0);
+        ASSERT_EQ(qvxml_wait_finish(id, kValues, kWait), 0);
+        platform::failNextFileReplace(c.fault);
+        EXPECT_EQ(qvxml_get_values_to_file(id, path.c_str()), -1);
+        EXPECT_EQ(errorCode(id), c.error);
+        EXPECT_EQ(fileText(), "the old file");
+        std::size_t entries = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++entries;
+        EXPECT_EQ(entries, 1u) << "no temporary file is left behind";
+    }
+    ASSERT_EQ(qvxml_get_values(id), 0);
+    ASSERT_EQ(qvxml_wait_finish(id, kValues, kWait), 0);
+    ASSERT_EQ(qvxml_get_values_to_file(id, path.c_str()), 0);
+    EXPECT_FALSE(valuesText(id).empty());
+    EXPECT_EQ(fileText(), valuesText(id));
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(XmlEngine, IdsOutsideTheTableAreRefused) {

@@ -10,18 +10,8 @@
 
 namespace {
 
-// Tests that send switch the socket layer's loopback guard on themselves, so that the binary run
-// by hand, without the test runner's environment, never sends to another address either.
-struct LoopbackOnly {
-    LoopbackOnly() { platform::net::setLoopbackOnly(true); }
-    ~LoopbackOnly() { platform::net::setLoopbackOnly(std::nullopt); }
-    LoopbackOnly(const LoopbackOnly&) = delete;
-    LoopbackOnly& operator=(const LoopbackOnly&) = delete;
-};
-
 // Two connected UDP sockets on loopback.
 struct SocketPair {
-    LoopbackOnly guard;
     SOCKET a = INVALID_SOCKET, b = INVALID_SOCKET;
     SocketPair() {
         qv_socket_startup();
@@ -86,7 +76,9 @@ TEST(QvSocketOption, KnownAndIgnoredNumbers) {
 }
 
 TEST(QvSocketError, RecordCarriesTheSocketNumberAndText) {
-    const LoopbackOnly guard;
+    // Every test program switches the loopback guard on for itself, also when run by hand: the
+    // datagram below can never leave the machine.
+    ASSERT_TRUE(platform::net::loopbackOnly());
     qv_socket_startup();
     const SOCKET udp = winsock::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in outside{};
