@@ -14,6 +14,7 @@
 #include "platform/controls/WebBrowser.h"
 #include "platform/controls/WebPageOpener.h"
 #include "platform/runtime/VbError.h"
+#include "platform/runtime/tests/RunProgram.h"
 #include "platform/runtime/tests/TempFolder.h"
 
 namespace platform {
@@ -137,6 +138,20 @@ TEST_F(WebPageTest, TheOpenerGetsTheAddressAsOneArgumentWithoutAShell) {
     for (const int fd : got["fds"]) EXPECT_NE(fd, 100) << "the program's descriptor reached the opener";
     EXPECT_TRUE(got["session"].get<bool>());
     EXPECT_EQ(recordedWebPages(), std::vector<std::string>{url});
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// The desktop's opener that a page goes to outside tests is there (scripts/setup.sh installs
+// xdg-utils): without it "Open in the Web Browser" would open nothing.
+TEST(DesktopOpener, XdgOpenIsInstalled) {
+    const auto run = testing::runProgram({"xdg-open", "--version"});
+    EXPECT_EQ(run.status, 0) << "xdg-open: " << run.output;
+    EXPECT_NE(run.output.find("xdg-open"), std::string::npos) << run.output;
 }
 
 }  // namespace
