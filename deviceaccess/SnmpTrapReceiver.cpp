@@ -35,7 +35,9 @@
 #include "deviceaccess/SnmpTrapDecoder.h"
 #include "deviceaccess/SnmpTrapPdu.h"
 #include "deviceaccess/SnmpTrapTexts.h"
+#include "deviceaccess/TrapRefusalLog.h"
 #include "deviceaccess/common/QvThreads.h"
+#include "platform/net/ReceiveQueue.h"
 
 namespace ventrel {
 namespace {
@@ -51,6 +53,7 @@ struct ReceiverRun {
     std::string transport;  // "udp:ADDRESS:PORT"
     std::string mibsDir;
     TrapPrintBuffer printBuffer;  // used by the thread inside net-snmp only
+    TrapRefusalLog refusals;      // used by the thread only
     // Ready once this run's thread has closed its session and every earlier run has too.
     std::promise<void> endedPromise;
     std::shared_future<void> ended = endedPromise.get_future().share();
@@ -123,10 +126,10 @@ std::int32_t sourcePort = 0;
 
 SnmpTrapDecoder& decoder() { return processLifetime<SnmpTrapDecoder>(); }
 
-// The print buffer of the run whose thread is in net-snmp now (set by that thread while it
-// holds netSnmpLock around a read).
-TrapPrintBuffer* currentPrintBuffer = nullptr;
-TrapPrintBuffer& printBuffer() { return *currentPrintBuffer; }
+// The run whose thread is in net-snmp now (set by that thread while it holds netSnmpLock around
+// a read).
+ReceiverRun* currentRun = nullptr;
+TrapPrintBuffer& printBuffer() { return currentRun->printBuffer; }
 
 int sourceAddressHook(netsnmp_session*, netsnmp_transport* transport, void* opaque, int length) {
     if (transport != nullptr && transport->f_fmtaddr != nullptr) {
@@ -139,12 +142,10 @@ int sourceAddressHook(netsnmp_session*, netsnmp_transport* transport, void* opaq
     return 1;
 }
 
-// A datagram that is not a trap the receiver takes is dropped with one line on standard output,
-// where the receiver thread's other failures go: who sent it and why it was refused.
-void reportDropped(const char* reason) {
-    std::printf("trap dropped from %s:%d: %s\n", sourceAddress, static_cast<int>(sourcePort), reason);
-    std::fflush(stdout);
-}
+// A datagram that is not a trap the receiver takes is dropped and told on standard output, where
+// the receiver thread's other failures go: who sent it and why it was refused, the first at once
+// and the rest summarised (TrapRefusalLog.h).
+void reportDropped(const char* reason) { currentRun->refusals.refused(sourceAddress, sourcePort, reason); }
 
 int decodeTrapHook(netsnmp_session* session, netsnmp_pdu* pdu, int result) {
     if (result != SNMPERR_SUCCESS || pdu == nullptr) {
@@ -233,6 +234,8 @@ void receiverThread(void* argument) {
         }
         socket = snmp_sess_transport(handle)->sock;
     }
+    // Room for a burst of traps; what the kernel still drops is counted and told.
+    platform::net::enlargeReceiveQueue(socket);
     {
         Slot0& s = slot();
         std::lock_guard guard(s.lock);
@@ -242,15 +245,21 @@ void receiverThread(void* argument) {
         pollfd fds[2] = {{socket, POLLIN, 0}, {run.wakeFd, POLLIN, 0}};
         const int ready = ::poll(fds, 2, 1000);
         if (ready < 0 && errno != EINTR) break;
-        if (ready <= 0 || run.stop) continue;
+        if (ready <= 0 || run.stop) {
+            run.refusals.tick();
+            continue;
+        }
         if (fds[0].revents & (POLLIN | POLLERR)) {
             std::lock_guard net(netSnmpLock());
-            currentPrintBuffer = &run.printBuffer;
+            currentRun = &run;
             readOne(handle, socket);
-            currentPrintBuffer = nullptr;
+            currentRun = nullptr;
         }
+        if (const auto dropped = platform::net::droppedDatagrams(socket)) run.refusals.kernelDrops(*dropped);
     }
     std::lock_guard net(netSnmpLock());
+    if (const auto dropped = platform::net::droppedDatagrams(socket)) run.refusals.kernelDrops(*dropped);
+    run.refusals.flush();
     snmp_sess_close(handle);
 }
 

@@ -2,6 +2,8 @@
 // Used by the engines of both vendor libraries; the mutex and semaphore functions are exported.
 #include "deviceaccess/common/QvThreads.h"
 
+#include <pthread.h>
+
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -124,6 +126,7 @@ qv_thread_t qv_thread_start(qv_thread_proc proc, void* argument) {
     try {
         handle->state = std::make_shared<QvThreadState>();
         handle->thread = std::thread([proc, argument, state = handle->state] {
+            pthread_setname_np(pthread_self(), QV_THREAD_NAME);
             proc(argument);
             {
                 std::lock_guard guard(state->lock);

@@ -54,6 +54,10 @@ using qv_thread_t = QvThread*;
 
 constexpr int QV_THREAD_JOIN_MS = 3000;
 
+// The name every thread of the layer carries (what ps, a debugger and /proc/<pid>/task/*/comm
+// show), so the libraries' own threads can be told from the host's and from a sanitizer's.
+inline constexpr const char* QV_THREAD_NAME = "qv-thread";
+
 // Starts `proc` at once; the handle, or null when the thread cannot be created.
 qv_thread_t qv_thread_start(qv_thread_proc proc, void* argument = nullptr);
 

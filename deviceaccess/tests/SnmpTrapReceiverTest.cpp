@@ -276,6 +276,9 @@ TEST_F(ReceiverTest, MalformedDatagramsAreDroppedWithAReasonAndTheReceiverGoesOn
     for (const Case& c : cases) sendDatagram(port, c.datagram);
     ASSERT_EQ(snmptrap(port, kHalcyr, 6, 1, {kHalcyr + ".3.1.2.1", "s", "after"}).exitCode, 0);
     const bool arrived = received.waitForTotal(1);
+    // The receiver tells the rest when it stops.
+    EXPECT_EQ(qvsnmp_trap_recv_destroy(), 0);
+    EXPECT_EQ(joinStoppedReceivers(3000), 0);
     const std::string out = ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(arrived);
     {
@@ -284,15 +287,61 @@ TEST_F(ReceiverTest, MalformedDatagramsAreDroppedWithAReasonAndTheReceiverGoesOn
         ASSERT_EQ(received.sensors.size(), 1u);
         EXPECT_STREQ(received.sensors[0].name, "after");
     }
-    // Datagrams on loopback arrive in order: one line each, naming the sender and the reason.
+    // Datagrams on loopback arrive in order: the first is told with its sender and reason, the
+    // others in one summary by reason when the receiver stops.
     std::istringstream lines(out);
     std::string line;
-    for (const Case& c : cases) {
-        ASSERT_TRUE(std::getline(lines, line)) << c.name;
-        EXPECT_TRUE(line.starts_with("trap dropped from 127.0.0.1:")) << c.name << ": " << line;
-        EXPECT_NE(line.find(c.reason), std::string::npos) << c.name << ": " << line;
-    }
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_TRUE(line.starts_with("trap dropped from 127.0.0.1:")) << line;
+    EXPECT_NE(line.find(std::string(": ") + cases[0].reason), std::string::npos) << line;
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_TRUE(line.starts_with("traps dropped: 6 more, the latest from 127.0.0.1:")) << line;
+    for (const Case& c : cases) EXPECT_NE(line.find(c.reason), std::string::npos) << c.name << ": " << line;
+    // Counted by reason: three more of the malformed version after the one told.
+    const auto version = line.find("Bad version");
+    ASSERT_NE(version, std::string::npos) << line;
+    EXPECT_TRUE(line.substr(version, line.find(", ", version) - version).ends_with(": 3")) << line;
     EXPECT_FALSE(std::getline(lines, line)) << line;
+}
+
+// A burst of junk gives a few lines however long it lasts, and the receiver still takes the trap
+// that follows it.
+TEST_F(ReceiverTest, AFloodOfJunkIsSummarisedNotToldDatagramByDatagram) {
+    ::testing::internal::CaptureStdout();
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(static_cast<std::uint16_t>(port));
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const std::vector<std::uint8_t> junk(64, 0xA4);
+    constexpr int kJunk = 10000;
+    for (int n = 0; n < kJunk; ++n)
+        ::sendto(fd, junk.data(), junk.size(), 0, reinterpret_cast<const sockaddr*>(&where), sizeof where);
+    ::close(fd);
+    // The trap may meet a queue still full of junk: it is sent again until it gets through.
+    bool arrived = false;
+    for (int attempt = 0; attempt < 5 && !arrived; ++attempt) {
+        ASSERT_EQ(snmptrap(port, kHalcyr, 6, 1, {kHalcyr + ".3.1.2.1", "s", "after"}).exitCode, 0);
+        arrived = received.waitForTotal(1);
+    }
+    EXPECT_EQ(qvsnmp_trap_recv_destroy(), 0);
+    EXPECT_EQ(joinStoppedReceivers(3000), 0);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(arrived);
+    std::vector<std::string> told;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) told.push_back(line);
+    ASSERT_GE(told.size(), 2u) << out;
+    EXPECT_LE(told.size(), 6u) << out;
+    EXPECT_TRUE(told[0].starts_with("trap dropped from 127.0.0.1:")) << told[0];
+    // Every datagram is either refused (told or counted) or was dropped by the kernel (counted).
+    std::uint64_t refused = 1, lost = 0;
+    for (std::size_t i = 1; i < told.size(); ++i) {
+        if (told[i].starts_with("traps dropped: ")) refused += std::stoull(told[i].substr(15));
+        else if (told[i].starts_with("traps lost: ")) lost += std::stoull(told[i].substr(12));
+        else ADD_FAILURE() << told[i];
+    }
+    EXPECT_EQ(refused + lost, static_cast<std::uint64_t>(kJunk)) << out;
 }
 
 TEST_F(ReceiverTest, RestartOnTheSamePortReceivesAgain) {

@@ -7,11 +7,13 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <span>
 #include <thread>
 
 #include "deviceaccess/QvSnmp.h"
 #include "deviceaccess/SnmpTraps.h"
+#include "deviceaccess/common/QvThreads.h"
 #include "deviceaccess/tests/TrapTestSupport.h"
 #include "platform/base/Clock.h"
 #include "platform/com/ClassRegistry.h"
@@ -169,10 +171,15 @@ TEST_F(VentrelLibrary, UnloadingEndsTheReceiverThatItsCallersStillHold) {
     EXPECT_TRUE(udpPortIsFree(port)) << "its receiver closed the port before the code went";
 }
 
-// The threads of this process (its tasks).
+// The threads of this process that the libraries' thread layer started, told by their name: a
+// sanitizer's own threads (ThreadSanitizer starts one with the first thread) are not counted.
 std::size_t threadCount() {
     std::size_t count = 0;
-    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name == QV_THREAD_NAME) ++count;
+    }
     return count;
 }
 

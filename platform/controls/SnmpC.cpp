@@ -16,6 +16,8 @@
 
 #include "platform/controls/SnmpMessage.h"
 #include "platform/net/HostNameCache.h"
+#include "platform/net/ReceiveQueue.h"
+#include "platform/net/SocketState.h"
 #include "platform/net/Winsock.h"
 #include "platform/runtime/VbError.h"
 #include "platform/win/FdWatcher.h"
@@ -151,6 +153,8 @@ const DispatchTable<SnmpC>& SnmpC::dispatchTable() {
             .get("TotalReceivedBytes", DispId::TotalReceivedBytes, &SnmpC::TotalReceivedBytes)
             .get("TotalSentBytes", DispId::TotalSentBytes, &SnmpC::TotalSentBytes)
             .get("TotalTrapBytes", DispId::TotalTrapBytes, &SnmpC::TotalTrapBytes)
+            .get("TotalTrapsRefused", DispId::TotalTrapsRefused, &SnmpC::TotalTrapsRefused)
+            .get("TotalTrapsDropped", DispId::TotalTrapsDropped, &SnmpC::TotalTrapsDropped)
             .method("SNMPGetNext", DispId::SNMPGetNext, &SnmpC::SNMPGetNext);
     return table;
 }
@@ -190,6 +194,7 @@ void SnmpC::open() {
                          net::winsockErrorDescription(error).c_str());
         } else {
             sockets->trapPort = boundPort(sockets->trap);
+            net::enlargeReceiveQueue(net::descriptorOf(sockets->trap));
             sockets->trapWatch = FdWatcher(static_cast<int>(sockets->trap), FdReadable,
                                            [this](unsigned) { onReadable(true); });
         }
@@ -199,6 +204,9 @@ void SnmpC::open() {
 }
 
 void SnmpC::close() {
+    if (TrapsListening()) {
+        if (const auto dropped = net::droppedDatagrams(net::descriptorOf(sockets_->trap))) trapsDroppedBefore_ += *dropped;
+    }
     sockets_.reset();
     outstanding_->clear();
     active_ = false;
@@ -215,6 +223,12 @@ void SnmpC::setTargetIP(std::string address) {
 double SnmpC::TotalReceivedBytes() const { return static_cast<double>(received_); }
 double SnmpC::TotalSentBytes() const { return static_cast<double>(sent_); }
 double SnmpC::TotalTrapBytes() const { return static_cast<double>(trapBytes_); }
+double SnmpC::TotalTrapsRefused() const { return static_cast<double>(trapsRefused_); }
+double SnmpC::TotalTrapsDropped() const {
+    std::uint64_t dropped = trapsDroppedBefore_;
+    if (TrapsListening()) dropped += net::droppedDatagrams(net::descriptorOf(sockets_->trap)).value_or(0);
+    return static_cast<double>(dropped);
+}
 
 const std::string& SnmpC::Community() const { return community_; }
 void SnmpC::setCommunity(std::string community) { community_ = std::move(community); }
@@ -322,10 +336,12 @@ void SnmpC::answerArrived(const std::uint8_t* data, std::size_t length, std::uin
 void SnmpC::trapArrived(const std::uint8_t* data, std::size_t length, std::uint32_t fromAddress,
                         std::uint16_t fromPort) {
     const auto message = snmp::decodeMessage(data, length);
-    if (!message) return;
-    if (message->kind != snmp::Message::Kind::TrapV1 && message->kind != snmp::Message::Kind::TrapV2) return;
     // A trap is taken only with the community the control is set to, as an agent takes requests.
-    if (message->community != community_) return;
+    if (!message || (message->kind != snmp::Message::Kind::TrapV1 && message->kind != snmp::Message::Kind::TrapV2) ||
+        message->community != community_) {
+        ++trapsRefused_;
+        return;
+    }
 
     tTrapSNMP trap;
     trap.SenderIP = dottedAddress(fromAddress);

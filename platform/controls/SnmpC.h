@@ -32,6 +32,10 @@
 // trap port that cannot be bound (162 needs privileges) leaves the control working without
 // traps: TrapsListening() tells, and one line on standard error says why.
 //
+// Floods of traps: the trap socket's receive queue is made large (platform/net/ReceiveQueue.h),
+// and beside the byte totals the control counts the trap datagrams it refused (not a trap, another
+// community, malformed: no event, no output) and those the kernel dropped from the full queue.
+//
 // A TargetIP that is a host name is looked up off this thread (platform/net/HostNameCache.h): the
 // first request waits for the answer at most 100 ms, and while there is none, or when the name
 // did not resolve, SNMPGetNext fails at once; a name server that does not answer never holds the
@@ -99,6 +103,8 @@ public:
         static constexpr std::int32_t TotalReceivedBytes = 0x68030006;
         static constexpr std::int32_t TotalSentBytes = 0x6803000A;
         static constexpr std::int32_t TotalTrapBytes = 0x6803000B;
+        static constexpr std::int32_t TotalTrapsRefused = 0x6803000C;
+        static constexpr std::int32_t TotalTrapsDropped = 0x6803000D;
         static constexpr std::int32_t SNMPGetNext = 0x60030011;
     };
 
@@ -130,6 +136,8 @@ public:
     double TotalReceivedBytes() const;      // every datagram that reached the request socket
     double TotalSentBytes() const;          // every request sent
     double TotalTrapBytes() const;          // every datagram that reached the trap socket
+    double TotalTrapsRefused() const;       // datagrams of the trap socket that raised no event
+    double TotalTrapsDropped() const;       // datagrams the kernel dropped, the trap queue full
 
     // Sends one get-next request for `oid` (dotted, leading dot optional) to TargetIP and
     // RequestPort and returns at once; the answer comes as ReceivedSNMP with `requestNumber`.
@@ -179,6 +187,8 @@ private:
     std::uint64_t received_ = 0;
     std::uint64_t sent_ = 0;
     std::uint64_t trapBytes_ = 0;
+    std::uint64_t trapsRefused_ = 0;
+    std::uint64_t trapsDroppedBefore_ = 0;  // by trap sockets closed since
     std::unique_ptr<Sockets> sockets_;
     std::unique_ptr<Outstanding> outstanding_;
 };

@@ -384,6 +384,20 @@ protected:
         const auto result = devsim::testing::runProgram(command, {}, 10s, {"SNMP_PERSISTENT_DIR=/nonexistent", "SNMPCONFPATH=/nonexistent"});
         ASSERT_EQ(result.exitCode, 0) << result.err;
     }
+    // Where a trap datagram sent by hand goes, and a version-1 trap of one sensor value.
+    sockaddr_in trapAddress() const {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(control->ListeningTrapPort());
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return to;
+    }
+    static SnmpTestMessage sensorTrap() {
+        SnmpTestMessage trap;
+        trap.command = SNMP_MSG_TRAP;
+        trap.binds = {{".1.3.6.1.4.1.21796.3.3.3.1.6.1", SnmpTestValue::integer(1)}};
+        return trap;
+    }
 };
 
 TEST_F(SnmpCTrapTest, AVersion1TrapArrivesWithItsObjects) {
@@ -418,13 +432,8 @@ TEST_F(SnmpCTrapTest, AVersion2cTrapArrivesWithItsObjects) {
 
 TEST_F(SnmpCTrapTest, TrapsOfAnotherCommunityAreCountedButNotRaised) {
     SnmpTestAgent sender;
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(control->ListeningTrapPort());
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    SnmpTestMessage trap;
-    trap.command = SNMP_MSG_TRAP;
-    trap.binds = {{".1.3.6.1.4.1.21796.3.3.3.1.6.1", SnmpTestValue::integer(1)}};
+    const sockaddr_in to = trapAddress();
+    SnmpTestMessage trap = sensorTrap();
     trap.community = "guessed";
     sender.sendTo(to, trap.encode());
     sender.sendTo(to, {0x30, 0x00});  // no SNMP message
@@ -435,6 +444,34 @@ TEST_F(SnmpCTrapTest, TrapsOfAnotherCommunityAreCountedButNotRaised) {
     EXPECT_EQ(traps.size(), 1u);
     EXPECT_EQ(control->TotalTrapBytes(), static_cast<double>(sender.bytesSent));
     EXPECT_EQ(control->TotalReceivedBytes(), 0.0);
+    EXPECT_EQ(control->TotalTrapsRefused(), 2.0);
+    EXPECT_EQ(control->TotalTrapsDropped(), 0.0);
+}
+
+// A burst larger than the receive queue loses datagrams in the kernel before the control can
+// read them: they are counted, so every datagram sent is either taken or counted as dropped.
+TEST_F(SnmpCTrapTest, DatagramsTheKernelDropsAreCounted) {
+    SnmpTestAgent sender;
+    const sockaddr_in to = trapAddress();
+    const std::vector<std::uint8_t> datagram = sensorTrap().encode();
+    // Sent while the loop does not read: more than the enlarged queue holds.
+    constexpr int kBurst = 30000;
+    for (int n = 0; n < kBurst; ++n) sender.sendTo(to, datagram);
+    const auto accounted = [&] {
+        return static_cast<double>(traps.size()) + control->TotalTrapsDropped() >= kBurst;
+    };
+    EXPECT_EQ(platform::MessageLoop::pumpUntil(accounted, 60s), platform::MessageLoop::WaitResult::Done);
+    pumpAWhile();
+    EXPECT_GT(control->TotalTrapsDropped(), 0.0) << "the queue held the whole burst";
+    EXPECT_EQ(static_cast<double>(traps.size()) + control->TotalTrapsDropped(), static_cast<double>(kBurst));
+    EXPECT_EQ(control->TotalTrapsRefused(), 0.0);
+    platform::IDispatch& dispatch = *control;
+    EXPECT_EQ(getProperty(dispatch, SnmpC::DispId::TotalTrapsDropped).toDouble(), control->TotalTrapsDropped());
+    // Off and on again: the count goes on.
+    const double dropped = control->TotalTrapsDropped();
+    control->setActive(false);
+    control->setActive(true);
+    EXPECT_EQ(control->TotalTrapsDropped(), dropped);
 }
 
 TEST_F(SnmpCTrapTest, ATrapPortInUseLeavesRequestsWorking) {
