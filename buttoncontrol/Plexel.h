@@ -175,9 +175,11 @@ public:
     void setToolTipStyle(std::int32_t value);
     std::int32_t ToolTipIcon() const { return model_.props.m_ToolTipIcon; }
     void setToolTipIcon(std::int32_t value);
-    std::int16_t OLEDropMode() const { return m_OLEDropMode; }
+    // Whether the button's window takes OLE drops (vbOLEDropNone, vbOLEDropManual).
+    std::int16_t OLEDropMode() const { return UserControl::OLEDropMode(); }
     void setOLEDropMode(std::int16_t value);
-    void OLEDrag() {}
+    // Starts an OLE drag from the button; its events follow (PlexelOleDrag.cpp).
+    void OLEDrag() { UserControl::OLEDrag(); }
     std::int16_t OLEDragMode() const { return model_.props.m_OLEDragMode; }
     void setOLEDragMode(std::int16_t value);
     bool Value() const { return model_.props.m_Value; }
@@ -227,6 +229,16 @@ protected:
     void UserControl_LostFocus() override;
     void UserControl_ExitFocus() override;
     void UserControl_HitTest(float X, float Y, std::int16_t& HitResult) override;
+
+    // ---- OLE drag and drop: the window's events, forwarded (PlexelOleDrag.cpp) ----
+    void UserControl_OLEDragOver(Ref<platform::forms::DataObject>& Data, std::int32_t& Effect, std::int16_t& Button,
+                                 std::int16_t& Shift, float& X, float& Y, std::int16_t& State) override;
+    void UserControl_OLEDragDrop(Ref<platform::forms::DataObject>& Data, std::int32_t& Effect, std::int16_t& Button,
+                                 std::int16_t& Shift, float& X, float& Y) override;
+    void UserControl_OLEGiveFeedback(std::int32_t& Effect, bool& DefaultCursors) override;
+    void UserControl_OLEStartDrag(Ref<platform::forms::DataObject>& Data, std::int32_t& AllowedEffects) override;
+    void UserControl_OLESetData(Ref<platform::forms::DataObject>& Data, std::int16_t& DataFormat) override;
+    void UserControl_OLECompleteDrag(std::int32_t& Effect) override;
     // Shaped mode paints its kept image itself, only where it is not the mask colour.
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -285,7 +297,6 @@ private:
     platform::forms::Timer timerFading{*this, "timerFading"};
     HWND m_hToolTip = nullptr;
     bool m_RightToLeft = false;       // held here: the runtime's user control has none
-    std::int16_t m_OLEDropMode = 0;   // likewise
     bool shaped_ = false;             // shaped mode: transparent outside the kept image's shape
     HBITMAP shapeImage_ = nullptr;    // the kept image of the last redraw in shaped mode
     std::int32_t shapeMask_ = 0;      // its mask colour

@@ -211,7 +211,12 @@ void Plexel::UserControl_ReadProperties(PropertyBag& PropBag) {
                             }
                             case WindowSetting::MousePointer: UserControl::setMousePointer(value.toInteger()); break;
                             case WindowSetting::RightToLeft: m_RightToLeft = value.toBool(); break;
-                            case WindowSetting::OLEDropMode: m_OLEDropMode = value.toInteger(); break;
+                            case WindowSetting::OLEDropMode: {
+                                // A mode the window does not know leaves it taking no drops.
+                                const std::int16_t mode = value.toInteger();
+                                UserControl::setOLEDropMode(mode == platform::forms::vbOLEDropManual ? mode : std::int16_t{0});
+                                break;
+                            }
                         }
                     } else {
                         storeSaved(p.*target, value);
@@ -250,7 +255,7 @@ void Plexel::UserControl_WriteProperties(PropertyBag& PropBag) {
                             case WindowSetting::MouseIcon: return Variant(Ref<platform::IDispatch>(MouseIcon()));
                             case WindowSetting::MousePointer: return Variant(MousePointer());
                             case WindowSetting::RightToLeft: return Variant(m_RightToLeft);
-                            case WindowSetting::OLEDropMode: return Variant(m_OLEDropMode);
+                            case WindowSetting::OLEDropMode: return Variant(OLEDropMode());
                         }
                         return Variant();
                     } else {

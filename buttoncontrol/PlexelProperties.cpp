@@ -257,7 +257,7 @@ void Plexel::setToolTipIcon(std::int32_t value) {
     PropertyChanged("ToolTipIcon");
 }
 void Plexel::setOLEDropMode(std::int16_t value) {
-    m_OLEDropMode = value;
+    UserControl::setOLEDropMode(value);
     PropertyChanged("OLEDropMode");
 }
 void Plexel::setOLEDragMode(std::int16_t value) {

@@ -14,7 +14,8 @@
 //   deleting counts as one) is undone by WM_UNDO, Ctrl+Z or the menu, and undoing again redoes it;
 //   WM_SETTEXT and EM_EMPTYUNDOBUFFER empty it, EM_REPLACESEL with wParam FALSE too.
 // - Clipboard: Ctrl+X, Ctrl+C, Ctrl+V (and Shift+Delete, Ctrl+Insert, Shift+Insert), WM_CUT,
-//   WM_COPY, WM_PASTE and WM_CLEAR, with one clipboard text for the whole process.
+//   WM_COPY, WM_PASTE and WM_CLEAR, through the clipboard (platform/shell/Clipboard.h), so other
+//   programs on the desktop read what is copied and paste into it.
 // - Its own context menu (Undo, Cut, Copy, Paste, Delete, Select All) on WM_CONTEXTMENU.
 // - Lines: CR LF (or a lone LF or CR) breaks a line; a multi-line window without ES_AUTOHSCROLL
 //   wraps its lines at its width. ES_CENTER and ES_RIGHT align each line.
@@ -103,7 +104,7 @@ namespace platform {
 inline constexpr const WCHAR* kEditClassName = u"Edit";
 void registerEditClass();
 
-// The process's clipboard text that edit windows cut, copy and paste (tests read and set it).
+// The clipboard's text that edit windows cut, copy and paste (tests read and set it).
 std::u16string editClipboardText();
 void setEditClipboardText(std::u16string text);
 

@@ -2,6 +2,7 @@
 // scrolling, clipboard and context menu. The text itself is EditText; its lines EditLayout.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "platform/gdi/Font.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/TextEngine.h"
+#include "platform/shell/Clipboard.h"
 #include "platform/text/CodePage.h"
 #include "platform/win/Cursor.h"
 #include "platform/win/Focus.h"
@@ -57,12 +59,6 @@ struct EditState {
 
 // Edit windows belong to their thread, like every window.
 thread_local std::unordered_map<HWND, std::shared_ptr<EditState>> states;
-
-std::mutex clipboardMutex;
-std::u16string& clipboard() {
-    static std::u16string text;
-    return text;
-}
 
 DWORD styleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)); }
 bool isMultiLine(HWND hwnd) { return (styleOf(hwnd) & ES_MULTILINE) != 0; }
@@ -251,8 +247,7 @@ bool mayCopy(HWND hwnd, const EditState& s) { return s.text.hasSelection() && !(
 
 void copySelection(HWND hwnd, const EditState& s) {
     if (!mayCopy(hwnd, s)) return;
-    std::lock_guard lock(clipboardMutex);
-    clipboard() = std::u16string(s.text.selectedText());
+    setEditClipboardText(std::u16string(s.text.selectedText()));
 }
 
 void clearSelection(HWND hwnd, EditState& s) {
@@ -268,11 +263,7 @@ void cutSelection(HWND hwnd, EditState& s) {
 
 void paste(HWND hwnd, EditState& s) {
     if (isReadOnly(hwnd)) return;
-    std::u16string text;
-    {
-        std::lock_guard lock(clipboardMutex);
-        text = clipboard();
-    }
+    std::u16string text = editClipboardText();
     if (!isMultiLine(hwnd)) {
         // A single line takes the first line of what was copied.
         const auto end = text.find_first_of(u"\r\n");
@@ -546,11 +537,7 @@ void contextMenu(HWND hwnd, EditState& s, LPARAM lParam) {
         ClientToScreen(hwnd, &at);
     }
     const bool readOnly = isReadOnly(hwnd);
-    bool clipboardFull = false;
-    {
-        std::lock_guard lock(clipboardMutex);
-        clipboardFull = !clipboard().empty();
-    }
+    const bool clipboardFull = IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE;
     const bool selected = s.text.hasSelection();
     const std::vector<forms::PopupRow> rows = {
         {"&Undo", s.text.canUndo() && !readOnly},
@@ -892,13 +879,29 @@ void registerEditClass() {
 }
 
 std::u16string editClipboardText() {
-    std::lock_guard lock(clipboardMutex);
-    return clipboard();
+    std::u16string text;
+    if (!OpenClipboard(nullptr)) return text;
+    auto block = static_cast<HGLOBAL>(GetClipboardData(CF_UNICODETEXT));
+    if (const auto* units = block ? static_cast<const char16_t*>(GlobalLock(block)) : nullptr) {
+        const std::size_t count = GlobalSize(block) / sizeof(char16_t);
+        text.assign(units, std::find(units, units + count, u'\0'));
+        GlobalUnlock(block);
+    }
+    CloseClipboard();
+    return text;
 }
 
 void setEditClipboardText(std::u16string text) {
-    std::lock_guard lock(clipboardMutex);
-    clipboard() = std::move(text);
+    if (!OpenClipboard(nullptr)) return;
+    EmptyClipboard();
+    if (HGLOBAL block = GlobalAlloc(GHND, (text.size() + 1) * sizeof(char16_t))) {
+        if (void* memory = GlobalLock(block)) {
+            std::memcpy(memory, text.c_str(), (text.size() + 1) * sizeof(char16_t));
+            GlobalUnlock(block);
+        }
+        SetClipboardData(CF_UNICODETEXT, block);
+    }
+    CloseClipboard();
 }
 
 }  // namespace platform

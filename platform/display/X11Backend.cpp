@@ -1,6 +1,7 @@
 #include "platform/display/X11Backend.h"
 
 #include "platform/display/IconPixels.h"
+#include "platform/display/X11DataExchange.h"
 #include "platform/display/X11Keys.h"
 #include "platform/display/X11WindowManager.h"
 #include "platform/gdi/Bitmap.h"
@@ -62,6 +63,7 @@ struct X11Backend::State {
     Window clipWindow = 0;
     std::optional<RECT> clip;
     HWND captureTop = nullptr;
+    std::unique_ptr<X11DataExchange> exchange;  // clipboard and drops
 
     std::optional<X11WindowManager> windowManager;
     Atom wmProtocols, wmDelete, netWmName, utf8String, netWmIcon;
@@ -137,12 +139,16 @@ std::unique_ptr<X11Backend> X11Backend::open(const char* displayName) {
     state->utf8String = state->atom("UTF8_STRING");
     state->netWmIcon = state->atom("_NET_WM_ICON");
     state->windowManager.emplace(d);
+    state->exchange = std::make_unique<X11DataExchange>(d, state->root);
+    platform::setDesktopClipboard(state->exchange.get());
     return std::unique_ptr<X11Backend>(new X11Backend(std::move(state)));
 }
 
 X11Backend::X11Backend(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 X11Backend::~X11Backend() {
+    platform::setDesktopClipboard(nullptr);
+    state_->exchange.reset();
     if (state_->inputMethod) XCloseIM(state_->inputMethod);
     if (state_->gc) XFreeGC(state_->display, state_->gc);
     XCloseDisplay(state_->display);
@@ -189,6 +195,7 @@ void X11Backend::windowCreated(HWND hwnd) {
         s.byXWindow[xwindow] = hwnd;
     }
     if (s.current != None) XDefineCursor(s.display, xwindow, s.current);
+    s.exchange->windowCreated(xwindow);
     windowTitleChanged(hwnd, info->title);
     if (info->bigIcon || info->smallIcon) windowIconsChanged(hwnd);
     if (info->hasShape) windowShapeChanged(hwnd);
@@ -511,6 +518,7 @@ void X11Backend::dispatchEvents() {
         XEvent event;
         XNextEvent(s.display, &event);
         if (XFilterEvent(&event, None)) continue;  // taken by the input method
+        if (s.exchange->handleEvent(event)) continue;  // selections and drops
         const HWND hwnd = s.hwndOf(event.xany.window);
         if (!hwnd) continue;
         RawInput input;

@@ -9,7 +9,8 @@
 // (menus, tooltips) are override-redirect windows; what the window manager is told about the
 // others (kind, owner, decorations, task-bar entry, place, maximised state) is in
 // X11WindowManager.h. Shapes use the X shape extension; cursors are the desktop's standard
-// shapes or ARGB cursors made with XRender; the capture and ClipCursor grab the pointer.
+// shapes or ARGB cursors made with XRender; the capture and ClipCursor grab the pointer. The
+// clipboard and drops from other programs go through X11DataExchange.h.
 #pragma once
 
 #include "platform/win/DisplayBackend.h"

@@ -36,6 +36,7 @@ UserControl::UserControl(std::string name) : name_(std::move(name)) {
 }
 
 UserControl::~UserControl() {
+    revokeDropTarget();
     if (hasWindow()) {
         unloadChildren();
         releaseSurfaceWindow();
@@ -73,6 +74,7 @@ void UserControl::applyOwnDesign() {
         readDesignValue(p, "BorderStyle", props_.borderStyle);
         readDesignValue(p, "MousePointer", props_.mousePointer);
         readDesignValue(p, "MouseIcon", props_.mouseIcon);
+        readDesignValue(p, "OLEDropMode", props_.oleDropMode);
     });
 }
 
@@ -88,10 +90,12 @@ void UserControl::createWindow(HWND parent, const RECT& rect) {
     createHostWindow(windowExStyle(), windowStyle(), rect, parent, name_);
     if (!hasWindow()) raiseError(vberr::OutOfMemory, {}, "The window of the control " + name_ + " cannot be made");
     loadChildren();
+    updateDropTarget();
 }
 
 void UserControl::destroyWindow() {
     if (!hasWindow()) return;
+    revokeDropTarget();
     unloadChildren();
     dropAdopted();
     releaseSurfaceWindow();

@@ -38,6 +38,15 @@
 // AccessKeyPress for Alt+key, and Enter and Esc when the control is the form's default or cancel
 // button (Extender().Default(), Cancel()). A transparent control (BackStyle 0) is painted over
 // what lies under it and answers the host's hit test (UserControl_HitTest).
+//
+// OLE drag and drop: with OLEDropMode vbOLEDropManual the control takes drops, from its own
+// program's drags and from other programs' file drops, and hears them as OLEDragOver and
+// OLEDragDrop (Data a DataObject, Effect, Button, Shift, X and Y in the control's scale, State).
+// OLEDrag starts a drag from the control while a mouse button is held: OLEStartDrag lets it fill
+// the DataObject and say the AllowedEffects, OLEGiveFeedback tells it the target's answer as the
+// pointer moves (with DefaultCursors the runtime shows the no-drop or the drag pointer),
+// OLESetData asks for data it announced without a value, and OLECompleteDrag tells the end. The
+// drag goes on as the pointer moves, after OLEDrag has returned (platform/shell/DragDrop.h).
 #pragma once
 
 #include <cstdint>
@@ -49,6 +58,7 @@
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/DispatchTable.h"
 #include "platform/forms/ControlContainer.h"
+#include "platform/forms/DataObject.h"
 
 namespace platform::forms {
 
@@ -161,6 +171,14 @@ public:
     // The keys the control wants for itself (WM_GETDLGCODE); 0: none.
     virtual LRESULT dialogCode() const { return 0; }
 
+    // --- OLE drag and drop (see the top of this file) -------------------------------------------
+    std::int16_t OLEDropMode() const { return props_.oleDropMode; }
+    // vbOLEDropNone or vbOLEDropManual; 380 for other values.
+    void setOLEDropMode(std::int16_t mode);
+    // Starts a drag from the control; false when none starts (no button held, no effect allowed,
+    // a drag runs already).
+    bool OLEDrag();
+
     // --- Notifications --------------------------------------------------------------------------
     virtual void UserControl_Initialize() {}
     virtual void UserControl_InitProperties() {}
@@ -194,6 +212,20 @@ public:
     // The host asks whether a point (in the control's scale) hits the control; HitResult comes in
     // with the host's own answer (vbHitResultOutside for a transparent control).
     virtual void UserControl_HitTest(float X, float Y, std::int16_t& HitResult) { (void)X, (void)Y, (void)HitResult; }
+    virtual void UserControl_OLEStartDrag(Ref<DataObject>& Data, std::int32_t& AllowedEffects) {
+        (void)Data, (void)AllowedEffects;
+    }
+    virtual void UserControl_OLEGiveFeedback(std::int32_t& Effect, bool& DefaultCursors) { (void)Effect, (void)DefaultCursors; }
+    virtual void UserControl_OLESetData(Ref<DataObject>& Data, std::int16_t& DataFormat) { (void)Data, (void)DataFormat; }
+    virtual void UserControl_OLECompleteDrag(std::int32_t& Effect) { (void)Effect; }
+    virtual void UserControl_OLEDragOver(Ref<DataObject>& Data, std::int32_t& Effect, std::int16_t& Button,
+                                         std::int16_t& Shift, float& X, float& Y, std::int16_t& State) {
+        (void)Data, (void)Effect, (void)Button, (void)Shift, (void)X, (void)Y, (void)State;
+    }
+    virtual void UserControl_OLEDragDrop(Ref<DataObject>& Data, std::int32_t& Effect, std::int16_t& Button,
+                                         std::int16_t& Shift, float& X, float& Y) {
+        (void)Data, (void)Effect, (void)Button, (void)Shift, (void)X, (void)Y;
+    }
 
     // --- For the host (HostedControl) -----------------------------------------------------------
     void attach(HostedControl& host);
@@ -218,7 +250,11 @@ protected:
     std::string ownToolTipText() const override;
 
 private:
+    class OleBridge;  // the control's drop target and drag source (UserControlOle.cpp)
+    friend class OleBridge;
+
     struct Props {
+        std::int16_t oleDropMode = 0;
         bool canGetFocus = true;
         bool defaultCancel = false;
         std::string accessKeys;
@@ -253,6 +289,9 @@ private:
     DWORD windowStyle() const;
     DWORD windowExStyle() const;
     void keyMessage(UINT message, WPARAM wParam);
+    // Registers the window as a drop target while OLEDropMode is manual, and revokes it.
+    void updateDropTarget();
+    void revokeDropTarget();
 
     std::string name_;
     Props props_;
@@ -260,6 +299,7 @@ private:
     HostedControl* host_ = nullptr;
     bool running_ = false;
     bool focused_ = false;
+    std::shared_ptr<OleBridge> ole_;
 };
 
 // The base of a user control that a library serves as a component: the UserControl, its own

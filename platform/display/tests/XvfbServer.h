@@ -11,6 +11,7 @@
 // of their own, or in tests that make no window before they start the server.
 #pragma once
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -24,7 +25,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/Display.h"
 #include "platform/win/MessageLoop.h"
+#include "platform/win/Timers.h"
 
 extern char** environ;
 
@@ -59,7 +62,9 @@ inline std::vector<std::string> environmentFor(const std::string& display, const
     return env;
 }
 
-// Starts a program against `display` without waiting; its process id, or 0.
+// Starts a program against `display` without waiting; its process id, or 0. Its standard
+// streams are /dev/null: a program that stays in the background (xclip serving a selection)
+// must not hold the test's output open.
 inline pid_t spawn(const std::vector<std::string>& args, const std::string& display,
                    const std::vector<std::string>& extraEnvironment = {}) {
     const std::vector<std::string> env = environmentFor(display, extraEnvironment);
@@ -68,9 +73,14 @@ inline pid_t spawn(const std::vector<std::string>& args, const std::string& disp
     argv.push_back(nullptr);
     for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
     pid_t pid = 0;
-    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return 0;
-    return pid;
+    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : 0;
 }
 
 // Runs a program against `display` and waits for it; its exit code, or -1.
@@ -89,9 +99,12 @@ inline void stop(pid_t pid) {
     ::waitpid(pid, nullptr, 0);
 }
 
-// Pumps this thread's loop until `done` or 10 s.
+// Pumps this thread's loop until `done` or 10 s; a timer wakes the loop to look now and then, as
+// what `done` watches (another process) posts nothing to it.
 inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    return platform::MessageLoop::pumpUntil(done, limit) == platform::MessageLoop::WaitResult::Done;
+    platform::CallbackTimer wake;
+    wake.start(std::chrono::milliseconds(10), [] {});
+    return done() || platform::MessageLoop::pumpUntil(done, limit) == platform::MessageLoop::WaitResult::Done;
 }
 
 // An Xvfb on a free display, ended with the object.
@@ -125,5 +138,79 @@ private:
     pid_t pid_ = 0;
     std::string display_;
 };
+
+// One Xvfb for the whole test process, chosen as the process's display at the first call
+// (before any window is made); its name, or empty when it did not start.
+inline const std::string& sharedDisplay(const std::string& screen = "640x480x24") {
+    // Ended with the process (its windows may outlive the tests).
+    static Xvfb server(screen);
+    static const std::string name =
+        !server.display().empty() && platform::display::useDisplay(server.display()) ? server.display() : std::string();
+    return name;
+}
+
+// Runs a program against `display` while this thread's loop goes on (so the program can talk to
+// our windows, say as a clipboard client), feeding it `input` and collecting its output; its exit
+// code (-1: it did not start or end within 10 s) and output.
+struct Run {
+    int status = -1;
+    std::string output;
+};
+inline Run runPumping(const std::vector<std::string>& args, const std::string& display, const std::string& input = {}) {
+    int out[2], in[2];
+    if (::pipe(out) != 0) return {};
+    if (::pipe(in) != 0) {
+        ::close(out[0]);
+        ::close(out[1]);
+        return {};
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    const std::vector<std::string> env = environmentFor(display);
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(in[0]);
+    Run run;
+    if (spawned != 0) {
+        ::close(out[0]);
+        ::close(in[1]);
+        return run;
+    }
+    if (!input.empty()) {
+        const ssize_t written = ::write(in[1], input.data(), input.size());
+        (void)written;
+    }
+    ::close(in[1]);
+    ::fcntl(out[0], F_SETFL, O_NONBLOCK);
+    bool ended = false, eof = false;
+    int status = 0;
+    waitFor([&] {
+        char chunk[4096];
+        ssize_t n;
+        while ((n = ::read(out[0], chunk, sizeof chunk)) > 0) run.output.append(chunk, static_cast<std::size_t>(n));
+        if (n == 0) eof = true;
+        if (!ended && ::waitpid(pid, &status, WNOHANG) == pid) ended = true;
+        return ended && eof;
+    });
+    ::close(out[0]);
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return run;
+    }
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
 
 }  // namespace xtest
