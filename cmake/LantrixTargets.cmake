@@ -1,5 +1,15 @@
 # Helpers that give every test, fuzz target and benchmark the same shape.
 
+# lantrix_sanitized_timeout(<variable>)
+# A sanitizer slows code down several times (ThreadSanitizer most): a test's time limit grows
+# with it, so a slow but correct test is not taken for a hung one.
+function(lantrix_sanitized_timeout variable)
+  if(LANTRIX_SANITIZE)
+    math(EXPR longer "${${variable}} * 5")
+    set(${variable} ${longer} PARENT_SCOPE)
+  endif()
+endfunction()
+
 # lantrix_add_test(<name> SOURCES ... [LIBS ...])
 # One GoogleTest binary, each TEST registered with CTest on its own. Every test binary switches
 # the socket layer's loopback-only guard on for itself, also when run by hand.
@@ -8,6 +18,7 @@ function(lantrix_add_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  lantrix_sanitized_timeout(ARG_TIMEOUT)
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/platform/net/testing/LoopbackOnlyInTests.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
@@ -33,7 +44,9 @@ function(lantrix_add_fuzzer name)
   add_executable(replay_${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
   target_link_libraries(replay_${name} PRIVATE ${ARG_LIBS})
   add_test(NAME fuzz_replay.${name} COMMAND replay_${name} ${corpus})
-  set_tests_properties(fuzz_replay.${name} PROPERTIES TIMEOUT 300)
+  set(timeout 300)
+  lantrix_sanitized_timeout(timeout)
+  set_tests_properties(fuzz_replay.${name} PROPERTIES TIMEOUT ${timeout})
 endfunction()
 
 # lantrix_add_bench(<name> SOURCES ... [LIBS ...])
