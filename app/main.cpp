@@ -1,7 +1,8 @@
 // Lantrix's entry point: the start-up routine Main and the program's message loop.
 //
 // Before Main shows the main window, the error reporter (error log and dialog) is installed
-// behind ReportarErro and the component libraries beside the program are registered by class.
+// behind ReportarErro, the component libraries beside the program are registered by class and
+// the device search dialog becomes the main window's configuration command.
 // The program ends when its last form has unloaded, or at once when the error dialog's
 // "Encerrar" ends it.
 #include <iostream>
@@ -12,6 +13,7 @@
 #include "platform/forms/Forms.h"
 #include "platform/runtime/VbError.h"
 #include "platform/win/CommonControls.h"
+#include "search/frmPesquisaDispositivos.h"
 
 namespace lantrix {
 
@@ -38,6 +40,7 @@ bool Main() {
 int main() {
     lantrix::installErrorReporter();
     lantrix::registerProgramComponents();
+    lantrix::registerSearchDialog();
     if (!lantrix::Main()) return 1;
     return platform::forms::runMessageLoop();
 }

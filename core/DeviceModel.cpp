@@ -53,6 +53,18 @@ void AdicionarNovoDispositivo(std::string_view strIP, std::string_view strMac, s
     }
 }
 
+bool MesmoMAC(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto folded = [](char c) {
+            if (c == '-') return ':';
+            return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        };
+        if (folded(a[i]) != folded(b[i])) return false;
+    }
+    return true;
+}
+
 std::int16_t VerificarSeJaExisteNaLista(std::string_view strMac) {
     try {
         if (std::all_of(strMac.begin(), strMac.end(), [](char c) { return c == ' '; })) return 0;

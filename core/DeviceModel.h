@@ -92,6 +92,10 @@ void AdicionarNovoDispositivo(std::string_view strIP, std::string_view strMac, s
                               std::string_view strFirmware, bool blnAut, bool blnActivo, std::int32_t lngTop,
                               std::int32_t lngLeft, bool blnArms, bool blnOnLoad);
 
+// Whether two MAC texts name the same device: hex digits compared without regard to letter
+// case, ":" and "-" taken as the same separator ("02:4f:53:00:00:02" is "02-4F-53-00-00-02").
+bool MesmoMAC(std::string_view a, std::string_view b);
+
 // The position of the first entry whose MAC equals `strMac` exactly (case-sensitive, untrimmed);
 // 0 when there is none or `strMac` is empty or blanks only.
 std::int16_t VerificarSeJaExisteNaLista(std::string_view strMac);

@@ -7,7 +7,9 @@
 #include "devicecontrol/HwDevice.h"
 #include "httpclient/BQsockInterface.h"
 #include "imaging/control/P_BVAlphaImage.h"
+#include "lansetup/UdpsInterface.h"
 #include "platform/com/ClassRegistry.h"
+#include "unicodecontrols/BVtext.h"
 
 namespace lantrix {
 
@@ -26,6 +28,10 @@ void registerProgramComponents() {
     registry.registerServer({.clsid = plexor::kPlexelClsid, .progId = std::string(plexor::kPlexelProgId),
                              .description = "Plexel Control", .file = PLEXOR_LIBRARY_FILE,
                              .typeLib = std::string(plexor::kTypeLibraryId)});
+    registry.registerServer({.clsid = tessary::kBVtextClsid, .progId = std::string(tessary::kBVtextProgId),
+                             .description = "BVtext Control", .file = TESSARY_LIBRARY_FILE});
+    registry.registerServer({.clsid = lorvik::clsidUdps, .progId = lorvik::progIdUdps,
+                             .description = "UDP Setup COM object", .file = LORVIK_LIBRARY_FILE});
     // The program's own controls are served by the program itself.
     registerAlphaImageControl();
 }

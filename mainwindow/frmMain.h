@@ -34,6 +34,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -149,6 +150,9 @@ public:
     std::int32_t glngIndiceWeb = 0;      // index of the control whose web-page menu opened last
 
     // --- The command bars (frmMainCommandBars.cpp) ---------------------------------------------
+    // How "TOOLBAR:Conf" shows the device search dialog (search/ sets it: registerSearchDialog).
+    using EntradaPesquisa = std::function<void(frmMain& janela)>;
+    static void setSearchDialogEntry(EntradaPesquisa entrada);
     // Adds the icon resource 1001 of the loaded icon library to `lista` under the key "CONFIG".
     static void LoadIcons(cImageList& lista, const cLibrary& biblioteca);
     // The index (from 0) of the image with that key in gImageList; -1 when there is none.

@@ -217,7 +217,21 @@ void frmMain::cmdBar_ButtonClick(std::int16_t, Ref<platform::IDispatch>& Control
     }
 }
 
+namespace {
+frmMain::EntradaPesquisa& entradaPesquisa() {
+    static frmMain::EntradaPesquisa entrada;
+    return entrada;
+}
+}  // namespace
+
+void frmMain::setSearchDialogEntry(EntradaPesquisa entrada) { entradaPesquisa() = std::move(entrada); }
+
 void frmMain::mostrarPesquisaDeDispositivos() {
+    if (entradaPesquisa()) {
+        entradaPesquisa()(*this);
+        return;
+    }
+    // A program without the dialog's entry shows a loaded dialog of that name, if any.
     if (platform::forms::Form* pesquisa = platform::forms::Forms::find("frmPesquisaDispositivos"))
         pesquisa->Show(platform::forms::vbModeless, this);
 }

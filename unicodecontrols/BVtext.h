@@ -277,6 +277,8 @@ private:
     void ActivateInPlaceObject();
     void InitActiveObjectWrapper();
     void ClearActiveObjectWrapper();
+    // The host no longer offers this box its keys (another control became active).
+    void releaseActiveObject();
     void handToContainer(const MSG& msg);
 
     platform::forms::Shape ShapeBorder{*this, "ShapeBorder"};

@@ -7,7 +7,8 @@
 // filter of the message loop, newest first, so before the form's own Tab, Enter and Esc
 // handling). Its accelerator hook decides per key whether the box keeps it: Tab, Enter and Esc
 // when captured, the navigation keys, and every other key and character of a locked box. One box
-// per thread is the active object; the last one to get the focus.
+// per thread is the active object, and only while the focus is in it: the last one to get the
+// focus, until the focus moves to another control.
 #include <array>
 #include <memory>
 
@@ -197,10 +198,19 @@ void BVtext::UserControl_LostFocus() {
     HasDesignFocus = false;
 }
 
-// The focus left the box from its edit window, where it lives: the control's own window sees no
-// loss of focus then, so the designer is told here.
+// The focus left the box for another control, which the host now makes its active object: the
+// box's accelerator hook no longer sees the keys (it would otherwise pull the focus back into
+// the box at every key pressed on that control). The control's own window sees no loss of
+// focus when the focus leaves from the edit window, so the designer is told here as well.
 void BVtext::UserControl_ExitFocus() {
+    releaseActiveObject();
     if (IsDesignTime && HasDesignFocus) UserControl_LostFocus();
+}
+
+void BVtext::releaseActiveObject() {
+    if (activeObject.owner != this) return;
+    activeObject.hook.reset();
+    activeObject.owner = nullptr;
 }
 
 // ---- The in-place active object ----------------------------------------------------------------------
@@ -209,10 +219,7 @@ void BVtext::InitActiveObjectWrapper() { activeObjectBuilt_ = true; }
 
 void BVtext::ClearActiveObjectWrapper() {
     activeObjectBuilt_ = false;
-    if (activeObject.owner == this) {
-        activeObject.hook.reset();
-        activeObject.owner = nullptr;
-    }
+    releaseActiveObject();
 }
 
 bool BVtext::isActiveObject() const { return activeObject.owner == this; }

@@ -30,7 +30,7 @@ namespace {
 
 namespace driver = platform::display;
 using testing::CanvasTest;
-using testing::picturesDiffer;
+using testing::expectLooksAsReviewed;
 
 // One device per family, with readings, alarms, a pulse sensor and a locked output.
 constexpr const char* kDevices = R"json({ "devices": [
@@ -112,17 +112,7 @@ protected:
 
     // The render against the reviewed picture `name` in tests/data.
     void compareWithReference(const std::string& name) {
-        const driver::WindowPicture actual = driver::renderWindow(form.hWnd());
-        const std::string reference = std::string(LANTRIX_TEST_DATA) + "/" + name;
-        if (const char* out = std::getenv("LANTRIX_RENDER_OUT")) driver::writePng(actual, out);
-        if (std::getenv("LANTRIX_UPDATE_GOLDEN")) {
-            ASSERT_TRUE(driver::writePng(actual, reference));
-            GTEST_SKIP() << "rewrote " << reference;
-        }
-        const driver::WindowPicture expected = driver::readPng(reference);
-        ASSERT_EQ(actual.width, expected.width);
-        ASSERT_EQ(actual.height, expected.height);
-        for (const std::string& fault : picturesDiffer(actual, expected)) ADD_FAILURE() << fault;
+        expectLooksAsReviewed(driver::renderWindow(form.hWnd()), std::string(LANTRIX_TEST_DATA) + "/" + name);
     }
 
     devsim::testing::DevsimProcess sim{kDevices};

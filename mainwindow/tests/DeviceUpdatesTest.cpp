@@ -13,15 +13,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::CanvasTest;
+using testing::kStoredDevices;
 
-constexpr const char* kStoredDevices =
-    "[DEVICES]\r\nND=2\r\n"
-    "D1_IP=127.0.0.2\r\nD1_MAC=02:4F:53:00:00:02\r\nD1_Port=8080\r\nD1_Gateway=\r\nD1_IPmask=\r\n"
-    "D1_DevType=10\r\nD1_Name=Server room\r\nD1_Firmware=3.4\r\nD1_Arms=True\r\nD1_Aut=False\r\n"
-    "D1_Top=300\r\nD1_Left=450\r\n"
-    "D2_IP=127.0.0.3\r\nD2_MAC=02:4F:53:00:00:03\r\nD2_Port=81\r\nD2_Gateway=127.0.0.1\r\nD2_IPmask=255.0.0.0\r\n"
-    "D2_DevType=15\r\nD2_Name=Cold store\r\nD2_Firmware=1.2\r\nD2_Arms=false\r\nD2_Aut=TRUE\r\n"
-    "D2_Top=900\r\nD2_Left=1200\r\n";
 
 class DeviceUpdates : public CanvasTest {};
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/display/TestDriver.h"
 #include "platform/gdi/tests/GdiTestSupport.h"
 
@@ -54,6 +56,21 @@ inline std::vector<std::string> picturesDiffer(const platform::display::WindowPi
                                  std::to_string(got) + ", reference " + std::to_string(want));
         }
     return faults;
+}
+
+// Expects `actual` to look as the reviewed picture at `reference` (a PNG file); with
+// LANTRIX_UPDATE_GOLDEN set it rewrites the picture instead and skips, and LANTRIX_RENDER_OUT
+// names a file that takes the render for looking at it.
+inline void expectLooksAsReviewed(const platform::display::WindowPicture& actual, const std::string& reference) {
+    if (const char* out = std::getenv("LANTRIX_RENDER_OUT")) platform::display::writePng(actual, out);
+    if (std::getenv("LANTRIX_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(platform::display::writePng(actual, reference));
+        GTEST_SKIP() << "rewrote " << reference;
+    }
+    const platform::display::WindowPicture expected = platform::display::readPng(reference);
+    ASSERT_EQ(actual.width, expected.width);
+    ASSERT_EQ(actual.height, expected.height);
+    for (const std::string& fault : picturesDiffer(actual, expected)) ADD_FAILURE() << fault;
 }
 
 }  // namespace lantrix::testing

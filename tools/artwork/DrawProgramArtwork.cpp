@@ -2,7 +2,7 @@
 //
 //   Configuration.ico      24 x 24  the toolbar's configuration button (icon 1001 of "Resources.dll")
 //   imgRelogio.png         16 x 16  the clock beside the countdown on the status bar
-//   cmdClose.png           12 x 12  the search dialog's close button
+//   cmdClose.png           12 x 12  the search dialog's close button (on white, its mask colour)
 //   imgBorvaneColor.png    60 x 25  the maker's logo, and its grey form for when the pointer is away
 //   imgBorvaneGrey.png
 //   FrameDetails.png      502 x 150 the background of the search dialog's logo frame
@@ -197,7 +197,7 @@ std::vector<Picture> pictures() {
     return {
         {"Configuration.ico", 24, 24, Kind::Icon, drawConfiguration},
         {"imgRelogio.png", 16, 16, Kind::Png, drawClock},
-        {"cmdClose.png", 12, 12, Kind::Png, drawClose},
+        {"cmdClose.png", 12, 12, Kind::OpaquePng, drawClose},
         {"imgBorvaneColor.png", 60, 25, Kind::Png, drawLogo},
         {"imgBorvaneGrey.png", 60, 25, Kind::Png, drawLogo, artwork::Tone::Grey},
         {"FrameDetails.png", 502, 150, Kind::OpaquePng, drawFrameBackground},

@@ -1,0 +1,98 @@
+// The device search dialog on a real X server, as the operator uses it: xdotool clicks the main
+// window's configuration button, ticks a device in the grid, types an SNMP port and closes the
+// dialog with its close button. A binary of its own, since the display is chosen before the
+// first window; skipped when Xvfb or xdotool is missing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/display/Display.h"
+#include "platform/display/X11Backend.h"
+#include "platform/display/tests/XvfbServer.h"
+#include "platform/win/DisplayBackend.h"
+#include "platform/win/MessageLoop.h"
+#include "platform/win/WindowPosition.h"
+#include "search/tests/SearchDialogSupport.h"
+
+namespace lantrix {
+namespace {
+
+// Runs what is pending until `done`, for at most 10 s of real time (the test's clock is virtual).
+bool pumpUntil(const std::function<bool()>& done) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < giveUp) {
+        if (platform::MessageLoop::doEvents() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+}
+
+class SearchDialogOnX11 : public testing::MainWindowTest {};
+
+TEST_F(SearchDialogOnX11, TheOperatorTicksADeviceTypesAPortAndCloses) {
+    if (auto reason = xtest::missingPrograms({"Xvfb", "xdotool"})) GTEST_SKIP() << *reason;
+    xtest::Xvfb server("1280x800x24");
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    ASSERT_TRUE(platform::display::useDisplay(server.display()));
+    platform::net::ScopedHostResolver offline(platform::net::fixedHostResolver({"127.0.0.1"}), "workstation");
+    registerSearchDialog();
+    writeSettingsFile(testing::kStoredDevices);
+    start();
+    auto* x11 = dynamic_cast<platform::display::X11Backend*>(&platform::displayBackend());
+    ASSERT_NE(x11, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return x11->isMapped(form.hWnd()); }));
+
+    const auto clickAt = [&](HWND window, POINT point) {
+        ClientToScreen(window, &point);
+        return xtest::run({"xdotool", "mousemove", "--sync", std::to_string(point.x), std::to_string(point.y), "click",
+                           "1"},
+                          server.display()) == 0;
+    };
+    const auto middle = [](const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+
+    // The configuration button opens the dialog.
+    for (const platform::CommandBar::Slot& slot : form.cmdBar(0).layout()) {
+        if (slot.button->Key() == "TOOLBAR:Conf") {
+            ASSERT_TRUE(clickAt(form.cmdBar(0).hWnd(), middle(slot.rect)));
+        }
+    }
+    frmPesquisaDispositivos& dialog = formularioPesquisa();
+    ASSERT_TRUE(pumpUntil([&] { return dialog.isLoaded() && x11->isMapped(dialog.hWnd()); }));
+    platform::pumpUntilIdle();
+
+    // Off the network nothing was searched: the stored devices are listed for the test. The
+    // second one is unticked first, then ticked again by the operator.
+    gDevices[2].Activo = false;
+    dialog.TratarListaDispositivosExistente();
+    platform::pumpUntilIdle();
+    auto& grid = static_cast<platform::Grid&>(dialog.grdDispositivos.control());
+    ASSERT_EQ(grid.CellText(2, 1), "NAO");
+    ASSERT_TRUE(clickAt(dialog.grdDispositivos.hWnd(), middle(grid.cellRect(2, 1))));
+    ASSERT_TRUE(pumpUntil([&] { return grid.CellText(2, 1) == "SIM"; }));
+    EXPECT_TRUE(gDevices[2].Activo);
+
+    // The port box: its text erased and a new port typed (letters do not get in).
+    ASSERT_TRUE(clickAt(dialog.txtPort.hWnd(), POINT{5, 5}));
+    ASSERT_EQ(xtest::run({"xdotool", "key", "--clearmodifiers", "End", "BackSpace", "BackSpace", "BackSpace"},
+                         server.display()),
+              0);
+    ASSERT_EQ(xtest::run({"xdotool", "type", "--delay", "20", "16x500"}, server.display()), 0);
+    ASSERT_TRUE(pumpUntil([&] {
+        return platform::getProperty(dialog.txtPort.object(), tessary::textid::Text).toString() == "16500";
+    })) << "the box holds " << platform::getProperty(dialog.txtPort.object(), tessary::textid::Text).toString();
+
+    // The close button runs the closing steps.
+    ASSERT_TRUE(clickAt(dialog.hWnd(), middle(dialog.cmdClose.pixelRect())));
+    ASSERT_TRUE(pumpUntil([&] { return !dialog.isLoaded(); }));
+    EXPECT_EQ(readIni("DEF", "SNMPport"), "16500");
+    EXPECT_EQ(form.SnmpC->RequestPort(), "16500");
+    EXPECT_EQ(form.TimerSNMP.Tag(), "");
+    EXPECT_EQ(gDevices[2].MAC, "02:4F:53:00:00:03") << "ticked again: kept";
+
+    // The windows go before the X server does.
+    closeWith(platform::forms::vbYes);
+    testing::stopLanEngine();
+}
+
+}  // namespace
+}  // namespace lantrix
