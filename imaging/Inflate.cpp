@@ -393,11 +393,14 @@ InflateStatus InflateStream::HuffmanBlock() {
 // (base + extra bits) followed by a distance symbol (base + extra bits). A match copies from
 // that far back in the output and may overlap itself.
 //
-// A word refill leaves at least 56 bits: enough for three literals (15 bits each), or one
-// length (15 + 5) with its distance (15 + 13). A refill only adds bits above the valid ones,
-// so an entry looked up before it stays right; each symbol is therefore looked up once, and
-// the next symbol's look-up is already under way while a match is copied. Every bit used is
-// real input and every write has room, so only distances need checking here.
+// A word refill loads all 64 bits of the buffer with real input (it counts 56 to 63 of them):
+// 64 bits cover three literals (11 bits each in the main table) and the next look-up, or a
+// length (15 + 5) with the distance look-up, or a distance (15 + 13) with the next look-up. A
+// refill only adds bits above the valid ones, so an entry looked up before it stays right.
+// Each symbol is therefore looked up before the refill that follows it, from bits already in
+// the buffer: the look-up never waits for the refill's load and shift, and the next symbol's
+// look-up is under way while a match is copied. Every bit used is real input and every write
+// has room, so only distances need checking here.
 InflateStatus InflateStream::FastLoop(bool& endOfBlock) {
     if (bits_.end - bits_.next < kFastInputRoom || outEnd_ - out_ < kFastOutputRoom) return InflateStatus::Ok;
     // Locals, so that the compiler keeps them in registers: it must assume that a byte written
@@ -405,14 +408,16 @@ InflateStatus InflateStream::FastLoop(bool& endOfBlock) {
     InflateBitReader in = bits_;
     std::uint8_t* out = out_;
     std::uint8_t* const history = history_;
-    std::uint8_t* const outEnd = outEnd_;
+    // Each pass refills at most twice, so it needs two words of input ahead.
+    const std::uint8_t* const inputLimit = in.end - kFastInputRoom;
+    std::uint8_t* const outputLimit = outEnd_ - kFastOutputRoom;
     const std::uint32_t* const litLen = litLen_;
     const std::uint32_t* const distance = distance_;
     InflateStatus status = InflateStatus::Ok;
     in.RefillWord();
     std::uint32_t entry = litLen[in.buffer & kLitLenMask];
-    // Each pass refills at most twice, so it needs two words of input ahead.
-    while (in.end - in.next >= kFastInputRoom && outEnd - out >= kFastOutputRoom) {
+    // At the top of each pass the buffer was refilled after `entry` was looked up.
+    while (in.next <= inputLimit && out <= outputLimit) {
         if (entry & kLiteral) {
             in.DropEntry(entry);
             *out++ = static_cast<std::uint8_t>(Value(entry));
@@ -424,20 +429,20 @@ InflateStatus InflateStream::FastLoop(bool& endOfBlock) {
                 if (entry & kLiteral) {
                     in.DropEntry(entry);
                     *out++ = static_cast<std::uint8_t>(Value(entry));
-                    in.RefillWord();
                     entry = litLen[in.buffer & kLitLenMask];
+                    in.RefillWord();
                     continue;
                 }
             }
-            in.RefillWord();
         }
+        // Up to two literals (22 bits) are spent since the last refill.
         if (entry & kExceptional) [[unlikely]] {
             if (entry & kSubtable) entry = SubtableEntry(litLen, entry, in.buffer, kLitLenRootBits);
             if (entry & kLiteral) {
                 in.DropEntry(entry);
                 *out++ = static_cast<std::uint8_t>(Value(entry));
-                in.RefillWord();
                 entry = litLen[in.buffer & kLitLenMask];
+                in.RefillWord();
                 continue;
             }
             if (entry & kExceptional) {
@@ -453,7 +458,9 @@ InflateStatus InflateStream::FastLoop(bool& endOfBlock) {
         const std::uint32_t length = BasePlusExtra(entry, in.buffer);
         in.DropEntry(entry);
 
+        // At most 42 bits spent: the distance is looked up, then the buffer refilled for it.
         entry = distance[in.buffer & kDistanceMask];
+        in.RefillWord();
         if (entry & kExceptional) [[unlikely]] {
             if (entry & kSubtable) entry = SubtableEntry(distance, entry, in.buffer, kDistanceRootBits);
             if (entry & kExceptional) {
@@ -467,8 +474,8 @@ InflateStatus InflateStream::FastLoop(bool& endOfBlock) {
             status = InflateStatus::DistanceTooFar;
             break;
         }
-        in.RefillWord();
         entry = litLen[in.buffer & kLitLenMask];
+        in.RefillWord();
         out = CopyMatchFast(out, matchDistance, length);
     }
     bits_ = in;
