@@ -35,7 +35,7 @@ void AdicionarNovoDispositivo(std::string_view strIP, std::string_view strMac, s
         device.Saidas.clear();
         device.Sensores.clear();
         device.IP = strIP;
-        device.MAC = strMac;
+        device.MAC = NormalizarMAC(strMac);
         device.Porta = lngPorta;
         device.Gateway = strGateway;
         device.IPmask = strIPmask;
@@ -65,11 +65,20 @@ bool MesmoMAC(std::string_view a, std::string_view b) {
     return true;
 }
 
+std::string NormalizarMAC(std::string_view mac) {
+    std::string normal(mac);
+    for (char& c : normal) {
+        if (c == '-') c = ':';
+        else if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return normal;
+}
+
 std::int16_t VerificarSeJaExisteNaLista(std::string_view strMac) {
     try {
         if (std::all_of(strMac.begin(), strMac.end(), [](char c) { return c == ' '; })) return 0;
         for (std::size_t position = 1; position <= gDevices.upperBound(); ++position)
-            if (gDevices[position].MAC == strMac) return static_cast<std::int16_t>(position);
+            if (MesmoMAC(gDevices[position].MAC, strMac)) return static_cast<std::int16_t>(position);
         return 0;
     } catch (...) {
         return 0;
@@ -78,7 +87,7 @@ std::int16_t VerificarSeJaExisteNaLista(std::string_view strMac) {
 
 void GuardarPosicaoDispositivo(std::string_view mac, std::int32_t top, std::int32_t left) {
     for (tDispositivo& device : gDevices) {
-        if (device.MAC == mac) {
+        if (!device.MAC.empty() && MesmoMAC(device.MAC, mac)) {
             device.Top = top;
             device.Left = left;
             return;
@@ -88,8 +97,24 @@ void GuardarPosicaoDispositivo(std::string_view mac, std::int32_t top, std::int3
 
 double BuscarMaxMinSensorVessik(std::string_view mac, std::string_view sensorId, bool blnMax) {
     for (const tMaxMinVessik& limits : gMaxMinVessik)
-        if (limits.MAC == mac && limits.ID == sensorId) return blnMax ? limits.Max : limits.Min;
+        if (MesmoMAC(limits.MAC, mac) && limits.ID == sensorId) return blnMax ? limits.Max : limits.Min;
     return blnMax ? 999.9 : -999.9;
+}
+
+void AdicionarMaxMinVessik(std::string_view mac, std::string_view sensorId, double max, double min) {
+    std::size_t doDispositivo = 0;
+    for (tMaxMinVessik& limits : gMaxMinVessik) {
+        if (!MesmoMAC(limits.MAC, mac)) continue;
+        if (limits.ID == sensorId) {
+            limits.Max = max;
+            limits.Min = min;
+            return;
+        }
+        ++doDispositivo;
+    }
+    // A document with more entries than the device has sensors does not grow the table further.
+    if (doDispositivo >= kMaximoSensoresVessik) return;
+    gMaxMinVessik.grow() = tMaxMinVessik{NormalizarMAC(mac), std::string(sensorId), max, min};
 }
 
 }  // namespace lantrix

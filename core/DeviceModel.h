@@ -92,12 +92,17 @@ void AdicionarNovoDispositivo(std::string_view strIP, std::string_view strMac, s
                               std::string_view strFirmware, bool blnAut, bool blnActivo, std::int32_t lngTop,
                               std::int32_t lngLeft, bool blnArms, bool blnOnLoad);
 
+// MAC texts: the list keeps them in one form, upper-case hex pairs joined by ":", and every
+// look-up compares them as MesmoMAC does, so a device written in lower case or with "-" (by
+// hand in the settings file, by a device's document) is found and never added twice.
 // Whether two MAC texts name the same device: hex digits compared without regard to letter
 // case, ":" and "-" taken as the same separator ("02:4f:53:00:00:02" is "02-4F-53-00-00-02").
 bool MesmoMAC(std::string_view a, std::string_view b);
+// The list's form of a MAC text: letters in upper case, "-" written ":".
+std::string NormalizarMAC(std::string_view mac);
 
-// The position of the first entry whose MAC equals `strMac` exactly (case-sensitive, untrimmed);
-// 0 when there is none or `strMac` is empty or blanks only.
+// The position of the first entry with this MAC (MesmoMAC); 0 when there is none or `strMac`
+// is empty or blanks only.
 std::int16_t VerificarSeJaExisteNaLista(std::string_view strMac);
 
 // Stores the canvas position in the first entry with that MAC; nothing happens without one.
@@ -106,5 +111,11 @@ void GuardarPosicaoDispositivo(std::string_view mac, std::int32_t top, std::int3
 // The stored limit of a Vessik sensor (its Max when `blnMax`, else its Min); 999.9 and -999.9
 // when the table holds no entry with that MAC and ID.
 double BuscarMaxMinSensorVessik(std::string_view mac, std::string_view sensorId, bool blnMax);
+
+// The limits of one Vessik sensor, as the device's document gives them: the entry with that MAC
+// and ID takes the new Max and Min, or a new entry is appended. A device has at most
+// kMaximoSensoresVessik entries; limits beyond them are not stored.
+void AdicionarMaxMinVessik(std::string_view mac, std::string_view sensorId, double max, double min);
+inline constexpr std::size_t kMaximoSensoresVessik = 42;
 
 }  // namespace lantrix

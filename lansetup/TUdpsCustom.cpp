@@ -37,6 +37,17 @@ void copyField(char* field, std::size_t width, const std::string& text) {
     field[length] = '\0';
 }
 
+// An address text goes into its field whole or not at all: cut, "127.100.100.1000" would read
+// as 127.100.100.100, another device's address. A text that does not fit leaves the field
+// empty, which the setup then refuses as an address that is not valid.
+void copyAddressField(char* field, std::size_t width, const std::string& text) {
+    if (text.size() > width - 1) {
+        field[0] = '\0';
+        return;
+    }
+    copyField(field, width, text);
+}
+
 template <std::size_t N>
 std::string textOf(const char (&field)[N]) {
     return std::string(field, strnlen(field, N));
@@ -164,11 +175,11 @@ std::int32_t TUdpsCustom::SetDevice(std::int32_t index, const TUdpsDevice& devic
     qvudps_module& r = *devices_[static_cast<std::size_t>(index)];
     copyField(r.name, sizeof r.name, device.Name);
     constexpr std::size_t kAddressWidth = 16;  // 15 characters and the NUL
-    copyField(r.ip, kAddressWidth, device.IP);
-    copyField(r.mask, kAddressWidth, device.Mask);
-    copyField(r.gateway, kAddressWidth, device.Gateway);
-    copyField(r.filter_ip, kAddressWidth, device.FilterIP);
-    copyField(r.filter_mask, kAddressWidth, device.FilterMask);
+    copyAddressField(r.ip, kAddressWidth, device.IP);
+    copyAddressField(r.mask, kAddressWidth, device.Mask);
+    copyAddressField(r.gateway, kAddressWidth, device.Gateway);
+    copyAddressField(r.filter_ip, kAddressWidth, device.FilterIP);
+    copyAddressField(r.filter_mask, kAddressWidth, device.FilterMask);
     r.port = static_cast<std::uint16_t>(device.Port & 0xFFFF);
     r.nvt = static_cast<std::uint8_t>(device.NvtEnable & 0xFF);
     r.tcp_setup = static_cast<std::uint8_t>(device.TcpSetupEnable & 0xFF);

@@ -1,6 +1,7 @@
 // Finding a device's control by its MAC (see DeviceControlLookup.h).
 #include "mainwindow/DeviceControlLookup.h"
 
+#include "core/DeviceModel.h"
 #include "devicecontrol/HwDevice.h"
 
 namespace lantrix {
@@ -9,7 +10,8 @@ std::int16_t IndiceDoControlo(const platform::forms::ControlArray<platform::form
                               const std::string& mac) {
     try {
         for (const platform::forms::HostedControl& device : iDevice)
-            if (platform::getProperty(device.object(), dravik::dispid::DeviceMAC).toString() == mac) return device.Index();
+            if (MesmoMAC(platform::getProperty(device.object(), dravik::dispid::DeviceMAC).toString(), mac))
+                return device.Index();
     } catch (...) {
     }
     return 0;

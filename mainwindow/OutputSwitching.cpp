@@ -76,7 +76,7 @@ void TratarRespostaPOST(const std::string& resposta, const std::string& macPedid
             for (const platform::XmlNode& filho : documento.selectNodes("//Agent").item(0).childNodes())
                 if (filho.nodeName() == "MAC") mac = filho.text();
             // Only the device that was posted to.
-            if (mac == macPedido) {
+            if (MesmoMAC(mac, macPedido)) {
                 for (const platform::XmlNode& lista : documento.selectNodes("//BinaryOutSet")) {
                     for (const platform::XmlNode& entrada : lista.childNodes()) {
                         std::string id;

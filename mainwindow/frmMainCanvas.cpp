@@ -151,7 +151,7 @@ void frmMain::criarComponente(std::size_t p, std::int16_t& colocadosAutomaticame
 bool frmMain::VerificarSeDispositivoJaTemComponente(const std::string& strMac) const {
     try {
         for (const forms::HostedControl& device : iDevice)
-            if (membro(device, dispid::DeviceMAC).toString() == strMac) return true;
+            if (MesmoMAC(membro(device, dispid::DeviceMAC).toString(), strMac)) return true;
     } catch (...) {
     }
     return false;

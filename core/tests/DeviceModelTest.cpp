@@ -117,15 +117,30 @@ TEST_F(DeviceList, AddingDoesNotLookForTheSameMac) {
     EXPECT_EQ(VerificarSeJaExisteNaLista("A"), 1);
 }
 
-TEST_F(DeviceList, LookupIsExactAndIgnoresBlankMacs) {
+// One device, however its MAC is written; blanks are not trimmed.
+TEST_F(DeviceList, LookupIgnoresLetterCaseAndTheSeparatorButNotBlanks) {
     addFound("00:0a:59:00:00:01");
     addFound("B");
     freeSlot(2);
-    EXPECT_EQ(VerificarSeJaExisteNaLista("00:0a:59:00:00:01"), 1);
-    EXPECT_EQ(VerificarSeJaExisteNaLista("00:0A:59:00:00:01"), 0) << "letter case matters";
-    EXPECT_EQ(VerificarSeJaExisteNaLista(" 00:0a:59:00:00:01"), 0) << "blanks are not trimmed";
-    EXPECT_EQ(VerificarSeJaExisteNaLista("   "), 0) << "not the free slot";
-    EXPECT_EQ(VerificarSeJaExisteNaLista(""), 0);
+    EXPECT_EQ(gDevices[1].MAC, "00:0A:59:00:00:01") << "the list keeps upper case and \":\"";
+    const struct {
+        const char* name;
+        const char* mac;
+        std::int16_t position;
+    } cases[] = {
+        {"as stored", "00:0A:59:00:00:01", 1},
+        {"lower case", "00:0a:59:00:00:01", 1},
+        {"dashes", "00-0A-59-00-00-01", 1},
+        {"mixed", "00-0a:59-00:00-01", 1},
+        {"another device", "00:0A:59:00:00:02", 0},
+        {"a leading blank", " 00:0a:59:00:00:01", 0},
+        {"a shorter text", "00:0A:59:00:00", 0},
+        {"blanks: not the free slot", "   ", 0},
+        {"empty", "", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(VerificarSeJaExisteNaLista(c.mac), c.position) << c.name;
+    EXPECT_TRUE(MesmoMAC("aa-bb", "AA:BB"));
+    EXPECT_FALSE(MesmoMAC("AA:BB", "AA.BB")) << "only \":\" and \"-\" are the same separator";
 }
 
 TEST_F(DeviceList, PositionIsStoredInTheFirstEntryWithTheMac) {
@@ -163,7 +178,27 @@ TEST_F(DeviceList, VessikLimitsComeFromTheTableOrTheDefaults) {
     EXPECT_EQ(BuscarMaxMinSensorVessik("M2", "2", false), 10.0);
     EXPECT_EQ(BuscarMaxMinSensorVessik("M1", "3", true), 999.9);
     EXPECT_EQ(BuscarMaxMinSensorVessik("M1", "3", false), -999.9);
-    EXPECT_EQ(BuscarMaxMinSensorVessik("m1", "2", true), 999.9) << "letter case matters";
+    EXPECT_EQ(BuscarMaxMinSensorVessik("m1", "2", true), 30.5) << "the MAC's letter case does not matter";
+}
+
+// A second reading of a Vessik device replaces its limits; a device never has more entries
+// than its 42 sensors, and its MAC is kept in the list's form.
+TEST_F(DeviceList, VessikLimitsAreReplacedAndBounded) {
+    AdicionarMaxMinVessik("02:4f:53:00:00:25", "1", 25, 10);
+    AdicionarMaxMinVessik("02:4F:53:00:00:26", "1", 50, 0);
+    AdicionarMaxMinVessik("02-4F-53-00-00-25", "1", 26, 11);
+    ASSERT_EQ(gMaxMinVessik.upperBound(), 2u);
+    EXPECT_EQ(gMaxMinVessik[1].MAC, "02:4F:53:00:00:25");
+    EXPECT_EQ(gMaxMinVessik[1].Max, 26);
+    EXPECT_EQ(gMaxMinVessik[1].Min, 11);
+
+    for (int id = 2; id <= 60; ++id) AdicionarMaxMinVessik("02:4F:53:00:00:25", std::to_string(id), 1, 0);
+    std::size_t entries = 0;
+    for (const tMaxMinVessik& limits : gMaxMinVessik)
+        if (limits.MAC == "02:4F:53:00:00:25") ++entries;
+    EXPECT_EQ(entries, kMaximoSensoresVessik);
+    AdicionarMaxMinVessik("02:4F:53:00:00:25", "1", 27, 12);
+    EXPECT_EQ(gMaxMinVessik[1].Max, 27) << "a known sensor is still replaced";
 }
 
 TEST_F(DeviceList, ClosedGapsKeepTheOrderOfTheRest) {

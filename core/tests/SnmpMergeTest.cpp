@@ -158,7 +158,7 @@ TEST_F(SnmpMergeTest, AHalcyrGapIsMergedBlankAndFed) {
     EXPECT_EQ(device.Saidas[2].Bloqueado, 1);
 
     ASSERT_EQ(feeds.size(), 4u + 1u + 2u);
-    EXPECT_EQ(feeds[0].devMac, "MAC-H");
+    EXPECT_EQ(feeds[0].devMac, gDevices[p].MAC) << "the MAC as the list keeps it";
     EXPECT_EQ(feeds[0].itemId, "1");
     EXPECT_EQ(feeds[0].itemName, "Sensor 1");
     EXPECT_EQ(feeds[0].devName, "Server room");

@@ -203,6 +203,48 @@ TEST_F(UdpsObject, SetupCutsAndMasksWhatItWrites) {
     }
 }
 
+// An address longer than its field is refused as a whole, never cut to a valid-looking one:
+// "127.100.100.1000" cut to 15 characters would send the device to 127.100.100.100.
+TEST_F(UdpsObject, AnAddressThatDoesNotFitIsRefusedNotCut) {
+    Client client;
+    ASSERT_EQ(client.search(), 0);
+    ASSERT_TRUE(client.pumpUntilEvent("OnSearch"));
+    const struct {
+        DISPID field;
+        const char* text;
+        const char* refusal;
+    } cases[] = {
+        {dispid::IP, "127.100.100.1000", "IP address not valid"},
+        {dispid::Mask, "255.255.255.0000", "Mask not valid"},
+        {dispid::Gateway, "127.000.000.0001", "Gateway not valid"},
+    };
+    // What a setup wrote stays in the engine's record: every case starts from valid addresses.
+    const auto validAddresses = [&] {
+        platform::letProperty(*client.object, dispid::IP, Variant(std::string("127.0.0.2")));
+        platform::letProperty(*client.object, dispid::Mask, Variant(std::string("255.0.0.0")));
+        platform::letProperty(*client.object, dispid::Gateway, Variant(std::string("127.0.0.1")));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(client.device(0), 0);
+        validAddresses();
+        platform::letProperty(*client.object, c.field, Variant(std::string(c.text)));
+        client.events.clear();
+        ASSERT_EQ(client.setup(0), 0);
+        ASSERT_TRUE(client.pumpUntilEvent("OnError 1"));
+        EXPECT_EQ(client.lastError(), c.refusal);
+    }
+    // Nothing reached the device: its next line is the setup that follows, with its own address.
+    ASSERT_EQ(client.device(0), 0);
+    validAddresses();
+    client.events.clear();
+    ASSERT_EQ(client.setup(0), 0);
+    ASSERT_TRUE(client.pumpUntilEvent("OnSetup"));
+    nextSetupFlags();
+    EXPECT_EQ(lastSetupLine_.find("127.100.100.100"), std::string::npos) << lastSetupLine_;
+    EXPECT_NE(lastSetupLine_.find("ip=127.0.0.2 "), std::string::npos) << lastSetupLine_;
+}
+
 TEST_F(UdpsObject, SetDefaultRaisesTheDefaultsBitForThatSetupOnly) {
     Client client;
     ASSERT_EQ(client.search(), 0);

@@ -164,7 +164,7 @@ Device deviceFromJson(const json& object, std::size_t index) {
     const std::string where = "device " + std::to_string(index + 1);
     refuseUnknownKeys(object, where,
                       {"family", "model", "mac", "name", "address", "http_port", "firmware", "xml_version",
-                       "prefixed_root", "sensors", "inputs", "outputs", "faults"});
+                       "prefixed_root", "snmp_access", "sensors", "inputs", "outputs", "faults"});
     Device device;
     std::optional<Family> family;
     if (object.contains("family")) {
@@ -196,6 +196,7 @@ Device deviceFromJson(const json& object, std::size_t index) {
     device.firmware = text(object, "firmware", where, "1.0.0");
     device.xmlVersion = text(object, "xml_version", where, defaultXmlVersion(device.family));
     device.prefixedRoot = flag(object, "prefixed_root", where, false);
+    device.snmpAccess = flag(object, "snmp_access", where, true);
     device.sensors = rowsFromJson<Sensor>(object, "sensors", where, sensorFromJson);
     device.inputs = rowsFromJson<Input>(object, "inputs", where, inputFromJson);
     device.outputs = rowsFromJson<Output>(object, "outputs", where, outputFromJson);
@@ -312,6 +313,7 @@ ordered_json deviceToJson(const Device& device) {
                 {"xml_version", device.xmlVersion},
                 {"prefixed_root", device.prefixedRoot}};
     if (device.httpPort != 0) object["http_port"] = device.httpPort;
+    if (!device.snmpAccess) object["snmp_access"] = false;
     object["sensors"] = ordered_json::array();
     for (const auto& [row, sensor] : device.sensors) {
         object["sensors"].push_back({{"row", row},

@@ -9,6 +9,7 @@
 //     "devices": [ { "family": "Halcyr", "model": 10, "mac": "02:4F:53:00:00:02",
 //                    "name": "Server room", "address": "127.0.0.2", "http_port": 8080,
 //                    "firmware": "3.4.2", "xml_version": "2.34", "prefixed_root": false,
+//                    "snmp_access": true,
 //                    "sensors": [ { "row": 1, "id": 1, "name": "Temperature", "unit": "celsius",
 //                                   "value": 22.5, "min": 15, "max": 30, "state": "auto" } ],
 //                    "inputs":  [ { "row": 1, "name": "Door", "state": "off", "alarm": "when-on" } ],

@@ -88,6 +88,7 @@ struct Device {
     std::string firmware = "1.0.0";
     std::string xmlVersion;      // "XmlVer" of the documents
     bool prefixedRoot = false;   // documents begin "<val:Root"/"<set:Root" instead of "<Root>"
+    bool snmpAccess = true;      // setup.xml lists an SNMP access entry (a monitoring program needs one)
     // Rows by table index (from 1); gaps are allowed.
     std::map<std::uint32_t, Sensor> sensors;
     std::map<std::uint32_t, Input> inputs;

@@ -29,6 +29,7 @@ constexpr std::array kKindNames{
     KindName{FaultKind::HttpNotXml, "http-not-xml", false},
     KindName{FaultKind::HttpSplit, "http-split", false},
     KindName{FaultKind::HttpKeepOpen, "http-keep-open", false},
+    KindName{FaultKind::UdpDropSetup, "udp-drop-setup", false},
 };
 
 const KindName& kindName(FaultKind kind) {
@@ -84,7 +85,7 @@ Fault parseFault(std::string_view line) {
             fault.pieceBytes = static_cast<std::size_t>(parseNumber(key, value, 1, 65536));
         } else if (key == "oid" && kind->snmp && fault.kind != FaultKind::SnmpHugeRow) {
             fault.oidPrefix = parseOid(value);
-        } else if (key == "path" && !kind->snmp) {
+        } else if (key == "path" && !kind->snmp && fault.kind != FaultKind::UdpDropSetup) {
             if (value.empty() || value.front() != '/') throw std::invalid_argument("path must begin with '/'");
             fault.path = value;
         } else {

@@ -20,6 +20,7 @@
 //                                           M ms apart (default 20), so its head arrives split
 //   http-keep-open  [path=P]                after the answer the connection stays open (the
 //                                           device never closes it)
+//   udp-drop-setup                          setup datagrams for the device are dropped unheard
 //
 // oid= limits an SNMP fault to requests whose identifier begins with PREFIX (one column, say);
 // path= limits an HTTP fault to one document ("/values.xml").
@@ -48,6 +49,7 @@ enum class FaultKind {
     HttpNotXml,
     HttpSplit,
     HttpKeepOpen,
+    UdpDropSetup,
 };
 
 struct Fault {

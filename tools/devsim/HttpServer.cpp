@@ -258,6 +258,12 @@ HttpServer::HttpServer(EventLoop& loop, Device& device, const HttpSettings& sett
     loop_.watch(listener_.get(), POLLIN, [this](short) { onAccept(); });
 }
 
+void HttpServer::replaceListener(UniqueFd listener) {
+    loop_.unwatch(listener_.get());
+    listener_ = std::move(listener);
+    loop_.watch(listener_.get(), POLLIN, [this](short) { onAccept(); });
+}
+
 HttpServer::~HttpServer() {
     loop_.unwatch(listener_.get());
     while (!connections_.empty()) close(connections_.begin()->first);

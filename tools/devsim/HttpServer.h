@@ -72,6 +72,10 @@ public:
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
+    // The device moved: new connections come to this listener (bound to the new address); those
+    // open now run to their end.
+    void replaceListener(UniqueFd listener);
+
 private:
     struct Connection;
 

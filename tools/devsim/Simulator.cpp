@@ -64,11 +64,30 @@ void Simulator::open() {
     }
     std::vector<std::uint16_t> tcpPorts;
     for (const HttpSettings& settings : httpSettings_) tcpPorts.push_back(settings.documents.httpPort);
-    udpServer_ = std::make_unique<UdpSetupServer>(loop_, devices, tcpPorts, config_.udp, stdout);
+    udpServer_ = std::make_unique<UdpSetupServer>(
+        loop_, devices, tcpPorts, config_.udp, stdout,
+        [this](std::size_t index, const std::string& address) { return moveDevice(index, address); });
     udpServer_->open();
     control_ = std::make_unique<ControlChannel>(loop_, STDIN_FILENO, *this);
     warnAboutLargeDocuments();
     scheduleDrift();
+}
+
+bool Simulator::moveDevice(std::size_t index, const std::string& address) {
+    // Both sockets on the new address first; only then does anything change.
+    UniqueFd snmp, http;
+    try {
+        std::uint16_t snmpPort = snmpPort_;
+        snmp = std::move(openOnSharedPort({address}, SOCK_DGRAM, snmpPort).front());
+        std::uint16_t httpPort = httpSettings_[index].documents.httpPort;
+        http = std::move(openOnSharedPort({address}, SOCK_STREAM, httpPort).front());
+    } catch (const SocketError&) {
+        return false;
+    }
+    agents_[index]->replaceSocket(std::move(snmp));
+    httpServers_[index]->replaceListener(std::move(http));
+    config_.devices[index].address = address;
+    return true;
 }
 
 void Simulator::announce(std::FILE* out) const {

@@ -41,6 +41,8 @@ public:
     void quit() override { loop_.stop(); }
 
 private:
+    // A setup moved device `index` to `address`: its SNMP and web sockets follow it.
+    bool moveDevice(std::size_t index, const std::string& address);
     void scheduleDrift();
     void warnAboutLargeDocuments() const;
 

@@ -124,6 +124,12 @@ SnmpAgent::SnmpAgent(EventLoop& loop, const Device& device, const std::string& c
 
 SnmpAgent::~SnmpAgent() { loop_.unwatch(socket_.get()); }
 
+void SnmpAgent::replaceSocket(UniqueFd socket) {
+    loop_.unwatch(socket_.get());
+    socket_ = std::move(socket);
+    loop_.watch(socket_.get(), POLLIN, [this](short) { onReadable(); });
+}
+
 std::uint32_t SnmpAgent::uptimeTicks() const {
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(EventLoop::Clock::now() - started_);
     return static_cast<std::uint32_t>(elapsed.count() / 10);

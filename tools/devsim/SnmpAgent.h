@@ -40,6 +40,8 @@ public:
     bool send(const sockaddr_in& to, const std::vector<std::uint8_t>& datagram);
     // sysUpTime: hundredths of a second since the agent started.
     std::uint32_t uptimeTicks() const;
+    // The device moved: the agent answers on this socket (bound to the new address) from now on.
+    void replaceSocket(UniqueFd socket);
 
 private:
     void onReadable();

@@ -1,6 +1,8 @@
 // Serves the UDP setup protocol for the simulated devices on the simulator's event loop.
 #include "tools/devsim/UdpSetupServer.h"
 
+#include "tools/devsim/Faults.h"
+
 #include <arpa/inet.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -47,8 +49,8 @@ void parseFirmware(const std::string& text, UdpIdentity& identity) {
 }  // namespace
 
 UdpSetupServer::UdpSetupServer(EventLoop& loop, std::vector<Device>& devices, std::vector<std::uint16_t> tcpPorts,
-                               UdpProtocolSettings settings, std::FILE* out)
-    : loop_(loop), devices_(devices), settings_(std::move(settings)), out_(out) {
+                               UdpProtocolSettings settings, std::FILE* out, MoveDevice move)
+    : loop_(loop), devices_(devices), settings_(std::move(settings)), out_(out), move_(std::move(move)) {
     for (std::size_t i = 0; i < devices_.size(); ++i) {
         UdpIdentity identity;
         const Device& device = devices_[i];
@@ -99,8 +101,8 @@ void UdpSetupServer::onReadable(int fd) {
         const std::span<const std::uint8_t> datagram(buffer, static_cast<std::size_t>(received));
         if (isSearchQuery(datagram, settings_.marker))
             answerSearch(from);
-        else
-            takeSetup(datagram);
+        else if (takeSetup(datagram))
+            return;  // a device moved: this socket may be gone
     }
 }
 
@@ -114,10 +116,15 @@ void UdpSetupServer::answerSearch(const sockaddr_in& asker) {
     }
 }
 
-void UdpSetupServer::takeSetup(std::span<const std::uint8_t> datagram) {
+bool UdpSetupServer::takeSetup(std::span<const std::uint8_t> datagram) {
     for (std::size_t i = 0; i < devices_.size(); ++i) {
         const std::optional<UdpSetup> setup = decodeSetup(datagram, reported_[i].mac, settings_.key);
         if (!setup) continue;
+        if (findFault(devices_[i].faults, FaultKind::UdpDropSetup) != nullptr) {
+            std::fprintf(out_, "devsim setup device %zu dropped\n", i + 1);
+            std::fflush(out_);
+            return false;
+        }
         UdpIdentity& reported = reported_[i];
         reported.mask = setup->mask;
         reported.gateway = setup->gateway;
@@ -128,13 +135,36 @@ void UdpSetupServer::takeSetup(std::span<const std::uint8_t> datagram) {
         reported.flags = static_cast<std::uint8_t>((reported.flags & 0xC8) | (setup->flags & 0x37));
         if (setup->name) devices_[i].name = *setup->name;
         const std::string askedIp = dottedText(setup->ip);
+        const bool moved = askedIp != devices_[i].address && moveTo(i, askedIp);
+        if (moved) reported.ip = setup->ip;
         std::fprintf(out_, "devsim setup device %zu mac=%s ip=%s%s mask=%s gateway=%s port=%u flags=0x%02X name=%s\n",
                      i + 1, devices_[i].mac.c_str(), askedIp.c_str(),
                      askedIp == devices_[i].address ? "" : " (address kept)", dottedText(setup->mask).c_str(),
                      dottedText(setup->gateway).c_str(), setup->port, setup->flags, devices_[i].name.c_str());
         std::fflush(out_);
-        return;
+        return moved;
     }
+    return false;
+}
+
+bool UdpSetupServer::moveTo(std::size_t device, const std::string& address) {
+    if (!move_ || !isLoopbackAddress(address) || address == kBroadcastAddress) return false;
+    for (const Device& other : devices_)
+        if (other.address == address) return false;
+    UniqueFd socket;
+    try {
+        std::uint16_t port = settings_.port;
+        socket = std::move(openOnSharedPort({address}, SOCK_DGRAM, port).front());
+    } catch (const SocketError&) {
+        return false;
+    }
+    // The other sockets move first; the device's address changes with them.
+    if (!move_(device, address)) return false;
+    setNonBlocking(socket.get());
+    loop_.unwatch(deviceSockets_[device].get());
+    deviceSockets_[device] = std::move(socket);
+    loop_.watch(deviceSockets_[device].get(), POLLIN, [this, fd = deviceSockets_[device].get()](short) { onReadable(fd); });
+    return true;
 }
 
 }  // namespace devsim

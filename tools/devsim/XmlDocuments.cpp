@@ -397,15 +397,18 @@ void writeSnmpSections(XmlWriter& xml, const Device& device, const DocumentConte
         xml.end();
         return;
     }
-    xml.start("SnmpAccess");
-    xml.start("Entry");
-    xml.text("Community", "");
-    xml.text("R", "1");
-    xml.text("W", "0");
-    xml.text("E", "1");
-    xml.text("Idx", "1");
-    xml.end();
-    xml.end();
+    // A device set up without SNMP access has no such section at all.
+    if (device.snmpAccess) {
+        xml.start("SnmpAccess");
+        xml.start("Entry");
+        xml.text("Community", "");
+        xml.text("R", "1");
+        xml.text("W", "0");
+        xml.text("E", "1");
+        xml.text("Idx", "1");
+        xml.end();
+        xml.end();
+    }
     xml.start("MIBIISysGroup");
     xml.text("SysContact", "");
     xml.text("SysName", device.name);

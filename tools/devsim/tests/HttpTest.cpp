@@ -177,5 +177,14 @@ TEST(Http, NamesAreEscapedInTheDocuments) {
     EXPECT_EQ(xpath(values, "string(/Root/SenSet/Entry/Name)"), "A&B < C");
 }
 
+// A device configured without SNMP access shows no access entry in its setup document, so a
+// monitoring program refuses it.
+TEST(Http, ADeviceWithoutSnmpAccessListsNone) {
+    DevsimProcess sim(R"({"devices": [{"family": "Halcyr"}, {"family": "Tarvos", "snmp_access": false}]})");
+    EXPECT_EQ(xpath(fetch(sim.device(1).url("/setup.xml")), "count(//SnmpAccess)"), "1");
+    EXPECT_EQ(xpath(fetch(sim.device(2).url("/setup.xml")), "count(//SnmpAccess)"), "0");
+    EXPECT_NE(sim.command("show 2").find("\"snmp_access\":false"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace devsim::testing

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,79 @@ TEST(UdpSetupServer, AnswersABroadcastFromEachDeviceInOrder) {
     }
     EXPECT_EQ(senders, (std::vector<std::string>{"127.0.0.2", "127.0.0.3", "127.0.0.4"}));
     close(asker);
+}
+
+// A signed setup datagram for device `mac`, sent to the simulator's UDP port on `to`.
+void sendSetup(const std::string& to, std::uint16_t port, const std::array<std::uint8_t, 6>& mac,
+               std::array<std::uint8_t, 4> ip) {
+    UdpIdentity setup;
+    setup.mac = mac;
+    setup.ip = ip;
+    setup.mask = {255, 0, 0, 0};
+    setup.gateway = {127, 0, 0, 1};
+    setup.port = 80;
+    const std::vector<std::uint8_t> datagram = encodeReply(setup, defaultUdpSettings().key);
+    const int sender = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(port);
+    inet_pton(AF_INET, to.c_str(), &target.sin_addr);
+    sendto(sender, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&target), sizeof target);
+    close(sender);
+}
+
+// Whether a TCP connection to address:port is taken.
+bool listening(const std::string& address, std::uint16_t port) {
+    const int client = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(port);
+    inet_pton(AF_INET, address.c_str(), &target.sin_addr);
+    const bool connected = connect(client, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0;
+    close(client);
+    return connected;
+}
+
+// A setup that asks for a free loopback address moves the device there, web and SNMP sockets
+// included; an address another device has, or one outside loopback, is refused and the device
+// stays; a device with udp-drop-setup drops its setups unheard.
+TEST(UdpSetupServer, ASetupMovesTheDeviceWhenItCan) {
+    testing::DevsimProcess devsim(R"({"devices": [
+        {"family": "Halcyr", "address": "127.0.0.42", "mac": "02:4F:53:00:00:42", "http_port": 0},
+        {"family": "Tarvos", "address": "127.0.0.43", "mac": "02:4F:53:00:00:43", "faults": ["udp-drop-setup"]}]})");
+    const std::uint16_t port = devsim.device(1).udpPort;
+    const std::uint16_t http = devsim.device(1).httpPort;
+    const std::array<std::uint8_t, 6> first{0x02, 0x4F, 0x53, 0x00, 0x00, 0x42};
+
+    sendSetup("127.0.0.42", port, first, {127, 0, 0, 43});
+    auto line = devsim.readLine(std::chrono::seconds(10));
+    ASSERT_TRUE(line);
+    EXPECT_NE(line->find("ip=127.0.0.43 (address kept)"), std::string::npos) << *line;
+
+    sendSetup("127.0.0.42", port, first, {192, 0, 2, 10});
+    line = devsim.readLine(std::chrono::seconds(10));
+    ASSERT_TRUE(line);
+    EXPECT_NE(line->find("(address kept)"), std::string::npos) << *line;
+
+    sendSetup("127.0.0.42", port, first, {127, 0, 0, 52});
+    line = devsim.readLine(std::chrono::seconds(10));
+    ASSERT_TRUE(line);
+    EXPECT_NE(line->find("devsim setup device 1 mac=02:4F:53:00:00:42 ip=127.0.0.52 mask="), std::string::npos)
+        << *line;
+    EXPECT_TRUE(listening("127.0.0.52", http)) << "the web server moved";
+    EXPECT_FALSE(listening("127.0.0.42", http));
+    EXPECT_NE(devsim.command("show 1").find("127.0.0.52"), std::string::npos);
+
+    // Its next setup reaches it at the new address.
+    sendSetup("127.0.0.52", port, first, {127, 0, 0, 52});
+    line = devsim.readLine(std::chrono::seconds(10));
+    ASSERT_TRUE(line);
+    EXPECT_NE(line->find("ip=127.0.0.52 mask"), std::string::npos) << *line;
+
+    sendSetup("127.0.0.43", port, {0x02, 0x4F, 0x53, 0x00, 0x00, 0x43}, {127, 0, 0, 53});
+    line = devsim.readLine(std::chrono::seconds(10));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(*line, "devsim setup device 2 dropped");
 }
 
 }  // namespace
