@@ -22,7 +22,9 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "core/DeviceModel.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/forms/ControlArray.h"
 #include "platform/forms/Form.h"
@@ -92,6 +94,8 @@ public:
     void TimerAntenaBlink_Timer();
     // The status line in a colour (shown), or emptied and hidden.
     void MostrarEstado(const std::string& texto, OLE_COLOR cor);
+    // The blue of the status line's progress texts (RGB 31, 86, 133).
+    static constexpr OLE_COLOR kAzulEstado = 0x85561F;
     void EsconderEstado();
 
     // --- Closing ----------------------------------------------------------------------------------
@@ -128,8 +132,32 @@ public:
     void cmdUpdate_Click();
 
     // --- Adding devices by URL (frmPesquisaDispositivosUrl.cpp) ----------------------------------
+    // The device being examined before it is added.
+    struct Candidato {
+        std::int16_t modelo = 0;
+        std::string mac;
+        std::string nome;
+        std::string versao;
+        std::string ip;
+        std::string gateway;
+        std::string mascara;
+        std::int32_t porta = 0;
+    };
     void cmdConectar_Click();
+    // Tests and adds the device of a URL the operator typed (a remote device).
+    void ConnectarA_URL(const std::string& url);
+    // Tests and adds a device a search found (a local device), with its gateway and mask.
+    void ConnectarA_URL_Local(const std::string& url, const std::string& gateway, const std::string& mascara);
+    // Reads setup.xml into the candidate.
+    void ConnectarA_URL2(const std::string& url, bool manual, const std::string& gateway, const std::string& mascara);
+    // One HTTP GET; the body, or an empty text.
+    std::string LerXML(const std::string& url, std::int32_t porta);
+    void ProcessarValuesXML(const std::string& documento, const std::string& host, std::int32_t porta, bool manual,
+                            const std::string& gateway, const std::string& mascara, const std::string& url);
+    void ProcessarSetupXML(const std::string& documento, const std::string& host, std::int32_t porta, bool manual,
+                           const std::string& gateway, const std::string& mascara);
     void TimerURLnotValid_Timer();
+    const Candidato& candidato() const { return candidato_; }
 
 protected:
     void Form_Load() override;
@@ -156,8 +184,21 @@ private:
     std::int32_t iconeDaChave(const std::string& chave);
     std::int32_t linhaDoMac(const std::string& strMac);
 
+    void mostrarUrlInvalido(const std::string& texto);
+    // The search's found-by-search flags, kept while it runs: a failed search gives them back.
+    void guardarEncontrados();
+    void reporEncontrados();
+    // The device control of the device the pending update is for takes its reported address.
+    void actualizarControloDoDispositivo(const tDispositivo& d);
+
     platform::Ref<platform::EventSink> eventosPesquisa_;
     platform::EventConnection ligacaoPesquisa_;
+    Candidato candidato_;
+    platform::Ref<platform::IDispatch> http_;  // the object of the most recent download
+    platform::Ref<platform::EventSink> chamadasHttp_;
+    // Searches started after errors while an update is pending (at most kPesquisasAposErro).
+    int pesquisasAposErro_ = 0;
+    std::vector<std::string> encontradosAntes_;
 };
 
 // The dialog (made on first use, kept for the program's run), and the entry the main window

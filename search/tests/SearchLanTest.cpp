@@ -1,0 +1,260 @@
+// The search dialog against simulated devices on loopback: the LAN search merges known devices
+// and tests new ones over HTTP (a healthy one added, one without SNMP access refused, a Vessik
+// device bringing its sensor limits), a ticked device is polled once the dialog closes, adding
+// by URL, Update's checks and a network setup that moves a device to a new address.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stop_token>
+#include <thread>
+
+#include "core/GraphList.h"
+#include "core/PollScheduler.h"
+#include "devicecontrol/HwDevice.h"
+#include "platform/display/TestDriver.h"
+#include "platform/forms/MsgBox.h"
+#include "platform/net/LoopbackGuard.h"
+#include "platform/runtime/tests/TempFolder.h"
+#include "platform/win/AdvanceAndPump.h"
+#include "platform/win/Focus.h"
+#include "platform/win/Window.h"
+#include "search/tests/SearchDialogSupport.h"
+#include "core/tests/SnmpWalkSupport.h"
+#include "tools/devsim/testing/DevsimProcess.h"
+
+namespace lantrix {
+namespace {
+
+using namespace std::chrono_literals;
+namespace driver = platform::display;
+using platform::Variant;
+using testing::SearchDialogTest;
+
+constexpr const char* kKnown = "02:4F:53:00:00:22";
+constexpr const char* kNew = "02:4F:53:00:00:23";
+constexpr const char* kNoSnmp = "02:4F:53:00:00:24";
+constexpr const char* kVessik = "02:4F:53:00:00:25";
+
+// Four devices: one the program knows (added by URL before, so "R"), a new healthy Tarvos, a
+// device whose setup gives no SNMP access, and a Vessik device whose air sensor is above its
+// upper limit.
+constexpr const char* kLanDevices = R"json({ "devices": [
+  { "family": "Halcyr", "model": 10, "mac": "02:4F:53:00:00:22", "name": "Known", "address": "127.0.0.22",
+    "sensors": [ { "row": 1, "id": 1, "name": "Temperature", "unit": "celsius", "value": 22.5, "min": 15, "max": 30 } ] },
+  { "family": "Tarvos", "model": 2, "mac": "02:4F:53:00:00:23", "name": "New", "address": "127.0.0.23",
+    "sensors": [ { "row": 1, "id": 1, "name": "Room", "unit": "celsius", "value": 4, "min": 0, "max": 8 } ] },
+  { "family": "Halcyr", "model": 10, "mac": "02:4F:53:00:00:24", "name": "Closed", "address": "127.0.0.24",
+    "snmp_access": false },
+  { "family": "Vessik", "model": 33, "mac": "02:4F:53:00:00:25", "name": "Greenhouse", "address": "127.0.0.25",
+    "sensors": [ { "row": 1, "id": 1, "name": "Air", "unit": "celsius", "value": 30, "min": 10, "max": 25 },
+                 { "row": 2, "id": 2, "name": "Humidity", "unit": "percent", "value": 60, "min": 30, "max": 90 } ] }
+] })json";
+
+class SearchLanTest : public SearchDialogTest {
+protected:
+    void SetUp() override {
+        SearchDialogTest::SetUp();
+        platform::net::setLoopbackOnly(true);
+        // The search key and marker the simulator shares with the program (Lorvik.ini).
+        platform::testing::writeFile(folder.file("Lorvik.ini"),
+                                     "[Udps]\r\nBroadcastAddress=127.255.255.255\r\nBindAddress=127.0.0.1\r\nPort=" +
+                                         std::to_string(sim.device(1).udpPort) +
+                                         "\r\nSearchKey=4C414E545249582D544553542D4B4559\r\n"
+                                         "QueryMarker=LANTRIX-TEST-Q01\r\n");
+        // The known device, stored as added by URL (not found by a search), at its old address.
+        writeSettingsFile("[DEF]\r\nSNMPport=" + std::to_string(sim.snmpPort()) +
+                          "\r\n[DEVICES]\r\nND=1\r\nD1_IP=127.0.0.22\r\nD1_MAC=02:4f:53:00:00:22\r\nD1_Port=" +
+                          std::to_string(sim.device(1).httpPort) +
+                          "\r\nD1_Gateway=\r\nD1_IPmask=\r\nD1_DevType=10\r\nD1_Name=Known\r\nD1_Firmware=1.0\r\n"
+                          "D1_Arms=True\r\nD1_Aut=False\r\nD1_Top=300\r\nD1_Left=450\r\n");
+    }
+    void TearDown() override {
+        SearchDialogTest::TearDown();
+        running.request_stop();
+        running.join();
+        platform::net::setLoopbackOnly(std::nullopt);
+    }
+
+    // Pumps until `done`, for at most `limit` of real time. The simulator answers from its own
+    // process, so the clock runs meanwhile (see `running`).
+    bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
+        return testing::pumpUntilReal(done, limit);
+    }
+    bool idle() { return dialog.isLoaded() && dialog.TimerAntenaBlink.Tag().empty() && dialog.Enabled(); }
+
+    void clickCell(std::int32_t row, std::int32_t col) {
+        const RECT r = grid().cellRect(row, col);
+        driver::click(dialog.grdDispositivos.hWnd(), POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    }
+    void clickButton(platform::forms::HostedControl& button, HWND container) {
+        const RECT r = button.pixelRect();
+        driver::click(container, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    }
+    std::int32_t rowOf(const std::string& mac) {
+        for (std::int32_t row = 1; row <= grid().RowCount(); ++row)
+            if (grid().CellText(row, 4) == mac) return row;
+        return 0;
+    }
+    // The position of the device in the list, 0 when it is not there.
+    std::size_t entryOf(const std::string& mac) { return static_cast<std::size_t>(VerificarSeJaExisteNaLista(mac)); }
+
+    devsim::testing::DevsimProcess sim{kLanDevices};
+    // The test's clock moves on with real time, as the devices' answers do: the synchronous
+    // downloads, the discovery object's events and the antenna wait on it (while a download
+    // waits, nothing else could move it).
+    std::jthread running{[](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            std::this_thread::sleep_for(5ms);
+            platform::VirtualClock::advance(5ms);
+        }
+    }};
+    platform::net::ScopedHostResolver online{platform::net::fixedHostResolver({"127.0.0.1", "192.0.2.10"}), "workstation"};
+};
+
+TEST_F(SearchLanTest, TheSearchMergesKnownDevicesAndTestsNewOnes) {
+    open();
+    ASSERT_TRUE(waitFor([&] { return idle(); }));
+    ASSERT_NE(rowOf(kKnown), 0);
+    EXPECT_EQ(grid().CellText(rowOf(kKnown), 2), "") << "found by the search: no longer remote";
+    EXPECT_FALSE(gDevices[entryOf(kKnown)].Remoto);
+    EXPECT_TRUE(gDevices[entryOf(kKnown)].Aut);
+    ASSERT_NE(rowOf(kNew), 0) << "a new healthy device is added";
+    EXPECT_EQ(grid().CellText(rowOf(kNew), 1), "NAO") << "unselected";
+    EXPECT_TRUE(gDevices[entryOf(kNew)].Aut);
+    EXPECT_EQ(gDevices[entryOf(kNew)].IP, "127.0.0.23");
+    EXPECT_EQ(rowOf(kNoSnmp), 0) << "a device without SNMP access is refused";
+    EXPECT_EQ(entryOf(kNoSnmp), 0u);
+    ASSERT_NE(rowOf(kVessik), 0);
+    // The Vessik device's limits, by sensor.
+    ASSERT_EQ(gMaxMinVessik.upperBound(), 2u);
+    EXPECT_EQ(gMaxMinVessik[1].MAC, kVessik);
+    EXPECT_EQ(gMaxMinVessik[1].ID, "1");
+    EXPECT_DOUBLE_EQ(gMaxMinVessik[1].Max, 25);
+    EXPECT_DOUBLE_EQ(gMaxMinVessik[1].Min, 10);
+
+    // Ticked and closed: the main window makes its control and polls it.
+    clickCell(rowOf(kNew), 1);
+    clickCell(rowOf(kVessik), 1);
+    close();
+    ASSERT_TRUE(waitFor([&] {
+        const std::size_t n = entryOf(kNew), v = entryOf(kVessik);
+        return n && v && gDevices[n].Sensores.upperBound() > 0 && gDevices[v].Sensores.upperBound() > 0;
+    }));
+    EXPECT_DOUBLE_EQ(gDevices[entryOf(kNew)].Sensores[1].Valor, 4);
+    // The Vessik sensor's limits are those of its document: above 25 it is in alarm.
+    const tSensor& air = gDevices[entryOf(kVessik)].Sensores[1];
+    EXPECT_DOUBLE_EQ(air.Max, 25);
+    EXPECT_DOUBLE_EQ(air.Min, 10);
+
+    // Its control shows the sensor at those limits, in alarm (humidity, inside its own, is not).
+    std::int16_t shown = 0;
+    for (const platform::forms::HostedControl& control : form.iDevice)
+        if (control.Index() > 0 &&
+            MesmoMAC(platform::getProperty(control.object(), dravik::dispid::DeviceMAC).toString(), kVessik))
+            shown = control.Index();
+    ASSERT_NE(shown, 0);
+    const auto record =
+        platform::getProperty(form.iDevice(shown).object(), dravik::dispid::Values).toRecord<dravik::hwdHalcyr>();
+    EXPECT_DOUBLE_EQ(record.Sensors.at(0).Max, 25);
+    EXPECT_DOUBLE_EQ(record.Sensors.at(0).Min, 10);
+    EXPECT_EQ(static_cast<const dravik::hwDevice&>(form.iDevice(shown).control()).display().alarmCount(), 1);
+    // A graph of the sensor takes its value axis from them (a quarter of the top above the reading,
+    // a quarter of the new top below the lower limit), where the defaults would give 999.9.
+    form.AdicionarGrafico(static_cast<std::int32_t>(entryOf(kVessik)), 1, kGraficoSensor, 0);
+    ASSERT_GE(Graficos.upperBound(), 1u);
+    const tGrafico& graph = Graficos[Graficos.upperBound()];
+    EXPECT_EQ(graph.DevMac, kVessik);
+    EXPECT_DOUBLE_EQ(graph.EscalaMax, 37.5);
+    EXPECT_DOUBLE_EQ(graph.EscalaMin, 10 - 37.5 / 4);
+}
+
+TEST_F(SearchLanTest, AddingByUrl) {
+    platform::net::ScopedHostResolver offline(platform::net::fixedHostResolver({"127.0.0.1"}), "workstation");
+    open();  // off the network: no search
+    platform::net::ScopedHostResolver online2(platform::net::fixedHostResolver({"127.0.0.1", "192.0.2.10"}), "workstation");
+    const auto add = [&](const std::string& url) {
+        setText(dialog.txtURL, url);
+        clickButton(dialog.cmdConectar, dialog.hWnd());
+        return waitFor([&] { return idle(); });
+    };
+    const std::string port = std::to_string(sim.device(2).httpPort);
+    ASSERT_TRUE(add("127.0.0.23:" + port));
+    ASSERT_NE(rowOf(kNew), 0);
+    EXPECT_EQ(grid().CellText(rowOf(kNew), 2), "R") << "added by URL: remote";
+    EXPECT_EQ(text(dialog.txtURL), "") << "a good add empties the box";
+    EXPECT_EQ(grid().SelectedRow(), grid().RowCount()) << "the last row is selected";
+
+    // The same device again adds nothing and says nothing.
+    ASSERT_TRUE(add("http://127.0.0.23:" + port + "/"));
+    EXPECT_EQ(grid().RowCount(), 2);
+    EXPECT_FALSE(dialog.lblURLnotValid.Visible());
+
+    // A device without SNMP access; then an address where nothing answers.
+    ASSERT_TRUE(add("http://127.0.0.24:" + std::to_string(sim.device(3).httpPort)));
+    EXPECT_TRUE(dialog.lblURLnotValid.Visible());
+    EXPECT_EQ(dialog.lblURLnotValid.Caption(), "( device doesn't support SNMP )");
+    EXPECT_EQ(entryOf(kNoSnmp), 0u);
+    ASSERT_TRUE(add("127.0.0.99:" + port));
+    EXPECT_EQ(dialog.lblURLnotValid.Caption(), "( Device not accessible or the URL not valid )");
+    EXPECT_TRUE(form.Enabled());
+    EXPECT_TRUE(GetFocus() == dialog.txtURL.hWnd() || IsChild(dialog.txtURL.hWnd(), GetFocus()))
+        << "the URL box takes the focus";
+    EXPECT_EQ(platform::getProperty(dialog.txtURL.object(), tessary::textid::SelLength).toLong(),
+              static_cast<std::int32_t>(text(dialog.txtURL).size()))
+        << "with its whole text selected";
+    platform::advanceAndPump(5000ms);
+    EXPECT_FALSE(dialog.lblURLnotValid.Visible()) << "the red line goes after 5 s";
+
+    // Ticked and closed: polled.
+    clickCell(rowOf(kNew), 1);
+    close();
+    ASSERT_TRUE(waitFor([&] { return entryOf(kNew) && gDevices[entryOf(kNew)].Sensores.upperBound() > 0; }));
+}
+
+TEST_F(SearchLanTest, UpdateChecksTheBoxesThenMovesTheDevice) {
+    open();
+    ASSERT_TRUE(waitFor([&] { return idle(); }));
+    clickCell(rowOf(kKnown), 4);
+    ASSERT_TRUE(dialog.cmdUpdate.Enabled());
+
+    // A short address: its message, and the box's whole text selected with the focus.
+    setText(dialog.txtDevIP, "1.2.3");
+    {
+        platform::forms::MsgBoxHook ok({platform::forms::vbOK});
+        clickButton(dialog.cmdUpdate, dialog.FrameDetails(1).hWnd());
+        ASSERT_EQ(ok.calls().size(), 1u);
+        EXPECT_EQ(ok.calls()[0].prompt, "Device IP not valid");
+    }
+    EXPECT_EQ(platform::getProperty(dialog.txtDevIP.object(), tessary::textid::SelStart).toLong(), 0);
+    EXPECT_EQ(platform::getProperty(dialog.txtDevIP.object(), tessary::textid::SelLength).toLong(), 5);
+    setText(dialog.txtDevIP, "127.0.0.22");
+    setText(dialog.txtDevPort, "");
+    {
+        platform::forms::MsgBoxHook ok({platform::forms::vbOK});
+        clickButton(dialog.cmdUpdate, dialog.FrameDetails(1).hWnd());
+        ASSERT_EQ(ok.calls().size(), 1u);
+        EXPECT_EQ(ok.calls()[0].prompt, "Device Port not valid");
+    }
+
+    // A valid setup: the simulator moves the device, the next search finds it there, and the
+    // entry and the device control take the new address.
+    setText(dialog.txtDevPort, std::to_string(sim.device(1).httpPort));
+    setText(dialog.txtDevIP, "127.0.0.32");
+    setText(dialog.txtDevIPMask, "255.0.0.0");
+    setText(dialog.txtDevGateway, "127.0.0.1");
+    clickButton(dialog.cmdUpdate, dialog.FrameDetails(1).hWnd());
+    EXPECT_FALSE(dialog.Enabled()) << "busy";
+    EXPECT_EQ(gDevices[entryOf(kKnown)].IP, "127.0.0.22") << "the address changes once the device reports it";
+    ASSERT_TRUE(waitFor([&] { return idle(); }, 60s));
+    EXPECT_EQ(gDevices[entryOf(kKnown)].IP, "127.0.0.32");
+    EXPECT_EQ(grid().CellText(grid().SelectedRow(), 4), kKnown) << "the updated device's row is selected";
+    EXPECT_EQ(grid().CellText(rowOf(kKnown), 3), "127.0.0.32");
+    // The device control of the main window.
+    for (platform::forms::HostedControl& control : form.iDevice) {
+        if (control.Index() == 0) continue;
+        EXPECT_EQ(platform::getProperty(control.object(), dravik::dispid::DeviceIP).toString(), "127.0.0.32");
+    }
+}
+
+}  // namespace
+}  // namespace lantrix

@@ -1,0 +1,176 @@
+// Adding a device by URL against a scripted web server: the URL forms (prefix typed or not, a
+// port or not), Vessik limits from values.xml (missing limits, entries without an ID, a second
+// reading), and documents a device should never send: entity declarations, an external DTD, a
+// huge body, a document cut in the middle, a server that never answers. Each gives its message,
+// adds nothing and leaves both windows enabled; a prefixed root is read as the plain one.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "httpclient/tests/LoopbackPeer.h"
+#include "platform/net/LoopbackGuard.h"
+#include "platform/win/AdvanceAndPump.h"
+#include "search/tests/SearchDialogSupport.h"
+
+namespace lantrix {
+namespace {
+
+using namespace std::chrono_literals;
+using nerith::testing::LoopbackPeer;
+using testing::SearchDialogTest;
+
+const std::string kHead = "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n";
+
+std::string agent(int model, const std::string& mac) {
+    return "<Agent><Model>" + std::to_string(model) + "</Model><MAC>" + mac +
+           "</MAC><DeviceName>Scripted</DeviceName><Version>1.2</Version></Agent>";
+}
+
+// A Vessik values document with the given sensor entries.
+std::string vessikValues(const std::string& entries) {
+    return kHead + "<Root>" + agent(33, "02:4F:53:00:00:77") + "<SenSet>" + entries + "</SenSet></Root>";
+}
+
+class SearchUrlInputTest : public SearchDialogTest {
+protected:
+    void SetUp() override {
+        SearchDialogTest::SetUp();
+        platform::net::setLoopbackOnly(true);
+    }
+    void TearDown() override {
+        SearchDialogTest::TearDown();
+        platform::net::setLoopbackOnly(std::nullopt);
+    }
+
+    // Types the URL and presses Add; the download and the antenna run to their end (the server
+    // is served by this thread's loop, so time moves only when nothing else can happen).
+    void add(const std::string& url) {
+        platform::letProperty(dialog.txtURL.object(), tessary::textid::Text, platform::Variant(url));
+        const platform::AdvanceWhileIdle idle;
+        dialog.cmdConectar_Click();
+        platform::advanceAndPump(300ms);
+    }
+    std::string port() const { return std::to_string(server.port()); }
+    // Opens the dialog and lets the opening's search (refused: no search key here) end.
+    void openIdle() {
+        open();
+        platform::advanceAndPump(300ms);
+    }
+
+    LoopbackPeer server;
+    platform::net::ScopedHostResolver online{platform::net::fixedHostResolver({"127.0.0.1", "192.0.2.10"}), "workstation"};
+};
+
+TEST_F(SearchUrlInputTest, TheUrlMayCarryThePrefixAndThePort) {
+    openIdle();
+    server.answer(kHead + "<Root>" + agent(10, "02:4F:53:00:00:70") + "<SnmpAccess/></Root>");
+    add("127.0.0.1:" + port());
+    EXPECT_NE(server.request().find("GET /setup.xml HTTP/1.0"), std::string::npos) << "values.xml, then setup.xml";
+    ASSERT_NE(VerificarSeJaExisteNaLista("02:4F:53:00:00:70"), 0);
+    const tDispositivo& d = gDevices[static_cast<std::size_t>(VerificarSeJaExisteNaLista("02:4F:53:00:00:70"))];
+    EXPECT_EQ(d.IP, "127.0.0.1");
+    EXPECT_EQ(d.Porta, server.port());
+    EXPECT_TRUE(d.Remoto);
+    EXPECT_FALSE(d.Activo);
+    EXPECT_EQ(d.Firmware, "1.2");
+    EXPECT_EQ(text(dialog.txtURL), "");
+
+    // Typed with the prefix and a lower-case MAC of the same device: nothing more is added.
+    server.answer(kHead + "<Root>" + agent(10, "02:4f:53:00:00:70") + "<SnmpAccess/></Root>");
+    add("HTTP://127.0.0.1:" + port() + "/");
+    EXPECT_EQ(grid().RowCount(), 1);
+    EXPECT_FALSE(dialog.lblURLnotValid.Visible());
+}
+
+TEST_F(SearchUrlInputTest, VessikLimitsComeFromTheValuesDocument) {
+    openIdle();
+    server.answer(vessikValues("<Entry><ID>1</ID><Min>-5,5</Min><Max>40.5</Max></Entry>"
+                               "<Entry><ID>2</ID><Max>80</Max></Entry>"
+                               "<Entry><ID>3</ID><Min>1</Min></Entry>"
+                               "<Entry><Min>1</Min><Max>2</Max></Entry>"
+                               "<Entry><ID></ID><Max>2</Max></Entry>"));
+    add("127.0.0.1:" + port());
+    EXPECT_EQ(server.request().find("setup.xml"), std::string::npos) << "a Vessik device needs no setup.xml";
+    ASSERT_NE(VerificarSeJaExisteNaLista("02:4F:53:00:00:77"), 0);
+    ASSERT_EQ(gMaxMinVessik.upperBound(), 3u) << "entries without an ID are left out";
+    const struct {
+        const char* id;
+        double max;
+        double min;
+    } expected[] = {{"1", 40.5, -5.5}, {"2", 80, -999.9}, {"3", 999.9, 1}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(gMaxMinVessik[i + 1].ID, expected[i].id);
+        EXPECT_DOUBLE_EQ(gMaxMinVessik[i + 1].Max, expected[i].max) << expected[i].id;
+        EXPECT_DOUBLE_EQ(gMaxMinVessik[i + 1].Min, expected[i].min) << expected[i].id;
+    }
+    // A second reading replaces the limits of the same sensors.
+    server.answer(vessikValues("<Entry><ID>1</ID><Min>0</Min><Max>30</Max></Entry>"));
+    add("127.0.0.1:" + port());
+    EXPECT_EQ(gMaxMinVessik.upperBound(), 3u);
+    EXPECT_DOUBLE_EQ(gMaxMinVessik[1].Max, 30);
+}
+
+TEST_F(SearchUrlInputTest, DocumentsADeviceShouldNeverSendAddNothing) {
+    openIdle();
+    const std::string values = "<Root>" + agent(10, "02:4F:53:00:00:71") + "</Root>";
+    const struct {
+        const char* name;
+        LoopbackPeer::Answer answer;
+        const char* message;
+    } cases[] = {
+        {"entity declarations",
+         {{kHead + "<!DOCTYPE Root [<!ENTITY e \"02:4F:53:00:00:71\">]><Root>" + agent(10, "&e;") +
+           "<SnmpAccess/></Root>"}},
+         "( device doesn't support SNMP )"},
+        {"an external DTD",
+         {{kHead + "<!DOCTYPE Root SYSTEM \"http://127.0.0.1:1/root.dtd\"><Root>" + agent(10, "02:4F:53:00:00:71") +
+           "<SnmpAccess/></Root>"}},
+         "( device doesn't support SNMP )"},
+        // Past the web client's cap for a body kept in memory: the download fails.
+        {"a 100 MB body", {{kHead + "<Root>" + std::string(100 * 1024 * 1024, ' ') + "</Root>"}},
+         "( Device not accessible or the URL not valid )"},
+        // Downloaded, but past the XML reader's cap: not read.
+        {"a 5 MB body", {{kHead + "<Root>" + agent(10, "02:4F:53:00:00:71") + std::string(5 * 1024 * 1024, ' ') +
+                          "<SnmpAccess/></Root>"}},
+         "( device doesn't support SNMP )"},
+        {"a document cut in the middle", {{kHead + values.substr(0, values.size() / 2)}},
+         "( device doesn't support SNMP )"},
+        {"a server that never answers", {{}, false}, "( Device not accessible or the URL not valid )"},
+        {"not found", {{"HTTP/1.0 404 Not Found\r\n\r\n"}}, "( Device not accessible or the URL not valid )"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.answer(c.answer);
+        add("127.0.0.1:" + port());
+        EXPECT_TRUE(dialog.lblURLnotValid.Visible());
+        EXPECT_EQ(dialog.lblURLnotValid.Caption(), c.message);
+        EXPECT_EQ(VerificarSeJaExisteNaLista("02:4F:53:00:00:71"), 0);
+        EXPECT_EQ(grid().RowCount(), 0);
+        EXPECT_TRUE(form.Enabled());
+        EXPECT_TRUE(dialog.Enabled());
+    }
+}
+
+TEST_F(SearchUrlInputTest, APrefixedRootIsReadAsThePlainOne) {
+    openIdle();
+    server.answer(kHead + "<val:Root xmlns:val=\"urn:ostrel:values\">" + agent(10, "02:4F:53:00:00:72") +
+                  "<SnmpAccess/></val:Root>");
+    add("127.0.0.1:" + port());
+    EXPECT_NE(VerificarSeJaExisteNaLista("02:4F:53:00:00:72"), 0);
+    EXPECT_FALSE(dialog.lblURLnotValid.Visible());
+}
+
+TEST_F(SearchUrlInputTest, OffTheNetworkAddSaysSo) {
+    platform::net::ScopedHostResolver offline(platform::net::fixedHostResolver({"127.0.0.1"}), "workstation");
+    openIdle();
+    platform::forms::MsgBoxHook ok({platform::forms::vbOK});
+    add("127.0.0.1:" + port());
+    ASSERT_EQ(ok.calls().size(), 1u);
+    EXPECT_EQ(ok.calls()[0].prompt, "Network Error");
+    EXPECT_EQ(server.connections(), 0u);
+    EXPECT_TRUE(dialog.Enabled());
+}
+
+}  // namespace
+}  // namespace lantrix
