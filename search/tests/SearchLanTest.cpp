@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <stop_token>
-#include <thread>
 
 #include "core/GraphList.h"
 #include "core/PollScheduler.h"
@@ -19,6 +17,7 @@
 #include "platform/win/Focus.h"
 #include "platform/win/Window.h"
 #include "search/tests/SearchDialogSupport.h"
+#include "search/tests/SearchLanSupport.h"
 #include "core/tests/SnmpWalkSupport.h"
 #include "tools/devsim/testing/DevsimProcess.h"
 
@@ -30,48 +29,21 @@ namespace driver = platform::display;
 using platform::Variant;
 using testing::SearchDialogTest;
 
-constexpr const char* kKnown = "02:4F:53:00:00:22";
-constexpr const char* kNew = "02:4F:53:00:00:23";
-constexpr const char* kNoSnmp = "02:4F:53:00:00:24";
-constexpr const char* kVessik = "02:4F:53:00:00:25";
-
-// Four devices: one the program knows (added by URL before, so "R"), a new healthy Tarvos, a
-// device whose setup gives no SNMP access, and a Vessik device whose air sensor is above its
-// upper limit.
-constexpr const char* kLanDevices = R"json({ "devices": [
-  { "family": "Halcyr", "model": 10, "mac": "02:4F:53:00:00:22", "name": "Known", "address": "127.0.0.22",
-    "sensors": [ { "row": 1, "id": 1, "name": "Temperature", "unit": "celsius", "value": 22.5, "min": 15, "max": 30 } ] },
-  { "family": "Tarvos", "model": 2, "mac": "02:4F:53:00:00:23", "name": "New", "address": "127.0.0.23",
-    "sensors": [ { "row": 1, "id": 1, "name": "Room", "unit": "celsius", "value": 4, "min": 0, "max": 8 } ] },
-  { "family": "Halcyr", "model": 10, "mac": "02:4F:53:00:00:24", "name": "Closed", "address": "127.0.0.24",
-    "snmp_access": false },
-  { "family": "Vessik", "model": 33, "mac": "02:4F:53:00:00:25", "name": "Greenhouse", "address": "127.0.0.25",
-    "sensors": [ { "row": 1, "id": 1, "name": "Air", "unit": "celsius", "value": 30, "min": 10, "max": 25 },
-                 { "row": 2, "id": 2, "name": "Humidity", "unit": "percent", "value": 60, "min": 30, "max": 90 } ] }
-] })json";
+using testing::kKnown;
+using testing::kNew;
+using testing::kNoSnmp;
+using testing::kVessik;
 
 class SearchLanTest : public SearchDialogTest {
 protected:
     void SetUp() override {
         SearchDialogTest::SetUp();
         platform::net::setLoopbackOnly(true);
-        // The search key and marker the simulator shares with the program (Lorvik.ini).
-        platform::testing::writeFile(folder.file("Lorvik.ini"),
-                                     "[Udps]\r\nBroadcastAddress=127.255.255.255\r\nBindAddress=127.0.0.1\r\nPort=" +
-                                         std::to_string(sim.device(1).udpPort) +
-                                         "\r\nSearchKey=4C414E545249582D544553542D4B4559\r\n"
-                                         "QueryMarker=LANTRIX-TEST-Q01\r\n");
-        // The known device, stored as added by URL (not found by a search), at its old address.
-        writeSettingsFile("[DEF]\r\nSNMPport=" + std::to_string(sim.snmpPort()) +
-                          "\r\n[DEVICES]\r\nND=1\r\nD1_IP=127.0.0.22\r\nD1_MAC=02:4f:53:00:00:22\r\nD1_Port=" +
-                          std::to_string(sim.device(1).httpPort) +
-                          "\r\nD1_Gateway=\r\nD1_IPmask=\r\nD1_DevType=10\r\nD1_Name=Known\r\nD1_Firmware=1.0\r\n"
-                          "D1_Arms=True\r\nD1_Aut=False\r\nD1_Top=300\r\nD1_Left=450\r\n");
+        platform::testing::writeFile(folder.file("Lorvik.ini"), testing::lorvikSettings(sim));
+        writeSettingsFile(testing::knownDeviceSettings(sim));
     }
     void TearDown() override {
         SearchDialogTest::TearDown();
-        running.request_stop();
-        running.join();
         platform::net::setLoopbackOnly(std::nullopt);
     }
 
@@ -98,16 +70,8 @@ protected:
     // The position of the device in the list, 0 when it is not there.
     std::size_t entryOf(const std::string& mac) { return static_cast<std::size_t>(VerificarSeJaExisteNaLista(mac)); }
 
-    devsim::testing::DevsimProcess sim{kLanDevices};
-    // The test's clock moves on with real time, as the devices' answers do: the synchronous
-    // downloads, the discovery object's events and the antenna wait on it (while a download
-    // waits, nothing else could move it).
-    std::jthread running{[](std::stop_token stop) {
-        while (!stop.stop_requested()) {
-            std::this_thread::sleep_for(5ms);
-            platform::VirtualClock::advance(5ms);
-        }
-    }};
+    devsim::testing::DevsimProcess sim{testing::kLanDevices};
+    testing::ClockFollowingRealTime running;
     platform::net::ScopedHostResolver online{platform::net::fixedHostResolver({"127.0.0.1", "192.0.2.10"}), "workstation"};
 };
 

@@ -1,0 +1,115 @@
+// The device search dialog finding simulated devices on a real X server, as the operator uses
+// it: xdotool clicks the main window's configuration button, the dialog's search finds the
+// devices of the loopback network, the operator ticks the new device and closes the dialog, and
+// the main window polls it. A binary of its own, since the display is chosen before the first
+// window; skipped when Xvfb or xdotool is missing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/display/Display.h"
+#include "platform/display/X11Backend.h"
+#include "platform/display/tests/XvfbServer.h"
+#include "platform/net/LoopbackGuard.h"
+#include "platform/runtime/tests/TempFolder.h"
+#include "platform/win/DisplayBackend.h"
+#include "platform/win/MessageLoop.h"
+#include "platform/win/WindowPosition.h"
+#include "search/tests/SearchDialogSupport.h"
+#include "search/tests/SearchLanSupport.h"
+
+namespace lantrix {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs what is pending until `done`, for at most `limit` of real time.
+bool pumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < giveUp) {
+        if (platform::MessageLoop::doEvents() == 0) std::this_thread::sleep_for(2ms);
+    }
+    return done();
+}
+
+class SearchLanOnX11 : public testing::MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        platform::net::setLoopbackOnly(true);
+    }
+    void TearDown() override {
+        MainWindowTest::TearDown();
+        platform::net::setLoopbackOnly(std::nullopt);
+    }
+
+    devsim::testing::DevsimProcess sim{testing::kLanDevices};
+    testing::ClockFollowingRealTime running;
+    platform::net::ScopedHostResolver online{platform::net::fixedHostResolver({"127.0.0.1", "192.0.2.10"}), "workstation"};
+};
+
+TEST_F(SearchLanOnX11, TheOperatorFindsTicksAndMonitorsANewDevice) {
+    if (auto reason = xtest::missingPrograms({"Xvfb", "xdotool"})) GTEST_SKIP() << *reason;
+    xtest::Xvfb server("1280x800x24");
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    ASSERT_TRUE(platform::display::useDisplay(server.display()));
+    platform::testing::writeFile(folder.file("Lorvik.ini"), testing::lorvikSettings(sim));
+    writeSettingsFile(testing::knownDeviceSettings(sim));
+    registerSearchDialog();
+    start();
+    auto* x11 = dynamic_cast<platform::display::X11Backend*>(&platform::displayBackend());
+    ASSERT_NE(x11, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return x11->isMapped(form.hWnd()); }));
+
+    const auto clickAt = [&](HWND window, POINT point) {
+        ClientToScreen(window, &point);
+        return xtest::run({"xdotool", "mousemove", "--sync", std::to_string(point.x), std::to_string(point.y), "click",
+                           "1"},
+                          server.display()) == 0;
+    };
+    const auto middle = [](const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+
+    // The configuration button opens the dialog, whose opening searches the network.
+    for (const platform::CommandBar::Slot& slot : form.cmdBar(0).layout()) {
+        if (slot.button->Key() == "TOOLBAR:Conf") {
+            ASSERT_TRUE(clickAt(form.cmdBar(0).hWnd(), middle(slot.rect)));
+        }
+    }
+    frmPesquisaDispositivos& dialog = formularioPesquisa();
+    ASSERT_TRUE(pumpUntil([&] { return dialog.isLoaded() && x11->isMapped(dialog.hWnd()); }));
+    ASSERT_TRUE(pumpUntil([&] { return dialog.TimerAntenaBlink.Tag().empty() && dialog.Enabled(); }))
+        << "the search ends";
+
+    auto& grid = static_cast<platform::Grid&>(dialog.grdDispositivos.control());
+    const auto rowOf = [&](const std::string& mac) {
+        for (std::int32_t row = 1; row <= grid.RowCount(); ++row)
+            if (grid.CellText(row, 4) == mac) return row;
+        return 0;
+    };
+    ASSERT_NE(rowOf(testing::kKnown), 0);
+    EXPECT_EQ(grid.CellText(rowOf(testing::kKnown), 2), "") << "found by the search: no longer remote";
+    EXPECT_EQ(rowOf(testing::kNoSnmp), 0) << "no SNMP access: refused";
+    const std::int32_t added = rowOf(testing::kNew);
+    ASSERT_NE(added, 0);
+    ASSERT_EQ(grid.CellText(added, 1), "NAO");
+
+    // The operator ticks the new device and closes the dialog with its close button.
+    ASSERT_TRUE(clickAt(dialog.grdDispositivos.hWnd(), middle(grid.cellRect(added, 1))));
+    ASSERT_TRUE(pumpUntil([&] { return grid.CellText(added, 1) == "SIM"; }));
+    ASSERT_TRUE(clickAt(dialog.hWnd(), middle(dialog.cmdClose.pixelRect())));
+    ASSERT_TRUE(pumpUntil([&] { return !dialog.isLoaded(); }));
+
+    // The main window polls it.
+    const auto entry = [] { return static_cast<std::size_t>(VerificarSeJaExisteNaLista(testing::kNew)); };
+    ASSERT_TRUE(pumpUntil([&] { return entry() != 0 && gDevices[entry()].Sensores.upperBound() > 0; }));
+    EXPECT_DOUBLE_EQ(gDevices[entry()].Sensores[1].Valor, 4);
+    EXPECT_TRUE(gDevices[entry()].Activo);
+
+    // The windows go before the X server does.
+    closeWith(platform::forms::vbYes);
+    testing::stopLanEngine();
+}
+
+}  // namespace
+}  // namespace lantrix
