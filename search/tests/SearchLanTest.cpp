@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "core/GraphList.h"
 #include "core/PollScheduler.h"
@@ -191,14 +192,39 @@ TEST_F(SearchLanTest, UpdateChecksTheBoxesThenMovesTheDevice) {
     }
     EXPECT_EQ(platform::getProperty(dialog.txtDevIP.object(), tessary::textid::SelStart).toLong(), 0);
     EXPECT_EQ(platform::getProperty(dialog.txtDevIP.object(), tessary::textid::SelLength).toLong(), 5);
-    setText(dialog.txtDevIP, "127.0.0.22");
-    setText(dialog.txtDevPort, "");
-    {
+    EXPECT_TRUE(GetFocus() == dialog.txtDevIP.hWnd() || IsChild(dialog.txtDevIP.hWnd(), GetFocus()));
+
+    // The boxes in order, the first that fails speaks; a port is 1 to 65535.
+    const tDispositivo before = gDevices[entryOf(kKnown)];
+    const struct {
+        const char* name;
+        platform::forms::HostedControl* box;
+        const char* text;
+        const char* message;
+    } refused[] = {
+        {"three dots, a field too large", &dialog.txtDevIP, "127.0.0.256", "Device IP not valid"},
+        {"a mask of letters", &dialog.txtDevIPMask, "255.x.0.0", "Device Mask IP not valid"},
+        {"an empty gateway", &dialog.txtDevGateway, "", "Device gateway IP not valid"},
+        {"an empty port", &dialog.txtDevPort, "", "Device Port not valid"},
+        {"port zero", &dialog.txtDevPort, "0", "Device Port not valid"},
+        {"a port above 16 bits", &dialog.txtDevPort, "65536", "Device Port not valid"},
+        {"a port with a letter", &dialog.txtDevPort, "8o", "Device Port not valid"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        setText(dialog.txtDevIP, "127.0.0.22");
+        setText(dialog.txtDevIPMask, "255.0.0.0");
+        setText(dialog.txtDevGateway, "127.0.0.1");
+        setText(dialog.txtDevPort, "80");
+        setText(*c.box, c.text);
         platform::forms::MsgBoxHook ok({platform::forms::vbOK});
         clickButton(dialog.cmdUpdate, dialog.FrameDetails(1).hWnd());
         ASSERT_EQ(ok.calls().size(), 1u);
-        EXPECT_EQ(ok.calls()[0].prompt, "Device Port not valid");
+        EXPECT_EQ(ok.calls()[0].prompt, c.message);
+        EXPECT_TRUE(dialog.Enabled()) << "no setup started";
     }
+    EXPECT_EQ(gDevices[entryOf(kKnown)].IPmask, before.IPmask) << "nothing taken from refused boxes";
+    EXPECT_EQ(gDevices[entryOf(kKnown)].Gateway, before.Gateway);
 
     // A valid setup: the simulator moves the device, the next search finds it there, and the
     // entry and the device control take the new address.
@@ -217,7 +243,66 @@ TEST_F(SearchLanTest, UpdateChecksTheBoxesThenMovesTheDevice) {
     for (platform::forms::HostedControl& control : form.iDevice) {
         if (control.Index() == 0) continue;
         EXPECT_EQ(platform::getProperty(control.object(), dravik::dispid::DeviceIP).toString(), "127.0.0.32");
+        EXPECT_EQ(platform::getProperty(control.object(), dravik::dispid::DevicePort).toLong(), sim.device(1).httpPort);
     }
+}
+
+// A setup the device never heard: the search after it finds the device where it was, and the
+// entry and its control keep the address they had; the name, mask and gateway typed stay.
+TEST_F(SearchLanTest, ALostSetupLeavesTheDeviceWhereItIs) {
+    ASSERT_NE(sim.command("fault 1 udp-drop-setup"), "");
+    open();
+    ASSERT_TRUE(waitFor([&] { return idle(); }));
+    clickCell(rowOf(kKnown), 4);
+    setText(dialog.txtDevIP, "127.0.0.33");
+    setText(dialog.txtDevIPMask, "255.0.0.0");
+    setText(dialog.txtDevGateway, "127.0.0.1");
+    setText(dialog.txtDevPort, std::to_string(sim.device(1).httpPort));
+    clickButton(dialog.cmdUpdate, dialog.FrameDetails(1).hWnd());
+    ASSERT_TRUE(waitFor([&] { return idle(); }, 60s));
+    EXPECT_EQ(gDevices[entryOf(kKnown)].IP, "127.0.0.22");
+    EXPECT_EQ(grid().CellText(rowOf(kKnown), 3), "127.0.0.22");
+    EXPECT_EQ(dialog.strMacActualizacaoPendente, "") << "the search after the setup ended the update";
+    for (platform::forms::HostedControl& control : form.iDevice) {
+        if (control.Index() == 0) continue;
+        EXPECT_EQ(platform::getProperty(control.object(), dravik::dispid::DeviceIP).toString(), "127.0.0.22");
+    }
+}
+
+// Searches that fail (no search key here, so every one does): a failed search gives back the
+// found flags it cleared, so a local device it did not see is not dropped; while an update is
+// pending, its errors start the search again a few times only, then the busy state ends.
+TEST_F(SearchDialogTest, FailedSearchesKeepTheFoundAndEndTheUpdate) {
+    start();
+    AdicionarNovoDispositivo("127.0.0.40", "02:4F:53:00:00:40", 80, "", "", 10, "Local", "1.0", true, false, 0, 0,
+                             false, false);
+    platform::net::ScopedHostResolver online(platform::net::fixedHostResolver({"127.0.0.1", "192.0.2.10"}),
+                                             "workstation");
+    // The refusal comes from the LAN library's worker; the end of the busy state at the next tick.
+    const auto untilIdle = [&] {
+        for (int turn = 0; turn < 500 && !dialog.Enabled(); ++turn) {
+            platform::advanceAndPump(150ms);
+            if (!dialog.Enabled()) std::this_thread::sleep_for(10ms);
+        }
+        return dialog.Enabled();
+    };
+    struct LoopbackOnly {
+        LoopbackOnly() { platform::net::setLoopbackOnly(true); }
+        ~LoopbackOnly() { platform::net::setLoopbackOnly(std::nullopt); }
+    } loopbackOnly;
+    open();
+    ASSERT_TRUE(untilIdle());
+    EXPECT_NE(VerificarSeJaExisteNaLista("02:4F:53:00:00:40"), 0) << "kept: the search failed";
+    EXPECT_EQ(grid().RowCount(), 1);
+
+    dialog.strMacActualizacaoPendente = "02:4F:53:00:00:40";
+    dialog.EntrarEmOcupado("Updating Device...");
+    dialog.UdpSetupC_OnError(2);
+    EXPECT_TRUE(untilIdle()) << "the busy state ended";
+    EXPECT_TRUE(form.Enabled());
+    EXPECT_EQ(dialog.TimerAntenaBlink.Tag(), "");
+    EXPECT_EQ(dialog.strMacActualizacaoPendente, "");
+    EXPECT_NE(VerificarSeJaExisteNaLista("02:4F:53:00:00:40"), 0);
 }
 
 }  // namespace
