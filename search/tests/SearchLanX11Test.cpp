@@ -1,7 +1,7 @@
-// The device search dialog finding simulated devices on a real X server, as the operator uses
-// it: xdotool clicks the main window's configuration button, the dialog's search finds the
-// devices of the loopback network, the operator ticks the new device and closes the dialog, and
-// the main window polls it. A binary of its own, since the display is chosen before the first
+// The device search dialog with simulated devices on a real X server, as the operator uses it:
+// xdotool clicks the main window's configuration button, the dialog's search finds the devices of
+// the loopback network, the operator adds one by its URL, moves one to a new address, ticks the
+// new device and closes the dialog, and the main window polls it. A binary of its own, since the display is chosen before the first
 // window; skipped when Xvfb or xdotool is missing.
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ protected:
     platform::net::ScopedHostResolver online{platform::net::fixedHostResolver({"127.0.0.1", "192.0.2.10"}), "workstation"};
 };
 
-TEST_F(SearchLanOnX11, TheOperatorFindsTicksAndMonitorsANewDevice) {
+TEST_F(SearchLanOnX11, TheOperatorFindsAddsMovesAndMonitorsDevices) {
     if (auto reason = xtest::missingPrograms({"Xvfb", "xdotool"})) GTEST_SKIP() << *reason;
     xtest::Xvfb server("1280x800x24");
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
@@ -90,11 +90,63 @@ TEST_F(SearchLanOnX11, TheOperatorFindsTicksAndMonitorsANewDevice) {
     ASSERT_NE(rowOf(testing::kKnown), 0);
     EXPECT_EQ(grid.CellText(rowOf(testing::kKnown), 2), "") << "found by the search: no longer remote";
     EXPECT_EQ(rowOf(testing::kNoSnmp), 0) << "no SNMP access: refused";
+    ASSERT_NE(rowOf(testing::kNew), 0) << "the new healthy device is added";
+
+    const auto key = [&](std::initializer_list<std::string> keys) {
+        std::vector<std::string> command{"xdotool", "key", "--clearmodifiers"};
+        command.insert(command.end(), keys.begin(), keys.end());
+        return xtest::run(command, server.display()) == 0;
+    };
+    const auto type = [&](const std::string& text) {
+        return xtest::run({"xdotool", "type", "--delay", "20", text}, server.display()) == 0;
+    };
+    const auto textOf = [](platform::forms::HostedControl& box) {
+        return platform::getProperty(box.object(), tessary::textid::Text).toString();
+    };
+    // Clicks into a box, empties it and types `text`.
+    const auto retype = [&](platform::forms::HostedControl& box, HWND container, const std::string& text) {
+        return clickAt(container, middle(box.pixelRect())) && key({"End"}) &&
+               key({"--repeat", "24", "BackSpace"}) && pumpUntil([&] { return textOf(box).empty(); }) &&
+               type(text) && pumpUntil([&] { return textOf(box) == text; });
+    };
+    const auto idle = [&] { return dialog.TimerAntenaBlink.Tag().empty() && dialog.Enabled(); };
+
+    // Adding by URL a device the search cannot see (it answers on another simulator's port).
+    devsim::testing::DevsimProcess elsewhere(R"json({ "devices": [
+      { "family": "Tarvos", "model": 2, "mac": "02:4F:53:00:00:26", "name": "Far", "address": "127.0.0.26" } ] })json");
+    ASSERT_TRUE(retype(dialog.txtURL, dialog.hWnd(), "127.0.0.26:" + std::to_string(elsewhere.device(1).httpPort)));
+    ASSERT_TRUE(clickAt(dialog.hWnd(), middle(dialog.cmdConectar.pixelRect())));
+    ASSERT_TRUE(pumpUntil([&] { return rowOf("02:4F:53:00:00:26") != 0 && idle(); }));
+    EXPECT_EQ(grid.CellText(rowOf("02:4F:53:00:00:26"), 2), "R") << "added by URL: remote";
+    EXPECT_EQ(textOf(dialog.txtURL), "");
+
+    // Update of the known device: an address of two dots is refused with its text selected; a
+    // valid one moves the device, and the search after the setup finds it there.
+    ASSERT_TRUE(clickAt(dialog.grdDispositivos.hWnd(), middle(grid.cellRect(rowOf(testing::kKnown), 4))));
+    ASSERT_TRUE(pumpUntil([&] { return textOf(dialog.txtDevIP) == "127.0.0.22"; }));
+    HWND details = dialog.FrameDetails(1).hWnd();
+    ASSERT_TRUE(retype(dialog.txtDevIP, details, "1.2.3"));
+    {
+        platform::forms::MsgBoxHook ok({platform::forms::vbOK});
+        ASSERT_TRUE(clickAt(details, middle(dialog.cmdUpdate.pixelRect())));
+        ASSERT_TRUE(pumpUntil([&] { return !ok.calls().empty(); }));
+        EXPECT_EQ(ok.calls()[0].prompt, "Device IP not valid");
+    }
+    EXPECT_EQ(platform::getProperty(dialog.txtDevIP.object(), tessary::textid::SelLength).toLong(), 5);
+    ASSERT_TRUE(retype(dialog.txtDevIP, details, "127.0.0.32"));
+    ASSERT_TRUE(retype(dialog.txtDevIPMask, details, "255.0.0.0"));
+    ASSERT_TRUE(retype(dialog.txtDevGateway, details, "127.0.0.1"));
+    ASSERT_TRUE(clickAt(details, middle(dialog.cmdUpdate.pixelRect())));
+    ASSERT_TRUE(pumpUntil([&] {
+        const std::size_t known = static_cast<std::size_t>(VerificarSeJaExisteNaLista(testing::kKnown));
+        return idle() && known != 0 && gDevices[known].IP == "127.0.0.32";
+    })) << "the device moved";
+    EXPECT_EQ(grid.CellText(grid.SelectedRow(), 4), testing::kKnown);
+
+    // The operator ticks the new device and closes the dialog with its close button.
     const std::int32_t added = rowOf(testing::kNew);
     ASSERT_NE(added, 0);
     ASSERT_EQ(grid.CellText(added, 1), "NAO");
-
-    // The operator ticks the new device and closes the dialog with its close button.
     ASSERT_TRUE(clickAt(dialog.grdDispositivos.hWnd(), middle(grid.cellRect(added, 1))));
     ASSERT_TRUE(pumpUntil([&] { return grid.CellText(added, 1) == "SIM"; }));
     ASSERT_TRUE(clickAt(dialog.hWnd(), middle(dialog.cmdClose.pixelRect())));
