@@ -81,6 +81,12 @@ TEST_F(SearchUrlInputTest, TheUrlMayCarryThePrefixAndThePort) {
     add("HTTP://127.0.0.1:" + port() + "/");
     EXPECT_EQ(grid().RowCount(), 1);
     EXPECT_FALSE(dialog.lblURLnotValid.Visible());
+
+    // A port past 16 bits is no port: it reaches no device, not even the one 65536 below it.
+    const std::size_t connections = server.connections();
+    add("127.0.0.1:" + std::to_string(65536 + server.port()));
+    EXPECT_EQ(server.connections(), connections);
+    EXPECT_EQ(dialog.lblURLnotValid.Caption(), "( Device not accessible or the URL not valid )");
 }
 
 TEST_F(SearchUrlInputTest, VessikLimitsComeFromTheValuesDocument) {
