@@ -305,5 +305,50 @@ TEST_F(SearchDialogTest, FailedSearchesKeepTheFoundAndEndTheUpdate) {
     EXPECT_NE(VerificarSeJaExisteNaLista("02:4F:53:00:00:40"), 0);
 }
 
+// What a search reports of a known device: its entry takes address, port, gateway, mask and
+// firmware and becomes found and local; the type number only within the device's family (a UDP
+// type number of another family is not its model); a search without a name keeps the stored one.
+TEST_F(SearchDialogTest, AKnownDeviceTakesWhatTheSearchReportsButKeepsItsFamily) {
+    open();
+    const struct {
+        const char* name;
+        std::int16_t stored;
+        std::int16_t reported;
+        std::int16_t kept;
+    } cases[] = {
+        {"Tarvos reported as Vessik", 2, 33, 2},
+        {"Halcyr reported as Tarvos", 10, 2, 10},
+        {"Vessik reported as Halcyr", 33, 10, 33},
+        {"another Tarvos model", 2, 15, 15},
+        {"the other Vessik model", 33, 52, 52},
+        {"no model stored", 0, 52, 52},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string mac = "02:4F:53:00:01:" + std::to_string(10 + n++);
+        AdicionarNovoDispositivo("127.0.0.50", mac, 80, "", "", c.stored, "Stored", "1.0", false, true, 0, 0, false,
+                                 false);
+        const std::int16_t index = VerificarSeJaExisteNaLista(mac);
+        ASSERT_NE(index, 0);
+        std::string reportedMac = mac;
+        for (char& ch : reportedMac) ch = ch == ':' ? '-' : ch;
+        dialog.EditarNovoDispositivo("127.0.0.51", reportedMac, 81, "127.0.0.1", "255.0.0.0", c.reported, "", "2.0",
+                                     true, index);
+        const tDispositivo& d = gDevices[static_cast<std::size_t>(index)];
+        EXPECT_EQ(d.TipoDispositivo, c.kept);
+        EXPECT_EQ(d.MAC, mac) << "kept in the list's form";
+        EXPECT_EQ(d.IP, "127.0.0.51");
+        EXPECT_EQ(d.Porta, 81);
+        EXPECT_EQ(d.Gateway, "127.0.0.1");
+        EXPECT_EQ(d.IPmask, "255.0.0.0");
+        EXPECT_EQ(d.Firmware, "2.0");
+        EXPECT_EQ(d.Nome, "Stored");
+        EXPECT_TRUE(d.Aut);
+        EXPECT_FALSE(d.Remoto);
+        EXPECT_TRUE(d.Activo) << "the tick is not the search's";
+    }
+}
+
 }  // namespace
 }  // namespace lantrix
