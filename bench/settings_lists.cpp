@@ -32,9 +32,11 @@ std::string readAll(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void saveLists() {
+// A save whose content equals the file's leaves the file alone, so the splitter position takes
+// turns between two values: every timed save replaces the file, with its flush to disk.
+void saveLists(bool moved = false) {
     lantrix::SettingsBatch gravacao("Lantrix");
-    lantrix::SaveSetting("Lantrix", "DEF", "SeparatorPos", "9000");
+    lantrix::SaveSetting("Lantrix", "DEF", "SeparatorPos", moved ? "9015" : "9000");
     lantrix::GuardarDispositivosNoINI();
     lantrix::GuardarGraficosNoINI();
     if (!gravacao.commit()) std::abort();
@@ -44,7 +46,8 @@ void SaveLists(benchmark::State& state) {
     lantrix::testing::fillSampleLists(static_cast<int>(state.range(0)), "A");
     std::filesystem::remove(settingsPath());
     saveLists();  // later saves replace a file of the same size, as a closing usually does
-    for (auto _ : state) saveLists();
+    bool moved = false;
+    for (auto _ : state) saveLists(moved = !moved);
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(settingsPath()));
 }
 

@@ -3,9 +3,9 @@
 // other entry keeps its value.
 #include <cstdint>
 #include <cstdlib>
-#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "platform/ini/IniDocument.h"
 
@@ -22,12 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::IniDocument doc = platform::IniDocument::parse(bytes);
 
     // Writing and reading again keeps every entry that a reader sees. A section name given
-    // again names the first section of that name, already checked.
+    // again (in any letter case or spacing) names the first section of that name, already
+    // checked: each is checked once, so the check stays linear in the size of the file.
     const platform::IniDocument again = platform::IniDocument::parse(doc.serialize());
     check(again.sectionNames() == doc.sectionNames());
-    std::set<std::string> checked;
+    std::unordered_set<std::string> checked;
     for (const auto& section : doc.sectionNames()) {
-        if (!checked.insert(section).second) continue;
+        if (!checked.insert(platform::foldedProfileName(section)).second) continue;
         for (const auto& key : doc.keyNames(section)) check(again.value(section, key) == doc.value(section, key));
     }
 

@@ -27,14 +27,7 @@ unsigned char foldCase(unsigned char c) {
     }
 }
 
-// The form under which a name is looked up: trimmed, letters folded.
-std::string folded(std::string_view name) {
-    name = trim(name);
-    std::string out(name.size(), '\0');
-    for (std::size_t i = 0; i < name.size(); ++i)
-        out[i] = static_cast<char>(foldCase(static_cast<unsigned char>(name[i])));
-    return out;
-}
+std::string folded(std::string_view name) { return foldedProfileName(name); }
 
 // The section name of a header line, or nothing when the line is no header.
 std::optional<std::string_view> headerName(std::string_view line) {
@@ -60,6 +53,14 @@ std::string keyLine(std::string_view key, std::string_view value) {
 }
 
 }  // namespace
+
+std::string foldedProfileName(std::string_view name) {
+    name = trim(name);
+    std::string out(name.size(), '\0');
+    for (std::size_t i = 0; i < name.size(); ++i)
+        out[i] = static_cast<char>(foldCase(static_cast<unsigned char>(name[i])));
+    return out;
+}
 
 bool profileNamesEqual(std::string_view a, std::string_view b) {
     a = trim(a);

@@ -75,5 +75,8 @@ private:
 
 // Case-insensitive comparison of section and key names (Windows-1252 letters), after trimming.
 bool profileNamesEqual(std::string_view a, std::string_view b);
+// The form under which a name is looked up (trimmed, letters folded): two names are equal for
+// profileNamesEqual exactly when their folded forms are the same bytes, so it can key a table.
+std::string foldedProfileName(std::string_view name);
 
 }  // namespace platform

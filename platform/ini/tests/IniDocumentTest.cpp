@@ -93,4 +93,26 @@ TEST(IniDocument, ACopyIsEditedOnItsOwn) {
     EXPECT_EQ(moved.serialize(), "[A]\r\nk=2\r\n\r\n[B]\r\nx=4\r\n");
 }
 
+// The folded form keys tables of names: two names share it exactly when they compare equal.
+TEST(IniDocument, FoldedNamesAreTheSameExactlyWhenTheNamesCompareEqual) {
+    const struct {
+        const char* name;
+        const char* a;
+        const char* b;
+        bool equal;
+    } cases[] = {
+        {"ASCII letter case", "SNMPport", "snmpPORT", true},
+        {"spaces and tabs around", " \tDEF\t ", "def", true},
+        {"Latin-1 letters", "Sec\xC7\xC3O", "sec\xE7\xE3o", true},
+        {"letters of 0x80-0x9F", "\x8A\x8C\x8E\x9F", "\x9A\x9C\x9E\xFF", true},
+        {"the multiplication sign is no letter", "\xD7", "\xF7", false},
+        {"a space inside counts", "D 1", "D1", false},
+        {"an accent counts", "descricao", "descri\xE7\xE3o", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::profileNamesEqual(c.a, c.b), c.equal) << c.name;
+        EXPECT_EQ(platform::foldedProfileName(c.a) == platform::foldedProfileName(c.b), c.equal) << c.name;
+    }
+}
+
 }  // namespace
