@@ -24,6 +24,7 @@
 #include "platform/runtime/Conversions.h"
 #include "platform/runtime/OleDate.h"
 #include "platform/win/AdvanceAndPump.h"
+#include "platform/win/Painting.h"
 #include "tools/devsim/testing/DevsimProcess.h"
 #include "tools/devsim/testing/GapDevices.h"
 
@@ -141,7 +142,8 @@ TEST_F(PollScheduler, SilentDeviceIsLeftAfterTheFailSafe) {
 }
 
 // A name server that never answers holds neither the window nor the other devices: the walk of
-// the device known by that name ends at once, cycle after cycle, and the others are read.
+// the device known by that name ends at once, cycle after cycle, the others are read, and the
+// window paints.
 TEST_F(PollScheduler, ADeviceWhoseNameNeverResolvesIsLeftAtOnce) {
     std::promise<void> release;
     const std::shared_future<void> released = release.get_future().share();
@@ -160,6 +162,10 @@ TEST_F(PollScheduler, ADeviceWhoseNameNeverResolvesIsLeftAtOnce) {
             EXPECT_EQ(walked[walked.size() - 3], "device3.example");
             EXPECT_EQ(walked.back(), sim.device(1).address);
             EXPECT_TRUE(form.TimerSNMP.Enabled()) << "the cycle ended without the fail-safe";
+            // The window paints while the look-up still waits for its answer.
+            ASSERT_TRUE(InvalidateRect(form.hWnd(), nullptr, TRUE));
+            platform::pumpUntilIdle();
+            EXPECT_FALSE(GetUpdateRect(form.hWnd(), nullptr, FALSE)) << "the window did not paint";
         }
         EXPECT_TRUE(deviceOf("device3.example").Sensores.holdsNothing());
         EXPECT_FALSE(deviceOf(sim.device(2).address).Sensores.holdsNothing());
