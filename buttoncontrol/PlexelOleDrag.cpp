@@ -9,22 +9,9 @@ namespace plexor {
 
 using platform::forms::DataObject;
 
-namespace {
-
 // The DataObject as the events carry it: the host may hand back another object, which the
 // window then works with.
-struct DataArgument {
-    explicit DataArgument(Ref<DataObject>& data) : data_(data), value(Ref<platform::IDispatch>(data)) {}
-    ~DataArgument() {
-        if (const Ref<platform::IUnknown> object = value.isObject() ? value.toUnknown() : Ref<platform::IUnknown>())
-            if (Ref<platform::IDispatch> dispatch = object.query<platform::IDispatch>())
-                if (auto* same = dynamic_cast<DataObject*>(dispatch.get())) data_ = Ref<DataObject>(same);
-    }
-    Ref<DataObject>& data_;
-    platform::Variant value;
-};
-
-}  // namespace
+using DataArgument = platform::forms::DataObjectArgument;
 
 void Plexel::UserControl_OLEDragOver(Ref<DataObject>& Data, std::int32_t& Effect, std::int16_t& Button,
                                      std::int16_t& Shift, float& X, float& Y, std::int16_t& State) {

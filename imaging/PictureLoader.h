@@ -1,5 +1,5 @@
 // Loading an image object's picture: from a file, a byte array (whole or a window of it), a
-// picture object or a GDI handle. File and byte sources go through one format detection
+// resource the program carries, a picture object, a GDI handle or the clipboard. File and byte sources go through one format detection
 // (LoadByFormat) that offers the data to the readers in a fixed order - PNG, GIF, icon or
 // cursor, BMP (and through it whatever the platform's picture loader reads) - and on request
 // keeps the original bytes in the image, so the picture can be reloaded (another icon size) or
@@ -23,6 +23,11 @@
 
 #include "imaging/PictureError.h"
 #include "platform/com/StdPicture.h"
+#include "platform/com/Variant.h"
+
+namespace platform::forms {
+class DataObject;
+}
 
 namespace lantrix {
 
@@ -44,6 +49,19 @@ public:
     bool LoadPicture_Stream(std::span<const std::uint8_t> inStream, std::int32_t iconCx = 0, std::int32_t iconCy = 0,
                             std::int64_t streamStart = 0, std::int64_t streamLength = 0, bool SaveFormat = false,
                             std::int32_t iconBitDepth = 32);
+    // A resource of the program: with a text `ResSection` the custom resource (`ResIndex`, type
+    // `ResSection`) holding a picture file's bytes, loaded as a stream (never kept); otherwise the
+    // picture resource `ResIndex` of the kind `ResSection` (0 bitmap, 1 icon, 2 cursor). A name
+    // is a number or a text. Resources are always the program's own: no component offers its
+    // resources through a global object, so `resourceOwner` is not looked at. Never raises.
+    bool LoadPicture_Resource(const platform::Variant& ResIndex, const platform::Variant& ResSection,
+                              const platform::Variant& resourceOwner = platform::Variant::missing(),
+                              std::int32_t iconCx = 0, std::int32_t iconCy = 0, std::int64_t streamStart = 0,
+                              std::int64_t streamLength = 0, std::int32_t iconBitDepth = 0);
+    // The clipboard's picture (bitmap or DIB; no metafiles are exchanged here), as a picture
+    // object; False, the current image kept, when it holds none or one above the image budget.
+    // Never raises.
+    bool LoadPicture_ClipBoard();
     // A picture object (icon, bitmap or metafile); no picture clears the image and gives False.
     bool LoadPicture_StdPicture(platform::IPictureDisp* Picture);
     // A bitmap or icon handle, which the load consumes (it is destroyed afterwards).
@@ -53,6 +71,16 @@ public:
                                        std::int32_t iconBitDepth = 0);
     // A copy of the kept original bytes; False (and `outStream` empty) when none are kept.
     bool GetOrginalFormat(std::vector<std::uint8_t>& outStream) const;
+
+    // A drop's file list read again from the drop's file data when that stores wide names, so
+    // names that the "ANSI" code page cannot hold arrive intact; names that are no acceptable
+    // local paths (platform/shell/DropFiles.h) are left out. False without a data object or a
+    // file list.
+    static bool GetDroppedFileNames(platform::forms::DataObject* OLEDragDrop_DataObject);
+    // The names of the files copied to the clipboard (the first is ListOfFiles[0]) and their
+    // count; 0, the list untouched, when the clipboard cannot be opened or holds no file list.
+    // Names that are no acceptable local paths are left out.
+    static std::int32_t GetPastedFileNames(std::vector<std::string>& ListOfFiles);
 
     // Why the last load gave no image (None after a successful one).
     PictureError error() const { return error_; }

@@ -106,14 +106,18 @@ bool P_BVAlphaImage::LoadImage_FromFile(const std::string& Filename, std::int32_
     return loaded;
 }
 
-bool P_BVAlphaImage::LoadImage_FromResource(const platform::Variant& ResSection, const platform::Variant& ResID,
+bool P_BVAlphaImage::LoadImage_FromResource(const platform::Variant& resourceOwner,
+                                            const platform::Variant& ResSection, const platform::Variant& ResID,
                                             std::int32_t& desiredIconWidth, std::int32_t& desiredIconHeight,
                                             std::int32_t& desiredIconBitDepth) {
     adjustDesiredSize(desiredIconWidth, desiredIconHeight, desiredIconBitDepth);
-    (void)ResSection;
-    (void)ResID;
-    // Resources are not read by this image object yet: nothing loads.
-    return false;
+    // A resource is never kept as original bytes.
+    const bool loaded = loadInto([&](cAlphaDIB& image) {
+        return PictureLoader(image).LoadPicture_Resource(ResID, ResSection, resourceOwner, desiredIconWidth,
+                                                         desiredIconHeight, 0, 0, desiredIconBitDepth);
+    });
+    if (loaded) ApplyLoadedImage();
+    return loaded;
 }
 
 bool P_BVAlphaImage::LoadImage_FromOrignalBytes(std::int32_t& desiredIconWidth, std::int32_t& desiredIconHeight,
@@ -145,8 +149,7 @@ bool P_BVAlphaImage::LoadImage_FromStdPicture(platform::IPictureDisp* stdPic) {
 }
 
 bool P_BVAlphaImage::LoadImage_FromClipboard() {
-    // No clipboard source for pictures yet.
-    return false;
+    return loadFromObject([](cAlphaDIB& image) { return PictureLoader(image).LoadPicture_ClipBoard(); });
 }
 
 bool P_BVAlphaImage::LoadImage_FromHandle(std::int32_t Handle) {

@@ -56,7 +56,10 @@ public:
     bool LoadImage_FromStdPicture(platform::IPictureDisp* stdPic);
     bool LoadImage_FromClipboard();
     bool LoadImage_FromHandle(std::int32_t Handle);
-    bool LoadImage_FromResource(const platform::Variant& ResSection, const platform::Variant& ResID,
+    // Resources are the program's own (PictureLoader::LoadPicture_Resource); `resourceOwner` is
+    // passed on.
+    bool LoadImage_FromResource(const platform::Variant& resourceOwner, const platform::Variant& ResSection,
+                                const platform::Variant& ResID,
                                 std::int32_t& desiredIconWidth, std::int32_t& desiredIconHeight,
                                 std::int32_t& desiredIconBitDepth);
     bool LoadImage_FromOrignalBytes(std::int32_t& desiredIconWidth, std::int32_t& desiredIconHeight,
@@ -175,6 +178,11 @@ protected:
     void UserControl_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) override;
     void UserControl_KeyPress(std::int16_t& KeyAscii) override;
     void UserControl_KeyUp(std::int16_t& KeyCode, std::int16_t Shift) override;
+    void UserControl_OLEDragOver(platform::Ref<platform::forms::DataObject>& Data, std::int32_t& Effect,
+                                 std::int16_t& Button, std::int16_t& Shift, float& X, float& Y,
+                                 std::int16_t& State) override;
+    void UserControl_OLEDragDrop(platform::Ref<platform::forms::DataObject>& Data, std::int32_t& Effect,
+                                 std::int16_t& Button, std::int16_t& Shift, float& X, float& Y) override;
 
 private:
     // ---- Loading ----
@@ -258,7 +266,6 @@ private:
     std::uint16_t ButtonState = 0;
     HRGN HitRegion = nullptr;
     RECT HitRect{};
-    std::int32_t OLEDropMode_ = 0;  // held here until the runtime's user control has one
     std::string PropPrefix;
 
     // Tracking and fading.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "imaging/PictureLoader.h"
 #include "imaging/control/P_BVAlphaImage.h"
 #include "platform/forms/Constants.h"
 #include "platform/forms/HostedControl.h"
@@ -539,5 +540,23 @@ void P_BVAlphaImage::UserControl_KeyDown(std::int16_t& KeyCode, std::int16_t Shi
 void P_BVAlphaImage::UserControl_KeyPress(std::int16_t& KeyAscii) { RaiseEvent(KeyPress, KeyAscii); }
 
 void P_BVAlphaImage::UserControl_KeyUp(std::int16_t& KeyCode, std::int16_t Shift) { RaiseEvent(KeyUp, KeyCode, Shift); }
+
+void P_BVAlphaImage::UserControl_OLEDragOver(platform::Ref<platform::forms::DataObject>& Data, std::int32_t& Effect,
+                                             std::int16_t& Button, std::int16_t& Shift, float& X, float& Y,
+                                             std::int16_t& State) {
+    float x = toContainer(X, false), y = toContainer(Y, true);
+    platform::forms::DataObjectArgument data(Data);
+    RaiseEvent(OLEDragOver, data.value, Effect, Button, Shift, x, y, State);
+}
+
+void P_BVAlphaImage::UserControl_OLEDragDrop(platform::Ref<platform::forms::DataObject>& Data, std::int32_t& Effect,
+                                             std::int16_t& Button, std::int16_t& Shift, float& X, float& Y) {
+    // The host reads the dropped names from the data object: give it the names as the drop's
+    // file data holds them (wide, so names the "ANSI" code page cannot hold arrive intact).
+    PictureLoader::GetDroppedFileNames(Data.get());
+    float x = toContainer(X, false), y = toContainer(Y, true);
+    platform::forms::DataObjectArgument data(Data);
+    RaiseEvent(OLEDragDrop, data.value, Effect, Button, Shift, x, y);
+}
 
 }  // namespace lantrix

@@ -101,8 +101,7 @@ void P_BVAlphaImage::UserControl_ReadProperties(PropertyBag& PropBag) {
     UserControl::setEnabled(readBool(PropBag, "Enabled", true));
     UserControl::setMouseIcon(readPicture(PropBag, "MIcon"));
     step([&] { UserControl::setMousePointer(static_cast<std::int16_t>(readLong(PropBag, "MPointer", 0))); });
-    OLEDropMode_ = static_cast<std::int16_t>(readLong(PropBag, "OLEdrop", 0));
-    if (OLEDropMode_ != 0 && OLEDropMode_ != 1) OLEDropMode_ = 0;
+    step([&] { UserControl::setOLEDropMode(static_cast<std::int16_t>(readLong(PropBag, "OLEdrop", 0))); });
     if (ScaleMethod_ == ScaleFixedSize) {
         ScaleCx = readLong(PropBag, "ScaleCx", 0);
         ScaleCy = readLong(PropBag, "ScaleCy", 0);
@@ -193,7 +192,7 @@ void P_BVAlphaImage::UserControl_WriteProperties(PropertyBag& PropBag) {
     PropBag.WriteProperty("Angle", Variant(Rotation_), Variant(std::int32_t{0}));
     PropBag.WriteProperty("Enabled", Variant(UserControl::Enabled()), Variant(true));
     PropBag.WriteProperty("MPointer", Variant(UserControl::MousePointer()), Variant(std::int16_t{0}));
-    PropBag.WriteProperty("OLEdrop", Variant(static_cast<std::int16_t>(OLEDropMode_)), Variant(std::int16_t{0}));
+    PropBag.WriteProperty("OLEdrop", Variant(UserControl::OLEDropMode()), Variant(std::int16_t{0}));
     const platform::Ref<platform::IPictureDisp>& icon = UserControl::MouseIcon();
     PropBag.WriteProperty("MIcon", icon ? Variant(platform::Ref<platform::IDispatch>(icon)) : Variant::nothing(), Variant::nothing());
     PropBag.WriteProperty("GrayScale", Variant(GrayScale), Variant(std::int32_t{-1}));

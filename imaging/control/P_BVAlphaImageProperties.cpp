@@ -161,12 +161,15 @@ void P_BVAlphaImage::setMouseIcon(platform::Ref<platform::IPictureDisp> value) {
     PropertyChanged("MouseIcon");
 }
 
-std::int32_t P_BVAlphaImage::OLEDropMode() const { return OLEDropMode_; }
+std::int32_t P_BVAlphaImage::OLEDropMode() const { return UserControl::OLEDropMode(); }
 
 void P_BVAlphaImage::setOLEDropMode(std::int32_t value) {
-    // A user control is a drop target or not: None (0) and Manual (1).
-    const auto mode = static_cast<std::int16_t>(value);
-    if (mode == 0 || mode == 1) OLEDropMode_ = mode;
+    // The user control is a drop target or not: None (0) and Manual (1); it refuses other values,
+    // which leaves the mode as it was, and the change is notified all the same.
+    try {
+        UserControl::setOLEDropMode(static_cast<std::int16_t>(value));
+    } catch (const platform::VbError&) {
+    }
     PropertyChanged("OLEDropMode");
 }
 
@@ -274,9 +277,9 @@ const Table& P_BVAlphaImage::dispatchTable() {
         });
         t.method("LoadImage_FromResource", id::LoadImage_FromResource, [](Self& self, Args args) {
             requireArgs(args, 3, 6);
-            const Variant section = args[1], resId = args[2];
+            const Variant owner = args[0], section = args[1], resId = args[2];
             return loadWithSize(args, 3, [&](std::int32_t& w, std::int32_t& h, std::int32_t& d) {
-                return self.LoadImage_FromResource(section, resId, w, h, d);
+                return self.LoadImage_FromResource(owner, section, resId, w, h, d);
             });
         });
         t.method("LoadImage_FromOrignalBytes", id::LoadImage_FromOrignalBytes, [](Self& self, Args args) {

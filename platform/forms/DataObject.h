@@ -116,4 +116,23 @@ private:
 // A DataObject holding what `data` carries (the object itself when it is one).
 Ref<DataObject> dataObjectOf(DragData& data);
 
+// A DataObject passed on as an event argument (`value`): when the handler hands back another
+// DataObject in its place, `data` is that one afterwards, and the drag goes on with it.
+class DataObjectArgument {
+public:
+    explicit DataObjectArgument(Ref<DataObject>& data) : value(Ref<IDispatch>(data)), data_(data) {}
+    ~DataObjectArgument() {
+        if (const Ref<IUnknown> object = value.isObject() ? value.toUnknown() : Ref<IUnknown>())
+            if (Ref<IDispatch> dispatch = object.query<IDispatch>())
+                if (auto* same = dynamic_cast<DataObject*>(dispatch.get())) data_ = Ref<DataObject>(same);
+    }
+    DataObjectArgument(const DataObjectArgument&) = delete;
+    DataObjectArgument& operator=(const DataObjectArgument&) = delete;
+
+    Variant value;
+
+private:
+    Ref<DataObject>& data_;
+};
+
 }  // namespace platform::forms

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/forms/DialogButton.h"
 #include "platform/forms/Drawing.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Forms.h"
@@ -58,81 +59,6 @@ constexpr int kButtonGap = 6;
 constexpr int kMargin = 12;
 constexpr int kIconSize = 32;
 constexpr int kMaxTextWidth = 420;
-
-// A push button of the dialog.
-class DialogButton final : public WindowHost {
-public:
-    DialogButton(std::string caption, std::function<void()> pressed)
-        : caption_(std::move(caption)), pressed_(std::move(pressed)) {}
-    ~DialogButton() override { destroyHostWindow(); }
-
-    void create(HWND parent, const RECT& rect) {
-        createHostWindow(0, WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect, parent, caption_);
-    }
-    void setDefault(bool isDefault) {
-        isDefault_ = isDefault;
-        if (hasWindow()) InvalidateRect(hwnd(), nullptr, FALSE);
-    }
-    const std::string& caption() const { return caption_; }
-
-protected:
-    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
-        switch (message) {
-            case WM_ERASEBKGND: return 1;
-            case WM_PAINT: paint(); return 0;
-            case WM_SETFOCUS:
-            case WM_KILLFOCUS: InvalidateRect(hwnd(), nullptr, FALSE); return 0;
-            case WM_LBUTTONDOWN:
-                SetFocus(hwnd());
-                SetCapture(hwnd());
-                down_ = true;
-                InvalidateRect(hwnd(), nullptr, FALSE);
-                return 0;
-            case WM_LBUTTONUP: {
-                const bool wasDown = down_;
-                down_ = false;
-                ReleaseCapture();
-                InvalidateRect(hwnd(), nullptr, FALSE);
-                RECT client{};
-                GetClientRect(hwnd(), &client);
-                const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-                if (wasDown && p.x >= 0 && p.y >= 0 && p.x < client.right && p.y < client.bottom) pressed_();
-                return 0;
-            }
-            default: break;
-        }
-        return WindowHost::handleMessage(message, wParam, lParam);
-    }
-
-private:
-    void paint() {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd(), &ps);
-        RECT r{};
-        GetClientRect(hwnd(), &r);
-        drawing::fillRect(dc, r, GetSysColor(COLOR_BTNFACE));
-        if (isDefault_) {
-            drawing::frameRect(dc, r, RGB(0, 0, 0));
-            r = RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
-        }
-        RECT edge = r;
-        DrawEdge(dc, &edge, down_ ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
-        RECT text = r;
-        if (down_) text = RECT{r.left + 1, r.top + 1, r.right + 1, r.bottom + 1};
-        drawing::drawText(dc, caption_, text, DT_CENTER | DT_VCENTER | DT_SINGLELINE, drawing::systemFont(),
-                          GetSysColor(COLOR_BTNTEXT));
-        if (GetFocus() == hwnd()) {
-            const RECT focus{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
-            DrawFocusRect(dc, &focus);
-        }
-        EndPaint(hwnd(), &ps);
-    }
-
-    std::string caption_;
-    std::function<void()> pressed_;
-    bool isDefault_ = false;
-    bool down_ = false;
-};
 
 class MessageBoxDialog;
 MessageBoxDialog*& currentDialog() {

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <tuple>
@@ -72,12 +73,14 @@ std::optional<ResourceName> parseName(const char* name) {
     return ResourceName{0, name};
 }
 
-const platform::ResourceEntry* findEntry(const platform::ResourceTable& table, WORD type, const ResourceName& name,
-                                         bool& typeFound) {
+const platform::ResourceEntry* findEntry(const platform::ResourceTable& table, const ResourceName& type,
+                                         const ResourceName& name, bool& typeFound) {
     typeFound = false;
     for (std::size_t i = 0; i < table.count; ++i) {
         const platform::ResourceEntry& entry = table.entries[i];
-        if (entry.type != type) continue;
+        const bool sameType = type.id != 0 ? entry.typeName == nullptr && entry.type == type.id
+                                           : entry.typeName != nullptr && sameTextName(entry.typeName, type.text.c_str());
+        if (!sameType) continue;
         typeFound = true;
         const bool match = name.id != 0 ? entry.name == nullptr && entry.id == name.id
                                         : entry.name != nullptr && sameTextName(entry.name, name.text.c_str());
@@ -85,6 +88,17 @@ const platform::ResourceEntry* findEntry(const platform::ResourceTable& table, W
     }
     return nullptr;
 }
+
+// Whether `entry` is one of the entries of `table` (a handle from outside is never trusted).
+bool entryOf(const platform::ResourceTable& table, const void* entry) {
+    for (std::size_t i = 0; i < table.count; ++i)
+        if (&table.entries[i] == entry) return true;
+    return false;
+}
+
+// The data handles LoadResource gave: LockResource takes only those.
+std::mutex gLoadedMutex;
+std::set<const void*> gLoadedData;
 
 // Shared icons, one per module, name and size, kept for the life of the process.
 std::mutex gSharedMutex;
@@ -139,7 +153,7 @@ HANDLE LoadImageA(HINSTANCE instance, const char* name, UINT type, int cx, int c
     const platform::ResourceTable* table = resourceTableOf(module);
     bool typeFound = false;
     const platform::ResourceEntry* entry =
-        table != nullptr ? findEntry(*table, platform::kIconResourceType, *resourceName, typeFound) : nullptr;
+        table != nullptr ? findEntry(*table, ResourceName{platform::kIconResourceType, {}}, *resourceName, typeFound) : nullptr;
     if (entry == nullptr) return fail(typeFound ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
     const std::optional<platform::IconImage> image = platform::readIconImage({entry->data, entry->size}, cx, cy);
     if (!image) return fail(ERROR_INVALID_DATA);
@@ -147,4 +161,55 @@ HANDLE LoadImageA(HINSTANCE instance, const char* name, UINT type, int cx, int c
     if (icon == nullptr) return fail(ERROR_NOT_ENOUGH_MEMORY);
     if (flags & LR_SHARED) gSharedIcons.emplace(key, icon);
     return icon;
+}
+
+HRSRC FindResourceA(HMODULE module, const char* name, const char* type) {
+    void* loader = platform::loaderHandleOf(module);
+    if (loader == nullptr) return static_cast<HRSRC>(fail(ERROR_INVALID_HANDLE));
+    if (name == nullptr || type == nullptr) return static_cast<HRSRC>(fail(ERROR_RESOURCE_NAME_NOT_FOUND));
+    const std::optional<ResourceName> resourceType = parseName(type);
+    if (!resourceType) return static_cast<HRSRC>(fail(ERROR_RESOURCE_TYPE_NOT_FOUND));
+    const std::optional<ResourceName> resourceName = parseName(name);
+    if (!resourceName) return static_cast<HRSRC>(fail(ERROR_RESOURCE_NAME_NOT_FOUND));
+    const platform::ResourceTable* table = resourceTableOf(loader);
+    bool typeFound = false;
+    const platform::ResourceEntry* entry =
+        table != nullptr ? findEntry(*table, *resourceType, *resourceName, typeFound) : nullptr;
+    if (entry == nullptr)
+        return static_cast<HRSRC>(fail(typeFound ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND));
+    return reinterpret_cast<HRSRC>(const_cast<platform::ResourceEntry*>(entry));
+}
+
+namespace {
+const platform::ResourceEntry* entryOfModule(HMODULE module, HRSRC resource) {
+    void* loader = platform::loaderHandleOf(module);
+    if (loader == nullptr || resource == nullptr) return nullptr;
+    const platform::ResourceTable* table = resourceTableOf(loader);
+    if (table == nullptr || !entryOf(*table, resource)) return nullptr;
+    return reinterpret_cast<const platform::ResourceEntry*>(resource);
+}
+}  // namespace
+
+HGLOBAL LoadResource(HMODULE module, HRSRC resource) {
+    const platform::ResourceEntry* entry = entryOfModule(module, resource);
+    if (entry == nullptr) return static_cast<HGLOBAL>(fail(ERROR_INVALID_HANDLE));
+    std::lock_guard lock(gLoadedMutex);
+    gLoadedData.insert(entry);
+    return reinterpret_cast<HGLOBAL>(const_cast<platform::ResourceEntry*>(entry));
+}
+
+const void* LockResource(HGLOBAL data) {
+    if (data == nullptr) return nullptr;
+    std::lock_guard lock(gLoadedMutex);
+    if (!gLoadedData.contains(reinterpret_cast<const void*>(data))) return nullptr;
+    return reinterpret_cast<const platform::ResourceEntry*>(data)->data;
+}
+
+DWORD SizeofResource(HMODULE module, HRSRC resource) {
+    const platform::ResourceEntry* entry = entryOfModule(module, resource);
+    if (entry == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    return static_cast<DWORD>(entry->size);
 }

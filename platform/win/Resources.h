@@ -1,5 +1,6 @@
-// Resources that the program and its libraries carry: the table each module exports, and the
-// icon loader LoadImageA.
+// Resources that the program and its libraries carry: the table each module exports, the raw
+// data of a resource by type and name (FindResourceA, LoadResource, LockResource,
+// SizeofResource), and the icon loader LoadImageA.
 //
 // Who calls it: the main window's icons (the program's icon "MICO") and the image list that takes
 // the toolbar icon from the icon library "Resources.dll".
@@ -8,7 +9,9 @@
 // C symbol `lantrix_resources`, written by the build (lantrix_add_resources in
 // cmake/LantrixTargets.cmake) from files in the source tree. A resource has a type and a name,
 // either a text ("MICO", compared without regard to letter case) or a number (MAKEINTRESOURCEA
-// (1001), or the text "#1001"). An icon resource is a whole .ico file; LoadImageA
+// (1001), or the text "#1001"). Types are the platform's numbers (RT_GROUP_ICON, RT_BITMAP ...)
+// or a text for custom data ("PNG"). An icon resource is a whole .ico file, a cursor resource a
+// .cur file, a bitmap resource a .bmp file, a custom resource any file's bytes; LoadImageA
 // takes the entry of the size asked for (IconFile.h) and makes an icon of it.
 #pragma once
 
@@ -16,18 +19,23 @@
 #include <cstdint>
 
 #include "platform/base/WinTypes.h"
+#include "platform/com/Stream.h"
 
 namespace platform {
 
-// The resource type of icons (the platform's RT_GROUP_ICON).
+// The resource types the build writes (the platform's RT_GROUP_ICON, RT_GROUP_CURSOR and
+// RT_BITMAP).
 constexpr WORD kIconResourceType = 14;
+constexpr WORD kCursorResourceType = 12;
+constexpr WORD kBitmapResourceType = 2;
 
 struct ResourceEntry {
-    WORD type = 0;                        // kIconResourceType
+    WORD type = 0;                        // a numeric type, or 0 for a text type
     WORD id = 0;                          // the numeric name, or 0 for a text name
     const char* name = nullptr;           // the text name, or null for a numeric one
     const unsigned char* data = nullptr;  // the file's bytes
     std::size_t size = 0;
+    const char* typeName = nullptr;       // the text type, or null for a numeric one
 };
 
 struct ResourceTable {
@@ -42,6 +50,29 @@ inline constexpr const char* kResourceTableSymbol = "lantrix_resources";
 
 inline const char* MAKEINTRESOURCEA(WORD id) { return reinterpret_cast<const char*>(static_cast<std::uintptr_t>(id)); }
 inline bool IS_INTRESOURCE(const void* name) { return (reinterpret_cast<std::uintptr_t>(name) >> 16) == 0; }
+
+LANTRIX_DECLARE_HANDLE(HRSRC);
+
+inline const char* const RT_CURSOR = MAKEINTRESOURCEA(1);
+inline const char* const RT_BITMAP = MAKEINTRESOURCEA(2);
+inline const char* const RT_ICON = MAKEINTRESOURCEA(3);
+inline const char* const RT_RCDATA = MAKEINTRESOURCEA(10);
+inline const char* const RT_GROUP_CURSOR = MAKEINTRESOURCEA(12);
+inline const char* const RT_GROUP_ICON = MAKEINTRESOURCEA(14);
+
+// The resource `name` of type `type` in `module` (GetModuleHandleA, LoadLibraryExA); names and
+// types as above, text types compared without regard to letter case. NULL when it is not there:
+// ERROR_INVALID_HANDLE (not a module), ERROR_RESOURCE_TYPE_NOT_FOUND,
+// ERROR_RESOURCE_NAME_NOT_FOUND.
+HRSRC FindResourceA(HMODULE module, const char* name, const char* type);
+// The resource's data, valid while the module stays loaded (never freed); NULL for a resource
+// that is not one of `module`'s. The memory-block calls (GlobalLock ...) refuse it as they refuse
+// any handle they did not give: read it through LockResource.
+HGLOBAL LoadResource(HMODULE module, HRSRC resource);
+// The first byte of the data; NULL for a handle LoadResource did not give.
+const void* LockResource(HGLOBAL data);
+// The data's size in bytes; 0 for a resource that is not one of `module`'s.
+DWORD SizeofResource(HMODULE module, HRSRC resource);
 
 constexpr UINT IMAGE_BITMAP = 0;
 constexpr UINT IMAGE_ICON = 1;

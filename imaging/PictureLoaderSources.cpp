@@ -1,0 +1,215 @@
+// The loading sources that reach outside the image data itself: a resource the program carries,
+// the clipboard's picture, and the file names of a drop or of the clipboard (see
+// PictureLoader.h).
+#include <cstring>
+#include <new>
+#include <optional>
+
+#include "imaging/ByteReading.h"
+#include "imaging/PictureLoader.h"
+#include "imaging/PixelBudget.h"
+#include "imaging/cAlphaDIB.h"
+#include "platform/com/Stream.h"
+#include "platform/forms/DataObject.h"
+#include "platform/shell/Clipboard.h"
+#include "platform/shell/DropFiles.h"
+#include "platform/win/IconFile.h"
+#include "platform/win/Module.h"
+#include "platform/win/Resources.h"
+
+namespace lantrix {
+
+namespace {
+
+// A resource name from a Variant: a number is the numeric name, a text the text name ("#12"
+// also names 12). Nothing for other kinds or a number outside 1..65535.
+struct ResourceNameArg {
+    std::string text;
+    WORD id = 0;
+    const char* pointer() const { return id != 0 ? MAKEINTRESOURCEA(id) : text.c_str(); }
+};
+
+std::optional<ResourceNameArg> resourceNameOf(const platform::Variant& value) {
+    if (value.isString()) {
+        ResourceNameArg name{value.toString(), 0};
+        if (name.text.empty()) return std::nullopt;
+        return name;
+    }
+    if (!value.isNumeric()) return std::nullopt;
+    const double number = value.toDouble();
+    if (!(number >= 1 && number <= 0xFFFF)) return std::nullopt;
+    return ResourceNameArg{{}, static_cast<WORD>(value.toLong())};
+}
+
+// The bytes of resource (`name`, `type`) of `module`; nothing when it is not there.
+std::optional<std::span<const std::uint8_t>> resourceBytes(HMODULE module, const char* name, const char* type) {
+    HRSRC found = FindResourceA(module, name, type);
+    if (found == nullptr) return std::nullopt;
+    HGLOBAL loaded = LoadResource(module, found);
+    const void* data = LockResource(loaded);
+    const DWORD size = SizeofResource(module, found);
+    if (data == nullptr || size == 0) return std::nullopt;
+    return std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data), size);
+}
+
+// The budget test of a packed DIB's header, before any bitmap is made of it: the clipboard's
+// picture may come from any program.
+bool packedDibWithinBudget(std::span<const std::uint8_t> dib) {
+    if (dib.size() < 40) return false;
+    const std::int64_t width = static_cast<std::int32_t>(ReadLe32(dib.data() + 4));
+    std::int64_t height = static_cast<std::int32_t>(ReadLe32(dib.data() + 8));
+    if (height < 0) height = -height;
+    return width > 0 && height > 0 && WithinPixelBudget(width, height);
+}
+
+// The names of a file-drop block held in global memory, read within the block; `count` limits
+// how many are read (negative: all). `wide` tells how the block stores them.
+std::vector<std::string> namesOfDropBlock(HGLOBAL block, bool& wide) {
+    wide = false;
+    const void* memory = GlobalLock(block);
+    if (memory == nullptr) return {};
+    const std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(memory), GlobalSize(block));
+    std::vector<std::string> names;
+    if (bytes.size() >= platform::kDropFilesHeaderSize) {
+        wide = platform::dropFilesWide(bytes);
+        names = platform::dropFilesNames(bytes);
+    }
+    GlobalUnlock(block);
+    return names;
+}
+
+}  // namespace
+
+bool PictureLoader::LoadPicture_Resource(const platform::Variant& ResIndex, const platform::Variant& ResSection,
+                                         const platform::Variant& resourceOwner, std::int32_t iconCx,
+                                         std::int32_t iconCy, std::int64_t streamStart, std::int64_t streamLength,
+                                         std::int32_t iconBitDepth) {
+    // Any failure is an answer of False; nothing is raised.
+    try {
+        // Resources are read from the program itself: another component's resources would be
+        // named by its global object, which no component here offers.
+        (void)resourceOwner;
+        HMODULE module = GetModuleHandleA(nullptr);
+        const std::optional<ResourceNameArg> name = resourceNameOf(ResIndex);
+        if (module == nullptr || !name) return false;
+
+        if (ResSection.isString()) {
+            // A custom resource: the file bytes of a picture.
+            const std::string type = ResSection.toString();
+            if (type.empty()) return false;
+            const auto bytes = resourceBytes(module, name->pointer(), type.c_str());
+            if (!bytes) return false;
+            // The resource's bytes are read only, but the stream loader copies what it keeps.
+            LoadPicture_Stream(*bytes, iconCx, iconCy, streamStart, streamLength, false, iconBitDepth);
+            return image_.Handle() != nullptr;
+        }
+
+        // A picture resource of the kind ResSection names: 0 bitmap, 1 icon, 2 cursor.
+        if (!ResSection.isNumeric() && !ResSection.isMissing() && !ResSection.isEmpty()) return false;
+        const std::int32_t kind = ResSection.isNumeric() ? ResSection.toLong() : 0;
+        platform::Ref<platform::IPictureDisp> picture;
+        if (kind == 0) {
+            const auto bytes = resourceBytes(module, name->pointer(), RT_BITMAP);
+            if (!bytes || !packedDibWithinBudget(bytes->size() > 14 && (*bytes)[0] == 'B' && (*bytes)[1] == 'M'
+                                                     ? bytes->subspan(14)
+                                                     : *bytes))
+                return false;
+            picture = platform::pictureFromBytes(*bytes);
+        } else if (kind == 1 || kind == 2) {
+            const auto bytes = resourceBytes(module, name->pointer(), kind == 1 ? RT_GROUP_ICON : RT_GROUP_CURSOR);
+            if (!bytes) return false;
+            std::vector<std::uint8_t> file(bytes->begin(), bytes->end());
+            // A cursor file differs from an icon file only in its type word.
+            if (file.size() >= 4 && file[2] == 2 && file[3] == 0) file[2] = 1;
+            const std::optional<platform::IconImage> image = platform::readIconImage(file, iconCx, iconCy);
+            if (!image || !WithinPixelBudget(image->width, image->height)) return false;
+            picture = platform::pictureOwningIcon(platform::makeIcon(*image));
+        } else {
+            return false;
+        }
+        if (!picture) return false;
+        LoadPicture_StdPicture(picture.get());
+        return image_.Handle() != nullptr;
+    } catch (const std::bad_alloc&) {
+        error_ = PictureError::NoMemory;
+        return false;
+    } catch (...) {
+        error_ = PictureError::BadData;
+        return false;
+    }
+}
+
+bool PictureLoader::LoadPicture_ClipBoard() {
+    // Errors inside are passed over: the answer is False.
+    try {
+        if (!IsClipboardFormatAvailable(CF_BITMAP) && !IsClipboardFormatAvailable(CF_DIB) &&
+            !IsClipboardFormatAvailable(CF_ENHMETAFILE) && !IsClipboardFormatAvailable(CF_METAFILEPICT))
+            return false;  // the current image stays
+        if (!OpenClipboard(nullptr)) return false;
+        // The clipboard's picture as a picture object of its own: the clipboard keeps its data.
+        std::vector<std::uint8_t> dib;
+        if (HGLOBAL block = static_cast<HGLOBAL>(GetClipboardData(CF_DIB))) {
+            if (const void* memory = GlobalLock(block)) {
+                const auto* bytes = static_cast<const std::uint8_t*>(memory);
+                dib.assign(bytes, bytes + GlobalSize(block));
+                GlobalUnlock(block);
+            }
+        }
+        CloseClipboard();
+        if (dib.empty()) return false;
+        // A picture larger than the image budget is refused before a bitmap is made of it.
+        if (!packedDibWithinBudget(dib)) {
+            error_ = PictureError::OverPixelBudget;
+            return false;
+        }
+        platform::Ref<platform::IPictureDisp> picture = platform::pictureOwningBitmap(platform::bitmapOfPackedDib(dib));
+        if (!picture) {
+            error_ = PictureError::BadData;
+            return false;
+        }
+        return LoadPicture_StdPicture(picture.get());
+    } catch (const std::bad_alloc&) {
+        error_ = PictureError::NoMemory;
+        return false;
+    } catch (...) {
+        error_ = PictureError::BadData;
+        return false;
+    }
+}
+
+bool PictureLoader::GetDroppedFileNames(platform::forms::DataObject* OLEDragDrop_DataObject) {
+    if (OLEDragDrop_DataObject == nullptr || !OLEDragDrop_DataObject->hasFormat(CF_HDROP)) return false;
+    HGLOBAL medium = OLEDragDrop_DataObject->fileDropMedium();
+    if (medium == nullptr) return false;
+    bool wide = false;
+    std::vector<std::string> names = namesOfDropBlock(medium, wide);
+    GlobalFree(medium);
+    if (!wide) return true;  // the data object's list stays as it is
+    // As many names as the list has entries (and the block really holds); names from outside
+    // that are no acceptable local paths are left out.
+    std::vector<std::string>& list = OLEDragDrop_DataObject->fileNames();
+    if (names.size() > list.size()) names.resize(list.size());
+    list.clear();
+    for (std::string& name : names)
+        if (platform::acceptableFileName(name)) list.push_back(std::move(name));
+    return true;
+}
+
+std::int32_t PictureLoader::GetPastedFileNames(std::vector<std::string>& ListOfFiles) {
+    if (!OpenClipboard(nullptr)) return 0;
+    HGLOBAL block = static_cast<HGLOBAL>(GetClipboardData(CF_HDROP));
+    if (block == nullptr) {
+        CloseClipboard();
+        return 0;  // the list is untouched
+    }
+    bool wide = false;
+    std::vector<std::string> names = namesOfDropBlock(block, wide);
+    CloseClipboard();
+    std::vector<std::string> accepted;
+    for (std::string& name : names)
+        if (platform::acceptableFileName(name)) accepted.push_back(std::move(name));
+    ListOfFiles = std::move(accepted);
+    return static_cast<std::int32_t>(ListOfFiles.size());
+}
+
+}  // namespace lantrix
