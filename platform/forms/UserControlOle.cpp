@@ -1,5 +1,6 @@
 // OLE drag and drop of user controls: the control as a drop target and as a drag source (see
 // UserControl.h).
+#include "platform/forms/OleDragArguments.h"
 #include "platform/forms/Units.h"
 #include "platform/forms/UserControl.h"
 #include "platform/shell/DragDrop.h"
@@ -23,7 +24,7 @@ public:
         if (control_ == nullptr) return DROPEFFECT_NONE;
         Ref<DataObject> object = wrap(data);
         auto Effect = static_cast<std::int32_t>(effect);
-        std::int16_t Button = buttonsOf(keys), Shift = shiftOf(keys);
+        std::int16_t Button = oleDragButtons(keys), Shift = oleDragShift(keys);
         float X = 0, Y = 0;
         position(screen, X, Y);
         auto State = static_cast<std::int16_t>(state);
@@ -37,7 +38,7 @@ public:
         Ref<DataObject> object = wrap(data);
         forget();
         auto Effect = static_cast<std::int32_t>(effect);
-        std::int16_t Button = buttonsOf(keys), Shift = shiftOf(keys);
+        std::int16_t Button = oleDragButtons(keys), Shift = oleDragShift(keys);
         float X = 0, Y = 0;
         position(screen, X, Y);
         control_->UserControl_OLEDragDrop(object, Effect, Button, Shift, X, Y);
@@ -75,25 +76,29 @@ private:
         lastData_ = nullptr;
         lastObject_ = {};
     }
-    static std::int16_t buttonsOf(DWORD keys) {
-        return static_cast<std::int16_t>(((keys & MK_LBUTTON) ? vbLeftButton : 0) | ((keys & MK_RBUTTON) ? vbRightButton : 0) |
-                                         ((keys & MK_MBUTTON) ? vbMiddleButton : 0));
-    }
-    static std::int16_t shiftOf(DWORD keys) {
-        return static_cast<std::int16_t>(((keys & MK_SHIFT) ? vbShiftMask : 0) | ((keys & MK_CONTROL) ? vbCtrlMask : 0) |
-                                         ((GetKeyState(VK_MENU) & 0x8000) ? vbAltMask : 0));
-    }
-    void position(POINT screen, float& X, float& Y) const {
-        POINT client = screen;
-        if (control_->hasWindow()) ScreenToClient(control_->hWnd(), &client);
-        X = static_cast<float>(control_->xFromTwips(pixelsToTwips(client.x)));
-        Y = static_cast<float>(control_->yFromTwips(pixelsToTwips(client.y)));
-    }
+    void position(POINT screen, float& X, float& Y) const { oleDragPosition(*control_, screen, X, Y); }
 
     UserControl* control_;
     DragData* lastData_ = nullptr;
     Ref<DataObject> lastObject_;
 };
+
+std::int16_t oleDragButtons(DWORD keys) {
+    return static_cast<std::int16_t>(((keys & MK_LBUTTON) ? vbLeftButton : 0) | ((keys & MK_RBUTTON) ? vbRightButton : 0) |
+                                     ((keys & MK_MBUTTON) ? vbMiddleButton : 0));
+}
+
+std::int16_t oleDragShift(DWORD keys) {
+    return static_cast<std::int16_t>(((keys & MK_SHIFT) ? vbShiftMask : 0) | ((keys & MK_CONTROL) ? vbCtrlMask : 0) |
+                                     ((GetKeyState(VK_MENU) & 0x8000) ? vbAltMask : 0));
+}
+
+void oleDragPosition(const ControlContainer& container, POINT screen, float& X, float& Y) {
+    POINT client = screen;
+    if (container.hasWindow()) ScreenToClient(container.hwnd(), &client);
+    X = static_cast<float>(container.xFromTwips(pixelsToTwips(client.x)));
+    Y = static_cast<float>(container.yFromTwips(pixelsToTwips(client.y)));
+}
 
 void UserControl::setOLEDropMode(std::int16_t mode) {
     if (mode != vbOLEDropNone && mode != vbOLEDropManual) raiseError(vberr::InvalidPropertyValue);

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "AlphaImageFixture.h"
+#include "ExchangeTestSupport.h"
 #include "imaging/PictureLoader.h"
 #include "imaging/PixelBudget.h"
 #include "imaging/tests/IconTestSupport.h"
@@ -27,19 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The process's clipboard filled with one format's bytes (nothing: emptied).
-void putOnClipboard(const std::vector<std::pair<UINT, Bytes>>& content) {
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    for (const auto& [format, bytes] : content) {
-        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-        std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
-        GlobalUnlock(block);
-        ASSERT_NE(SetClipboardData(format, block), nullptr);
-    }
-    CloseClipboard();
-}
-
 // A packed DIB of `rows` (32 bits, straight alpha).
 Bytes packedDib(const Picture& rows) {
     platform::IconImage image;
@@ -54,23 +42,10 @@ Bytes packedDib(const Picture& rows) {
 
 class AlphaImageDataExchange : public AlphaImageTest {
 protected:
-    AlphaImageDataExchange() {
-        folder = fs::temp_directory_path() / ("alphaimage-exchange-" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-    }
-    ~AlphaImageDataExchange() override {
-        putOnClipboard({});
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
+    ~AlphaImageDataExchange() override { putOnClipboard({}); }
 
     // A file in the test's folder.
-    std::string file(const std::string& name, const Bytes& bytes) {
-        const fs::path path = folder / name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
-        return path.string();
-    }
+    std::string file(const std::string& name, const Bytes& bytes) { return folder.file(name, bytes); }
 
     // Control A shows a 10 x 10 green picture that a refused load must leave alone.
     void loadWithGreen() {
@@ -83,7 +58,7 @@ protected:
         EXPECT_EQ(Read(controlA().HostDIB()), green);
     }
 
-    fs::path folder;
+    TestFolder folder{"alphaimage-exchange"};
     Picture green;
 };
 
@@ -332,8 +307,8 @@ TEST_F(AlphaImageDataExchange, DropsThatAreNoPictureFilesLeaveThePicture) {
     Bytes corrupt(png.begin(), png.begin() + 33);
     corrupt.resize(80, 0xEE);
     const std::vector<std::string> names = {
-        folder.string(),                         // a folder
-        (folder / "missing.png").string(),       // a file that is not there
+        folder.path().string(),                  // a folder
+        (folder.path() / "missing.png").string(),  // a file that is not there
         file("corrupt.png", corrupt),            // a PNG that does not read
         file("line\nbreak.png", png),            // a name with a newline
         file("\xFF\xFE.png", png),               // a name that is no UTF-8

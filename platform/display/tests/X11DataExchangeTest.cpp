@@ -214,23 +214,9 @@ protected:
     }
     // The GTK program offers `uris` at (20, 20); xdotool drags them onto our window.
     void dragFromGtk(const std::vector<std::string>& uris) {
-        const std::string marker = tempPath("ready");
-        files.push_back(marker);
-        std::vector<std::string> args = {"/usr/bin/python3", std::string(LANTRIX_SOURCE_DIR) + "/platform/display/tests/data/dnd_source.py",
-                                         "20", "20", marker};
-        args.insert(args.end(), uris.begin(), uris.end());
-        const pid_t source = xtest::spawn(args, display);
-        ASSERT_NE(source, 0);
-        ASSERT_TRUE(xtest::waitFor([&] { return std::filesystem::exists(marker); }, std::chrono::seconds(20)));
         POINT to{100, 75};
         ClientToScreen(window, &to);
-        const std::vector<std::string> drag = {
-            "xdotool", "mousemove", "--sync", "60", "40", "mousedown", "1", "mousemove", "--sync", "80", "50",
-            "sleep", "0.2", "mousemove", "--sync", std::to_string(to.x - 20), std::to_string(to.y), "sleep", "0.2",
-            "mousemove", "--sync", std::to_string(to.x), std::to_string(to.y), "sleep", "0.3", "mouseup", "1"};
-        EXPECT_EQ(xtest::runPumping(drag, display).status, 0);
-        xtest::waitFor([&] { return !target.drops.empty(); }, std::chrono::seconds(5));
-        xtest::stop(source);
+        xtest::dragFromGtk(uris, to, display, [&] { return !target.drops.empty(); });
     }
     Recorder target;
 };

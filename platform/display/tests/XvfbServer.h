@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -212,5 +213,36 @@ inline Run runPumping(const std::vector<std::string>& args, const std::string& d
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
+
+#ifdef LANTRIX_SOURCE_DIR
+// The small GTK drag source (data/dnd_source.py) offers `uris` at (20, 20) of `display`, and
+// xdotool drags them to the screen point `to` and drops, while this thread's loop goes on;
+// true once `dropped` says the drop arrived (within 5 s). The source quits afterwards.
+inline bool dragFromGtk(const std::vector<std::string>& uris, POINT to, const std::string& display,
+                        const std::function<bool()>& dropped) {
+    const std::string marker = (std::filesystem::temp_directory_path() /
+                                ("lantrix-dnd-ready-" + std::to_string(::getpid()))).string();
+    std::filesystem::remove(marker);
+    std::vector<std::string> args = {"/usr/bin/python3",
+                                     std::string(LANTRIX_SOURCE_DIR) + "/platform/display/tests/data/dnd_source.py", "20",
+                                     "20", marker};
+    args.insert(args.end(), uris.begin(), uris.end());
+    const pid_t source = spawn(args, display);
+    if (source == 0) return false;
+    const bool ready = waitFor([&] { return std::filesystem::exists(marker); }, std::chrono::seconds(20));
+    bool arrived = false;
+    if (ready) {
+        const std::vector<std::string> drag = {
+            "xdotool", "mousemove", "--sync", "60", "40", "mousedown", "1", "mousemove", "--sync", "80", "50",
+            "sleep", "0.2", "mousemove", "--sync", std::to_string(to.x - 20), std::to_string(to.y), "sleep", "0.2",
+            "mousemove", "--sync", std::to_string(to.x), std::to_string(to.y), "sleep", "0.3", "mouseup", "1"};
+        runPumping(drag, display);
+        arrived = waitFor(dropped, std::chrono::seconds(5));
+    }
+    stop(source);
+    std::filesystem::remove(marker);
+    return arrived;
+}
+#endif
 
 }  // namespace xtest

@@ -1,0 +1,187 @@
+// The alpha image control and its property page against real peers on a test X server: xclip
+// puts a PNG and file lists on the CLIPBOARD selection, and a small GTK drag source (python3 with
+// GObject introspection), driven by xdotool, drags a file onto the control and onto the page. A
+// binary of its own, since the display is chosen before the first window; skipped when Xvfb,
+// xclip, xdotool or the GTK bindings are missing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "AlphaImageFixture.h"
+#include "ExchangeTestSupport.h"
+#include "imaging/PictureLoader.h"
+#include "imaging/PixelBudget.h"
+#include "imaging/control/ppgSourceImage.h"
+#include "platform/display/Display.h"
+#include "platform/display/tests/XvfbServer.h"
+#include "platform/forms/PropertyPage.h"
+#include "platform/shell/Clipboard.h"
+#include "platform/shell/DropFiles.h"
+#include "platform/win/PostedCall.h"
+#include "platform/win/WindowPosition.h"
+
+namespace lantrix::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::forms::PropertyPageFrame;
+
+// The form of the control tests on the real display; the clock is the real one, since the
+// peers (xclip, the GTK program) run in real time.
+class SourceImageOnX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (auto reason = xtest::missingPrograms({"Xvfb", "xclip"})) GTEST_SKIP() << *reason;
+        display = xtest::sharedDisplay();
+        ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+        registerAlphaImageControl();
+        platform::forms::registerDesign("frmAlphaImage", formDesign({200, 120, 32, 32}, {250, 120, 32, 32}));
+        form.imgA.on(alphaimage::OLEDragDrop, [this](std::span<Variant> args) {
+            if (onDrop) onDrop(args);
+        });
+        form.Load();
+        form.Show();
+        platform::pumpUntilIdle();
+        ASSERT_TRUE(controlA().LoadImage_FromArray(pngOf(solid(10, 10, Bgra{0, 255, 0, 255}))));
+        green = Read(controlA().HostDIB());
+    }
+    void TearDown() override {
+        if (display.empty()) return;
+        // Taking the clipboard back ends an xclip that still serves it.
+        if (OpenClipboard(form.hWnd())) {
+            EmptyClipboard();
+            CloseClipboard();
+        }
+        form.Unload();
+        platform::forms::unregisterDesign("frmAlphaImage");
+        platform::pumpUntilIdle();
+    }
+
+    P_BVAlphaImage& controlA() { return static_cast<P_BVAlphaImage&>(form.imgA.control()); }
+    // Runs `action` from the loop's next turn (inside a modal loop the test then waits in).
+    void later(std::function<void()> action) { posted.post(std::move(action)); }
+
+    std::string file(const std::string& name, const Bytes& bytes) { return folder.file(name, bytes); }
+
+    // xclip serves `bytes` as `type` on the clipboard until the program takes it back.
+    void xclipPuts(const std::string& type, const Bytes& bytes, UINT format) {
+        const std::string path = file("clip-" + std::to_string(++clips), bytes);
+        ASSERT_EQ(xtest::run({"xclip", "-selection", "clipboard", "-t", type, "-i", path}, display), 0);
+        ASSERT_TRUE(xtest::waitFor([format] { return IsClipboardFormatAvailable(format) != FALSE; }));
+    }
+
+    void skipWithoutGtk() {
+        if (auto reason = xtest::missingPrograms({"xdotool"})) GTEST_SKIP() << *reason;
+        if (xtest::run({"/usr/bin/python3", "-c", "import gi; gi.require_version('Gtk', '3.0')"}, display) != 0)
+            GTEST_SKIP() << "python3 with the GTK bindings is not installed (scripts/setup.sh installs them)";
+    }
+
+    std::string uriOf(const std::string& path) {
+        std::string uri = platform::uriListFromFileNames({path});
+        uri.resize(uri.size() - 2);  // without the line's end
+        return uri;
+    }
+
+    void expectGreenKept() { EXPECT_EQ(Read(controlA().HostDIB()), green); }
+
+    std::string display;
+    TestFolder folder{"source-x11"};
+    AlphaImageForm form;
+    Picture green;
+    int clips = 0;
+    std::function<void(std::span<Variant>)> onDrop;
+    platform::PostedCall posted;
+};
+
+TEST_F(SourceImageOnX11, APngThatXclipPutsLoadsIntoTheControl) {
+    xclipPuts("image/png", pngOf(solid(9, 7, Bgra{0, 0, 255, 255})), CF_DIB);
+    EXPECT_TRUE(controlA().LoadImage_FromClipboard());
+    EXPECT_EQ(controlA().HostDIB().Width(), 9);
+    EXPECT_EQ(controlA().HostDIB().Height(), 7);
+    EXPECT_EQ(PixelAt(controlA().HostDIB(), 4, 3), (Bgra{0, 0, 255, 255}));
+}
+
+TEST_F(SourceImageOnX11, ACorruptPngOrOneOverTheBudgetIsRefused) {
+    Bytes corrupt = pngOf(solid(9, 7, Bgra{0, 0, 255, 255}));
+    corrupt.resize(40);
+    corrupt.resize(90, 0x55);
+    const std::string path = file("corrupt.png", corrupt);
+    ASSERT_EQ(xtest::run({"xclip", "-selection", "clipboard", "-t", "image/png", "-i", path}, display), 0);
+    // However long the desktop takes, the picture never arrives and the control keeps its own.
+    xtest::waitFor([] { return IsClipboardFormatAvailable(CF_DIB) != FALSE; }, std::chrono::seconds(2));
+    EXPECT_FALSE(controlA().LoadImage_FromClipboard());
+    expectGreenKept();
+
+    xclipPuts("image/png", pngOf(solid(64, 64, Bgra{0, 0, 255, 255})), CF_DIB);
+    const std::uint64_t budget = PixelBudget();
+    SetPixelBudget(32 * 32);
+    EXPECT_FALSE(controlA().LoadImage_FromClipboard());
+    SetPixelBudget(budget);
+    expectGreenKept();
+}
+
+TEST_F(SourceImageOnX11, AFileListThatXclipPutsGivesThePastedNames) {
+    const std::string a = file("a picture.png", pngOf(solid(3, 3, Bgra{1, 2, 3, 255})));
+    const std::string b = file("\xC3\xAD" "cone.ico", pngOf(solid(3, 3, Bgra{1, 2, 3, 255})));
+    const std::string list = platform::uriListFromFileNames({a, b}) + "file:///tmp/bad%0Aname\r\n";
+    xclipPuts("text/uri-list", Bytes(list.begin(), list.end()), CF_HDROP);
+    std::vector<std::string> names;
+    EXPECT_EQ(PictureLoader::GetPastedFileNames(names), 2);
+    EXPECT_EQ(names, (std::vector<std::string>{a, b}));
+}
+
+TEST_F(SourceImageOnX11, ThePagesClipboardButtonTakesXclipsPng) {
+    xclipPuts("image/png", pngOf(solid(11, 5, Bgra{0, 0, 255, 255})), CF_DIB);
+    ppgSourceImage page;
+    PropertyPageFrame frame(page);
+    later([&] {
+        platform::display::click(page.cmdClipBoard.hWnd(), POINT{20, 10});
+        EXPECT_EQ(page.preview().HostDIB().Width(), 11);
+        EXPECT_TRUE(page.P_BVAlphaImage1.Visible());
+        frame.ok();
+    });
+    EXPECT_TRUE(frame.show({form.imgA.objectRef()}));
+    EXPECT_EQ(controlA().HostDIB().Width(), 11);
+}
+
+TEST_F(SourceImageOnX11, AFileDraggedFromGtkOntoTheControlArrivesWithItsFullName) {
+    skipWithoutGtk();
+    const std::string path = file("dropped picture \xC3\xA9.png", pngOf(solid(6, 4, Bgra{0, 0, 255, 255})));
+    form.imgA.let("OLEDropMode", Variant(std::int32_t{1}));
+    std::vector<std::string> dropped;
+    onDrop = [&](std::span<Variant> args) {
+        auto* data = dynamic_cast<platform::forms::DataObject*>(args[0].toDispatch().get());
+        if (data == nullptr) return;
+        dropped = data->fileNames();
+        if (!dropped.empty()) {
+            std::int32_t w = 0, h = 0, d = 0;
+            controlA().LoadImage_FromFile(dropped.front(), w, h, d);
+        }
+    };
+    POINT to{16, 16};
+    ClientToScreen(controlA().hWnd(), &to);
+    ASSERT_TRUE(xtest::dragFromGtk({uriOf(path)}, to, display, [&] { return !dropped.empty(); }));
+    EXPECT_EQ(dropped, (std::vector<std::string>{path}));
+    EXPECT_EQ(controlA().HostDIB().Width(), 6);
+}
+
+TEST_F(SourceImageOnX11, AFileDraggedFromGtkOntoThePageLoadsIntoThePreview) {
+    skipWithoutGtk();
+    const std::string path = file("page drop \xC3\xA9.png", pngOf(solid(8, 3, Bgra{0, 0, 255, 255})));
+    ppgSourceImage page;
+    PropertyPageFrame frame(page);
+    later([&] {
+        POINT to{40, 40};
+        ClientToScreen(page.hWnd(), &to);
+        EXPECT_TRUE(xtest::dragFromGtk({uriOf(path)}, to, display,
+                                       [&] { return page.preview().HostDIB().Handle() != nullptr; }));
+        EXPECT_EQ(page.preview().HostDIB().Width(), 8);
+        EXPECT_EQ(page.lblFormat.Caption(), "8 x 3 - PNG file");
+        frame.cancel();
+    });
+    EXPECT_FALSE(frame.show({form.imgA.objectRef()}));
+    expectGreenKept();
+}
+
+}  // namespace
+}  // namespace lantrix::testing
