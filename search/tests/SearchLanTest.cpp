@@ -247,6 +247,51 @@ TEST_F(SearchLanTest, UpdateChecksTheBoxesThenMovesTheDevice) {
     }
 }
 
+// The device control of the updated device takes its new address wherever it stands among the
+// main window's loaded controls, also past a gap in their indices; the others keep theirs.
+TEST_F(SearchLanTest, TheUpdatedDevicesControlIsFoundPastAGap) {
+    // The known device stored last, after a device whose control goes and one whose stays.
+    std::string known = testing::knownDeviceSettings(sim);
+    for (std::size_t at = known.find("D1_"); at != std::string::npos; at = known.find("D1_", at)) known[at + 1] = '3';
+    known.replace(known.find("ND=1"), 4, "ND=3");
+    const std::string others =
+        "D1_IP=127.0.0.62\r\nD1_MAC=02:4F:53:00:00:62\r\nD1_Port=80\r\nD1_Gateway=\r\nD1_IPmask=\r\nD1_DevType=10\r\n"
+        "D1_Name=Stays\r\nD1_Firmware=1.0\r\nD1_Arms=True\r\nD1_Aut=False\r\nD1_Top=1500\r\nD1_Left=450\r\n"
+        "D2_IP=127.0.0.61\r\nD2_MAC=02:4F:53:00:00:61\r\nD2_Port=80\r\nD2_Gateway=\r\nD2_IPmask=\r\nD2_DevType=10\r\n"
+        "D2_Name=Gone\r\nD2_Firmware=1.0\r\nD2_Arms=True\r\nD2_Aut=False\r\nD2_Top=900\r\nD2_Left=450\r\n";
+    writeSettingsFile(known + others);
+    start();
+    const auto controlOf = [&](const std::string& mac) -> platform::forms::HostedControl* {
+        for (platform::forms::HostedControl& control : form.iDevice)
+            if (control.Index() > 0 &&
+                MesmoMAC(platform::getProperty(control.object(), dravik::dispid::DeviceMAC).toString(), mac))
+                return &control;
+        return nullptr;
+    };
+    ASSERT_NE(controlOf(kKnown), nullptr);
+    ASSERT_NE(controlOf("02:4F:53:00:00:61"), nullptr);
+    ASSERT_NE(controlOf("02:4F:53:00:00:62"), nullptr);
+    ASSERT_GT(controlOf(kKnown)->Index(), controlOf("02:4F:53:00:00:61")->Index());
+    form.iDevice.Unload(controlOf("02:4F:53:00:00:61")->Index());
+
+    open();
+    ASSERT_TRUE(waitFor([&] { return idle(); }));
+    clickCell(rowOf(kKnown), 4);
+    setText(dialog.txtDevIP, "127.0.0.34");
+    setText(dialog.txtDevIPMask, "255.0.0.0");
+    setText(dialog.txtDevGateway, "127.0.0.1");
+    setText(dialog.txtDevPort, std::to_string(sim.device(1).httpPort));
+    clickButton(dialog.cmdUpdate, dialog.FrameDetails(1).hWnd());
+    ASSERT_TRUE(waitFor([&] { return idle() && gDevices[entryOf(kKnown)].IP == "127.0.0.34"; }, 60s));
+    ASSERT_NE(controlOf(kKnown), nullptr);
+    EXPECT_EQ(platform::getProperty(controlOf(kKnown)->object(), dravik::dispid::DeviceIP).toString(), "127.0.0.34");
+    EXPECT_EQ(platform::getProperty(controlOf(kKnown)->object(), dravik::dispid::DevicePort).toLong(),
+              sim.device(1).httpPort);
+    ASSERT_NE(controlOf("02:4F:53:00:00:62"), nullptr);
+    EXPECT_EQ(platform::getProperty(controlOf("02:4F:53:00:00:62")->object(), dravik::dispid::DeviceIP).toString(),
+              "127.0.0.62");
+}
+
 // A setup the device never heard: the search after it finds the device where it was, and the
 // entry and its control keep the address they had; the name, mask and gateway typed stay.
 TEST_F(SearchLanTest, ALostSetupLeavesTheDeviceWhereItIs) {
