@@ -3,7 +3,7 @@
 // Layout of the work: Run() reads block headers; a stored block is copied straight from the
 // input; a Huffman block runs FastLoop(), which decodes while two words of the current input
 // piece and a longest match's room of output remain (no bounds to check on the way but the copy
-// distance), and CarefulSymbol() where they do not, which checks every bit and byte and can stop
+// distance), and CarefulLoop() where they do not, which checks every bit and byte and can stop
 // in the middle of a match when the window is full (the rest of the match waits for the next
 // call). The whole-buffer Inflate() is one such stream whose window is the caller's output.
 #include "imaging/Inflate.h"
@@ -61,6 +61,10 @@ struct FixedCodeTables {
     }
 };
 
+// The tables of the last stream that ended on this thread, for the next one: a picture's
+// streams come one after the other, and many are a few hundred bytes.
+thread_local std::unique_ptr<inflate_detail::Tables> spareTables;
+
 const FixedCodeTables& FixedTables(bool deflate64) {
     static const FixedCodeTables standard(false);
     static const FixedCodeTables variant64(true);
@@ -83,16 +87,17 @@ void CopyWords(std::uint8_t* to, const std::uint8_t* from) {
     std::memcpy(to, words, N);
 }
 
-// For the short distances d = 1..7: 16 mod d, and multipliers that repeat a d-byte unit across
-// 8 bytes (1 + 2^(8d) + 2^(16d) + ...).
+// For the short distances d = 1..7: 16 mod d, 8 mod d (tables, as a division would hold up
+// the pattern), and multipliers that repeat a d-byte unit across 8 bytes (1 + 2^(8d) + ...).
 constexpr std::array<std::uint8_t, 8> kSixteenModDistance = {0, 0, 0, 1, 0, 1, 4, 2};
+constexpr std::array<std::uint8_t, 8> kEightModDistance = {0, 0, 0, 2, 0, 3, 2, 1};
 constexpr std::array<std::uint64_t, 8> kShortDistanceRepeat = {
     0, 0x0101010101010101, 0x0001000100010001, 0x0001000001000001, 0x0000000100000001,
     0x0000010000000001, 0x0001000000000001, 0x0100000000000001};
 
 // Copies a match of `length` bytes from `distance` bytes back (distance >= 1, both inside the
 // output) and returns the new end. May write up to kCopyOvershoot bytes beyond the match.
-std::uint8_t* CopyMatchFast(std::uint8_t* out, std::size_t distance, std::size_t length) {
+[[gnu::always_inline]] inline std::uint8_t* CopyMatchFast(std::uint8_t* out, std::size_t distance, std::size_t length) {
     const std::uint8_t* from = out - distance;
     std::uint8_t* const end = out + length;
     if (distance >= 16) {
@@ -122,7 +127,7 @@ std::uint8_t* CopyMatchFast(std::uint8_t* out, std::size_t distance, std::size_t
             InflateBitReader::LoadLittleEndian64(from) & ((std::uint64_t{1} << (8 * distance)) - 1);
         const std::uint64_t low = unit * kShortDistanceRepeat[distance];
         // The pattern moved on by 8 bytes starts (8 mod d) bytes into the unit.
-        const unsigned shift = 8 * static_cast<unsigned>(8 % distance);
+        const unsigned shift = 8u * kEightModDistance[distance];
         const std::uint64_t high = shift == 0 ? low : (low >> shift) | (low << (8 * distance - shift));
         const std::size_t step = 16 - kSixteenModDistance[distance];
 #if defined(__SSE2__)
@@ -171,7 +176,9 @@ InflateStream::InflateStream(std::span<const std::span<const std::uint8_t>> inpu
     bits_.piecesEnd = input.data() + input.size();
 }
 
-InflateStream::~InflateStream() = default;
+InflateStream::~InflateStream() {
+    if (tables_ && !spareTables) spareTables = std::move(tables_);
+}
 
 InflateStatus InflateStream::Decode(std::uint8_t* history, std::uint8_t*& out, std::uint8_t* limit) {
     history_ = history;
@@ -298,7 +305,10 @@ InflateStatus InflateStream::DynamicTables() {
     // Made on the first dynamic block, and not cleared: the builder writes every entry a code
     // can reach (streams of a few hundred bytes are common, and clearing 15 KB would cost more
     // than decoding them).
-    if (!tables_) tables_.reset(new inflate_detail::Tables);
+    if (!tables_) {
+        tables_ = std::move(spareTables);
+        if (!tables_) tables_.reset(new inflate_detail::Tables);
+    }
     std::uint32_t litLenCount, distanceCount, codeLengthCount;
     if (!bits_.GetBits(5, litLenCount) || !bits_.GetBits(5, distanceCount) || !bits_.GetBits(4, codeLengthCount))
         return InflateStatus::Truncated;
@@ -383,7 +393,7 @@ InflateStatus InflateStream::HuffmanBlock() {
             if (status != InflateStatus::Ok) return status;
             if (endOfBlock) return InflateStatus::Ok;
         }
-        const InflateStatus status = CarefulSymbol(endOfBlock);
+        const InflateStatus status = CarefulLoop(endOfBlock);
         if (status != InflateStatus::Ok) return status;
         if (endOfBlock) return InflateStatus::Ok;
     }
@@ -401,52 +411,82 @@ InflateStatus InflateStream::HuffmanBlock() {
 // the buffer: the look-up never waits for the refill's load and shift, and the next symbol's
 // look-up is under way while a match is copied. Every bit used is real input and every write
 // has room, so only distances need checking here.
-InflateStatus InflateStream::FastLoop(bool& endOfBlock) {
-    if (bits_.end - bits_.next < kFastInputRoom || outEnd_ - out_ < kFastOutputRoom) return InflateStatus::Ok;
-    // Locals, so that the compiler keeps them in registers: it must assume that a byte written
-    // through `out` may change any member.
-    InflateBitReader in = bits_;
-    std::uint8_t* out = out_;
-    std::uint8_t* const history = history_;
+//
+// The bit count is kept in a plain register whose low six bits alone are meaningful: an entry
+// is subtracted whole (a borrow only runs upwards), and shifts use the low six bits anyway, so
+// no step spends an instruction on masking.
+namespace {
+
+struct FastState {
+    InflateBitReader& bits;
+    std::uint8_t*& out;
+    std::uint8_t* history;
+    std::uint8_t* outEnd;
+    const std::uint32_t* litLen;
+    const std::uint32_t* distance;
+};
+
+// Base plus extra bits of a length or distance entry. Such entries carry no flag, so the code
+// length is everything above bit 8 and no mask is needed before shifting by it.
+[[gnu::always_inline]] inline std::uint32_t LengthOrDistance(std::uint32_t entry, std::uint64_t bits) {
+    const std::uint64_t symbolBits = bits & ((std::uint64_t{1} << (entry & 63)) - 1);
+    return Value(entry) + static_cast<std::uint32_t>(symbolBits >> ((entry >> 8) & 63));
+}
+
+[[gnu::always_inline]] inline InflateStatus DecodeFast(FastState s, bool& endOfBlock) {
+    const std::uint8_t* next = s.bits.next;
+    std::uint64_t buffer = s.bits.buffer;
+    std::uint32_t count = s.bits.count;
+    std::uint8_t* out = s.out;
+    std::uint8_t* const history = s.history;
     // Each pass refills at most twice, so it needs two words of input ahead.
-    const std::uint8_t* const inputLimit = in.end - kFastInputRoom;
-    std::uint8_t* const outputLimit = outEnd_ - kFastOutputRoom;
-    const std::uint32_t* const litLen = litLen_;
-    const std::uint32_t* const distance = distance_;
+    const std::uint8_t* const inputLimit = s.bits.end - kFastInputRoom;
+    std::uint8_t* const outputLimit = s.outEnd - kFastOutputRoom;
+    const std::uint32_t* const litLen = s.litLen;
+    const std::uint32_t* const distance = s.distance;
+    const auto refill = [&] {
+        buffer |= InflateBitReader::LoadLittleEndian64(next) << (count & 63);
+        next += 7 - ((count >> 3) & 7);
+        count |= 56;
+    };
+    const auto drop = [&](std::uint32_t entry) {
+        buffer >>= entry & 63;
+        count -= entry;
+    };
     InflateStatus status = InflateStatus::Ok;
-    in.RefillWord();
-    std::uint32_t entry = litLen[in.buffer & kLitLenMask];
+    refill();
+    std::uint32_t entry = litLen[buffer & kLitLenMask];
     // At the top of each pass the buffer was refilled after `entry` was looked up.
-    while (in.next <= inputLimit && out <= outputLimit) {
+    while (next <= inputLimit && out <= outputLimit) {
         if (entry & kLiteral) {
-            in.DropEntry(entry);
+            drop(entry);
             *out++ = static_cast<std::uint8_t>(Value(entry));
-            entry = litLen[in.buffer & kLitLenMask];
+            entry = litLen[buffer & kLitLenMask];
             if (entry & kLiteral) {
-                in.DropEntry(entry);
+                drop(entry);
                 *out++ = static_cast<std::uint8_t>(Value(entry));
-                entry = litLen[in.buffer & kLitLenMask];
+                entry = litLen[buffer & kLitLenMask];
                 if (entry & kLiteral) {
-                    in.DropEntry(entry);
+                    drop(entry);
                     *out++ = static_cast<std::uint8_t>(Value(entry));
-                    entry = litLen[in.buffer & kLitLenMask];
-                    in.RefillWord();
+                    entry = litLen[buffer & kLitLenMask];
+                    refill();
                     continue;
                 }
             }
         }
         // Up to two literals (22 bits) are spent since the last refill.
         if (entry & kExceptional) [[unlikely]] {
-            if (entry & kSubtable) entry = SubtableEntry(litLen, entry, in.buffer, kLitLenRootBits);
+            if (entry & kSubtable) entry = SubtableEntry(litLen, entry, buffer, kLitLenRootBits);
             if (entry & kLiteral) {
-                in.DropEntry(entry);
+                drop(entry);
                 *out++ = static_cast<std::uint8_t>(Value(entry));
-                entry = litLen[in.buffer & kLitLenMask];
-                in.RefillWord();
+                entry = litLen[buffer & kLitLenMask];
+                refill();
                 continue;
             }
             if (entry & kExceptional) {
-                in.DropEntry(entry);
+                drop(entry);
                 if (entry & kEndOfBlock) {
                     endOfBlock = true;
                 } else {
@@ -455,32 +495,57 @@ InflateStatus InflateStream::FastLoop(bool& endOfBlock) {
                 break;
             }
         }
-        const std::uint32_t length = BasePlusExtra(entry, in.buffer);
-        in.DropEntry(entry);
+        const std::uint32_t length = LengthOrDistance(entry, buffer);
+        drop(entry);
 
         // At most 42 bits spent: the distance is looked up, then the buffer refilled for it.
-        entry = distance[in.buffer & kDistanceMask];
-        in.RefillWord();
+        entry = distance[buffer & kDistanceMask];
+        refill();
         if (entry & kExceptional) [[unlikely]] {
-            if (entry & kSubtable) entry = SubtableEntry(distance, entry, in.buffer, kDistanceRootBits);
+            if (entry & kSubtable) entry = SubtableEntry(distance, entry, buffer, kDistanceRootBits);
             if (entry & kExceptional) {
                 status = ExceptionalStatus(entry);
                 break;
             }
         }
-        const std::uint32_t matchDistance = BasePlusExtra(entry, in.buffer);
-        in.DropEntry(entry);
+        const std::uint32_t matchDistance = LengthOrDistance(entry, buffer);
+        drop(entry);
         if (matchDistance > out - history) {
             status = InflateStatus::DistanceTooFar;
             break;
         }
-        entry = litLen[in.buffer & kLitLenMask];
-        in.RefillWord();
+        entry = litLen[buffer & kLitLenMask];
+        refill();
+        // The next pass starts from these; without this the compiler would move the refill
+        // after the copy, where it waits on the copy's loop.
+        asm("" : "+r"(buffer), "+r"(next), "+r"(count));
         out = CopyMatchFast(out, matchDistance, length);
     }
-    bits_ = in;
-    out_ = out;
+    s.bits.next = next;
+    s.bits.buffer = buffer;
+    s.bits.count = count & 63;
+    s.out = out;
     return status;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same loop built for processors with BMI2, whose shifts take their count from any
+// register and leave the flags alone (no moves into CL, no flag dependencies on every symbol).
+[[gnu::target("bmi2")]] InflateStatus DecodeFastBmi2(FastState s, bool& endOfBlock) { return DecodeFast(s, endOfBlock); }
+#endif
+
+InflateStatus DecodeFastPlain(FastState s, bool& endOfBlock) { return DecodeFast(s, endOfBlock); }
+
+}  // namespace
+
+InflateStatus InflateStream::FastLoop(bool& endOfBlock) {
+    if (bits_.end - bits_.next < kFastInputRoom || outEnd_ - out_ < kFastOutputRoom) return InflateStatus::Ok;
+    const FastState state{bits_, out_, history_, outEnd_, litLen_, distance_};
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool bmi2 = __builtin_cpu_supports("bmi2");
+    if (bmi2) return DecodeFastBmi2(state, endOfBlock);
+#endif
+    return DecodeFastPlain(state, endOfBlock);
 }
 
 bool InflateStream::CopyPending() {
@@ -491,24 +556,57 @@ bool InflateStream::CopyPending() {
     return pendingLength_ == 0;
 }
 
-// One symbol, every bit and byte checked. A literal that finds the window full waits unread; a
-// match that does not fit is copied as far as it fits and finished by the next call.
-InflateStatus InflateStream::CarefulSymbol(bool& endOfBlock) {
-    std::uint32_t entry;
-    if (const InflateStatus status = DecodeEntry(litLen_, kLitLenRootBits, entry); status != InflateStatus::Ok)
-        return status;
-    if (entry & kLiteral) {
-        if (out_ == outEnd_) return InflateStatus::Suspended;
-        bits_.DropEntry(entry);
-        *out_++ = static_cast<std::uint8_t>(Value(entry));
-        return InflateStatus::Ok;
+// Symbols one at a time, every bit and byte checked, until the block ends, a fault, a full
+// window, or until the fast loop has room again (a new input piece). A literal that finds the
+// window full waits unread; a match that does not fit is copied as far as it fits and finished by
+// the next call. Literals work on locals, as in the fast loop (a byte written through `out`
+// could change any member); a match goes through the members.
+InflateStatus InflateStream::CarefulLoop(bool& endOfBlock) {
+    InflateBitReader in = bits_;
+    std::uint8_t* out = out_;
+    std::uint8_t* const outEnd = outEnd_;
+    const std::uint32_t* const litLen = litLen_;
+    InflateStatus status = InflateStatus::Ok;
+    for (;;) {
+        in.NeedBits();
+        std::uint32_t entry = litLen[in.buffer & kLitLenMask];
+        if (entry & kSubtable) entry = SubtableEntry(litLen, entry, in.buffer, kLitLenRootBits);
+        if (TotalBits(entry) > in.count) {
+            status = InflateStatus::Truncated;
+            break;
+        }
+        if (entry & kLiteral) {
+            if (out == outEnd) {
+                status = InflateStatus::Suspended;
+                break;
+            }
+            in.DropEntry(entry);
+            *out++ = static_cast<std::uint8_t>(Value(entry));
+        } else if (entry & kExceptional) {
+            if (entry & kEndOfBlock) {
+                in.DropEntry(entry);
+                endOfBlock = true;
+            } else {
+                status = ExceptionalStatus(entry);
+            }
+            break;
+        } else {
+            bits_ = in;
+            out_ = out;
+            status = CarefulMatch(entry);
+            in = bits_;
+            out = out_;
+            if (status != InflateStatus::Ok) break;
+        }
+        if (!deflate64_ && in.end - in.next >= kFastInputRoom && outEnd - out >= kFastOutputRoom) break;
     }
-    if (entry & kExceptional) {
-        if (!(entry & kEndOfBlock)) return ExceptionalStatus(entry);
-        bits_.DropEntry(entry);
-        endOfBlock = true;
-        return InflateStatus::Ok;
-    }
+    bits_ = in;
+    out_ = out;
+    return status;
+}
+
+// The rest of a match whose length entry `entry` starts the bit buffer.
+InflateStatus InflateStream::CarefulMatch(std::uint32_t entry) {
     std::uint32_t length = BasePlusExtra(entry, bits_.buffer);
     bits_.DropEntry(entry);
     if (deflate64_ && length == kMaxMatch) {

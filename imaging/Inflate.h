@@ -97,7 +97,8 @@ private:
     InflateStatus DynamicTables();
     InflateStatus HuffmanBlock();
     InflateStatus FastLoop(bool& endOfBlock);
-    InflateStatus CarefulSymbol(bool& endOfBlock);
+    InflateStatus CarefulLoop(bool& endOfBlock);
+    InflateStatus CarefulMatch(std::uint32_t entry);
     InflateStatus DecodeEntry(const std::uint32_t* table, unsigned rootBits, std::uint32_t& entry);
     // Copies what fits of the pending match; false when the window filled first.
     bool CopyPending();
