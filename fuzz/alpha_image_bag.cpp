@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/ImageChecks.h"
 #include "imaging/control/P_BVAlphaImage.h"
 #include "platform/com/PropertyBag.h"
 #include "platform/display/TestDriver.h"
@@ -32,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)ready;
+    // Pictures in the bag are held to the small budget of the readers' targets, so that no input
+    // makes the control allocate and paint a large image.
+    const lantrix::ScopedImageByteBudget budget(lantrix::fuzz::kFuzzImageBytes);
     std::string bag;
     try {
         bag = platform::PropertyBag::fromJson(std::string_view(reinterpret_cast<const char*>(data), size)).toJson();
