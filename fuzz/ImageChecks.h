@@ -1,6 +1,6 @@
 // What every picture reader must hold to on any input: an image it leaves behind fits the image
-// budget and is premultiplied (no colour byte above its alpha). Shared by the readers' fuzz
-// targets.
+// budget and is premultiplied (no colour byte above its alpha); and the budgets every picture fuzz
+// target runs under. Shared by the readers' fuzz targets.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 
 #include "imaging/PixelBudget.h"
 #include "imaging/cAlphaDIB.h"
+#include "platform/com/PictureFile.h"
 
 namespace lantrix::fuzz {
 
@@ -15,6 +16,10 @@ namespace lantrix::fuzz {
 // on one picture: the image budget of every picture fuzz target, in bytes (a 256 x 256 32-bit
 // icon, less for the formats that cost more per pixel).
 constexpr std::uint64_t kFuzzImageBytes = 256u << 10;
+
+// The platform's picture decoder (gdk-pixbuf: the BMP and GIF readers and the picture object fall
+// back on it) held to the same budget, in pixels of four bytes, for the rest of the process.
+inline void LimitPlatformPictures() { platform::picturefile::setPixelBudget(kFuzzImageBytes / 4); }
 
 inline void CheckImage(const cAlphaDIB& image) {
     if (image.Handle() == nullptr) return;

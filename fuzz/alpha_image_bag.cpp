@@ -33,8 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)ready;
-    // Pictures in the bag are held to the small budget of the readers' targets, so that no input
+    // Pictures in the bag are held to the small budgets of the readers' targets, so that no input
     // makes the control allocate and paint a large image.
+    lantrix::fuzz::LimitPlatformPictures();
     const lantrix::ScopedImageByteBudget budget(lantrix::fuzz::kFuzzImageBytes);
     std::string bag;
     try {

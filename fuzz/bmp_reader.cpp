@@ -9,6 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace lantrix;
+    fuzz::LimitPlatformPictures();
     const ScopedImageByteBudget budget(fuzz::kFuzzImageBytes);
     cAlphaDIB image;
     BmpParser().LoadStream(std::span<const std::uint8_t>(data, size), image);

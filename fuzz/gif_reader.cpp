@@ -8,6 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace lantrix;
+    fuzz::LimitPlatformPictures();
     const ScopedImageByteBudget budget(fuzz::kFuzzImageBytes);
     cAlphaDIB image;
     GifParser().LoadStream(std::span<const std::uint8_t>(data, size), image);

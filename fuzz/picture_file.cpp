@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <span>
 
+#include "fuzz/ImageChecks.h"
 #include "platform/com/StdPicture.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/runtime/VbError.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    lantrix::fuzz::LimitPlatformPictures();
     platform::Ref<platform::IPictureDisp> picture;
     try {
         picture = platform::pictureFromBytes(std::span<const std::uint8_t>(data, size));

@@ -12,6 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace lantrix;
+    fuzz::LimitPlatformPictures();
     const ScopedImageByteBudget budget(fuzz::kFuzzImageBytes);
     const std::span<const std::uint8_t> bytes(data, size);
     cAlphaDIB image;

@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace platform::picturefile {
@@ -25,6 +26,13 @@ const char* loaderType(Format format) {
     }
 }
 
+std::atomic<std::uint64_t> budgetPixels{kMaxPicturePixels};
+
+bool withinBudget(std::uint64_t width, std::uint64_t height) {
+    return width <= static_cast<std::uint64_t>(kMaxPictureSide) && height <= static_cast<std::uint64_t>(kMaxPictureSide) &&
+           width * height <= budgetPixels.load(std::memory_order_relaxed);
+}
+
 // What the loader's size-prepared signal found.
 struct Prepared {
     bool tooLarge = false;
@@ -32,8 +40,7 @@ struct Prepared {
 
 void onSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data) {
     auto* prepared = static_cast<Prepared*>(data);
-    if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide ||
-        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxPicturePixels) {
+    if (width <= 0 || height <= 0 || !withinBudget(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height))) {
         prepared->tooLarge = true;
         // Decode into a single pixel instead; the result is refused below.
         gdk_pixbuf_loader_set_size(loader, 1, 1);
@@ -67,11 +74,6 @@ std::uint32_t little32(std::span<const std::uint8_t> data, std::size_t at) {
            (static_cast<std::uint32_t>(data[at + 2]) << 16) | (static_cast<std::uint32_t>(data[at + 3]) << 24);
 }
 
-bool withinBudget(std::uint64_t width, std::uint64_t height) {
-    return width <= static_cast<std::uint64_t>(kMaxPictureSide) && height <= static_cast<std::uint64_t>(kMaxPictureSide) &&
-           width * height <= kMaxPicturePixels;
-}
-
 // Some decoders allocate what a header claims before they report the size, so the sizes the
 // headers give are checked here first.
 //
@@ -82,6 +84,45 @@ bool withinBudget(std::uint64_t width, std::uint64_t height) {
 // palette colours at offset 46). GIF has "GIF87a" or "GIF89a" and a 16-bit little-endian
 // logical screen width and height. PNG has its 8-byte signature and the IHDR chunk first, with
 // 32-bit big-endian width and height.
+//
+// GIF blocks follow the 13-byte header and its global colour table (flags at offset 10: bit 7
+// says there is one, of 3 * 2^(n + 1) bytes with n the low three bits): 0x21 extensions (a label,
+// then sub-blocks, each led by its length, ended by a 0), 0x2C frames (left, top, width and
+// height, 16-bit little-endian, and flags with a local colour table like the global one, then
+// the LZW code size and sub-blocks) and the 0x3B trailer. gdk-pixbuf makes every frame as large
+// as its own header says, beyond the logical screen (a 200-byte file asked for 250 million
+// pixels), so each frame's extent is held to the budget too. What the walk cannot read is left
+// to the decoder to refuse.
+bool gifFramesWithinBudget(std::span<const std::uint8_t> data) {
+    const auto colourTable = [](std::uint8_t flags) -> std::size_t { return (flags & 0x80) ? 3u << ((flags & 7) + 1) : 0; };
+    std::size_t at = 13 + colourTable(data[10]);
+    const auto skipSubBlocks = [&] {
+        while (at < data.size()) {
+            const std::size_t length = data[at++];
+            if (length == 0) return true;
+            at += length;
+        }
+        return false;
+    };
+    while (at < data.size()) {
+        const std::uint8_t kind = data[at++];
+        if (kind == 0x21) {
+            ++at;  // the label
+            if (!skipSubBlocks()) return true;
+        } else if (kind == 0x2C) {
+            if (data.size() - at < 9) return true;
+            const auto field = [&](std::size_t offset) { return std::uint64_t{data[at + offset]} | std::uint64_t{data[at + offset + 1]} << 8; };
+            if (!withinBudget(field(0) + field(4), field(2) + field(6))) return false;
+            at += 9 + colourTable(data[at + 8]) + 1;  // the descriptor, its colour table, the code size
+            if (!skipSubBlocks()) return true;
+        } else if (kind == 0x3B) {
+            return true;
+        }
+        // Any other byte is skipped, as gdk-pixbuf skips it looking for the next block.
+    }
+    return true;
+}
+
 bool plausibleHeader(std::span<const std::uint8_t> data, Format format) {
     if (format == Format::Bmp) {
         if (data.size() < 14 + 12) return false;
@@ -102,8 +143,8 @@ bool plausibleHeader(std::span<const std::uint8_t> data, Format format) {
         return withinBudget(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height < 0 ? -height : height));
     }
     if (format == Format::Gif) {
-        if (data.size() < 10) return false;
-        return withinBudget(data[6] | (data[7] << 8), data[8] | (data[9] << 8));
+        if (data.size() < 10 || !withinBudget(data[6] | (data[7] << 8), data[8] | (data[9] << 8))) return false;
+        return data.size() < 13 || gifFramesWithinBudget(data);
     }
     if (format == Format::Png) {
         if (data.size() < 24) return false;
@@ -117,6 +158,10 @@ bool plausibleHeader(std::span<const std::uint8_t> data, Format format) {
 }
 
 }  // namespace
+
+std::uint64_t pixelBudget() { return budgetPixels.load(std::memory_order_relaxed); }
+
+void setPixelBudget(std::uint64_t pixels) { budgetPixels.store(pixels, std::memory_order_relaxed); }
 
 Format detect(std::span<const std::uint8_t> data) {
     if (startsWith(data, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) return Format::Png;

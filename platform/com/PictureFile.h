@@ -5,7 +5,7 @@
 //
 // Pixels cross as 0xAARRGGBB words with straight alpha, top row first (the platform's
 // IconImage). A decoder refuses data of another format than the signature says, and images
-// above kMaxPicturePixels or with a side above kMaxPictureSide before their pixels are allocated.
+// above the pixel budget or with a side above kMaxPictureSide before their pixels are allocated.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,11 @@ enum class Format { Unknown, Bmp, Gif, Jpeg, Png, Ico };
 constexpr std::uint64_t kMaxPicturePixels = 64ull * 1024 * 1024;
 // The longest side a bitmap of the drawing layer may have.
 constexpr int kMaxPictureSide = 32767;
+
+// The largest picture decoded, in pixels: kMaxPicturePixels unless a program lowers it (the fuzz
+// targets do, so that no input makes the decoders allocate and fill much).
+std::uint64_t pixelBudget();
+void setPixelBudget(std::uint64_t pixels);
 
 Format detect(std::span<const std::uint8_t> data);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ComTestSupport.h"
+#include "platform/com/PictureFile.h"
 #include "platform/com/Stream.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/tests/GdiTestSupport.h"
@@ -115,6 +116,18 @@ TEST(StdPicture, DataThatIsNoPictureIsRefused) {
                                       0x40, 0x9C, 0, 0, 1, 0, 24, 0};
     tall.resize(54 + 12 * 40000, 0x7F);
 
+    // A GIF of a 16 x 16 screen whose one frame claims 20480 x 20480 pixels.
+    const std::vector<std::uint8_t> hugeFrame = {'G', 'I', 'F', '8', '9', 'a', 16, 0, 16, 0, 0, 0, 0,
+                                                 0x2C, 0, 0, 0, 0, 0, 0x50, 0, 0x50, 0, 2, 2, 0x4C, 0x01, 0, 0x3B};
+    // The same behind stray bytes between the blocks, which decoders skip.
+    std::vector<std::uint8_t> strayBytes = hugeFrame;
+    strayBytes.insert(strayBytes.begin() + 13, {0, 2, 0x0B, 4});
+    // The same frame behind an extension and a global colour table, placed at 30000, 30000.
+    const std::vector<std::uint8_t> farFrame = {'G', 'I', 'F', '8', '9', 'a', 16, 0, 16, 0, 0x80, 0, 0,
+                                                0, 0, 0, 255, 255, 255,
+                                                0x21, 0xF9, 4, 0, 0, 0, 0, 0,
+                                                0x2C, 0x30, 0x75, 0x30, 0x75, 16, 0, 16, 0, 0, 2, 2, 0x4C, 0x01, 0, 0x3B};
+
     std::vector<std::uint8_t> cutPng = readData("transparent-corner.png");
     cutPng.resize(40);
     std::vector<std::uint8_t> cutIco = readData("icon32.ico");
@@ -126,10 +139,26 @@ TEST(StdPicture, DataThatIsNoPictureIsRefused) {
         {"a cut icon file", cutIco},
         {"a PNG too large", huge},
         {"a BMP too tall", tall},
+        {"a GIF frame larger than the budget", hugeFrame},
+        {"a GIF frame beyond the longest side", farFrame},
+        {"a GIF frame larger than the budget after stray bytes", strayBytes},
         {"SVG is not a picture format here", {'<', 's', 'v', 'g', ' ', '/', '>'}},
     };
     for (const auto& [name, bytes] : cases)
         EXPECT_EQ(errorNumberOf([&bytes = bytes] { pictureFromBytes(bytes); }), kInvalidPictureError) << name;
+}
+
+TEST(StdPicture, ThePixelBudgetCanBeLowered) {
+    for (const char* file : {"transparent-corner.png", "transparent.gif", "opaque.bmp"}) {
+        const std::vector<std::uint8_t> bytes = readData(file);
+        const SIZE px = pictureFromBytes(bytes)->pixelSize();
+        const std::uint64_t pixels = static_cast<std::uint64_t>(px.cx) * static_cast<std::uint64_t>(px.cy);
+        picturefile::setPixelBudget(pixels - 1);
+        EXPECT_EQ(errorNumberOf([&bytes] { pictureFromBytes(bytes); }), kInvalidPictureError) << file;
+        picturefile::setPixelBudget(pixels);
+        EXPECT_EQ(pictureFromBytes(bytes)->pixelSize().cx, px.cx) << file;
+        picturefile::setPixelBudget(picturefile::kMaxPicturePixels);
+    }
 }
 
 TEST(StdPicture, LoadPictureReadsFilesAndGivesEmptyPicturesForNoName) {
