@@ -1,7 +1,9 @@
 // The watcher thread of module 0 (QvXmlWatcher.h).
 #include "deviceaccess/QvXmlWatcher.h"
 
+#include <atomic>
 #include <climits>
+#include <cstdint>
 #include <memory>
 
 #include "deviceaccess/QvXmlModuleTable.h"
@@ -20,10 +22,15 @@ std::shared_ptr<platform::WaitPoint>& sleepPoint() {
     return *point;
 }
 
+// The first round's time, taken when the watcher is started: a thread that begins to run only
+// after the clock has moved on (a busy machine, a test's clock advanced meanwhile) still holds its
+// first round a second after the start, not a second after it happened to run.
+std::atomic<std::uint64_t> firstRound{0};
+
 void watcher(void*) {
     QvxmlEngine& engine = qvxml_engine();
     const auto point = sleepPoint();
-    std::uint64_t next = platform::monotonicMs() + kTickMs;
+    std::uint64_t next = firstRound.load();
     for (;;) {
         {
             std::unique_lock lock(point->mutex);
@@ -60,6 +67,7 @@ void qvxml_expire_waits(long long now) {
 bool qvxml_start_watcher() {
     QvxmlEngine& engine = qvxml_engine();
     engine.stop = false;
+    firstRound = platform::monotonicMs() + kTickMs;
     engine.watcher = qv_thread_start(watcher);
     return engine.watcher != nullptr;
 }
