@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/runtime/tests/RunProgram.h"
 #include "platform/thread/LastError.h"
@@ -24,14 +28,35 @@ std::string encode(UINT codePage, const std::u16string& text) {
     return bytes;
 }
 
-// The bytes python3 encodes `text` (given as \u escapes) to in its codec `codec`, as hex.
-std::string pythonBytes(const std::string& codec, const std::string& escapedText) {
-    const auto run = platform::testing::runProgram(
-        {"python3", "-c", "import sys; print(sys.argv[2].encode('utf-8').decode('unicode_escape').encode(sys.argv[1]).hex())",
-         codec, escapedText});
-    std::string hex = run.output;
-    while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r')) hex.pop_back();
-    return run.status == 0 ? hex : "python3 failed";
+// python3's output lines for `script` run once with `args`, or `count` failure texts when it did
+// not give `count` lines. One run serves a whole table: python3 is slow to start (a version shim
+// here), and a run per case made these tests slow on a busy machine.
+std::vector<std::string> pythonLines(const std::string& script, const std::vector<std::string>& args,
+                                     std::size_t count) {
+    std::vector<std::string> argv{"python3", "-c", script};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto run = platform::testing::runProgram(argv);
+    std::vector<std::string> lines;
+    std::istringstream output(run.output);
+    for (std::string line; std::getline(output, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    if (run.status != 0 || lines.size() != count) lines.assign(count, "python3 failed");
+    return lines;
+}
+
+// The bytes python3 encodes each text (given as \u escapes) to in its codec, as hex, in order.
+std::vector<std::string> pythonBytes(const std::vector<std::pair<std::string, std::string>>& codecAndEscapedText) {
+    std::vector<std::string> args;
+    for (const auto& [codec, escapedText] : codecAndEscapedText) {
+        args.push_back(codec);
+        args.push_back(escapedText);
+    }
+    return pythonLines(
+        "import sys; a = sys.argv[1:]; print('\\n'.join(a[i + 1].encode('utf-8').decode('unicode_escape')"
+        ".encode(a[i]).hex() for i in range(0, len(a), 2)))",
+        args, codecAndEscapedText.size());
 }
 
 std::string hexOf(const std::string& bytes) {
@@ -70,9 +95,13 @@ TEST(MultiByte, CodePagesAgreeWithPython) {
         {"utf-8", CP_UTF8, "utf-8", "\\u00e9\\U0001F600", u"\u00e9\U0001F600"},
         {"utf-7", CP_UTF7, "utf-7", "Hi \\u00e9", u"Hi \u00e9"},
     };
-    for (const Case& c : cases) {
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const Case& c : cases) texts.emplace_back(c.codec, c.escaped);
+    const std::vector<std::string> pythonHex = pythonBytes(texts);
+    for (std::size_t n = 0; n < std::size(cases); ++n) {
+        const Case& c = cases[n];
         SCOPED_TRACE(c.name);
-        const std::string expected = pythonBytes(c.codec, c.escaped);
+        const std::string& expected = pythonHex[n];
         EXPECT_EQ(hexOf(encode(c.codePage, c.text)), expected);
         std::string bytes;
         for (std::size_t i = 0; i + 1 < expected.size(); i += 2)
@@ -88,14 +117,16 @@ TEST(MultiByte, CarriedCodePagesAgreeWithPythonOnEveryByte) {
                                                   {10081, "mac_turkish"}};
     std::string allBytes;
     for (int b = 0; b < 256; ++b) allBytes += static_cast<char>(b);
-    for (const auto& [codePage, codec] : pages) {
+    std::vector<std::string> codecs;
+    for (const auto& page : pages) codecs.push_back(page.second);
+    const std::vector<std::string> pythonHex = pythonLines(
+        "import sys; print('\\n'.join(bytes(range(256)).decode(c).encode('utf-16-le').hex() for c in sys.argv[1:]))",
+        codecs, codecs.size());
+    for (std::size_t n = 0; n < std::size(pages); ++n) {
+        const auto& [codePage, codec] = pages[n];
         SCOPED_TRACE(codec);
         EXPECT_TRUE(IsValidCodePage(codePage));
-        const auto run = platform::testing::runProgram(
-            {"python3", "-c", "import sys; print(bytes(range(256)).decode(sys.argv[1]).encode('utf-16-le').hex())", codec});
-        ASSERT_EQ(run.status, 0);
-        std::string expected = run.output;
-        while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r')) expected.pop_back();
+        const std::string& expected = pythonHex[n];
         const std::u16string text = decode(codePage, allBytes, MB_ERR_INVALID_CHARS);
         ASSERT_EQ(text.size(), 256u);
         EXPECT_EQ(hexOf(std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2)), expected);
@@ -111,7 +142,7 @@ TEST(MultiByte, CarriedCodePagesAgreeWithPythonOnEveryByte) {
         }
         EXPECT_EQ(encode(codePage, u"\u4E2D\U0001F600x"), "??x") << "a character the page lacks, a pair counting as one";
     }
-    EXPECT_EQ(hexOf(encode(10001, u"\u65E5\u672C")), pythonBytes("x-mac-japanese", "\\u65e5\\u672c"));
+    EXPECT_EQ(hexOf(encode(10001, u"\u65E5\u672C")), pythonBytes({{"x-mac-japanese", "\\u65e5\\u672c"}})[0]);
 }
 
 TEST(MultiByte, WhatDoesNotConvertIsReplaced) {
