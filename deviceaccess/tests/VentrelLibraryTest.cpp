@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "deviceaccess/QvSnmp.h"
+#include "deviceaccess/QvXmlEngine.h"
 #include "deviceaccess/SnmpTraps.h"
 #include "deviceaccess/common/QvThreads.h"
 #include "deviceaccess/tests/TrapTestSupport.h"
@@ -189,9 +190,10 @@ TEST_F(VentrelLibrary, UnloadingClosesTheXmlModulesItsCallersLeftOpen) {
     {
         OpenedLibrary library;
         ASSERT_TRUE(library) << ::dlerror();
-        const auto init = library.get<int (*)()>("qvxml_init");
-        const auto open = library.get<int (*)(const char*, int, const void*, void*)>("qvxml_open");
-        const auto waitFinish = library.get<int (*)(int, int, int)>("qvxml_wait_finish");
+        // Called through their own types: a call through any other is undefined.
+        const auto init = library.get<decltype(&qvxml_init)>("qvxml_init");
+        const auto open = library.get<decltype(&qvxml_open)>("qvxml_open");
+        const auto waitFinish = library.get<decltype(&qvxml_wait_finish)>("qvxml_wait_finish");
         ASSERT_TRUE(init && open && waitFinish);
         ASSERT_EQ(init(), 0);
         EXPECT_EQ(init(), -1);  // a second holder that never lets go
