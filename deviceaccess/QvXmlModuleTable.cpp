@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "deviceaccess/common/QvSockets.h"
 #include "platform/base/Clock.h"
@@ -13,18 +14,23 @@
 namespace ventrel {
 namespace {
 
-// The engine's state is made once and never destroyed: the library's unload code shuts the
-// engine down from a static destructor, which may run after this file's statics had gone.
+// The engine's state is made once and outlives every static of the library: the library's
+// unload code shuts the engine down from a static destructor, which may run after this file's
+// statics had gone. That code frees it last (qvxml_free_tables), so a library loaded and
+// unloaded again and again does not leave its tables behind each time.
 struct EngineTables {
     std::array<QvxmlSlot, QVXML_ID_COUNT_MAX> slots;
     QvxmlEngine engine;
     std::mutex parseLock;
 };
 
-EngineTables& tables() {
-    static EngineTables* const instance = new EngineTables;
-    return *instance;
+// A plain pointer: nothing destroys it before the unload code has run.
+EngineTables*& tablesPointer() {
+    static EngineTables* instance = new EngineTables;
+    return instance;
 }
+
+EngineTables& tables() { return *tablesPointer(); }
 std::atomic<bool> gFailNextCreation{false};
 std::atomic<int> gNetworkStepMs{QV_SELECT_STEP_MS};
 
@@ -203,6 +209,20 @@ bool qvxml_reclaim(int id, int waitMs) {
     }
     if (thread != nullptr && qv_thread_join_for(thread, waitMs) != 0) return false;
     qvxml_free_slot(id);
+    return true;
+}
+
+bool qvxml_free_tables() {
+    EngineTables*& instance = tablesPointer();
+    if (instance == nullptr) return true;
+    // A watcher or a worker that did not end still reads its slot: its tables stay.
+    if (instance->engine.watcher != nullptr) return false;
+    for (int id = 1; id < QVXML_ID_COUNT_MAX; ++id) {
+        QvxmlSlot& slot = instance->slots[static_cast<std::size_t>(id)];
+        std::lock_guard guard(slot.lock);
+        if (slot.module.state != QVXML_STATE_FREE) return false;
+    }
+    delete std::exchange(instance, nullptr);
     return true;
 }
 

@@ -27,6 +27,7 @@
 #include "deviceaccess/QvXmlModuleRecords.h"
 #include "deviceaccess/common/QvErrors.h"
 #include "deviceaccess/common/QvThreads.h"
+#include "platform/thread/ClockWait.h"
 
 namespace ventrel {
 
@@ -130,6 +131,7 @@ struct QvxmlEngine {
     int nextId = 1;
     std::atomic<bool> stop{false};
     qv_thread_t watcher = nullptr;
+    const std::shared_ptr<platform::WaitPoint> sleepPoint = platform::WaitPoint::create();  // the watcher's
 };
 
 QvxmlEngine& qvxml_engine();
@@ -183,6 +185,11 @@ bool qvxml_reclaim(int id, int waitMs);
 
 // Frees every slot whose worker ended after a close from its own callback.
 void qvxml_reclaim_ended();
+
+// The library's last word on the engine, after qvxml_uninit: frees the module table when no
+// thread of the engine is left (true), else keeps it for the threads still running (false).
+// Nothing of the engine may be called afterwards.
+bool qvxml_free_tables();
 
 namespace testing {
 // Network waits take steps of this many milliseconds instead of one second (0: back to one

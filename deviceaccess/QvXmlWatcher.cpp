@@ -15,12 +15,9 @@ namespace {
 
 constexpr std::uint64_t kTickMs = 1000;
 
-// The watcher sleeps here; qvxml_stop_watcher wakes it. Never destroyed, like the module table,
-// so the library's unload code can still stop the watcher.
-std::shared_ptr<platform::WaitPoint>& sleepPoint() {
-    static auto* const point = new std::shared_ptr<platform::WaitPoint>(platform::WaitPoint::create());
-    return *point;
-}
+// The watcher sleeps here; qvxml_stop_watcher wakes it. It lives with the module table, so the
+// library's unload code can still stop the watcher.
+const std::shared_ptr<platform::WaitPoint>& sleepPoint() { return qvxml_engine().sleepPoint; }
 
 // The first round's time, taken when the watcher is started: a thread that begins to run only
 // after the clock has moved on (a busy machine, a test's clock advanced meanwhile) still holds its

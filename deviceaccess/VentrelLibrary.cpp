@@ -3,6 +3,7 @@
 // points, and the orderly end of its function families when the library unloads.
 #include "deviceaccess/QvSnmp.h"
 #include "deviceaccess/QvXmlEngine.h"
+#include "deviceaccess/QvXmlModuleTable.h"
 #include "deviceaccess/SnmpTrapReceiver.h"
 #include "deviceaccess/SnmpTraps.h"
 #include "deviceaccess/common/QvThreads.h"
@@ -29,6 +30,7 @@ struct LibraryLifetime {
         // The XML engine: its modules closed, their workers and the watcher joined.
         qvxml_count_ref2zero();
         qvxml_uninit();
+        qvxml_free_tables();
         // The trap receiver; also a receiver that a caller started without qvsnmp_init.
         qvsnmp_count_ref2zero();
         qvsnmp_uninit();
