@@ -1,6 +1,9 @@
 // The shared library Ventrel as an in-process component server: its module with the object map
-// (loading the library makes "Ventrel.SnmpTraps" creatable by name), the four server entry
-// points, and the orderly end of its function families when the library unloads.
+// (loading the library makes "Ventrel.SnmpTraps" and "Ventrel.HalLog" creatable by name), the
+// four server entry points, and the orderly end of its function families when the library
+// unloads.
+#include "deviceaccess/HalLog.h"
+#include "deviceaccess/QvPld.h"
 #include "deviceaccess/QvSnmp.h"
 #include "deviceaccess/QvXmlEngine.h"
 #include "deviceaccess/QvXmlModuleTable.h"
@@ -16,7 +19,9 @@ namespace {
 platform::ComModule& module() {
     static platform::ComModule instance(
         {{clsidSnmpTraps, progIdSnmpTraps, "SnmpTraps Object", "Apartment",
-          [] { return platform::unknownOf(platform::makeObject<TSnmpTrapsImpl>(&module())); }}},
+          [] { return platform::unknownOf(platform::makeObject<TSnmpTrapsImpl>(&module())); }},
+         {clsidHalLog, progIdHalLog, "HalLog Object", "Apartment",
+          [] { return platform::unknownOf(platform::makeObject<THalLogImpl>(&module())); }}},
         "1.0", libidVentrel);
     return instance;
 }
@@ -36,6 +41,9 @@ struct LibraryLifetime {
         qvsnmp_uninit();
         qvsnmp_trap_recv_destroy();
         joinStoppedReceivers(QV_THREAD_JOIN_MS);
+        // The device logs: their modules closed, their workers joined.
+        qvpld_count_ref2zero();
+        qvpld_uninit();
     }
 };
 const LibraryLifetime lifetime;

@@ -1,6 +1,7 @@
-// The shared library as other programs meet it: SnmpTraps created by name and called late-bound,
-// the four entry points of an in-process server with the registration they write, and the
-// unloading that ends the trap receiver whatever its callers still hold.
+// The shared library as other programs meet it: SnmpTraps and HalLog created by name and called
+// late-bound, the four entry points of an in-process server with the registration they write,
+// and the unloading that ends the trap receiver, the XML modules and the device-log downloads
+// whatever its callers still hold.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -11,6 +12,8 @@
 #include <span>
 #include <thread>
 
+#include "deviceaccess/HalLogInterface.h"
+#include "deviceaccess/QvPld.h"
 #include "deviceaccess/QvSnmp.h"
 #include "deviceaccess/QvXmlEngine.h"
 #include "deviceaccess/SnmpTraps.h"
@@ -21,7 +24,9 @@
 #include "platform/com/ComModule.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/tests/ServerEntryPoints.h"
+#include "platform/thread/Thread.h"
 #include "platform/win/AdvanceAndPump.h"
+#include "tools/devsim/testing/DevsimProcess.h"
 
 namespace ventrel::testing {
 namespace {
@@ -60,7 +65,10 @@ private:
 
 class VentrelLibrary : public ::testing::Test {
 protected:
-    ~VentrelLibrary() override { platform::ClassRegistry::process().unregisterServer(clsidSnmpTraps); }
+    ~VentrelLibrary() override {
+        platform::ClassRegistry::process().unregisterServer(clsidSnmpTraps);
+        platform::ClassRegistry::process().unregisterServer(clsidHalLog);
+    }
     platform::VirtualClock clock;
 };
 
@@ -109,6 +117,42 @@ TEST_F(VentrelLibrary, AProgramCreatesSnmpTrapsByNameAndTakesItsTrapsAsEvents) {
     EXPECT_EQ(statuses.back(), std::make_pair(std::int32_t{SNMPTRAPS_STATUS_STOPPED}, std::int32_t{SNMPTRAPS_CODE_NONE}));
 }
 
+TEST_F(VentrelLibrary, AProgramCreatesHalLogByNameAndReadsADeviceLog) {
+    devsim::testing::DevsimProcess sim;
+    sim.command("log 1 add count=2 time=1300089909");
+    platform::ClassRegistry::process().registerServer(
+        {.clsid = clsidHalLog, .progId = progIdHalLog, .description = "HalLog Object", .file = VENTREL_LIBRARY_FILE});
+    const auto log = platform::CreateObject("Ventrel.HalLog");
+    namespace hl = hallog_dispid;
+    EXPECT_EQ(platform::getProperty(*log, hl::IP).toString(), "192.168.1.99");
+    EXPECT_EQ(platform::getProperty(*log, hl::Port).toLong(), 80);
+
+    std::vector<std::pair<std::int32_t, std::int32_t>> downloads;
+    std::vector<DWORD> threads;
+    const auto sink = platform::makeObject<platform::EventSink>(iidIHalLogEvents);
+    sink->on(hl::OnDownload, [&](std::span<Variant> a) {
+        downloads.emplace_back(a[0].toLong(), a[1].toLong());
+        threads.push_back(GetCurrentThreadId());
+    });
+    platform::EventConnection connection(log.get(), iidIHalLogEvents, platform::unknownOf(sink).get());
+    ASSERT_EQ(connection.result(), S_OK);
+
+    platform::letProperty(*log, hl::IP, sim.device(1).address);
+    platform::letProperty(*log, hl::Port, std::int32_t{sim.device(1).httpPort});
+    platform::letProperty(*log, hl::Csv, std::int32_t{1});
+    Variant retVal[] = {std::int32_t{-9}};
+    platform::invoke(*log, hl::Open, DISPATCH_METHOD, retVal);
+    ASSERT_EQ(retVal[0].toLong(), 0);
+    platform::invoke(*log, hl::GetLogFile, DISPATCH_METHOD, retVal);
+    ASSERT_EQ(retVal[0].toLong(), 0);
+    ASSERT_TRUE(pumpUntil([&] { return !downloads.empty(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(downloads[0].first, 1) << "a text log";
+    EXPECT_EQ(threads[0], GetCurrentThreadId()) << "on the thread that made the object";
+    Variant line[] = {Variant()};
+    platform::invoke(*log, hl::ReadLnStr, DISPATCH_METHOD, line);
+    EXPECT_EQ(line[0].toString().substr(0, 11), "2011/03/14;");
+}
+
 TEST_F(VentrelLibrary, ExportsTheEntryPointsOfAnInProcessServer) {
     OpenedLibrary library;
     ASSERT_TRUE(library) << ::dlerror();
@@ -118,6 +162,12 @@ TEST_F(VentrelLibrary, ExportsTheEntryPointsOfAnInProcessServer) {
                              "qvsnmp_init", "qvsnmp_uninit", "qvsnmp_count_ref2zero", "qvsnmp_close",
                              "qvsnmp_trap_recv_create_finish", "qvsnmp_trap_recv_create", "qvsnmp_trap_recv_destroy",
                              "qvsnmp_clr_traps_callback", "qvsnmp_traps2callback"}) {
+        EXPECT_NE(library.get<void*>(name), nullptr) << name;
+    }
+    for (const char* name : {"qvpld_error", "qvpld_error_print", "qvpld_init", "qvpld_uninit", "qvpld_count_ref2zero",
+                             "qvpld_close", "qvpld_open", "qvpld_clr_settings_struct", "qvpld_get_spilog_csv",
+                             "qvpld_get_spilog_bin", "qvpld_get_spilog_del", "qvpld_get_spilog_delall", "qvpld_bin2csv",
+                             "qvpld_duplicate_seek", "qv_error_i2s"}) {
         EXPECT_NE(library.get<void*>(name), nullptr) << name;
     }
     EXPECT_EQ(library.get<void*>("_ZN7ventrel20joinStoppedReceiversEi"), nullptr) << "internals stay hidden";
@@ -133,12 +183,20 @@ TEST_F(VentrelLibrary, ExportsTheEntryPointsOfAnInProcessServer) {
     EXPECT_EQ(entry->version, "1.0");
     EXPECT_EQ(entry->typeLib, "{7A30EBA0-3A78-457D-91AB-1597CA9024A0}");
 
+    const auto halLog = platform::ClassRegistry::process().findServer("Ventrel.HalLog");
+    ASSERT_TRUE(halLog.has_value());
+    EXPECT_EQ(halLog->clsid.toString(), "{34994B15-652D-4E09-972B-E28EAD97E3F9}");
+    EXPECT_EQ(halLog->description, "HalLog Object");
+    EXPECT_EQ(halLog->threadingModel, "Apartment");
+
     platform::testing::expectALiveObjectHoldsTheLibrary(server, clsidSnmpTraps);
+    platform::testing::expectALiveObjectHoldsTheLibrary(server, clsidHalLog);
     void* out = nullptr;
     EXPECT_NE(server.getClassObject("{00000000-0000-0000-0000-000000000001}"_guid, platform::IClassFactory::iid, &out), S_OK);
 
     EXPECT_EQ(server.unregisterServer(), S_OK);
     EXPECT_FALSE(platform::ClassRegistry::process().findServer("Ventrel.SnmpTraps").has_value());
+    EXPECT_FALSE(platform::ClassRegistry::process().findServer("Ventrel.HalLog").has_value());
 }
 
 std::atomic<int> sensorTraps{0};
@@ -206,6 +264,46 @@ TEST_F(VentrelLibrary, UnloadingClosesTheXmlModulesItsCallersLeftOpen) {
     }
     ASSERT_FALSE(OpenedLibrary::loaded()) << "the library was unloaded";
     EXPECT_EQ(threadCount(), threadsBefore) << "every thread of the engine ended before its code went";
+}
+
+TEST_F(VentrelLibrary, UnloadingEndsTheDeviceLogDownloadsItsCallersLeftRunning) {
+    if (OpenedLibrary::loaded()) GTEST_SKIP() << "an earlier test of this process holds the library";
+    devsim::testing::DevsimProcess sim;
+    sim.command("log 1 add count=1 time=0");
+    sim.command("fault 1 http-silent");  // every download waits for an answer that never comes
+    const std::size_t threadsBefore = threadCount();
+    static std::atomic<int> connected{0};
+    static std::atomic<int> ended{0};
+    connected = 0;
+    ended = 0;
+    {
+        OpenedLibrary library;
+        ASSERT_TRUE(library) << ::dlerror();
+        const auto init = library.get<int (*)()>("qvpld_init");
+        const auto clear = library.get<int (*)(qvpld_settings*)>("qvpld_clr_settings_struct");
+        const auto open = library.get<int (*)(const qvpld_settings*)>("qvpld_open");
+        const auto get = library.get<int (*)(int)>("qvpld_get_spilog_bin");
+        ASSERT_TRUE(init && clear && open && get);
+        ASSERT_EQ(init(), 0);
+        EXPECT_EQ(init(), -1);  // a second holder that never lets go
+        qvpld_settings settings;
+        clear(&settings);
+        settings.ip = sim.device(1).address.c_str();
+        settings.port = sim.device(1).httpPort;
+        settings.callbacks.cb_connect = [](int, void*) { ++connected; };
+        settings.callbacks.cb_bin = [](int, void*, char*, int) { ++ended; };
+        settings.callbacks.cb_bin_error = [](int, void*, qv_last_error*) { ++ended; };
+        for (int n = 0; n < 2; ++n) {
+            const int id = open(&settings);
+            ASSERT_GT(id, 0);
+            ASSERT_EQ(get(id), 0);
+        }
+        ASSERT_TRUE(waitUntil([] { return connected == 2; }, std::chrono::seconds(30)));
+        EXPECT_EQ(threadCount(), threadsBefore + 2) << "two workers";
+    }
+    ASSERT_FALSE(OpenedLibrary::loaded()) << "the library was unloaded";
+    EXPECT_EQ(threadCount(), threadsBefore) << "both workers ended before the code went";
+    EXPECT_EQ(ended, 0) << "a download stopped by the unload calls nothing back";
 }
 
 TEST_F(VentrelLibrary, LoadingAndUnloadingWithoutUseDoesNothing) {

@@ -4,10 +4,12 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <stdexcept>
 
@@ -211,10 +213,34 @@ std::string showCommand(SimulatorControl& simulator, const std::vector<std::stri
     return "ok " + all.dump();
 }
 
+// "log DEVICE [add [count=N] [time=SECONDS]] | log DEVICE clear": N rounds of records of the
+// device's present state (one a second from the given time, or from now), or none.
+std::string logCommand(SimulatorControl& simulator, const std::vector<std::string>& args) {
+    if (args.size() < 2) throw std::invalid_argument("usage: log DEVICE [add [count=N] [time=SECONDS] | clear]");
+    Device& device = simulator.devices()[deviceOf(simulator, args[1])];
+    if (args.size() >= 3 && args[2] == "add") {
+        const auto keys = options(args, 3);
+        std::int64_t count = 1;
+        auto time = static_cast<std::int64_t>(std::time(nullptr));
+        for (const auto& [key, value] : keys) {
+            if (key == "count") count = wholeValue(key, value, 1, 100000);
+            else if (key == "time") time = wholeValue(key, value, -2147483648LL, 2147483647LL);
+            else throw std::invalid_argument("log add has no " + key);
+        }
+        for (std::int64_t n = 0; n < count; ++n)
+            appendLogRound(device, static_cast<std::int32_t>(std::min<std::int64_t>(time + n, 2147483647LL)));
+    } else if (args.size() == 3 && args[2] == "clear") {
+        device.log = DeviceLog{};
+    } else if (args.size() != 2) {
+        throw std::invalid_argument("usage: log DEVICE [add [count=N] [time=SECONDS] | clear]");
+    }
+    return "ok records=" + std::to_string(device.log.records.size()) + " served=" + std::to_string(device.log.served);
+}
+
 const char* kHelp =
     "ok commands: ping | show [DEVICE] | set DEVICE sensor|input|output ROW key=value... | "
     "trap DEVICE sensor|input ROW [to=ADDRESS:PORT] [key=value...] | fault DEVICE|all KIND [key=value...] | "
-    "fault DEVICE|all clear | drift SECONDS | step [COUNT] | quit";
+    "fault DEVICE|all clear | drift SECONDS | step [COUNT] | log DEVICE [add [count=N] [time=T] | clear] | quit";
 
 }  // namespace
 
@@ -232,6 +258,7 @@ std::string runCommand(SimulatorControl& simulator, std::string_view line) {
         }
         if (command == "trap") return trapCommand(simulator, args);
         if (command == "fault") return faultCommand(simulator, args);
+        if (command == "log") return logCommand(simulator, args);
         if (command == "drift" && args.size() == 2) {
             const double seconds = realValue("seconds", args[1]);
             if (seconds < 0 || seconds > 86400) throw std::invalid_argument("seconds must be from 0 to 86400");

@@ -12,7 +12,11 @@
 //   fault DEVICE|all KIND [key=value...]     switches a fault on (kinds: Faults.h)
 //   fault DEVICE|all clear                   switches every fault of the device off
 //   drift SECONDS                            changes the readings every SECONDS (0: stop)
-//   step [COUNT]                             COUNT drift steps now (default 1)
+//   step [COUNT]                             COUNT drift steps now (default 1), each logged
+//   log DEVICE [add [count=N] [time=SECONDS] | clear]
+//                                            N rounds of log records of the present state, one a
+//                                            second from SECONDS (default now), or none; answers
+//                                            "ok records=R served=S" (DeviceLog.h)
 //   quit                                     ends the simulator
 //
 // DEVICE is the device's number from 1, its address or its MAC. Texts with blanks are written

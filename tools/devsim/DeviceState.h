@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/devsim/DeviceLog.h"
 #include "tools/devsim/Faults.h"
 
 namespace devsim {
@@ -94,6 +95,7 @@ struct Device {
     std::map<std::uint32_t, Input> inputs;
     std::map<std::uint32_t, Output> outputs;
     std::vector<Fault> faults;
+    DeviceLog log;  // served at /spilog.bin and /spilog.txt
 };
 
 // Auto resolved from the value and the limits.

@@ -200,15 +200,19 @@ HttpReply answerHttpRequest(Device& device, const HttpRequest& request, const Ht
     }
     const Fault* delay = findHttpFault(device.faults, FaultKind::HttpDelay, path);
     const bool document = path == "/values.xml" || path == "/setup.xml";
+    const bool log = isLogPath(path);
 
     if (const Fault* status = findHttpFault(device.faults, FaultKind::HttpStatus, path)) {
         reply = textReply(static_cast<int>(status->status), reasonPhrase(static_cast<int>(status->status)));
-    } else if (!document) {
+    } else if (!document && !log) {
         reply = textReply(404, "Not Found");
     } else if (request.method != "GET" && !(request.method == "POST" && path == "/setup.xml")) {
         reply = textReply(405, "Method Not Allowed");
-    } else if (path == "/setup.xml" && !authorized(request, settings)) {
+    } else if ((path == "/setup.xml" || log) && !authorized(request, settings)) {
         reply = unauthorized();
+    } else if (log) {
+        reply.contentType = path == "/spilog.bin" ? "application/octet-stream" : "text/plain";
+        reply.body = serveLogPath(device, path);
     } else if (request.method == "POST") {
         reply = postSetup(device, request, settings);
     } else if (path == "/values.xml") {

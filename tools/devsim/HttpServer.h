@@ -6,8 +6,9 @@
 //   POST /setup.xml    a setup document; its BinaryOutSet entries (ID = output index + 150,
 //                      Value > 0 switches on) switch the outputs, and the answer is the setup
 //                      document with the new states (Agent MAC and every BinaryOutSet entry)
-// With a user configured, both setup.xml requests need "Authorization: Basic" with that user
-// and password, else the answer is 401. The HTTP fault switches of Faults.h apply first.
+//   GET  /spilog.bin, /spilog.txt, /spilog.del, /spilog.delall   the device's log (DeviceLog.h)
+// With a user configured, both setup.xml requests and the log requests need "Authorization:
+// Basic" with that user and password, else the answer is 401. The HTTP fault switches of Faults.h apply first.
 //
 // answerHttpRequest() decides the answer; the HttpServer class does the TCP side.
 #pragma once

@@ -130,7 +130,11 @@ std::string Simulator::sendTrap(std::size_t index, TrapItem item, std::uint32_t 
 
 void Simulator::driftSteps(int count) {
     for (int step = 0; step < count; ++step) {
-        for (std::size_t i = 0; i < config_.devices.size(); ++i) drifts_[i].step(config_.devices[i]);
+        const auto now = static_cast<std::int32_t>(std::time(nullptr));
+        for (std::size_t i = 0; i < config_.devices.size(); ++i) {
+            drifts_[i].step(config_.devices[i]);
+            appendLogRound(config_.devices[i], now);  // the device logs what it measured
+        }
     }
 }
 

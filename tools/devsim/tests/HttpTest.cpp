@@ -13,22 +13,6 @@
 namespace devsim::testing {
 namespace {
 
-std::string fetch(const std::string& url, const std::vector<std::string>& more = {}) {
-    std::vector<std::string> arguments = more;
-    arguments.push_back(url);
-    const ProgramResult result = curl(arguments);
-    EXPECT_EQ(result.exitCode, 0) << url << ": " << result.err;
-    return result.out;
-}
-
-// The HTTP status of a request: curl's "%{http_code}".
-std::string statusOf(const std::string& url, const std::vector<std::string>& more = {}) {
-    std::vector<std::string> arguments{"--output", "/dev/null", "--write-out", "%{http_code}"};
-    arguments.insert(arguments.end(), more.begin(), more.end());
-    arguments.push_back(url);
-    return curl(arguments).out;
-}
-
 // The value of an XPath expression over a document, as xmllint prints it.
 std::string xpath(const std::string& document, const std::string& expression) {
     const ProgramResult result = xmllint({"--xpath", expression}, document);

@@ -2,6 +2,8 @@
 // against a devsim on loopback, with net-snmp kept away from the machine's own configuration.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <netinet/in.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -81,6 +83,23 @@ inline ProgramResult curl(const std::vector<std::string>& more) {
     std::vector<std::string> arguments{"curl", "--silent", "--show-error", "--max-time", "10"};
     arguments.insert(arguments.end(), more.begin(), more.end());
     return runProgram(arguments);
+}
+
+// The body curl fetches (more: curl's options before the URL); curl must succeed.
+inline std::string fetch(const std::string& url, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> arguments = more;
+    arguments.push_back(url);
+    const ProgramResult result = curl(arguments);
+    EXPECT_EQ(result.exitCode, 0) << url << ": " << result.err;
+    return result.out;
+}
+
+// The HTTP status of a request: curl's "%{http_code}".
+inline std::string statusOf(const std::string& url, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> arguments{"--output", "/dev/null", "--write-out", "%{http_code}"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    arguments.push_back(url);
+    return curl(arguments).out;
 }
 
 // xmllint over a text: its exit code (0: well-formed) and output.

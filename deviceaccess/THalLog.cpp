@@ -1,0 +1,216 @@
+// The device-log wrapper with events (THalLog.h).
+#include "deviceaccess/THalLog.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace zerakapi {
+namespace {
+
+// The block of a status notice.
+struct StatusBlock {
+    std::uint8_t status;
+};
+
+// The block of a download or piece notice: its header, then its bytes and a NUL.
+struct BytesBlock {
+    std::int32_t csv;
+    std::int32_t length;
+    char* bytes() { return reinterpret_cast<char*>(this + 1); }
+    const char* bytes() const { return reinterpret_cast<const char*>(this + 1); }
+};
+
+}  // namespace
+
+SdkNotificationWindow& THalLog::notificationWindow() {
+    static SdkNotificationWindow window("THalLogWndClass", Kinds, &THalLog::HandleSdkMessage);
+    return window;
+}
+
+THalLog::THalLog(void* owner) : THalLogCustom(owner) { notificationWindow().attach(*this); }
+
+THalLog::~THalLog() {
+    // The worker first: no callback may run into this object once its parts start to go.
+    Shutdown();
+    notificationWindow().detach(*this);
+}
+
+// ---- worker thread: the module's callbacks become posted notices ----------------------------
+
+void THalLog::postStatus(Notice kind, std::uint8_t status) {
+    auto* block = static_cast<StatusBlock*>(std::malloc(sizeof(StatusBlock)));
+    if (block == nullptr) return;  // without memory the notice is lost; the status is right
+    block->status = status;
+    notificationWindow().post(*this, kind, block);
+}
+
+void THalLog::postError(Notice kind, const qv_last_error& error) {
+    auto* block = static_cast<qv_last_error*>(std::malloc(sizeof(qv_last_error)));
+    if (block == nullptr) return;
+    std::memcpy(block, &error, sizeof error);
+    notificationWindow().post(*this, kind, block);
+}
+
+// The bytes are copied: the engine's buffer is the worker's, and the next request reuses it.
+void THalLog::postBytes(Notice kind, std::int32_t csv, const char* data, int length) {
+    if (length < 0 || (data == nullptr && length > 0)) length = 0;
+    auto* block = static_cast<BytesBlock*>(std::malloc(sizeof(BytesBlock) + static_cast<std::size_t>(length) + 1));
+    if (block == nullptr) return;
+    block->csv = csv;
+    block->length = length;
+    if (length > 0) std::memcpy(block->bytes(), data, static_cast<std::size_t>(length));
+    block->bytes()[length] = '\0';
+    notificationWindow().post(*this, kind, block);
+}
+
+void THalLog::DoConnected() {
+    THalLogCustom::DoConnected();
+    postStatus(Connected, Status.load());
+}
+
+void THalLog::DoConnectFailed(const qv_last_error& error) {
+    THalLogCustom::DoConnectFailed(error);
+    postError(ConnectFailed, error);
+}
+
+void THalLog::DoPieceRead(const char* piece, int length) {
+    THalLogCustom::DoPieceRead(piece, length);
+    postBytes(PieceRead, Csv != 0 ? 1 : 0, piece, length);
+}
+
+// The status is back at OPENED before the event can run, so its handler may start the next
+// request.
+void THalLog::DoCsvRead(const char* data, int length) {
+    THalLogCustom::DoCsvRead(data, length);
+    postBytes(Downloaded, 1, data, length);
+}
+
+void THalLog::DoBinRead(const char* data, int length) {
+    THalLogCustom::DoBinRead(data, length);
+    postBytes(Downloaded, 0, data, length);
+}
+
+void THalLog::DoCsvFailed(const qv_last_error& error) {
+    THalLogCustom::DoCsvFailed(error);
+    postError(CsvFailed, error);
+}
+
+void THalLog::DoBinFailed(const qv_last_error& error) {
+    THalLogCustom::DoBinFailed(error);
+    postError(BinFailed, error);
+}
+
+void THalLog::DoDeleted() {
+    const std::uint8_t before = Status.load();
+    THalLogCustom::DoDeleted();
+    postStatus(Deleted, before);
+}
+
+void THalLog::DoAllDeleted() {
+    const std::uint8_t before = Status.load();
+    THalLogCustom::DoAllDeleted();
+    postStatus(Deleted, before);
+}
+
+void THalLog::DoDeleteFailed(const qv_last_error& error) {
+    THalLogCustom::DoDeleteFailed(error);
+    postError(DeleteFailed, error);
+}
+
+void THalLog::DoDeleteAllFailed(const qv_last_error& error) {
+    THalLogCustom::DoDeleteAllFailed(error);
+    postError(DeleteAllFailed, error);
+}
+
+// ---- the window's thread: notices become events ---------------------------------------------
+
+void THalLog::HandleSdkMessage(TSdkObject* object, UINT message, const void* block) {
+    auto& self = *static_cast<THalLog*>(object);
+    if (block == nullptr) return;
+    const auto kind = static_cast<Notice>(message - WM_USER);
+    switch (kind) {
+        case Connected:
+            raiseEvent<THalLogStatusEventArgs>(self.OnConnected_, &self, static_cast<const StatusBlock*>(block)->status);
+            break;
+        case Deleted:
+            raiseEvent<THalLogStatusEventArgs>(self.OnDeleted_, &self, static_cast<const StatusBlock*>(block)->status);
+            break;
+        case PieceRead:
+        case Downloaded: {
+            const auto* bytes = static_cast<const BytesBlock*>(block);
+            raiseEvent<THalLogBufferEventArgs>(kind == PieceRead ? self.OnPieceRead_ : self.OnDownloaded_, &self,
+                                               bytes->csv, bytes->bytes(), bytes->length);
+            break;
+        }
+        case ConnectFailed:
+        case CsvFailed:
+        case BinFailed:
+        case DeleteFailed:
+        case DeleteAllFailed: {
+            const HalLogErrorT code = kind == ConnectFailed ? HALLOG_ERROR_CONNECT
+                                      : kind == CsvFailed   ? HALLOG_ERROR_GET_CSV
+                                      : kind == BinFailed   ? HALLOG_ERROR_GET_BIN
+                                      : kind == DeleteFailed ? HALLOG_ERROR_DELETE
+                                                             : HALLOG_ERROR_DELETE_ALL;
+            raiseEvent<TSdkErrorEventArgs>(self.OnSdkError_, &self, code, *static_cast<const qv_last_error*>(block));
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+// ---- operations: events raised on the caller's thread ---------------------------------------
+
+void THalLog::raiseError(HalLogErrorT code, bool global) {
+    if (!OnSdkError_) return;
+    qv_last_error record{};
+    qvpld_error(global || Id < 1 ? 0 : Id, &record);
+    raiseEvent<TSdkErrorEventArgs>(OnSdkError_, this, code, record);
+}
+
+std::int32_t THalLog::Open() {
+    const std::int32_t result = THalLogCustom::Open();
+    if (result == 0) raiseEvent<TSdkSimpleEventArgs>(OnOpened_, this);
+    if (result == -1) raiseError(HALLOG_ERROR_OPEN, true);
+    return result;
+}
+
+std::int32_t THalLog::Close() {
+    const std::int32_t result = THalLogCustom::Close();
+    if (result == 0) raiseEvent<TSdkSimpleEventArgs>(OnClosed_, this);
+    if (result == -1) raiseError(HALLOG_ERROR_CLOSE, false);
+    return result;
+}
+
+std::int32_t THalLog::GetLogFile() {
+    const std::int32_t result = THalLogCustom::GetLogFile();
+    if (result == 0) raiseEvent<THalLogStatusEventArgs>(OnStarted_, this, Status.load());
+    return result;
+}
+
+std::int32_t THalLog::Delete() {
+    const std::int32_t result = THalLogCustom::Delete();
+    if (result == 0) raiseEvent<THalLogStatusEventArgs>(OnStarted_, this, Status.load());
+    return result;
+}
+
+std::int32_t THalLog::DeleteAll() {
+    const std::int32_t result = THalLogCustom::DeleteAll();
+    if (result == 0) raiseEvent<THalLogStatusEventArgs>(OnStarted_, this, Status.load());
+    return result;
+}
+
+std::int32_t THalLog::WriteToFile(const std::string& fileName, const THalLogDownload& download, std::int32_t& offset) {
+    const std::int32_t result = THalLogCustom::WriteToFile(fileName, download, offset);
+    if (result == -1) raiseError(HALLOG_ERROR_WRITE_TO_FILE, false);
+    return result;
+}
+
+std::int32_t THalLog::ConvertBin2Csv(const char*& text, const THalLogDownload& download) {
+    const std::int32_t result = THalLogCustom::ConvertBin2Csv(text, download);
+    if (result == -1) raiseError(HALLOG_ERROR_CONV_BIN2CSV, false);
+    return result;
+}
+
+}  // namespace zerakapi

@@ -1,0 +1,548 @@
+// The device-log wrapper THalLog and the automation object HalLog against devsim's device logs:
+// the status rules, the events and the thread they come on, writing downloads to a log file
+// without repeating lines, converting and loading logs, and reading lines back.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "deviceaccess/HalLog.h"
+#include "deviceaccess/QvXmlModuleTable.h"
+#include "deviceaccess/THalLog.h"
+#include "deviceaccess/tests/PldTestSupport.h"
+#include "deviceaccess/tests/SpilogTestSupport.h"
+#include "deviceaccess/tests/TrapTestSupport.h"
+#include "platform/com/ConnectionPoint.h"
+#include "platform/runtime/OleDate.h"
+#include "tools/devsim/testing/DevsimProcess.h"
+
+namespace ventrel::testing {
+namespace {
+
+using devsim::testing::DevsimProcess;
+using platform::Variant;
+using namespace zerakapi;
+
+std::string slurp(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// The device's text log as curl fetches it.
+std::string deviceText(const DevsimProcess& sim) {
+    return devsim::testing::runProgram({"curl", "-s", sim.device(1).url("/spilog.txt")}).out;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+// What a THalLog raised, in order.
+struct Raised {
+    Raised(std::string n = {}, int v = 0, int l = 0, std::string d = {}, int code = 0)
+        : name(std::move(n)), value(v), length(l), data(std::move(d)), sdkCode(code) {}
+    std::string name;
+    int value = 0;       // the status, the Csv flag or the error code
+    int length = 0;      // of a download or piece
+    std::string data;    // of a download
+    int sdkCode = 0;     // of an error
+    std::thread::id thread;
+};
+
+// A THalLog with a handler in every slot that records what it raised.
+class RecordingLog {
+public:
+    RecordingLog() : log(this) {
+        log.SetOnOpened(makeHandler(this, &RecordingLog::opened));
+        log.SetOnClosed(makeHandler(this, &RecordingLog::closed));
+        log.SetOnStarted(makeHandler(this, &RecordingLog::started));
+        log.SetOnConnected(makeHandler(this, &RecordingLog::connected));
+        log.SetOnPieceRead(makeHandler(this, &RecordingLog::pieceRead));
+        log.SetOnDownloaded(makeHandler(this, &RecordingLog::downloaded));
+        log.SetOnDeleted(makeHandler(this, &RecordingLog::deleted));
+        log.SetOnSdkError(makeHandler(this, &RecordingLog::sdkError));
+    }
+
+    std::vector<std::string> names() const {
+        std::vector<std::string> all;
+        for (const Raised& event : events)
+            if (event.name != "PieceRead") all.push_back(event.name);
+        return all;
+    }
+    bool waitFor(const std::string& name) {
+        return pumpUntil([&] {
+            for (const Raised& event : events)
+                if (event.name == name) return true;
+            return false;
+        }, std::chrono::seconds(30));
+    }
+    const Raised& last(const std::string& name) const {
+        for (auto it = events.rbegin(); it != events.rend(); ++it)
+            if (it->name == name) return *it;
+        static const Raised none;
+        return none;
+    }
+    THalLogDownload download() const {
+        const Raised& d = last("Downloaded");
+        return {d.value, d.data.data(), static_cast<std::int32_t>(d.data.size())};
+    }
+
+    std::vector<Raised> events;
+    std::function<void(const Raised&)> onEvent;
+    THalLog log;
+
+private:
+    void add(Raised event) {
+        event.thread = std::this_thread::get_id();
+        events.push_back(event);
+        if (onEvent) onEvent(events.back());
+    }
+    void opened(TSdkSimpleEventArgs*) { add({"Opened"}); }
+    void closed(TSdkSimpleEventArgs*) { add({"Closed"}); }
+    void started(THalLogStatusEventArgs* a) { add({"Started", a->Status}); }
+    void connected(THalLogStatusEventArgs* a) { add({"Connected", a->Status}); }
+    void pieceRead(THalLogBufferEventArgs* a) { add({"PieceRead", a->Csv, a->Length}); }
+    void downloaded(THalLogBufferEventArgs* a) {
+        add({"Downloaded", a->Csv, a->Length, std::string(a->Data, static_cast<std::size_t>(a->Length))});
+    }
+    void deleted(THalLogStatusEventArgs* a) { add({"Deleted", a->Status}); }
+    void sdkError(TSdkErrorEventArgs* a) { add({"SdkError", a->Code, 0, {}, a->SdkCode}); }
+};
+
+class HalLogWrapper : public ::testing::Test {
+protected:
+    HalLogWrapper() {
+        ventrel::testing::setNetworkStepMs(100);
+        char name[] = "/tmp/hallog-XXXXXX";
+        if (::mkdtemp(name) != nullptr) folder = name;
+    }
+    ~HalLogWrapper() override {
+        std::filesystem::remove_all(folder);
+        ventrel::testing::setNetworkStepMs(0);
+    }
+    void openOn(RecordingLog& recording, const DevsimProcess& sim) {
+        recording.log.IP = sim.device(1).address;
+        recording.log.Port = sim.device(1).httpPort;
+        ASSERT_EQ(recording.log.Open(), 0);
+    }
+    // A whole download: the request, then every event up to its end.
+    void download(RecordingLog& recording, int csv) {
+        recording.events.clear();
+        recording.log.Csv = csv;
+        ASSERT_EQ(recording.log.GetLogFile(), 0);
+        ASSERT_TRUE(recording.waitFor("Downloaded"));
+    }
+    std::string folder;
+};
+
+TEST_F(HalLogWrapper, TheStatusDecidesWhatIsAllowed) {
+    RecordingLog recording;
+    THalLog& log = recording.log;
+    EXPECT_EQ(log.status(), HALLOG_STATUS_CLOSED);
+    EXPECT_EQ(log.GetLogFile(), -2);
+    EXPECT_EQ(log.Delete(), -2);
+    EXPECT_EQ(log.DeleteAll(), -2);
+    EXPECT_EQ(log.Close(), -2);
+    EXPECT_TRUE(recording.events.empty()) << "refusals raise nothing";
+
+    log.IP = "127.0.0.12345678";  // 16 characters
+    EXPECT_EQ(log.Open(), -1);
+    ASSERT_EQ(recording.names(), std::vector<std::string>{"SdkError"});
+    EXPECT_EQ(recording.events[0].value, HALLOG_ERROR_OPEN);
+    EXPECT_EQ(recording.events[0].sdkCode, 13);
+    TSdkError error;
+    log.GetLastError(error, 1);
+    EXPECT_EQ(error.SdkCode, 13);
+    EXPECT_EQ(error.SdkDesc, "IP not valid");
+
+    recording.events.clear();
+    log.IP = "127.0.0.1";
+    EXPECT_EQ(log.Open(), 0);
+    EXPECT_EQ(log.status(), HALLOG_STATUS_OPENED);
+    EXPECT_EQ(log.Open(), -2);
+    EXPECT_EQ(log.Close(), 0);
+    EXPECT_EQ(log.status(), HALLOG_STATUS_CLOSED);
+    EXPECT_EQ(recording.names(), (std::vector<std::string>{"Opened", "Closed"}));
+}
+
+TEST_F(HalLogWrapper, ABinaryDownloadRaisesItsEventsOnTheWindowsThread) {
+    DevsimProcess sim;
+    sim.command("log 1 add count=3 time=1300089909");
+    RecordingLog recording;
+    openOn(recording, sim);
+    recording.events.clear();
+    recording.log.Csv = 0;
+    ASSERT_EQ(recording.log.GetLogFile(), 0);
+    EXPECT_EQ(recording.log.status(), HALLOG_STATUS_GET_BIN);
+    ASSERT_TRUE(recording.waitFor("Downloaded"));
+    EXPECT_EQ(recording.names(), (std::vector<std::string>{"Started", "Connected", "Downloaded"}));
+    EXPECT_EQ(recording.events.front().value, HALLOG_STATUS_GET_BIN);
+    EXPECT_EQ(recording.last("Connected").value, HALLOG_STATUS_GET_BIN);
+    const Raised& downloaded = recording.last("Downloaded");
+    EXPECT_EQ(downloaded.value, 0) << "binary";
+    int pieces = 0;
+    for (const Raised& event : recording.events) {
+        EXPECT_EQ(event.thread, std::this_thread::get_id()) << event.name;
+        if (event.name == "PieceRead") pieces += event.length;
+    }
+    EXPECT_EQ(pieces, downloaded.length);
+    EXPECT_EQ(recording.log.status(), HALLOG_STATUS_OPENED);
+}
+
+TEST_F(HalLogWrapper, ADeleteWaitsForTheDownloadToEnd) {
+    DevsimProcess sim;
+    sim.command("log 1 add count=2 time=0");
+    sim.command("fault 1 http-delay ms=100 path=/spilog.txt");
+    RecordingLog recording;
+    openOn(recording, sim);
+    recording.log.Csv = 1;
+    ASSERT_EQ(recording.log.GetLogFile(), 0);
+    EXPECT_EQ(recording.log.Delete(), -2) << "a download runs";
+    ASSERT_TRUE(recording.waitFor("Downloaded"));
+    // The download's event may start the next request.
+    ASSERT_EQ(recording.log.Delete(), 0);
+    EXPECT_EQ(recording.last("Started").value, HALLOG_STATUS_DELETE);
+    ASSERT_TRUE(recording.waitFor("Deleted"));
+    EXPECT_EQ(recording.last("Deleted").value, HALLOG_STATUS_DELETE);
+    ASSERT_EQ(recording.log.DeleteAll(), 0);
+    ASSERT_TRUE(pumpUntil([&] { return recording.last("Deleted").value == HALLOG_STATUS_DELETE_ALL; }));
+    EXPECT_EQ(sim.command("log 1"), "ok records=0 served=0");
+}
+
+TEST_F(HalLogWrapper, AnUnreachableDeviceEndsInAConnectionError) {
+    RecordingLog recording;
+    recording.log.IP = "127.0.0.1";
+    recording.log.Port = closedTcpPort();
+    ASSERT_EQ(recording.log.Open(), 0);
+    recording.events.clear();
+    ASSERT_EQ(recording.log.GetLogFile(), 0);
+    ASSERT_TRUE(recording.waitFor("SdkError"));
+    EXPECT_EQ(recording.names(), (std::vector<std::string>{"Started", "SdkError"}));
+    EXPECT_EQ(recording.last("SdkError").value, HALLOG_ERROR_CONNECT);
+    EXPECT_EQ(recording.last("SdkError").sdkCode, 28);
+    EXPECT_EQ(recording.log.status(), HALLOG_STATUS_OPENED);
+}
+
+TEST_F(HalLogWrapper, DownloadsAreAppendedToALogFileWithoutRepeatingLines) {
+    DevsimProcess sim;
+    for (const int csv : {1, 0}) {
+        SCOPED_TRACE(csv ? "text downloads" : "binary downloads");
+        sim.command("log 1 clear");
+        sim.command("log 1 add count=2 time=1300089909");
+        RecordingLog recording;
+        openOn(recording, sim);
+        const std::string file = folder + "/log" + std::to_string(csv) + ".csv";
+
+        download(recording, csv);
+        std::int32_t offset = -1;
+        ASSERT_EQ(recording.log.WriteToFile(file, recording.download(), offset), 0);
+        EXPECT_EQ(offset, 0) << "a new file takes the whole text";
+        const std::string first = slurp(file);
+        EXPECT_EQ(linesOf(first).size(), 6u);
+
+        ASSERT_EQ(recording.log.WriteToFile(file, recording.download(), offset), 0);
+        EXPECT_EQ(offset, static_cast<int>(first.size())) << "the same download again adds nothing";
+        EXPECT_EQ(slurp(file), first);
+
+        // The device logs on; the next download holds the old records and the new ones.
+        sim.command("log 1 add count=2 time=1300090909");
+        download(recording, csv);
+        ASSERT_EQ(recording.log.WriteToFile(file, recording.download(), offset), 0);
+        EXPECT_EQ(offset, static_cast<int>(first.size()));
+        const auto lines = linesOf(slurp(file));
+        EXPECT_EQ(lines.size(), 12u);
+        EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), lines.size()) << "no line repeated";
+        EXPECT_EQ(slurp(file).substr(0, first.size()), first);
+    }
+}
+
+TEST_F(HalLogWrapper, AnAppendThatFailsLeavesTheFileAsItWas) {
+    const std::string file = folder + "/limited.csv";
+    const std::string before = "2011/03/14;08:05:09;0;1;0;\r\n";
+    std::ofstream(file, std::ios::binary) << before;
+    const Bytes log = join({record(0, 1300089909, 1, {{1, 2}}), record(0, 1300089910, 1, {{3, 4}})});
+    // In a child process: a file size limit that the append crosses.
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{static_cast<rlim_t>(before.size() + 10), static_cast<rlim_t>(before.size() + 10)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        THalLogCustom custom(nullptr);
+        std::int32_t offset = 0;
+        const THalLogDownload download{0, reinterpret_cast<const char*>(log.data()), static_cast<std::int32_t>(log.size())};
+        ::_exit(custom.WriteToFile(file, download, offset) == -5 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_TRUE(waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, std::chrono::seconds(30)));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write failed with -5";
+    EXPECT_EQ(slurp(file), before);
+}
+
+TEST_F(HalLogWrapper, LogsAreConvertedAndLoaded) {
+    const ScopedTimeZone zone("UTC0");
+    RecordingLog recording;
+    THalLog& log = recording.log;
+    const char* text = nullptr;
+    EXPECT_EQ(log.LoadFromCsvFile(text, folder + "/missing.csv"), -4);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "") << "the buffer as it was";
+
+    const Bytes records = join({record(1, 60, 4, {{151, 1}, {152, 0}}), record(0, 61, 3, {{1, 1}})});
+    const std::string binFile = folder + "/log.bin";
+    std::ofstream(binFile, std::ios::binary).write(reinterpret_cast<const char*>(records.data()),
+                                                   static_cast<std::streamsize>(records.size()));
+    const std::string csv = "1970/01/01;00:01:00;1;4;2;151;1;152;0;\r\n1970/01/01;00:01:01;0;3;1;1;1;\r\n";
+    EXPECT_EQ(log.LoadFromBinFile(text, binFile), static_cast<int>(csv.size()));
+    EXPECT_EQ(std::string(text), csv);
+    // No module open: the object's own filter applies.
+    log.RecGroup = HALLOG_GROUP_INPUTS;
+    const THalLogDownload download{0, reinterpret_cast<const char*>(records.data()), static_cast<std::int32_t>(records.size())};
+    const std::string inputs = "1970/01/01;00:01:01;0;3;1;1;1;\r\n";
+    EXPECT_EQ(log.ConvertBin2Csv(text, download), static_cast<int>(inputs.size()));
+    EXPECT_EQ(std::string(text), inputs);
+
+    const std::string csvFile = folder + "/log.csv";
+    std::ofstream(csvFile, std::ios::binary) << csv;
+    EXPECT_EQ(log.LoadFromCsvFile(text, csvFile), static_cast<int>(csv.size()));
+    EXPECT_EQ(std::string(text, csv.size()), csv);
+
+    const THalLogDownload cut{0, reinterpret_cast<const char*>(records.data()), 5};
+    EXPECT_EQ(log.ConvertBin2Csv(text, cut), -1);
+    EXPECT_EQ(recording.last("SdkError").value, HALLOG_ERROR_CONV_BIN2CSV);
+}
+
+TEST_F(HalLogWrapper, TheLineStepFindsEachLineEnd) {
+    const std::string text = "ab\r\n\r\nc\nlast";
+    std::int32_t cursor = 0;
+    EXPECT_EQ(THalLogCustom::NextLine(cursor, text.data(), static_cast<int>(text.size())), 2);
+    EXPECT_EQ(cursor, 2);
+    EXPECT_EQ(THalLogCustom::NextLine(cursor, text.data(), static_cast<int>(text.size())), 0);
+    EXPECT_EQ(cursor, 3);
+    for (int n = 0; n < 3; ++n) EXPECT_EQ(THalLogCustom::NextLine(cursor, text.data(), static_cast<int>(text.size())), 0);
+    EXPECT_EQ(cursor, 6);
+    EXPECT_EQ(THalLogCustom::NextLine(cursor, text.data(), static_cast<int>(text.size())), 1);
+    EXPECT_EQ(THalLogCustom::NextLine(cursor, text.data(), static_cast<int>(text.size())), 0);
+    EXPECT_EQ(THalLogCustom::NextLine(cursor, text.data(), static_cast<int>(text.size())), -6) << "no line end after it";
+    EXPECT_EQ(cursor, 8);
+}
+
+TEST_F(HalLogWrapper, TheFirstObjectMakesTheWindowAndTheLastEndsTheFamily) {
+    {
+        auto first = std::make_unique<THalLog>(nullptr);
+        const HWND window = THalLog::notificationWindow().window();
+        EXPECT_NE(window, nullptr);
+        auto second = std::make_unique<THalLog>(nullptr);
+        EXPECT_EQ(THalLog::notificationWindow().window(), window) << "one window for all";
+        EXPECT_EQ(THalLogCustom::instances(), 2);
+        first.reset();
+        EXPECT_EQ(THalLog::notificationWindow().window(), window) << "kept for the second";
+        second.reset();
+        EXPECT_EQ(THalLog::notificationWindow().window(), nullptr);
+    }
+    EXPECT_EQ(qvpld_init(), 0) << "the family was ended with the last object";
+    EXPECT_EQ(qvpld_uninit(), 0);
+}
+
+TEST_F(HalLogWrapper, AnObjectDestroyedWhileItsDownloadRunsHearsNothingMore) {
+    DevsimProcess sim;
+    sim.command("log 1 add count=1 time=0");
+    sim.command("fault 1 http-delay ms=100");
+    auto recording = std::make_unique<RecordingLog>();
+    openOn(*recording, sim);
+    ASSERT_EQ(recording->log.GetLogFile(), 0);
+    recording.reset();
+    // What the worker might still have posted is dropped; a new object is not taken for the old.
+    RecordingLog next;
+    pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(next.events.empty());
+}
+
+// ---- the automation object ------------------------------------------------------------------
+
+namespace dispid = hallog_dispid;
+
+struct Event {
+    DISPID id;
+    std::vector<Variant> args;
+    std::thread::id thread;
+};
+
+class HalLogObject : public HalLogWrapper {
+protected:
+    HalLogObject() : object(platform::makeObject<THalLogImpl>()) {
+        sink = platform::makeObject<platform::EventSink>(iidIHalLogEvents);
+        for (DISPID id : {dispid::OnStatus, dispid::OnRead, dispid::OnDownload, dispid::OnDelete, dispid::OnError}) {
+            sink->on(id, [this, id](std::span<Variant> args) {
+                events.push_back({id, {args.begin(), args.end()}, std::this_thread::get_id()});
+                if (onEvent) onEvent(events.back());
+            });
+        }
+        connection = platform::EventConnection(platform::unknownOf(object).get(), iidIHalLogEvents,
+                                               platform::unknownOf(sink).get());
+    }
+    ~HalLogObject() override {
+        connection.disconnect();
+        object = nullptr;
+    }
+
+    platform::IDispatch& dispatch() { return *platform::unknownOf(object).query<platform::IDispatch>(); }
+    Variant call(DISPID id, std::vector<Variant> args) {
+        platform::invoke(dispatch(), id, DISPATCH_METHOD, args);
+        return args.empty() ? Variant() : args.back();
+    }
+    std::int32_t retVal(DISPID id) { return call(id, {std::int32_t{0}}).toLong(); }
+    bool waitFor(DISPID id) {
+        return pumpUntil([&] {
+            for (const Event& event : events)
+                if (event.id == id) return true;
+            return false;
+        }, std::chrono::seconds(30));
+    }
+    std::string readLn(std::int32_t* length = nullptr) {
+        std::vector<Variant> args{Variant(), std::int32_t{-1}};
+        platform::invoke(dispatch(), dispid::ReadLn, DISPATCH_METHOD, args);
+        if (length != nullptr) *length = args[1].toLong();
+        const platform::ByteArray bytes = args[0].toByteArray();
+        return std::string(bytes.bytes.begin(), bytes.bytes.end());
+    }
+
+    platform::Ref<THalLogImpl> object;
+    platform::Ref<platform::EventSink> sink;
+    platform::EventConnection connection;
+    std::vector<Event> events;
+    std::function<void(const Event&)> onEvent;
+};
+
+TEST_F(HalLogObject, TheLinesOfATextDownloadAreReadBack) {
+    DevsimProcess sim;
+    sim.command("log 1 add count=1 time=1300089909");
+    platform::letProperty(dispatch(), dispid::IP, sim.device(1).address);
+    platform::letProperty(dispatch(), dispid::Port, std::int32_t{sim.device(1).httpPort});
+    platform::letProperty(dispatch(), dispid::Csv, std::int32_t{1});
+    EXPECT_EQ(platform::getProperty(dispatch(), dispid::IP).toString(), sim.device(1).address);
+    ASSERT_EQ(retVal(dispid::Open), 0);
+    ASSERT_EQ(retVal(dispid::GetLogFile), 0);
+    ASSERT_TRUE(waitFor(dispid::OnDownload));
+    const Event& download = events.back();
+    EXPECT_EQ(download.args[0].toLong(), 1);
+    const std::string text = deviceText(sim);
+    EXPECT_EQ(download.args[1].toLong(), static_cast<int>(text.size()));
+    EXPECT_EQ(events.front().id, dispid::OnStatus);
+    EXPECT_EQ(events.front().args[0].toLong(), HALLOG_STATUS_EVENT_OPEN);
+    for (const Event& event : events) EXPECT_EQ(event.thread, std::this_thread::get_id());
+
+    const auto lines = linesOf(text);
+    ASSERT_EQ(lines.size(), 3u);
+    for (const std::string& line : lines) {
+        std::int32_t length = -1;
+        EXPECT_EQ(readLn(&length), line);
+        EXPECT_EQ(length, static_cast<int>(line.size()));
+    }
+    std::int32_t length = -1;
+    EXPECT_EQ(readLn(&length), "");
+    EXPECT_EQ(length, 0) << "the end";
+    call(dispid::ResetLn, {});
+    EXPECT_EQ(call(dispid::ReadLnStr, {Variant()}).toString(), lines[0]);
+    EXPECT_EQ(call(dispid::ReadLnArray, {Variant()}).toByteArray().bytes.size(), lines[1].size());
+    EXPECT_EQ(retVal(dispid::GetStatus), HALLOG_STATUS_OPENED);
+
+    // A binary download leaves the lines where they were, until it is converted.
+    platform::letProperty(dispatch(), dispid::Csv, std::int32_t{0});
+    events.clear();
+    ASSERT_EQ(retVal(dispid::GetLogFile), 0);
+    ASSERT_TRUE(waitFor(dispid::OnDownload));
+    EXPECT_EQ(events.back().args[0].toLong(), 0);
+    EXPECT_GT(events.back().args[1].toLong(), 24) << "three records of values";
+    EXPECT_EQ(readLn(), lines[2]);
+    EXPECT_EQ(retVal(dispid::ConvertBin2Csv), static_cast<int>(text.size()));
+    EXPECT_EQ(readLn(), lines[0]) << "the lines walk the conversion";
+}
+
+TEST_F(HalLogObject, ReadRecArrayDecodesALine) {
+    const ScopedTimeZone zone("EST5EDT,M3.2.0,M11.1.0");
+    const Bytes records = join({record(1, 1300089909, 4, {{151, 1}, {152, 0}}), record(0, 1300089910, 3, {}),
+                                record(0, 1300089911, 1, {{7, -12}})});
+    const std::string file = folder + "/log.bin";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(records.data()),
+                                                static_cast<std::streamsize>(records.size()));
+    EXPECT_GT(call(dispid::LoadFromBinFile, {file, std::int32_t{0}}).toLong(), 0);
+
+    std::vector<Variant> args{Variant::date(0), std::int32_t{-1}, std::int32_t{-1}, Variant()};
+    platform::invoke(dispatch(), dispid::ReadRecArray, DISPATCH_METHOD, args);
+    EXPECT_EQ(args[1].toLong(), HALLOG_REC_TYPE_ALARM);
+    EXPECT_EQ(args[2].toLong(), HALLOG_REC_GROUP_OUTPUT);
+    EXPECT_DOUBLE_EQ(args[0].toDate(), platform::DateSerial(2011, 3, 14) + platform::TimeSerial(4, 5, 9))
+        << "the record's local time";
+    const platform::VariantArray* numbers = args[3].variantArray();
+    ASSERT_NE(numbers, nullptr);
+    ASSERT_EQ(numbers->items.size(), 4u);
+    EXPECT_EQ(numbers->items[0].toLong(), 151);
+    EXPECT_EQ(numbers->items[1].toLong(), 1);
+    EXPECT_EQ(numbers->items[3].toLong(), 0);
+
+    // A record without values: nothing decoded, the caller's values stay; the line is used up.
+    std::vector<Variant> empty{Variant::date(1.5), std::int32_t{7}, std::int32_t{8}, Variant()};
+    platform::invoke(dispatch(), dispid::ReadRecArray, DISPATCH_METHOD, empty);
+    EXPECT_TRUE(empty[3].isEmpty());
+    EXPECT_DOUBLE_EQ(empty[0].toDate(), 1.5);
+    EXPECT_EQ(empty[1].toLong(), 7);
+    EXPECT_EQ(empty[2].toLong(), 8);
+    platform::invoke(dispatch(), dispid::ReadRecArray, DISPATCH_METHOD, args);
+    EXPECT_EQ(args[2].toLong(), HALLOG_REC_GROUP_SENSOR);
+    EXPECT_EQ(args[3].variantArray()->items[1].toLong(), -12);
+
+    // A file that cannot be read leaves no lines until the next load.
+    EXPECT_EQ(call(dispid::LoadFromCsvFile, {folder + "/missing.csv", std::int32_t{0}}).toLong(), -4);
+    EXPECT_EQ(readLn(), "");
+    call(dispid::ResetLn, {});
+    EXPECT_EQ(readLn(), "");
+}
+
+TEST_F(HalLogObject, GetLastErrorTellsWhyOpenFailed) {
+    platform::letProperty(dispatch(), dispid::IP, std::string("127.0.0.12345678"));
+    EXPECT_EQ(retVal(dispid::Open), -1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].id, dispid::OnError);
+    EXPECT_EQ(events[0].args[0].toLong(), HALLOG_ERROR_OPEN);
+    std::vector<Variant> args{std::int32_t{0}, std::int32_t{0}, std::string(), std::string(), std::int32_t{1}};
+    platform::invoke(dispatch(), dispid::GetLastError, DISPATCH_METHOD, args);
+    EXPECT_EQ(args[0].toLong(), 13);
+    EXPECT_EQ(args[2].toString(), "IP not valid");
+}
+
+TEST_F(HalLogObject, TheObjectMayBeReleasedInsideItsOwnEvent) {
+    DevsimProcess sim;
+    sim.command("log 1 add count=1 time=0");
+    platform::letProperty(dispatch(), dispid::IP, sim.device(1).address);
+    platform::letProperty(dispatch(), dispid::Port, std::int32_t{sim.device(1).httpPort});
+    ASSERT_EQ(retVal(dispid::Open), 0);
+    ASSERT_EQ(retVal(dispid::GetLogFile), 0);
+    bool released = false;
+    onEvent = [&](const Event& event) {
+        if (event.id != dispid::OnDownload) return;
+        connection.disconnect();
+        object = nullptr;  // the last reference
+        released = true;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return released; }, std::chrono::seconds(30)));
+    EXPECT_EQ(THalLog::notificationWindow().window(), nullptr) << "the last object's window went with it";
+    EXPECT_EQ(THalLogCustom::instances(), 0);
+}
+}  // namespace
+}  // namespace ventrel::testing

@@ -1,0 +1,159 @@
+// Helpers of the device-log engine's tests: a recorder of a module's callbacks, settings that
+// install it, and the code in a slot's last-error record.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "deviceaccess/QvPld.h"
+
+namespace ventrel::testing {
+
+struct PldEvent {
+    enum Kind { Connect, ConnectError, Read, Csv, Bin, Del, DelAll, CsvError, BinError, DelError, DelAllError };
+    PldEvent(Kind k = Connect, int i = 0) : kind(k), id(i) {}
+    Kind kind;
+    int id;
+    std::string data;   // of Read, Csv and Bin
+    int errorCode = 0;  // of the error callbacks
+    bool endsWithNul = false;  // Csv and Bin: a zero byte follows the data
+};
+
+// Collects the callbacks of the modules whose user_data it is. `onEvent` (set before the module
+// opens) runs on the worker after each event is stored.
+class PldRecorder {
+public:
+    std::function<void(const PldEvent&)> onEvent;
+
+    qvpld_settings settings(const char* ip, int port) {
+        qvpld_settings settings;
+        qvpld_clr_settings_struct(&settings);
+        settings.ip = ip;
+        settings.port = port;
+        settings.user_data = this;
+        settings.callbacks = {&connect, &connectError, &read,     &csv,      &bin,        &del,
+                              &delall,  &csvError,     &binError, &delError, &delallError};
+        return settings;
+    }
+
+    // Waits (bounded by a generous real-time guard) until an event ends a request: a result or an
+    // error callback.
+    bool waitForEnd(std::size_t ends, std::chrono::seconds guard = std::chrono::seconds(30)) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, guard, [&] { return endsSeen() >= ends; });
+    }
+
+    std::vector<PldEvent> events() {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+
+    std::vector<PldEvent::Kind> kinds() {
+        std::vector<PldEvent::Kind> all;
+        for (const PldEvent& event : events())
+            if (event.kind != PldEvent::Read) all.push_back(event.kind);
+        return all;
+    }
+
+    // The last event that ended a request.
+    PldEvent last() {
+        const auto all = events();
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if (it->kind != PldEvent::Read && it->kind != PldEvent::Connect) return *it;
+        return {};
+    }
+
+    std::string readData() {
+        std::string all;
+        for (const PldEvent& event : events())
+            if (event.kind == PldEvent::Read) all += event.data;
+        return all;
+    }
+
+    std::size_t count(PldEvent::Kind kind) {
+        std::size_t n = 0;
+        for (const PldEvent& event : events()) n += event.kind == kind ? 1 : 0;
+        return n;
+    }
+
+    void clear() {
+        std::lock_guard lock(mutex_);
+        events_.clear();
+    }
+
+private:
+    std::size_t endsSeen() const {
+        std::size_t n = 0;
+        for (const PldEvent& event : events_) n += event.kind != PldEvent::Read && event.kind != PldEvent::Connect ? 1 : 0;
+        return n;
+    }
+
+    void add(PldEvent event) {
+        {
+            std::lock_guard lock(mutex_);
+            events_.push_back(event);
+        }
+        changed_.notify_all();
+        if (onEvent) onEvent(event);
+    }
+    static void plain(PldEvent::Kind kind, int id, void* user) { static_cast<PldRecorder*>(user)->add({kind, id}); }
+    static void error(PldEvent::Kind kind, int id, void* user, qv_last_error* record) {
+        PldEvent event{kind, id};
+        event.errorCode = record != nullptr ? record->sdk_code : -1;
+        static_cast<PldRecorder*>(user)->add(event);
+    }
+    static void data(PldEvent::Kind kind, int id, void* user, char* bytes, int length) {
+        PldEvent event{kind, id};
+        event.data.assign(bytes, static_cast<std::size_t>(length));
+        event.endsWithNul = kind != PldEvent::Read && bytes[length] == '\0';
+        static_cast<PldRecorder*>(user)->add(event);
+    }
+    static void connect(int id, void* user) { plain(PldEvent::Connect, id, user); }
+    static void connectError(int id, void* user, qv_last_error* record) { error(PldEvent::ConnectError, id, user, record); }
+    static void read(int id, void* user, char* bytes, int length) { data(PldEvent::Read, id, user, bytes, length); }
+    static void csv(int id, void* user, char* bytes, int length) { data(PldEvent::Csv, id, user, bytes, length); }
+    static void bin(int id, void* user, char* bytes, int length) { data(PldEvent::Bin, id, user, bytes, length); }
+    static void del(int id, void* user) { plain(PldEvent::Del, id, user); }
+    static void delall(int id, void* user) { plain(PldEvent::DelAll, id, user); }
+    static void csvError(int id, void* user, qv_last_error* record) { error(PldEvent::CsvError, id, user, record); }
+    static void binError(int id, void* user, qv_last_error* record) { error(PldEvent::BinError, id, user, record); }
+    static void delError(int id, void* user, qv_last_error* record) { error(PldEvent::DelError, id, user, record); }
+    static void delallError(int id, void* user, qv_last_error* record) { error(PldEvent::DelAllError, id, user, record); }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<PldEvent> events_;
+};
+
+// A loopback TCP port where nothing listens: connections to it are refused.
+inline int closedTcpPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof where;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&where), &size);
+    ::close(fd);
+    return ntohs(where.sin_port);
+}
+
+// The SDK code in a slot's last-error record.
+inline int pldErrorCode(int id) {
+    qv_last_error error{};
+    qvpld_error(id, &error);
+    return error.sdk_code;
+}
+
+}  // namespace ventrel::testing

@@ -1,0 +1,483 @@
+// The device-log engine (the qvpld_ family) against devsim's device logs and a recording peer on
+// loopback: the family's counting, opening and closing modules, the requests as they appear on
+// the wire, text and binary downloads, deletes, HTTP failures and faults, the log size cap, and
+// the overlap search of a log file.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "deviceaccess/QvPld.h"
+#include "deviceaccess/QvPldRecords.h"
+#include "deviceaccess/QvXmlModuleTable.h"
+#include "deviceaccess/tests/PldTestSupport.h"
+#include "deviceaccess/tests/RecordingPeer.h"
+#include "deviceaccess/tests/SpilogTestSupport.h"
+#include "deviceaccess/tests/TrapTestSupport.h"
+#include "platform/runtime/App.h"
+#include "tools/devsim/testing/DevsimProcess.h"
+
+namespace ventrel::testing {
+namespace {
+
+using devsim::testing::DevsimProcess;
+
+// The family started for each test and ended after it, whatever the test left open; network
+// steps of 100 ms, so a silent device ends its wait within a second.
+class PldEngine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ventrel::testing::setNetworkStepMs(100);
+        ASSERT_EQ(qvpld_init(), 0);
+    }
+    void TearDown() override {
+        qvpld_count_ref2zero();
+        EXPECT_EQ(qvpld_uninit(), 0);
+        ventrel::testing::setNetworkStepMs(0);
+    }
+
+    int open(PldRecorder& recorder, const std::string& ip, int port, const char* user = nullptr,
+             const char* password = nullptr, int recType = 0, int recGroup = 0) {
+        qvpld_settings settings = recorder.settings(ip.c_str(), port);
+        settings.user = user;
+        settings.password = password;
+        settings.rec_type = recType;
+        settings.rec_group = recGroup;
+        return qvpld_open(&settings);
+    }
+};
+
+TEST(PldEngineFamily, InitIsCountedAndTheLastUninitEndsTheFamily) {
+    EXPECT_EQ(qvpld_uninit(), 0) << "not initialised: nothing to do";
+    ASSERT_EQ(qvpld_init(), 0);
+    EXPECT_EQ(qvpld_init(), -1);
+    EXPECT_EQ(pldErrorCode(0), 80);
+    EXPECT_EQ(qvpld_uninit(), -1);
+    EXPECT_EQ(pldErrorCode(0), 80);
+    EXPECT_EQ(qvpld_uninit(), 0);
+    EXPECT_EQ(qvpld_uninit(), 0);
+
+    ASSERT_EQ(qvpld_init(), 0);
+    EXPECT_EQ(qvpld_init(), -1);
+    EXPECT_EQ(qvpld_init(), -1);
+    qvpld_count_ref2zero();
+    EXPECT_EQ(qvpld_uninit(), 0) << "one uninit ends it after the count was forced to 0";
+    qvpld_settings settings;
+    qvpld_clr_settings_struct(&settings);
+    settings.ip = "127.0.0.1";
+    EXPECT_EQ(qvpld_open(&settings), -1) << "no module while the family is not initialised";
+}
+
+TEST(PldEngineFamily, TheSettingsStartFromTheirResetValues) {
+    qvpld_settings settings;
+    std::memset(&settings, 0x5A, sizeof settings);
+    EXPECT_EQ(qvpld_clr_settings_struct(&settings), 0);
+    EXPECT_EQ(settings.ip, nullptr);
+    EXPECT_EQ(settings.port, 80);
+    EXPECT_EQ(settings.rec_type, 0);
+    EXPECT_EQ(settings.rec_group, 0);
+    EXPECT_EQ(settings.user, nullptr);
+    EXPECT_EQ(settings.password, nullptr);
+    EXPECT_EQ(settings.user_data, nullptr);
+    EXPECT_EQ(settings.callbacks.cb_connect, nullptr);
+    EXPECT_EQ(settings.callbacks.cb_delall_error, nullptr);
+}
+
+TEST_F(PldEngine, OpensCheckTheAddressAndTakeSlotsInTurn) {
+    PldRecorder recorder;
+    EXPECT_EQ(open(recorder, "127.0.0.1234567", 80), 1) << "15 characters";
+    EXPECT_EQ(open(recorder, "127.0.0.12345678", 80), -1) << "16 characters";
+    EXPECT_EQ(pldErrorCode(0), 13);
+    qvpld_settings noAddress = recorder.settings(nullptr, 80);
+    EXPECT_EQ(qvpld_open(&noAddress), -1);
+    EXPECT_EQ(pldErrorCode(0), 13);
+    EXPECT_EQ(open(recorder, "127.0.0.1", 80), 2);
+    EXPECT_EQ(open(recorder, "127.0.0.1", 80), 3);
+    EXPECT_EQ(qvpld_close(1), 0);
+    EXPECT_EQ(open(recorder, "127.0.0.1", 80), 4) << "the cursor moves on to the following slot";
+    // Up to the last slot; then the closed slot 1 is found from the bottom.
+    for (int expected = 5; expected <= 99; ++expected) ASSERT_EQ(open(recorder, "127.0.0.1", 80), expected);
+    EXPECT_EQ(open(recorder, "127.0.0.1", 80), 1);
+    EXPECT_EQ(open(recorder, "127.0.0.1", 80), -1) << "all 99 slots serve modules";
+    EXPECT_EQ(pldErrorCode(0), 18);
+    EXPECT_EQ(qvpld_close(50), 0);
+    EXPECT_EQ(open(recorder, "127.0.0.1", 80), 50);
+    EXPECT_EQ(qvpld_close(50), 0);
+    EXPECT_EQ(qvpld_close(50), -1) << "closed already";
+    EXPECT_EQ(qvpld_close(0), -1);
+    EXPECT_EQ(qvpld_close(100), -1);
+    EXPECT_EQ(qvpld_get_spilog_csv(50), -1) << "no module there";
+    EXPECT_EQ(qvpld_get_spilog_csv(-1), -1);
+}
+
+TEST_F(PldEngine, CredentialsLongerThanTheirFieldsAreRefused) {
+    PldRecorder recorder;
+    const std::string longest(127, 'u');
+    const std::string tooLong(128, 'u');
+    const int id = open(recorder, "127.0.0.1", 80, longest.c_str(), longest.c_str());
+    EXPECT_GE(id, 1);
+    EXPECT_EQ(open(recorder, "127.0.0.1", 80, tooLong.c_str(), nullptr), -1);
+    EXPECT_EQ(pldErrorCode(0), 43);
+    EXPECT_EQ(open(recorder, "127.0.0.1", 80, nullptr, tooLong.c_str()), -1);
+    EXPECT_EQ(pldErrorCode(0), 42);
+}
+
+TEST_F(PldEngine, RequestsAsTheyAppearOnTheWire) {
+    RecordingPeer peer;
+    struct Case {
+        const char* name;
+        const char* user;
+        const char* password;
+        int (*request)(int);
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a text log without credentials", nullptr, nullptr, &qvpld_get_spilog_csv, "GET /spilog.txt HTTP/1.0\r\n\r\n"},
+        {"a binary log with credentials", "admin", "s3cret", &qvpld_get_spilog_bin,
+         "GET /spilog.bin HTTP/1.0\r\nAuthorization: Basic YWRtaW46czNjcmV0\r\n\r\n"},
+        {"empty credentials still authorize, as a lone colon", "", "", &qvpld_get_spilog_del,
+         "GET /spilog.del HTTP/1.0\r\nAuthorization: Basic Og==\r\n\r\n"},
+        {"a password alone", nullptr, "pw", &qvpld_get_spilog_delall,
+         "GET /spilog.delall HTTP/1.0\r\nAuthorization: Basic OnB3\r\n\r\n"},
+    };
+    std::size_t seen = 0;
+    for (const Case& c : cases) {
+        PldRecorder recorder;
+        const int id = open(recorder, "127.0.0.1", peer.port(), c.user, c.password);
+        ASSERT_GE(id, 1) << c.name;
+        ASSERT_EQ(c.request(id), 0) << c.name;
+        ASSERT_TRUE(recorder.waitForEnd(1)) << c.name;
+        ASSERT_TRUE(peer.waitFor(++seen)) << c.name;
+        EXPECT_EQ(peer.requests().back(), c.bytes) << c.name;
+        EXPECT_EQ(qvpld_close(id), 0);
+    }
+}
+
+TEST_F(PldEngine, ADeleteIsAnsweredWhateverItsBody) {
+    RecordingPeer peer("HTTP/1.0 200 OK\r\n\r\nanything at all");
+    PldRecorder recorder;
+    const int id = open(recorder, "127.0.0.1", peer.port());
+    ASSERT_EQ(qvpld_get_spilog_del(id), 0);
+    ASSERT_TRUE(recorder.waitForEnd(1));
+    EXPECT_EQ(recorder.kinds(), (std::vector<PldEvent::Kind>{PldEvent::Connect, PldEvent::Del}));
+    ASSERT_EQ(qvpld_get_spilog_delall(id), 0);
+    ASSERT_TRUE(recorder.waitForEnd(2));
+    EXPECT_EQ(recorder.last().kind, PldEvent::DelAll);
+}
+
+// devsim's first device with `rounds` rounds of log records (three records each), the first at
+// 2011-03-14 08:05:09 UTC.
+class PldDevsim : public PldEngine {
+protected:
+    void addRounds(int rounds, std::int32_t from = 1300089909) {
+        sim.command("log 1 add count=" + std::to_string(rounds) + " time=" + std::to_string(from));
+    }
+    std::string ip() const { return sim.device(1).address; }
+    int port() const { return sim.device(1).httpPort; }
+
+    DevsimProcess sim;
+};
+
+TEST_F(PldDevsim, TheTextLogArrivesFilteredAndTheBinaryLogWhole) {
+    addRounds(4);
+    PldRecorder all, inputs;
+    const int id = open(all, ip(), port());
+    const int inputsOnly = open(inputs, ip(), port(), nullptr, nullptr, 0, 3);
+    ASSERT_GE(id, 1);
+    ASSERT_EQ(qvpld_get_spilog_bin(id), 0);
+    ASSERT_TRUE(all.waitForEnd(1));
+    const PldEvent bin = all.last();
+    ASSERT_EQ(bin.kind, PldEvent::Bin);
+    EXPECT_TRUE(bin.endsWithNul);
+    EXPECT_EQ(all.readData(), bin.data) << "the pieces make up the download";
+    EXPECT_EQ(all.kinds().front(), PldEvent::Connect);
+
+    // The text log is the CSV of the same records; the module's filter applies to it.
+    std::vector<char> csv(4 * bin.data.size() + 1);
+    int size = static_cast<int>(csv.size());
+    ASSERT_EQ(qvpld_bin2csv(0, reinterpret_cast<const unsigned char*>(bin.data.data()), static_cast<int>(bin.data.size()),
+                            csv.data(), &size),
+              0);
+    const std::string wholeCsv(csv.data(), static_cast<std::size_t>(size));
+    EXPECT_EQ(std::count(wholeCsv.begin(), wholeCsv.end(), '\n'), 12);
+    all.clear();
+    ASSERT_EQ(qvpld_get_spilog_csv(id), 0);
+    ASSERT_TRUE(all.waitForEnd(1));
+    EXPECT_EQ(all.last().kind, PldEvent::Csv);
+    EXPECT_EQ(all.last().data, wholeCsv);
+    EXPECT_TRUE(all.last().endsWithNul);
+
+    ASSERT_EQ(qvpld_get_spilog_csv(inputsOnly), 0);
+    ASSERT_TRUE(inputs.waitForEnd(1));
+    size = static_cast<int>(csv.size());
+    ASSERT_EQ(qvpld_bin2csv(inputsOnly, reinterpret_cast<const unsigned char*>(bin.data.data()),
+                            static_cast<int>(bin.data.size()), csv.data(), &size),
+              0);
+    const std::string inputsCsv = inputs.last().data;
+    EXPECT_EQ(inputsCsv, std::string(csv.data(), static_cast<std::size_t>(size)));
+    EXPECT_EQ(std::count(inputsCsv.begin(), inputsCsv.end(), '\n'), 4) << "the inputs' records";
+}
+
+TEST_F(PldDevsim, ALogLargerThanTheFirstBufferArrivesWholeAfterOnePieceAtATime) {
+    addRounds(2500);
+    PldRecorder recorder;
+    const int id = open(recorder, ip(), port());
+    ASSERT_EQ(qvpld_get_spilog_bin(id), 0);
+    ASSERT_TRUE(recorder.waitForEnd(1));
+    const PldEvent bin = recorder.last();
+    ASSERT_EQ(bin.kind, PldEvent::Bin);
+    EXPECT_GT(bin.data.size(), 102400u);
+    EXPECT_EQ(recorder.readData(), bin.data);
+    for (const PldEvent& event : recorder.events())
+        if (event.kind == PldEvent::Read) {
+            EXPECT_LE(event.data.size(), 1024u);
+        }
+    // The records are whole: they convert without a fault.
+    std::vector<char> csv(4 * bin.data.size());
+    int size = static_cast<int>(csv.size());
+    EXPECT_EQ(qvpld_bin2csv(id, reinterpret_cast<const unsigned char*>(bin.data.data()), static_cast<int>(bin.data.size()),
+                            csv.data(), &size),
+              0);
+}
+
+TEST_F(PldDevsim, ADeleteRemovesWhatWasDownloadedAndDeleteAllTheRest) {
+    addRounds(2);
+    PldRecorder recorder;
+    const int id = open(recorder, ip(), port());
+    ASSERT_EQ(qvpld_get_spilog_bin(id), 0);
+    ASSERT_TRUE(recorder.waitForEnd(1));
+    addRounds(1, 1400000000);  // comes after the download
+    ASSERT_EQ(qvpld_get_spilog_del(id), 0);
+    ASSERT_TRUE(recorder.waitForEnd(2));
+    EXPECT_EQ(recorder.last().kind, PldEvent::Del);
+    EXPECT_EQ(sim.command("log 1"), "ok records=3 served=0") << "the round that came after the download stays";
+    ASSERT_EQ(qvpld_get_spilog_delall(id), 0);
+    ASSERT_TRUE(recorder.waitForEnd(3));
+    EXPECT_EQ(recorder.last().kind, PldEvent::DelAll);
+    EXPECT_EQ(sim.command("log 1"), "ok records=0 served=0");
+}
+
+TEST_F(PldEngine, AWrongPasswordEndsInTheRequestsErrorCallback) {
+    char folder[] = "/tmp/pld-password-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string passwordFile = std::string(folder) + "/password";
+    std::ofstream(passwordFile) << "right\n";
+    DevsimProcess sim({}, {"--user", "admin", "--password-file", passwordFile});
+    sim.command("log 1 add count=1 time=0");
+    PldRecorder recorder;
+    const int wrong = open(recorder, sim.device(1).address, sim.device(1).httpPort, "admin", "wrong");
+    ASSERT_EQ(qvpld_get_spilog_bin(wrong), 0);
+    ASSERT_TRUE(recorder.waitForEnd(1));
+    EXPECT_EQ(recorder.last().kind, PldEvent::BinError);
+    EXPECT_EQ(recorder.last().errorCode, 48);
+    EXPECT_EQ(pldErrorCode(wrong), 48);
+    EXPECT_EQ(recorder.count(PldEvent::Bin), 0u);
+    EXPECT_EQ(recorder.readData(), "") << "an error status hands no piece on";
+
+    PldRecorder right;
+    const int id = open(right, sim.device(1).address, sim.device(1).httpPort, "admin", "right");
+    ASSERT_EQ(qvpld_get_spilog_csv(id), 0);
+    ASSERT_TRUE(right.waitForEnd(1));
+    EXPECT_EQ(right.last().kind, PldEvent::Csv);
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(PldDevsim, HttpFaultsEndAsTheirAnswersSay) {
+    addRounds(3);
+    struct Case {
+        const char* name;
+        std::string fault;
+        PldEvent::Kind ends;
+        int code;  // of an error callback
+    };
+    const Case cases[] = {
+        {"an error status", "http-status code=500", PldEvent::BinError, 65},
+        {"not found", "http-status code=404", PldEvent::BinError, 51},
+        {"no answer at all is a time-out", "http-silent", PldEvent::BinError, 19},
+        {"a late answer", "http-delay ms=150", PldEvent::Bin, 0},
+        {"an answer in pieces", "http-split bytes=7 ms=5", PldEvent::Bin, 0},
+        {"a connection kept open after the answer", "http-keep-open", PldEvent::Bin, 0},
+    };
+    PldRecorder plain;
+    const int reference = open(plain, ip(), port());
+    ASSERT_EQ(qvpld_get_spilog_bin(reference), 0);
+    ASSERT_TRUE(plain.waitForEnd(1));
+    const std::string log = plain.last().data;
+    ASSERT_FALSE(log.empty());
+    for (const Case& c : cases) {
+        sim.command("fault 1 clear");
+        sim.command("fault 1 " + c.fault + " path=/spilog.bin");
+        PldRecorder recorder;
+        const int id = open(recorder, ip(), port());
+        ASSERT_EQ(qvpld_get_spilog_bin(id), 0) << c.name;
+        ASSERT_TRUE(recorder.waitForEnd(1)) << c.name;
+        EXPECT_EQ(recorder.last().kind, c.ends) << c.name;
+        if (c.ends == PldEvent::Bin) {
+            EXPECT_EQ(recorder.last().data, log) << c.name;
+        } else {
+            EXPECT_EQ(recorder.last().errorCode, c.code) << c.name;
+            EXPECT_EQ(recorder.count(PldEvent::Bin), 0u) << c.name;
+        }
+        EXPECT_EQ(qvpld_close(id), 0);
+    }
+}
+
+TEST_F(PldEngine, AnUnreachableDeviceEndsInTheConnectionErrorCallbackOnly) {
+    PldRecorder recorder;
+    const int port = closedTcpPort();
+    const int id = open(recorder, "127.0.0.1", port);
+    ASSERT_EQ(qvpld_get_spilog_csv(id), 0);
+    ASSERT_TRUE(recorder.waitForEnd(1));
+    EXPECT_EQ(recorder.kinds(), std::vector<PldEvent::Kind>{PldEvent::ConnectError});
+    EXPECT_EQ(recorder.last().errorCode, 28);
+    EXPECT_EQ(pldErrorCode(id), 28);
+}
+
+TEST_F(PldDevsim, ALogAboveTheCapIsRefusedAndNothingIsHandedOn) {
+    char folder[] = "/tmp/pld-cap-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    ::setenv("LANTRIX_APP_PATH", folder, 1);
+    std::ofstream(std::string(folder) + "/Ventrel.ini") << "[DeviceLog]\r\nMaxLogBytes=4096\r\n";
+    addRounds(200);
+    PldRecorder recorder;
+    const int id = open(recorder, ip(), port());
+    ASSERT_EQ(qvpld_get_spilog_bin(id), 0);
+    ASSERT_TRUE(recorder.waitForEnd(1));
+    EXPECT_EQ(recorder.last().kind, PldEvent::BinError);
+    EXPECT_EQ(recorder.last().errorCode, 12);
+    EXPECT_EQ(recorder.count(PldEvent::Bin), 0u);
+    EXPECT_LE(recorder.readData().size(), 4096u) << "no piece beyond the cap";
+    ::unsetenv("LANTRIX_APP_PATH");
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(PldDevsim, ACloseEndsARequestUnderWayAndNothingIsCalledBackAfterIt) {
+    addRounds(1);
+    sim.command("fault 1 http-silent");
+    PldRecorder recorder;
+    const int id = open(recorder, ip(), port());
+    ASSERT_EQ(qvpld_get_spilog_bin(id), 0);
+    ASSERT_TRUE(waitUntil([&] { return recorder.count(PldEvent::Connect) == 1; }));
+    EXPECT_EQ(qvpld_close(id), 0);
+    const auto events = recorder.events();
+    EXPECT_EQ(events.size(), 1u) << "only the connection";
+}
+
+TEST_F(PldDevsim, AModuleClosedFromItsOwnCallbackEndsWhenTheCallbackReturns) {
+    addRounds(1);
+    PldRecorder recorder;
+    int id = -1;
+    std::atomic<int> closeResult{99};
+    recorder.onEvent = [&](const PldEvent& event) {
+        if (event.kind == PldEvent::Bin) closeResult = qvpld_close(event.id);
+    };
+    id = open(recorder, ip(), port());
+    ASSERT_EQ(qvpld_get_spilog_bin(id), 0);
+    ASSERT_TRUE(recorder.waitForEnd(1));
+    ASSERT_TRUE(waitUntil([&] { return closeResult != 99; }));
+    EXPECT_EQ(closeResult, 0) << "at once, not after waiting for the calling thread itself";
+    EXPECT_EQ(qvpld_get_spilog_bin(id), -1) << "the module is gone for its callers";
+    // The family's end joins the worker and frees the slot (TearDown checks it ends cleanly).
+}
+
+TEST_F(PldDevsim, ARequestWhileOneIsPendingReplacesIt) {
+    addRounds(1);
+    sim.command("fault 1 http-delay ms=100");  // well below the ten silent steps
+    PldRecorder recorder;
+    const int id = open(recorder, ip(), port());
+    ASSERT_EQ(qvpld_get_spilog_bin(id), 0);
+    ASSERT_TRUE(waitUntil([&] { return recorder.count(PldEvent::Connect) == 1; }));
+    // The worker is busy: the first request waits, the second replaces it.
+    ASSERT_EQ(qvpld_get_spilog_del(id), 0);
+    EXPECT_EQ(qvpld_get_spilog_delall(id), 0);
+    EXPECT_EQ(pldErrorCode(id), 21);
+    ASSERT_TRUE(recorder.waitForEnd(2));
+    EXPECT_EQ(recorder.kinds(),
+              (std::vector<PldEvent::Kind>{PldEvent::Connect, PldEvent::Bin, PldEvent::Connect, PldEvent::DelAll}));
+}
+
+// ---- the overlap search ----------------------------------------------------------------------
+
+class PldOverlap : public PldEngine {
+protected:
+    void SetUp() override {
+        PldEngine::SetUp();
+        char name[] = "/tmp/pld-overlap-XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        folder = name;
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(folder);
+        PldEngine::TearDown();
+    }
+    std::string file(const std::string& content) {
+        const std::string path = folder + "/log.csv";
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+    int seek(const std::string& path, const char* lastLine, const std::string& text, int* result = nullptr) {
+        int offset = -1;
+        const int r = qvpld_duplicate_seek(path.empty() ? nullptr : path.c_str(), lastLine, text.data(),
+                                           static_cast<int>(text.size()), &offset);
+        if (result != nullptr) *result = r;
+        return offset;
+    }
+    std::string folder;
+};
+
+TEST_F(PldOverlap, TheNewTextBeginsAfterTheLineTheFileEndsWith) {
+    const std::string a(10, 'a'), b(12, 'b'), c(14, 'c'), d(5, 'd');
+    const std::string text = a + "\r\n" + b + "\r\n" + c + "\r\n" + d + "\r\n";
+    struct Case {
+        const char* name;
+        std::string content;
+        int offset;
+    };
+    const Case cases[] = {
+        {"the file ends with the third line", "old\r\n" + a + "\r\n" + c + "\r\n", 42},
+        {"the file ends with the last line", c + "\r\n" + d + "\r\n", static_cast<int>(text.size())},
+        {"no line is the same", "other\r\n", 0},
+        {"a file of one line", b + "\r\n", 26},
+        {"an empty file", "", 0},
+        {"a last line without its line end", a + "\r\n" + b, 26},
+        {"LF line ends", a + "\n" + b + "\n", 26},
+    };
+    for (const Case& cs : cases) {
+        int result = -2;
+        EXPECT_EQ(seek(file(cs.content), nullptr, text, &result), cs.offset) << cs.name;
+        EXPECT_EQ(result, 0) << cs.name;
+    }
+    // A line the caller gives stands for the file's.
+    EXPECT_EQ(seek("", b.c_str(), text), 26);
+    EXPECT_EQ(seek(file(c + "\r\n"), a.c_str(), text), 12) << "the given line wins over the file";
+    EXPECT_EQ(seek("", "", text), 0);
+}
+
+TEST_F(PldOverlap, MissingFilesAndMissingArgumentsAreTold) {
+    int result = -2;
+    EXPECT_EQ(seek(folder + "/missing.csv", nullptr, "x\r\n", &result), 0);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(pldErrorCode(0), 6);
+    EXPECT_EQ(seek("", nullptr, "x\r\n", &result), 0);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(pldErrorCode(0), 73);
+}
+
+TEST_F(PldOverlap, OnlyTheEndOfALongFileIsRead) {
+    // A last line longer than the scan: what the scan reaches is compared, and a new text that
+    // does not hold it is appended whole.
+    const std::string longLine(20000, 'x');
+    EXPECT_EQ(seek(file("first\r\n" + longLine + "\r\n"), nullptr, "first\r\n" + longLine + "\r\n"), 0);
+    std::string many;
+    for (int n = 0; n < 5000; ++n) many += "line " + std::to_string(n) + "\r\n";
+    EXPECT_EQ(seek(file(many), nullptr, many + "line 5000\r\n"), static_cast<int>(many.size()));
+}
+
+}  // namespace
+}  // namespace ventrel::testing

@@ -1,0 +1,44 @@
+// Fuzz target for the device log's text side: any bytes as a text log run through the record
+// filter (the first byte picks it), and every line of the result read back as a CSV line. The
+// filtered text keeps only whole lines of the input, each ended by CR LF; reading a line never
+// stores more numbers than asked for.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "deviceaccess/QvPldRecords.h"
+
+using ventrel::QvpldFilter;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0 || size > 1 << 16) return 0;
+    const QvpldFilter filter{data[0] & 3, (data[0] >> 2) & 7};
+    const auto* text = reinterpret_cast<const char*>(data + 1);
+    const int length = static_cast<int>(size - 1);
+    std::unique_ptr<char[]> out;
+    int outLength = -1;
+    if (ventrel::qvpld_filter_text(filter, text, length, out, outLength) != 0) return 0;
+    if (outLength < 0 || out[static_cast<std::size_t>(outLength)] != '\0') __builtin_trap();
+    const std::string filtered(out.get(), static_cast<std::size_t>(outLength));
+    if (outLength > 0 && filtered.compare(filtered.size() - 2, 2, "\r\n") != 0) __builtin_trap();
+
+    const int maxCount = data[0] >> 5;
+    std::int32_t numbers[8];
+    std::memset(numbers, 0x5a, sizeof numbers);
+    const std::string input(text, static_cast<std::size_t>(length));
+    ventrel::QvpldLines lines(filtered.data(), outLength);
+    const char* line;
+    int lineLength;
+    while (lines.next(line, lineLength)) {
+        if (input.find(std::string(line, static_cast<std::size_t>(lineLength))) == std::string::npos)
+            __builtin_trap();  // a line that was not in the input
+        std::string date, time;
+        int type = -1, group = -1;
+        const int count = ventrel::ParseCsvLine(line, lineLength, date, time, type, group, numbers, maxCount);
+        if (count < 0 || count > maxCount || type < 0 || type > 1 || group < 0 || group > 2) __builtin_trap();
+        for (int n = maxCount; n < 8; ++n)
+            if (numbers[n] != 0x5a5a5a5a) __builtin_trap();  // nothing past the asked count
+    }
+    return 0;
+}
