@@ -183,21 +183,24 @@ std::int32_t THalLog::Close() {
     return result;
 }
 
+// OnStarted carries the status the request set: by the time the event runs, a quick device may
+// already have answered and the status be OPENED again.
 std::int32_t THalLog::GetLogFile() {
+    const std::uint8_t started = Csv != 0 ? HALLOG_STATUS_GET_CSV : HALLOG_STATUS_GET_BIN;
     const std::int32_t result = THalLogCustom::GetLogFile();
-    if (result == 0) raiseEvent<THalLogStatusEventArgs>(OnStarted_, this, Status.load());
+    if (result == 0) raiseEvent<THalLogStatusEventArgs>(OnStarted_, this, started);
     return result;
 }
 
 std::int32_t THalLog::Delete() {
     const std::int32_t result = THalLogCustom::Delete();
-    if (result == 0) raiseEvent<THalLogStatusEventArgs>(OnStarted_, this, Status.load());
+    if (result == 0) raiseEvent<THalLogStatusEventArgs>(OnStarted_, this, std::uint8_t{HALLOG_STATUS_DELETE});
     return result;
 }
 
 std::int32_t THalLog::DeleteAll() {
     const std::int32_t result = THalLogCustom::DeleteAll();
-    if (result == 0) raiseEvent<THalLogStatusEventArgs>(OnStarted_, this, Status.load());
+    if (result == 0) raiseEvent<THalLogStatusEventArgs>(OnStarted_, this, std::uint8_t{HALLOG_STATUS_DELETE_ALL});
     return result;
 }
 

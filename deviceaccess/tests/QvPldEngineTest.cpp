@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -42,6 +43,10 @@ protected:
         ventrel::testing::setNetworkStepMs(0);
     }
 
+    // Recorders live as long as the fixture: the family's end in TearDown joins the workers that
+    // call them before they go.
+    PldRecorder& newRecorder() { return recorders_.emplace_back(); }
+
     int open(PldRecorder& recorder, const std::string& ip, int port, const char* user = nullptr,
              const char* password = nullptr, int recType = 0, int recGroup = 0) {
         qvpld_settings settings = recorder.settings(ip.c_str(), port);
@@ -51,6 +56,9 @@ protected:
         settings.rec_group = recGroup;
         return qvpld_open(&settings);
     }
+
+private:
+    std::deque<PldRecorder> recorders_;
 };
 
 TEST(PldEngineFamily, InitIsCountedAndTheLastUninitEndsTheFamily) {
@@ -90,7 +98,7 @@ TEST(PldEngineFamily, TheSettingsStartFromTheirResetValues) {
 }
 
 TEST_F(PldEngine, OpensCheckTheAddressAndTakeSlotsInTurn) {
-    PldRecorder recorder;
+    PldRecorder& recorder = newRecorder();
     EXPECT_EQ(open(recorder, "127.0.0.1234567", 80), 1) << "15 characters";
     EXPECT_EQ(open(recorder, "127.0.0.12345678", 80), -1) << "16 characters";
     EXPECT_EQ(pldErrorCode(0), 13);
@@ -117,7 +125,7 @@ TEST_F(PldEngine, OpensCheckTheAddressAndTakeSlotsInTurn) {
 }
 
 TEST_F(PldEngine, CredentialsLongerThanTheirFieldsAreRefused) {
-    PldRecorder recorder;
+    PldRecorder& recorder = newRecorder();
     const std::string longest(127, 'u');
     const std::string tooLong(128, 'u');
     const int id = open(recorder, "127.0.0.1", 80, longest.c_str(), longest.c_str());
@@ -148,7 +156,7 @@ TEST_F(PldEngine, RequestsAsTheyAppearOnTheWire) {
     };
     std::size_t seen = 0;
     for (const Case& c : cases) {
-        PldRecorder recorder;
+        PldRecorder& recorder = newRecorder();
         const int id = open(recorder, "127.0.0.1", peer.port(), c.user, c.password);
         ASSERT_GE(id, 1) << c.name;
         ASSERT_EQ(c.request(id), 0) << c.name;
@@ -161,7 +169,7 @@ TEST_F(PldEngine, RequestsAsTheyAppearOnTheWire) {
 
 TEST_F(PldEngine, ADeleteIsAnsweredWhateverItsBody) {
     RecordingPeer peer("HTTP/1.0 200 OK\r\n\r\nanything at all");
-    PldRecorder recorder;
+    PldRecorder& recorder = newRecorder();
     const int id = open(recorder, "127.0.0.1", peer.port());
     ASSERT_EQ(qvpld_get_spilog_del(id), 0);
     ASSERT_TRUE(recorder.waitForEnd(1));
@@ -186,7 +194,8 @@ protected:
 
 TEST_F(PldDevsim, TheTextLogArrivesFilteredAndTheBinaryLogWhole) {
     addRounds(4);
-    PldRecorder all, inputs;
+    PldRecorder& all = newRecorder();
+    PldRecorder& inputs = newRecorder();
     const int id = open(all, ip(), port());
     const int inputsOnly = open(inputs, ip(), port(), nullptr, nullptr, 0, 3);
     ASSERT_GE(id, 1);
@@ -226,7 +235,7 @@ TEST_F(PldDevsim, TheTextLogArrivesFilteredAndTheBinaryLogWhole) {
 
 TEST_F(PldDevsim, ALogLargerThanTheFirstBufferArrivesWholeAfterOnePieceAtATime) {
     addRounds(2500);
-    PldRecorder recorder;
+    PldRecorder& recorder = newRecorder();
     const int id = open(recorder, ip(), port());
     ASSERT_EQ(qvpld_get_spilog_bin(id), 0);
     ASSERT_TRUE(recorder.waitForEnd(1));
@@ -248,7 +257,7 @@ TEST_F(PldDevsim, ALogLargerThanTheFirstBufferArrivesWholeAfterOnePieceAtATime) 
 
 TEST_F(PldDevsim, ADeleteRemovesWhatWasDownloadedAndDeleteAllTheRest) {
     addRounds(2);
-    PldRecorder recorder;
+    PldRecorder& recorder = newRecorder();
     const int id = open(recorder, ip(), port());
     ASSERT_EQ(qvpld_get_spilog_bin(id), 0);
     ASSERT_TRUE(recorder.waitForEnd(1));
@@ -270,7 +279,7 @@ TEST_F(PldEngine, AWrongPasswordEndsInTheRequestsErrorCallback) {
     std::ofstream(passwordFile) << "right\n";
     DevsimProcess sim({}, {"--user", "admin", "--password-file", passwordFile});
     sim.command("log 1 add count=1 time=0");
-    PldRecorder recorder;
+    PldRecorder& recorder = newRecorder();
     const int wrong = open(recorder, sim.device(1).address, sim.device(1).httpPort, "admin", "wrong");
     ASSERT_EQ(qvpld_get_spilog_bin(wrong), 0);
     ASSERT_TRUE(recorder.waitForEnd(1));
@@ -280,7 +289,7 @@ TEST_F(PldEngine, AWrongPasswordEndsInTheRequestsErrorCallback) {
     EXPECT_EQ(recorder.count(PldEvent::Bin), 0u);
     EXPECT_EQ(recorder.readData(), "") << "an error status hands no piece on";
 
-    PldRecorder right;
+    PldRecorder& right = newRecorder();
     const int id = open(right, sim.device(1).address, sim.device(1).httpPort, "admin", "right");
     ASSERT_EQ(qvpld_get_spilog_csv(id), 0);
     ASSERT_TRUE(right.waitForEnd(1));
@@ -304,7 +313,7 @@ TEST_F(PldDevsim, HttpFaultsEndAsTheirAnswersSay) {
         {"an answer in pieces", "http-split bytes=7 ms=5", PldEvent::Bin, 0},
         {"a connection kept open after the answer", "http-keep-open", PldEvent::Bin, 0},
     };
-    PldRecorder plain;
+    PldRecorder& plain = newRecorder();
     const int reference = open(plain, ip(), port());
     ASSERT_EQ(qvpld_get_spilog_bin(reference), 0);
     ASSERT_TRUE(plain.waitForEnd(1));
@@ -313,7 +322,7 @@ TEST_F(PldDevsim, HttpFaultsEndAsTheirAnswersSay) {
     for (const Case& c : cases) {
         sim.command("fault 1 clear");
         sim.command("fault 1 " + c.fault + " path=/spilog.bin");
-        PldRecorder recorder;
+        PldRecorder& recorder = newRecorder();
         const int id = open(recorder, ip(), port());
         ASSERT_EQ(qvpld_get_spilog_bin(id), 0) << c.name;
         ASSERT_TRUE(recorder.waitForEnd(1)) << c.name;
@@ -329,7 +338,7 @@ TEST_F(PldDevsim, HttpFaultsEndAsTheirAnswersSay) {
 }
 
 TEST_F(PldEngine, AnUnreachableDeviceEndsInTheConnectionErrorCallbackOnly) {
-    PldRecorder recorder;
+    PldRecorder& recorder = newRecorder();
     const int port = closedTcpPort();
     const int id = open(recorder, "127.0.0.1", port);
     ASSERT_EQ(qvpld_get_spilog_csv(id), 0);
@@ -345,7 +354,7 @@ TEST_F(PldDevsim, ALogAboveTheCapIsRefusedAndNothingIsHandedOn) {
     ::setenv("LANTRIX_APP_PATH", folder, 1);
     std::ofstream(std::string(folder) + "/Ventrel.ini") << "[DeviceLog]\r\nMaxLogBytes=4096\r\n";
     addRounds(200);
-    PldRecorder recorder;
+    PldRecorder& recorder = newRecorder();
     const int id = open(recorder, ip(), port());
     ASSERT_EQ(qvpld_get_spilog_bin(id), 0);
     ASSERT_TRUE(recorder.waitForEnd(1));
@@ -360,7 +369,7 @@ TEST_F(PldDevsim, ALogAboveTheCapIsRefusedAndNothingIsHandedOn) {
 TEST_F(PldDevsim, ACloseEndsARequestUnderWayAndNothingIsCalledBackAfterIt) {
     addRounds(1);
     sim.command("fault 1 http-silent");
-    PldRecorder recorder;
+    PldRecorder& recorder = newRecorder();
     const int id = open(recorder, ip(), port());
     ASSERT_EQ(qvpld_get_spilog_bin(id), 0);
     ASSERT_TRUE(waitUntil([&] { return recorder.count(PldEvent::Connect) == 1; }));
@@ -371,7 +380,7 @@ TEST_F(PldDevsim, ACloseEndsARequestUnderWayAndNothingIsCalledBackAfterIt) {
 
 TEST_F(PldDevsim, AModuleClosedFromItsOwnCallbackEndsWhenTheCallbackReturns) {
     addRounds(1);
-    PldRecorder recorder;
+    PldRecorder& recorder = newRecorder();
     int id = -1;
     std::atomic<int> closeResult{99};
     recorder.onEvent = [&](const PldEvent& event) {
@@ -389,7 +398,7 @@ TEST_F(PldDevsim, AModuleClosedFromItsOwnCallbackEndsWhenTheCallbackReturns) {
 TEST_F(PldDevsim, ARequestWhileOneIsPendingReplacesIt) {
     addRounds(1);
     sim.command("fault 1 http-delay ms=100");  // well below the ten silent steps
-    PldRecorder recorder;
+    PldRecorder& recorder = newRecorder();
     const int id = open(recorder, ip(), port());
     ASSERT_EQ(qvpld_get_spilog_bin(id), 0);
     ASSERT_TRUE(waitUntil([&] { return recorder.count(PldEvent::Connect) == 1; }));

@@ -242,9 +242,16 @@ std::size_t threadCount() {
     return count;
 }
 
+// The count before a test starts threads: a sanitizer starts a thread of its own along with the
+// first thread the process makes, so one thread is made and ended first.
+std::size_t settledThreadCount() {
+    std::thread([] {}).join();
+    return threadCount();
+}
+
 TEST_F(VentrelLibrary, UnloadingClosesTheXmlModulesItsCallersLeftOpen) {
     if (OpenedLibrary::loaded()) GTEST_SKIP() << "an earlier test of this process holds the library";
-    const std::size_t threadsBefore = threadCount();
+    const std::size_t threadsBefore = settledThreadCount();
     {
         OpenedLibrary library;
         ASSERT_TRUE(library) << ::dlerror();
@@ -271,7 +278,7 @@ TEST_F(VentrelLibrary, UnloadingEndsTheDeviceLogDownloadsItsCallersLeftRunning) 
     devsim::testing::DevsimProcess sim;
     sim.command("log 1 add count=1 time=0");
     sim.command("fault 1 http-silent");  // every download waits for an answer that never comes
-    const std::size_t threadsBefore = threadCount();
+    const std::size_t threadsBefore = settledThreadCount();
     static std::atomic<int> connected{0};
     static std::atomic<int> ended{0};
     connected = 0;
