@@ -176,12 +176,6 @@ bool serve(int id, const Job& job, ReceiveBuffer& buffer, std::unique_ptr<char[]
         QvxmlHttpAnswer answer(buffer);
         result = qv_http_receive(exchange, socket, answer);
         if (result == QV_HTTP_STOPPED) return false;
-        // Silence from the start is no answer: not an empty log.
-        if (result == QV_HTTP_DONE && answer.received() == 0) {
-            errno = ETIMEDOUT;
-            qvpld_record_error(id, QV_ERR_TIMEOUT);
-            result = QV_HTTP_FAILED;
-        }
     }
     closer.close();
     if (result != QV_HTTP_DONE) dispatchError(id, job);

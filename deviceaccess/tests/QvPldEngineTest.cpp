@@ -308,7 +308,7 @@ TEST_F(PldDevsim, HttpFaultsEndAsTheirAnswersSay) {
     const Case cases[] = {
         {"an error status", "http-status code=500", PldEvent::BinError, 65},
         {"not found", "http-status code=404", PldEvent::BinError, 51},
-        {"no answer at all is a time-out", "http-silent", PldEvent::BinError, 19},
+        {"no answer at all is a time-out, not an empty log", "http-silent", PldEvent::BinError, 33},
         {"a late answer", "http-delay ms=150", PldEvent::Bin, 0},
         {"an answer in pieces", "http-split bytes=7 ms=5", PldEvent::Bin, 0},
         {"a connection kept open after the answer", "http-keep-open", PldEvent::Bin, 0},
