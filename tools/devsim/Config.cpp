@@ -86,7 +86,7 @@ std::uint32_t rowOf(const json& object, const std::string& where) {
 }
 
 Sensor sensorFromJson(const json& object, std::uint32_t row, const std::string& where) {
-    refuseUnknownKeys(object, where, {"row", "id", "name", "unit", "value", "min", "max", "state"});
+    refuseUnknownKeys(object, where, {"row", "id", "name", "unit", "value", "min", "max", "state", "calib"});
     Sensor sensor;
     sensor.id = static_cast<int>(integer(object, "id", where, 0, 2147483647, row));
     sensor.name = text(object, "name", where, "Sensor " + std::to_string(row));
@@ -101,6 +101,7 @@ Sensor sensorFromJson(const json& object, std::uint32_t row, const std::string& 
     sensor.value = real(object, "value", where, 0.0);
     sensor.min = real(object, "min", where, -999.9);
     sensor.max = real(object, "max", where, 999.9);
+    sensor.calib = real(object, "calib", where, 0.0);
     if (object.contains("state")) {
         const auto state = object.at("state").is_string() ? sensorStateFromName(object.at("state").get<std::string>())
                                                           : std::nullopt;
@@ -164,7 +165,8 @@ Device deviceFromJson(const json& object, std::size_t index) {
     const std::string where = "device " + std::to_string(index + 1);
     refuseUnknownKeys(object, where,
                       {"family", "model", "mac", "name", "address", "http_port", "firmware", "xml_version",
-                       "prefixed_root", "snmp_access", "sensors", "inputs", "outputs", "faults"});
+                       "prefixed_root", "snmp_access", "old_firmware", "sensors", "inputs", "outputs",
+                       "faults"});
     Device device;
     std::optional<Family> family;
     if (object.contains("family")) {
@@ -197,6 +199,7 @@ Device deviceFromJson(const json& object, std::size_t index) {
     device.xmlVersion = text(object, "xml_version", where, defaultXmlVersion(device.family));
     device.prefixedRoot = flag(object, "prefixed_root", where, false);
     device.snmpAccess = flag(object, "snmp_access", where, true);
+    device.oldFirmware = flag(object, "old_firmware", where, false);
     device.sensors = rowsFromJson<Sensor>(object, "sensors", where, sensorFromJson);
     device.inputs = rowsFromJson<Input>(object, "inputs", where, inputFromJson);
     device.outputs = rowsFromJson<Output>(object, "outputs", where, outputFromJson);
@@ -311,7 +314,8 @@ ordered_json deviceToJson(const Device& device) {
                 {"address", device.address},
                 {"firmware", device.firmware},
                 {"xml_version", device.xmlVersion},
-                {"prefixed_root", device.prefixedRoot}};
+                {"prefixed_root", device.prefixedRoot},
+                {"old_firmware", device.oldFirmware}};
     if (device.httpPort != 0) object["http_port"] = device.httpPort;
     if (!device.snmpAccess) object["snmp_access"] = false;
     object["sensors"] = ordered_json::array();
@@ -323,7 +327,8 @@ ordered_json deviceToJson(const Device& device) {
                                      {"value", sensor.value},
                                      {"min", sensor.min},
                                      {"max", sensor.max},
-                                     {"state", sensorStateName(sensor.state)}});
+                                     {"state", sensorStateName(sensor.state)},
+                                     {"calib", sensor.calib}});
     }
     object["inputs"] = ordered_json::array();
     for (const auto& [row, input] : device.inputs) {

@@ -237,10 +237,27 @@ std::string logCommand(SimulatorControl& simulator, const std::vector<std::strin
     return "ok records=" + std::to_string(device.log.records.size()) + " served=" + std::to_string(device.log.served);
 }
 
+// "posts DEVICE [clear]": the bodies posted to the device's setup.xml, oldest first, as a JSON list.
+std::string postsCommand(SimulatorControl& simulator, const std::vector<std::string>& args) {
+    if (args.size() < 2 || args.size() > 3 || (args.size() == 3 && args[2] != "clear"))
+        throw std::invalid_argument("usage: posts DEVICE [clear]");
+    Device& device = simulator.devices()[deviceOf(simulator, args[1])];
+    if (args.size() == 3) device.posts.clear();
+    return "ok " + nlohmann::json(device.posts).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// "firmware DEVICE old|new": whether the device numbers its entries by position.
+std::string firmwareCommand(SimulatorControl& simulator, const std::vector<std::string>& args) {
+    if (args.size() != 3 || (args[2] != "old" && args[2] != "new"))
+        throw std::invalid_argument("usage: firmware DEVICE old|new");
+    simulator.devices()[deviceOf(simulator, args[1])].oldFirmware = args[2] == "old";
+    return "ok";
+}
+
 const char* kHelp =
     "ok commands: ping | show [DEVICE] | set DEVICE sensor|input|output ROW key=value... | "
     "trap DEVICE sensor|input ROW [to=ADDRESS:PORT] [key=value...] | fault DEVICE|all KIND [key=value...] | "
-    "fault DEVICE|all clear | drift SECONDS | step [COUNT] | log DEVICE [add [count=N] [time=T] | clear] | quit";
+    "fault DEVICE|all clear | drift SECONDS | step [COUNT] | log DEVICE [add [count=N] [time=T] | clear] | posts DEVICE [clear] | firmware DEVICE old|new | quit";
 
 }  // namespace
 
@@ -259,6 +276,8 @@ std::string runCommand(SimulatorControl& simulator, std::string_view line) {
         if (command == "trap") return trapCommand(simulator, args);
         if (command == "fault") return faultCommand(simulator, args);
         if (command == "log") return logCommand(simulator, args);
+        if (command == "posts") return postsCommand(simulator, args);
+        if (command == "firmware") return firmwareCommand(simulator, args);
         if (command == "drift" && args.size() == 2) {
             const double seconds = realValue("seconds", args[1]);
             if (seconds < 0 || seconds > 86400) throw std::invalid_argument("seconds must be from 0 to 86400");

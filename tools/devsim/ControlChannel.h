@@ -17,6 +17,9 @@
 //                                            N rounds of log records of the present state, one a
 //                                            second from SECONDS (default now), or none; answers
 //                                            "ok records=R served=S" (DeviceLog.h)
+//   posts DEVICE [clear]                     the bodies posted to its setup.xml (the last 100),
+//                                            oldest first, as a JSON list; clear forgets them
+//   firmware DEVICE old|new                  old firmware numbers its entries by position (Idx)
 //   quit                                     ends the simulator
 //
 // DEVICE is the device's number from 1, its address or its MAC. Texts with blanks are written

@@ -6,6 +6,7 @@
 // control channel, the output-switching POST and the drift change it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -60,6 +61,7 @@ struct Sensor {
     double max = 0.0;
     SensorState state = SensorState::Auto;
     double restingValue = 0.0;  // the value the drift wanders around (the configured value)
+    double calib = 0.0;         // the calibration offset a setup POST gives it
 };
 
 // When a binary input raises an alarm.
@@ -79,6 +81,14 @@ struct Output {
     bool locked = false;
 };
 
+// The temperature range entry of setup.xml ("TempRangeSet", ID 65): none until a POST sets it.
+struct TempRange {
+    std::string name;
+    double min = 0.0;
+    double max = 0.0;
+    double calib = 0.0;
+};
+
 struct Device {
     Family family = Family::Halcyr;
     int model = 10;
@@ -94,9 +104,17 @@ struct Device {
     std::map<std::uint32_t, Sensor> sensors;
     std::map<std::uint32_t, Input> inputs;
     std::map<std::uint32_t, Output> outputs;
+    std::optional<TempRange> tempRange;
+    // Old firmware numbers the entries of its documents, and reads the entries posted to it, by
+    // their position in the list (Idx), not by their row or ID.
+    bool oldFirmware = false;
     std::vector<Fault> faults;
     DeviceLog log;  // served at /spilog.bin and /spilog.txt
+    std::vector<std::string> posts;  // the bodies of the latest setup POSTs, oldest first
 };
+
+// How many posted bodies a device keeps.
+constexpr std::size_t kKeptPosts = 100;
 
 // Auto resolved from the value and the limits.
 SensorState effectiveState(const Sensor& sensor);

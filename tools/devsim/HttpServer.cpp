@@ -89,6 +89,9 @@ HttpReply unauthorized() {
 }
 
 HttpReply postSetup(Device& device, const HttpRequest& request, const HttpSettings& settings) {
+    // Every body is kept as it came, for tests that check what was sent.
+    device.posts.push_back(request.body);
+    if (device.posts.size() > kKeptPosts) device.posts.erase(device.posts.begin());
     std::string error;
     const auto switches = readBinaryOutSet(request.body, error);
     if (!switches) return textReply(400, error);
@@ -96,6 +99,7 @@ HttpReply postSetup(Device& device, const HttpRequest& request, const HttpSettin
         const auto output = device.outputs.find(change.row);
         if (output != device.outputs.end()) output->second.on = change.on;
     }
+    applySetupChanges(device, request.body);
     // A new device name, as the LAN setup writes it after a network setup.
     if (auto name = readNetworkName(request.body)) device.name = std::move(*name);
     HttpReply reply;

@@ -9,6 +9,8 @@
 #include <charconv>
 #include <cmath>
 #include <ctime>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -212,10 +214,17 @@ void writeTime(XmlWriter& xml, bool setup) {
     xml.end();
 }
 
+// An entry's Idx: its row, or on old firmware its position in the list (from 1).
+std::string idxText(const Device& device, std::uint32_t row, std::uint32_t position) {
+    return number(device.oldFirmware ? position : row);
+}
+
 // The input, output and sensor sections. The setup document carries more fields per entry.
 void writeInputs(XmlWriter& xml, const Device& device, bool setup) {
     xml.start("BinaryInSet");
+    std::uint32_t position = 0;
     for (const auto& [row, input] : device.inputs) {
+        ++position;
         const std::string alarm = inputAlarmCode(device.family, input.alarm);
         const std::string state = inputInAlarm(input) ? "2" : "0";
         xml.start("Entry");
@@ -238,7 +247,7 @@ void writeInputs(XmlWriter& xml, const Device& device, bool setup) {
             xml.text("Mask2", "0");
             writeDestinations(xml);
         }
-        xml.text("Idx", number(row));
+        xml.text("Idx", idxText(device, row, position));
         xml.end();
     }
     xml.text("AlarmAction", "");
@@ -247,7 +256,9 @@ void writeInputs(XmlWriter& xml, const Device& device, bool setup) {
 
 void writeOutputs(XmlWriter& xml, const Device& device, bool setup) {
     xml.start("BinaryOutSet");
+    std::uint32_t position = 0;
     for (const auto& [row, output] : device.outputs) {
+        ++position;
         xml.start("Entry");
         xml.text("ID", number(row + kOutputIdOffset));
         xml.text("Name", output.name);
@@ -263,7 +274,7 @@ void writeOutputs(XmlWriter& xml, const Device& device, bool setup) {
         xml.text("Mode", "0");
         xml.text("CondInputID", "0");
         xml.text("Trigger", "0");
-        xml.text("Idx", number(row));
+        xml.text("Idx", idxText(device, row, position));
         xml.end();
     }
     xml.end();
@@ -271,7 +282,9 @@ void writeOutputs(XmlWriter& xml, const Device& device, bool setup) {
 
 void writeSensors(XmlWriter& xml, const Device& device, bool setup) {
     xml.start("SenSet");
+    std::uint32_t position = 0;
     for (const auto& [row, sensor] : device.sensors) {
+        ++position;
         const std::string state = sensorStateCode(device.family, effectiveState(sensor));
         xml.start("Entry");
         xml.text("Name", sensor.name);
@@ -289,9 +302,24 @@ void writeSensors(XmlWriter& xml, const Device& device, bool setup) {
         xml.text("EmailSMS", "0");
         xml.text("Color", state);
         xml.text("State", state);
-        xml.text("Calib", "0.0");
+        xml.text("Calib", oneDecimal(sensor.calib));
         if (setup) writeDestinations(xml);
-        xml.text("Idx", number(row));
+        xml.text("Idx", idxText(device, row, position));
+        xml.end();
+    }
+    xml.end();
+}
+
+void writeTempRange(XmlWriter& xml, const Device& device) {
+    xml.start("TempRangeSet");
+    if (device.tempRange) {
+        xml.start("Entry");
+        xml.text("ID", "65");
+        xml.text("Name", device.tempRange->name);
+        xml.text("Min", oneDecimal(device.tempRange->min));
+        xml.text("Max", oneDecimal(device.tempRange->max));
+        xml.text("Calib", oneDecimal(device.tempRange->calib));
+        xml.text("Idx", "1");
         xml.end();
     }
     xml.end();
@@ -481,7 +509,7 @@ std::string setupDocument(const Device& device, const DocumentContext& context) 
     writeInputs(xml, device, true);
     writeOutputs(xml, device, true);
     writeSensors(xml, device, true);
-    writeEmptySection(xml, "TempRangeSet", {});
+    writeTempRange(xml, device);
     writeEmptySection(xml, "AlarmSet", {"Subj", "Body"});
     writeEmptySection(xml, "GroupSet", {});
     writeSnmpSections(xml, device, context, true);
@@ -567,6 +595,117 @@ std::optional<std::vector<OutputSwitch>> readBinaryOutSet(std::string_view body,
         }
     }
     return switches;
+}
+
+namespace {
+
+// The fields of one posted entry that name its item and change it.
+struct PostedEntry {
+    std::optional<double> id;
+    std::optional<double> idx;
+    std::optional<std::string> name;
+    std::optional<double> min;
+    std::optional<double> max;
+    std::optional<double> calib;
+};
+
+PostedEntry readEntry(xmlNodePtr entry) {
+    PostedEntry fields;
+    for (xmlNodePtr field = entry->children; field != nullptr; field = field->next) {
+        if (named(field, "ID")) fields.id = readNumber(textOf(field));
+        else if (named(field, "Idx")) fields.idx = readNumber(textOf(field));
+        else if (named(field, "Name")) fields.name = textOf(field);
+        else if (named(field, "Min")) fields.min = readNumber(textOf(field));
+        else if (named(field, "Max")) fields.max = readNumber(textOf(field));
+        else if (named(field, "Calib")) fields.calib = readNumber(textOf(field));
+    }
+    return fields;
+}
+
+// A whole number from 1 to 2^32 - 1, or nothing.
+std::optional<std::uint32_t> wholeNumber(const std::optional<double>& value) {
+    if (!value || *value < 1 || *value > 4294967295.0 || *value != std::floor(*value)) return std::nullopt;
+    return static_cast<std::uint32_t>(*value);
+}
+
+// The row's item at a position of the list (from 1).
+template <class Item>
+Item* atPosition(std::map<std::uint32_t, Item>& rows, std::uint32_t position) {
+    if (position == 0 || position > rows.size()) return nullptr;
+    auto it = rows.begin();
+    std::advance(it, position - 1);
+    return &it->second;
+}
+
+template <class Item>
+Item* atRow(std::map<std::uint32_t, Item>& rows, std::uint32_t row) {
+    const auto found = rows.find(row);
+    return found != rows.end() ? &found->second : nullptr;
+}
+
+// The item an entry names: by position on old firmware, else by `byId`.
+template <class Item, class ById>
+Item* namedItem(const Device& device, std::map<std::uint32_t, Item>& rows, const PostedEntry& entry, ById byId) {
+    if (device.oldFirmware) {
+        const auto position = wholeNumber(entry.idx);
+        return position ? atPosition(rows, *position) : nullptr;
+    }
+    const auto id = wholeNumber(entry.id);
+    return id ? byId(*id) : nullptr;
+}
+
+template <class Each>
+void forEntries(xmlNodePtr section, Each each) {
+    for (xmlNodePtr entry = section->children; entry != nullptr; entry = entry->next)
+        if (named(entry, "Entry")) each(readEntry(entry));
+}
+
+}  // namespace
+
+void applySetupChanges(Device& device, std::string_view body) {
+    std::string error;
+    const XmlDocument document = readPostedDocument(body, error);
+    if (!document) return;
+    for (xmlNodePtr section = xmlDocGetRootElement(document.get())->children; section != nullptr;
+         section = section->next) {
+        if (named(section, "SenSet")) {
+            forEntries(section, [&](const PostedEntry& entry) {
+                Sensor* sensor = namedItem(device, device.sensors, entry, [&](std::uint32_t id) -> Sensor* {
+                    for (auto& [row, candidate] : device.sensors)
+                        if (candidate.id >= 0 && static_cast<std::uint32_t>(candidate.id) == id) return &candidate;
+                    return nullptr;
+                });
+                if (sensor == nullptr) return;
+                if (entry.name) sensor->name = *entry.name;
+                if (entry.min) sensor->min = *entry.min;
+                if (entry.max) sensor->max = *entry.max;
+                if (entry.calib) sensor->calib = *entry.calib;
+            });
+        } else if (named(section, "BinaryInSet")) {
+            forEntries(section, [&](const PostedEntry& entry) {
+                Input* input = namedItem(device, device.inputs, entry,
+                                         [&](std::uint32_t id) { return atRow(device.inputs, id); });
+                if (input != nullptr && entry.name) input->name = *entry.name;
+            });
+        } else if (named(section, "BinaryOutSet")) {
+            forEntries(section, [&](const PostedEntry& entry) {
+                Output* output = namedItem(device, device.outputs, entry, [&](std::uint32_t id) -> Output* {
+                    return id > kOutputIdOffset ? atRow(device.outputs, id - kOutputIdOffset) : nullptr;
+                });
+                if (output != nullptr && entry.name) output->name = *entry.name;
+            });
+        } else if (named(section, "TempRangeSet")) {
+            // One entry, always at Idx 1, whatever the firmware.
+            forEntries(section, [&](const PostedEntry& entry) {
+                if (wholeNumber(entry.idx) != 1u) return;
+                TempRange& range = device.tempRange ? *device.tempRange : device.tempRange.emplace();
+                if (entry.name) range.name = *entry.name;
+                if (entry.min) range.min = *entry.min;
+                if (entry.max) range.max = *entry.max;
+                if (entry.calib) range.calib = *entry.calib;
+            });
+        }
+    }
 }
 
 std::string notXmlDocument() { return "Device busy, please try again later.\n"; }

@@ -47,6 +47,14 @@ std::optional<std::vector<OutputSwitch>> readBinaryOutSet(std::string_view body,
 // document has none or is not a well-formed setup document.
 std::optional<std::string> readNetworkName(std::string_view body);
 
+// Applies the entries of a posted setup document that change the device: the Name of
+// BinaryInSet, BinaryOutSet and SenSet entries, a sensor's Min, Max and Calib, and the Name, Min,
+// Max and Calib of the TempRangeSet entry with Idx 1. An entry names its item by ID (a sensor's
+// id, an input's row, an output's row plus 150), or on old firmware by its position Idx (from 1);
+// an entry that names no item, or a body that is not a well-formed setup document, changes
+// nothing. Outputs are switched by readBinaryOutSet.
+void applySetupChanges(Device& device, std::string_view body);
+
 // What the not-XML fault serves in place of a document.
 std::string notXmlDocument();
 
