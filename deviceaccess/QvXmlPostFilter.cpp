@@ -82,6 +82,17 @@ struct FilterState {
 
 const char* text(const xmlChar* name) { return reinterpret_cast<const char*>(name); }
 
+// An element's name in paths and in the body. Devices may write their root with a prefix
+// ("<set:Root xmlns:set=...>"); it is filtered and written as "Root", so its addresses and
+// passwords are dropped as under a plain root, and the body never names a prefix whose
+// declaration (an attribute) is not written.
+std::string_view elementName(const FilterState& state, std::string_view name, bool closing) {
+    const bool atRoot = closing ? state.path.find('_') == std::string::npos : state.path.empty();
+    const std::size_t colon = name.find(':');
+    if (atRoot && colon != std::string_view::npos && name.substr(colon + 1) == "Root") return "Root";
+    return name;
+}
+
 void refuse(void* context, FilterState& state, Refusal refusal) {
     if (state.refusal == Refusal::None) state.refusal = refusal;
     stopSaxParser(context);
@@ -101,7 +112,7 @@ void qvxml_filter_new_item(void* context, FilterState& state) {
 
 void qvxml_filter_start(void* context, const xmlChar* nameText, const xmlChar**) {
     FilterState& state = saxState<FilterState>(context);
-    const std::string_view name = text(nameText);
+    const std::string_view name = elementName(state, text(nameText), false);
     const bool isIdx = name == "Idx";
     try {
         if (isIdx && state.idxDepth == 0 && state.pass == 1) {
@@ -137,7 +148,7 @@ void qvxml_filter_start(void* context, const xmlChar* nameText, const xmlChar**)
 
 void qvxml_filter_end(void* context, const xmlChar* nameText) {
     FilterState& state = saxState<FilterState>(context);
-    const std::string_view name = text(nameText);
+    const std::string_view name = elementName(state, text(nameText), true);
     const bool isIdx = name == "Idx";
     if (state.pass == 2 && state.writing() && !isIdx) {
         state.body->append("</");

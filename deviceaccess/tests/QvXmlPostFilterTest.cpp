@@ -127,9 +127,13 @@ TEST(QvXmlPostFilter, RewritingRules) {
         {"runs of line feeds collapse to one",
          "<Root>\n\n\n<Info>x</Info>\n\n<Agent>\n<Model>2</Model>\n</Agent>\n</Root>",
          "<Root>\n<Info>x</Info>\n</Root>"},
-        {"a prefixed root stays as it is, without its attributes",
-         "<set:Root xmlns:set=\"urn:x\"><Global><Units>C</Units></Global></set:Root>",
-         "<set:Root><Global><Units>C</Units></Global></set:Root>"},
+        {"a prefixed root is filtered and written as Root",
+         "<set:Root xmlns:set=\"urn:x\"><Global><Units>C</Units></Global><Network><Name>n</Name><IPAddr>1.2.3.4</IPAddr>"
+         "<DHCP>1</DHCP></Network><User><Entry><Name>root</Name><Pswd>pw</Pswd><Idx>1</Idx></Entry></User></set:Root>",
+         "<Root><Global><Units>C</Units></Global><Network><Name>n</Name></Network><User><Entry>\n<Idx>1</Idx></Entry>"
+         "</User></Root>"},
+        {"only the root loses its prefix", "<val:Root xmlns:val=\"urn:x\" xmlns:o=\"urn:o\"><o:Info>x</o:Info></val:Root>",
+         "<Root><o:Info>x</o:Info></Root>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
