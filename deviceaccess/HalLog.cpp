@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "deviceaccess/QvPldRecords.h"
+#include "deviceaccess/VentrelTypeLibrary.h"
 #include "platform/runtime/OleDate.h"
 #include "platform/text/CodePage.h"
 
@@ -52,30 +53,35 @@ THalLogImpl::~THalLogImpl() { log_.reset(); }
 
 const platform::DispatchTable<THalLogImpl>& THalLogImpl::dispatchTable() {
     static const auto table =
-        platform::DispatchTable<THalLogImpl>("IHalLog")
-            .method("Open", dispid::Open, &THalLogImpl::Open)
-            .method("Close", dispid::Close, &THalLogImpl::Close)
-            .method("Delete", dispid::Delete, &THalLogImpl::Delete)
-            .method("DeleteAll", dispid::DeleteAll, &THalLogImpl::DeleteAll)
-            .method("GetLogFile", dispid::GetLogFile, &THalLogImpl::GetLogFile)
+        platform::DispatchTable<THalLogImpl>("IHalLog", &typeLibrary)
+            .method("Open", dispid::Open, &THalLogImpl::Open).params({{"RetVal"}})
+            .method("Close", dispid::Close, &THalLogImpl::Close).params({{"RetVal"}})
+            .method("Delete", dispid::Delete, &THalLogImpl::Delete).params({{"RetVal"}})
+            .method("DeleteAll", dispid::DeleteAll, &THalLogImpl::DeleteAll).params({{"RetVal"}})
+            .method("GetLogFile", dispid::GetLogFile, &THalLogImpl::GetLogFile).params({{"RetVal"}})
             .method("GetLastError", dispid::GetLastError, &THalLogImpl::GetLastError)
-            .method("GetStatus", dispid::GetStatus, &THalLogImpl::GetStatus)
+            .params({{"ASdkCode"}, {"ASysCode"}, {"ASdkDesc"}, {"ASysDesc"}, {"AGlobal"}})
+            .method("GetStatus", dispid::GetStatus, &THalLogImpl::GetStatus).params({{"RetVal", "HalLogStatusT"}})
             .property("IP", dispid::IP, &THalLogImpl::IP, &THalLogImpl::setIP)
             .property("Port", dispid::Port, &THalLogImpl::Port, &THalLogImpl::setPort)
             .property("Csv", dispid::Csv, &THalLogImpl::Csv, &THalLogImpl::setCsv)
             .property("Username", dispid::Username, &THalLogImpl::Username, &THalLogImpl::setUsername)
             .property("Password", dispid::Password, &THalLogImpl::Password, &THalLogImpl::setPassword)
             .property("RecGroup", dispid::RecGroup, &THalLogImpl::RecGroup, &THalLogImpl::setRecGroup)
+            .as("HalLogGroupT")
             .property("RecType", dispid::RecType, &THalLogImpl::RecType, &THalLogImpl::setRecType)
+            .as("HalLogTypeT")
             .method("WriteToFile", dispid::WriteToFile, &THalLogImpl::WriteToFile)
-            .method("ReadLnArray", dispid::ReadLnArray, &THalLogImpl::ReadLnArray)
-            .method("ConvertBin2Csv", dispid::ConvertBin2Csv, &THalLogImpl::ConvertBin2Csv)
+            .params({{"AName"}, {"ASeek"}, {"RetVal"}})
+            .method("ReadLnArray", dispid::ReadLnArray, &THalLogImpl::ReadLnArray).params({{"RetVal"}})
+            .method("ConvertBin2Csv", dispid::ConvertBin2Csv, &THalLogImpl::ConvertBin2Csv).params({{"RetVal"}})
             .method("ResetLn", dispid::ResetLn, &THalLogImpl::ResetLn)
-            .method("ReadLn", dispid::ReadLn, &THalLogImpl::ReadLn)
-            .method("ReadLnStr", dispid::ReadLnStr, &THalLogImpl::ReadLnStr)
+            .method("ReadLn", dispid::ReadLn, &THalLogImpl::ReadLn).params({{"AData"}, {"RetVal"}})
+            .method("ReadLnStr", dispid::ReadLnStr, &THalLogImpl::ReadLnStr).params({{"RetVal"}})
             .method("ReadRecArray", dispid::ReadRecArray, &THalLogImpl::ReadRecArray)
-            .method("LoadFromCsvFile", dispid::LoadFromCsvFile, &THalLogImpl::LoadFromCsvFile)
-            .method("LoadFromBinFile", dispid::LoadFromBinFile, &THalLogImpl::LoadFromBinFile);
+            .params({{"ATime", "Date"}, {"AType", "HalLogRecTypeT"}, {"AGroup", "HalLogRecGroupT"}, {"RetVal"}})
+            .method("LoadFromCsvFile", dispid::LoadFromCsvFile, &THalLogImpl::LoadFromCsvFile).params({{"AName"}, {"RetVal"}})
+            .method("LoadFromBinFile", dispid::LoadFromBinFile, &THalLogImpl::LoadFromBinFile).params({{"AName"}, {"RetVal"}});
     return table;
 }
 

@@ -8,6 +8,7 @@
 #include "deviceaccess/ProcessLifetime.h"
 #include "deviceaccess/QvSnmp.h"
 #include "deviceaccess/SnmpTrapReceiver.h"
+#include "deviceaccess/VentrelTypeLibrary.h"
 #include "deviceaccess/common/QvThreads.h"
 #include "deviceaccess/common/SdkWindow.h"
 #include "platform/text/CodePage.h"
@@ -153,14 +154,15 @@ void TSnmpTrapsImpl::joinServingHandOvers() {
 }
 
 const platform::DispatchTable<TSnmpTrapsImpl>& TSnmpTrapsImpl::dispatchTable() {
-    static const auto table = platform::DispatchTable<TSnmpTrapsImpl>(progIdSnmpTraps)
+    static const auto table = platform::DispatchTable<TSnmpTrapsImpl>(progIdSnmpTraps, &typeLibrary)
                                   .method("Start", dispid::Start, &TSnmpTrapsImpl::Start)
                                   .method("Stop", dispid::Stop, &TSnmpTrapsImpl::Stop)
                                   .property("MibsDir", dispid::MibsDir, &TSnmpTrapsImpl::MibsDir,
                                             &TSnmpTrapsImpl::setMibsDir)
                                   .property("IP", dispid::IP, &TSnmpTrapsImpl::IP, &TSnmpTrapsImpl::setIP)
                                   .property("Port", dispid::Port, &TSnmpTrapsImpl::Port, &TSnmpTrapsImpl::setPort)
-                                  .method("GetStatus", dispid::GetStatus, &TSnmpTrapsImpl::GetStatus);
+                                  .method("GetStatus", dispid::GetStatus, &TSnmpTrapsImpl::GetStatus)
+                                  .as("SnmpTrapsStatusT");
     return table;
 }
 

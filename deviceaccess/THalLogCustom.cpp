@@ -17,15 +17,9 @@
 namespace zerakapi {
 namespace {
 
-// The family: its lock and instance count. The first instance starts the qvpld_ family, the last
-// ends it.
-struct Family {
-    std::mutex lock;
-    int instances = 0;
-};
-
-Family& family() {
-    static Family instance;
+// The first instance starts the engine, the last ends it.
+WrapperFamily& family() {
+    static WrapperFamily instance(&qvpld_init, &qvpld_uninit);
     return instance;
 }
 
@@ -92,18 +86,9 @@ std::int32_t appendToFile(const std::string& name, const char* text, std::size_t
 
 }  // namespace
 
-// The engine's callbacks reach the object through this, so that an object that is gone is never
-// called: destruction cuts the link under its lock, after the module's worker was stopped.
-struct THalLogCustom::Link {
-    std::mutex lock;
-    THalLogCustom* object;
-
-    template <class Call>
-    static void with(void* user, Call call) {
-        auto* link = static_cast<Link*>(user);
-        std::lock_guard guard(link->lock);
-        if (link->object != nullptr) call(*link->object);
-    }
+// The engine's callbacks, through the object's link (WrapperLink.h).
+struct THalLogCustom::Callbacks {
+    static void with(void* user, auto call) { Link::with(user, call); }
 
     static void connect(int, void* user) {
         with(user, [](THalLogCustom& log) { log.DoConnected(); });
@@ -140,24 +125,16 @@ struct THalLogCustom::Link {
     }
 };
 
-THalLogCustom::THalLogCustom(void* owner) : TSdkObject(owner), link_(new Link{{}, this}) {
-    Family& f = family();
-    std::lock_guard guard(f.lock);
-    if (f.instances++ == 0) qvpld_init();
+THalLogCustom::THalLogCustom(void* owner) : TSdkObject(owner), link_(new Link(this)) {
+    family().enter();
 }
 
 THalLogCustom::~THalLogCustom() {
     Shutdown();
-    Family& f = family();
-    std::lock_guard guard(f.lock);
-    if (--f.instances == 0) qvpld_uninit();
+    family().leave();
 }
 
-int THalLogCustom::instances() {
-    Family& f = family();
-    std::lock_guard guard(f.lock);
-    return f.instances;
-}
+int THalLogCustom::instances() { return family().instances(); }
 
 void THalLogCustom::Shutdown() {
     if (link_ == nullptr) return;
@@ -167,10 +144,7 @@ void THalLogCustom::Shutdown() {
         Id = -1;
         Status = HALLOG_STATUS_CLOSED;
     }
-    {
-        std::lock_guard guard(link_->lock);  // a callback running now ends first
-        link_->object = nullptr;
-    }
+    link_->cut();  // a callback running now ends first
     // A worker that would not end may still reach the link: it is left to it.
     if (stopped) delete link_;
     link_ = nullptr;
@@ -205,9 +179,10 @@ std::int32_t THalLogCustom::Open() {
     settings.rec_type = static_cast<std::int8_t>(RecType);
     settings.rec_group = static_cast<std::int8_t>(RecGroup);
     settings.user_data = link_;
-    settings.callbacks = {&Link::connect, &Link::connectError, &Link::read,     &Link::csv,
-                          &Link::bin,     &Link::del,          &Link::delall,   &Link::csvError,
-                          &Link::binError, &Link::delError,    &Link::delallError};
+    settings.callbacks = {&Callbacks::connect,  &Callbacks::connectError, &Callbacks::read,
+                          &Callbacks::csv,      &Callbacks::bin,          &Callbacks::del,
+                          &Callbacks::delall,   &Callbacks::csvError,     &Callbacks::binError,
+                          &Callbacks::delError, &Callbacks::delallError};
     Id = qvpld_open(&settings);
     if (Id != -1) Status = HALLOG_STATUS_OPENED;
     return Id >= 1 ? 0 : -1;

@@ -21,6 +21,7 @@
 
 #include "deviceaccess/HalLogInterface.h"
 #include "deviceaccess/QvPld.h"
+#include "deviceaccess/WrapperLink.h"
 #include "deviceaccess/common/SdkObject.h"
 
 namespace zerakapi {
@@ -106,7 +107,8 @@ protected:
     std::vector<char> CsvBuffer = std::vector<char>(1, '\0');
 
 private:
-    struct Link;
+    using Link = WrapperLink<THalLogCustom>;
+    struct Callbacks;
     // Binary records to CSV in `out` (four times their length): under the open module's filter,
     // or the object's own RecType and RecGroup while no module is open. -1 malformed, -3 memory.
     std::int32_t convert(const char* data, std::int32_t length, std::vector<char>& out, std::int32_t& textLength) const;

@@ -1,14 +1,16 @@
 // The shared library Ventrel as an in-process component server: its module with the object map
-// (loading the library makes "Ventrel.SnmpTraps" and "Ventrel.HalLog" creatable by name), the
-// four server entry points, and the orderly end of its function families when the library
-// unloads.
+// (loading the library makes "Ventrel.SnmpTraps", "Ventrel.IoXml" and "Ventrel.HalLog" creatable
+// by name) with its type library, the four server entry points, and the orderly end of its
+// function families when the library unloads.
 #include "deviceaccess/HalLog.h"
+#include "deviceaccess/IoXml.h"
 #include "deviceaccess/QvPld.h"
 #include "deviceaccess/QvSnmp.h"
 #include "deviceaccess/QvXmlEngine.h"
 #include "deviceaccess/QvXmlModuleTable.h"
 #include "deviceaccess/SnmpTrapReceiver.h"
 #include "deviceaccess/SnmpTraps.h"
+#include "deviceaccess/VentrelTypeLibrary.h"
 #include "deviceaccess/common/QvThreads.h"
 #include "platform/base/Export.h"
 #include "platform/com/ComModule.h"
@@ -20,9 +22,11 @@ platform::ComModule& module() {
     static platform::ComModule instance(
         {{clsidSnmpTraps, progIdSnmpTraps, "SnmpTraps Object", "Apartment",
           [] { return platform::unknownOf(platform::makeObject<TSnmpTrapsImpl>(&module())); }},
+         {clsidIoXml, progIdIoXml, "IoXml Object", "Apartment",
+          [] { return platform::unknownOf(platform::makeObject<TIoXmlImpl>(&module())); }},
          {clsidHalLog, progIdHalLog, "HalLog Object", "Apartment",
           [] { return platform::unknownOf(platform::makeObject<THalLogImpl>(&module())); }}},
-        "1.0", libidVentrel);
+        "1.0", libidVentrel, &typeLibrary);
     return instance;
 }
 

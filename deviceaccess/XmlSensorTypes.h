@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace ventrel {
 
@@ -94,6 +95,9 @@ enum XmlSensorEnumToStrT : std::int32_t {
 
 // The automation record of the type library: 16 fields of 4 bytes.
 struct XmlSensorT {
+    // How a Variant names the record (platform/com/Variant.h).
+    static constexpr std::string_view recordName = "Ventrel.XmlSensorT";
+
     XmlFamilyT Family;
     std::int32_t Port;
     std::int32_t Id;

@@ -1,5 +1,5 @@
-// The shared library as other programs meet it: SnmpTraps and HalLog created by name and called
-// late-bound, the four entry points of an in-process server with the registration they write,
+// The shared library as other programs meet it: SnmpTraps, IoXml and HalLog created by name and
+// called late-bound, the four entry points of an in-process server with the registration they write,
 // and the unloading that ends the trap receiver, the XML modules and the device-log downloads
 // whatever its callers still hold.
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "deviceaccess/HalLogInterface.h"
+#include "deviceaccess/IoXmlInterface.h"
 #include "deviceaccess/QvPld.h"
 #include "deviceaccess/QvSnmp.h"
 #include "deviceaccess/QvXmlEngine.h"
@@ -68,6 +69,7 @@ protected:
     ~VentrelLibrary() override {
         platform::ClassRegistry::process().unregisterServer(clsidSnmpTraps);
         platform::ClassRegistry::process().unregisterServer(clsidHalLog);
+        platform::ClassRegistry::process().unregisterServer(clsidIoXml);
     }
     platform::VirtualClock clock;
 };
@@ -153,6 +155,70 @@ TEST_F(VentrelLibrary, AProgramCreatesHalLogByNameAndReadsADeviceLog) {
     EXPECT_EQ(line[0].toString().substr(0, 11), "2011/03/14;");
 }
 
+// The threads of this process that the libraries' thread layer started, told by their name: a
+// sanitizer's own threads (ThreadSanitizer starts one with the first thread) are not counted.
+std::size_t threadCount() {
+    std::size_t count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name == QV_THREAD_NAME) ++count;
+    }
+    return count;
+}
+
+// The count before a test starts threads: a sanitizer starts a thread of its own along with the
+// first thread the process makes, so one thread is made and ended first.
+std::size_t settledThreadCount() {
+    std::thread([] {}).join();
+    return threadCount();
+}
+
+TEST_F(VentrelLibrary, AProgramCreatesIoXmlByNameAndReleasesItWhileARequestRuns) {
+    devsim::testing::DevsimProcess sim;
+    platform::ClassRegistry::process().registerServer(
+        {.clsid = clsidIoXml, .progId = progIdIoXml, .description = "IoXml Object", .file = VENTREL_LIBRARY_FILE});
+    namespace ix = ioxml_dispid;
+    const std::size_t threadsBefore = settledThreadCount();
+    auto xml = platform::CreateObject("Ventrel.IoXml");
+    EXPECT_EQ(platform::getProperty(*xml, ix::IP).toString(), "192.168.1.99");
+    EXPECT_EQ(platform::getProperty(*xml, ix::Port).toLong(), 80);
+
+    std::vector<std::int32_t> counts;
+    std::vector<DWORD> threads;
+    const auto sink = platform::makeObject<platform::EventSink>(iidIIoXmlEvents);
+    sink->on(ix::OnValuesXml, [&](std::span<Variant> a) {
+        counts.push_back(a[0].toLong());
+        threads.push_back(GetCurrentThreadId());
+    });
+    auto connection = std::make_unique<platform::EventConnection>(xml.get(), iidIIoXmlEvents, platform::unknownOf(sink).get());
+    ASSERT_EQ(connection->result(), S_OK);
+
+    platform::letProperty(*xml, ix::IP, sim.device(1).address);
+    platform::letProperty(*xml, ix::Port, std::int32_t{sim.device(1).httpPort});
+    Variant retVal[] = {std::int32_t{-9}};
+    platform::invoke(*xml, ix::Open, DISPATCH_METHOD, retVal);
+    ASSERT_EQ(retVal[0].toLong(), 0);
+    platform::invoke(*xml, ix::GetValuesXml, DISPATCH_METHOD, retVal);
+    ASSERT_EQ(retVal[0].toLong(), 0);
+    ASSERT_TRUE(pumpUntil([&] { return !counts.empty(); }, std::chrono::seconds(30)));
+    platform::invoke(*xml, ix::GetValuesCount, DISPATCH_METHOD, retVal);
+    EXPECT_EQ(counts[0], retVal[0].toLong());
+    EXPECT_GT(counts[0], 0);
+    EXPECT_EQ(threads[0], GetCurrentThreadId()) << "on the thread that made the object";
+
+    // A request under way when the last reference goes: the module and the engine end with the
+    // object, and nothing reaches it afterwards.
+    sim.command("fault 1 http-delay ms=500");
+    platform::invoke(*xml, ix::GetValuesXml, DISPATCH_METHOD, retVal);
+    ASSERT_EQ(retVal[0].toLong(), 0);
+    connection.reset();
+    xml = nullptr;
+    EXPECT_EQ(threadCount(), threadsBefore) << "the module's worker and the engine's watcher ended";
+    pumpUntil([] { return false; }, std::chrono::milliseconds(700));
+    EXPECT_EQ(counts.size(), 1u);
+}
+
 TEST_F(VentrelLibrary, ExportsTheEntryPointsOfAnInProcessServer) {
     OpenedLibrary library;
     ASSERT_TRUE(library) << ::dlerror();
@@ -189,7 +255,14 @@ TEST_F(VentrelLibrary, ExportsTheEntryPointsOfAnInProcessServer) {
     EXPECT_EQ(halLog->description, "HalLog Object");
     EXPECT_EQ(halLog->threadingModel, "Apartment");
 
+    const auto ioXml = platform::ClassRegistry::process().findServer("Ventrel.IoXml");
+    ASSERT_TRUE(ioXml.has_value());
+    EXPECT_EQ(ioXml->clsid.toString(), "{A24090D2-7FC4-43CC-BD5B-3180D4D52843}");
+    EXPECT_EQ(ioXml->description, "IoXml Object");
+    EXPECT_EQ(ioXml->threadingModel, "Apartment");
+
     platform::testing::expectALiveObjectHoldsTheLibrary(server, clsidSnmpTraps);
+    platform::testing::expectALiveObjectHoldsTheLibrary(server, clsidIoXml);
     platform::testing::expectALiveObjectHoldsTheLibrary(server, clsidHalLog);
     void* out = nullptr;
     EXPECT_NE(server.getClassObject("{00000000-0000-0000-0000-000000000001}"_guid, platform::IClassFactory::iid, &out), S_OK);
@@ -197,6 +270,7 @@ TEST_F(VentrelLibrary, ExportsTheEntryPointsOfAnInProcessServer) {
     EXPECT_EQ(server.unregisterServer(), S_OK);
     EXPECT_FALSE(platform::ClassRegistry::process().findServer("Ventrel.SnmpTraps").has_value());
     EXPECT_FALSE(platform::ClassRegistry::process().findServer("Ventrel.HalLog").has_value());
+    EXPECT_FALSE(platform::ClassRegistry::process().findServer("Ventrel.IoXml").has_value());
 }
 
 std::atomic<int> sensorTraps{0};
@@ -228,25 +302,6 @@ TEST_F(VentrelLibrary, UnloadingEndsTheReceiverThatItsCallersStillHold) {
     }
     ASSERT_FALSE(OpenedLibrary::loaded()) << "the library was unloaded";
     EXPECT_TRUE(udpPortIsFree(port)) << "its receiver closed the port before the code went";
-}
-
-// The threads of this process that the libraries' thread layer started, told by their name: a
-// sanitizer's own threads (ThreadSanitizer starts one with the first thread) are not counted.
-std::size_t threadCount() {
-    std::size_t count = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        if (std::getline(comm, name) && name == QV_THREAD_NAME) ++count;
-    }
-    return count;
-}
-
-// The count before a test starts threads: a sanitizer starts a thread of its own along with the
-// first thread the process makes, so one thread is made and ended first.
-std::size_t settledThreadCount() {
-    std::thread([] {}).join();
-    return threadCount();
 }
 
 TEST_F(VentrelLibrary, UnloadingClosesTheXmlModulesItsCallersLeftOpen) {
