@@ -11,6 +11,7 @@
 #include "ExchangeTestSupport.h"
 #include "imaging/control/ppgSourceImage.h"
 #include "imaging/tests/IconTestSupport.h"
+#include "imaging/tests/MagickReference.h"
 #include "platform/forms/OpenFileDialog.h"
 #include "platform/forms/PropertyPage.h"
 #include "platform/shell/Clipboard.h"
@@ -264,6 +265,36 @@ TEST_F(SourceImagePage, AFileDroppedOnThePageLoadsAndBadDropsAreRefused) {
     // The edited control is never touched before Apply.
     EXPECT_EQ(controlA().HostDIB().Width(), 10);
     EXPECT_TRUE(messageBoxes.calls().empty());
+}
+
+TEST_F(SourceImagePage, TheFormatLabelNamesEachKindOfPicture) {
+    if (!lantrix::test::MagickAvailable()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    struct Case {
+        const char* name;
+        std::vector<std::string> convert;  // ImageMagick's arguments before the output file
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"clear.gif", {"-size", "40x30", "xc:none", "-fill", "red", "-draw", "rectangle 5,5 20,20"}, "40 x 30 - Transparent GIF"},
+        {"plain.gif", {"-size", "40x30", "gradient:red-blue"}, "40 x 30 - GIF file"},
+        {"plain.bmp", {"-size", "6x3", "xc:blue", "-type", "TrueColor", "BMP3:"}, "6 x 3 - Bitmap or JPG file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.convert;
+        std::string target = (folder.path() / c.name).string();
+        if (!args.empty() && args.back().back() == ':') {
+            target = args.back() + target;
+            args.pop_back();
+        }
+        args.push_back(target);
+        ASSERT_TRUE(lantrix::test::MagickConvert(args));
+        inFrame([&] {
+            browse((folder.path() / c.name).string());
+            EXPECT_EQ(page.lblFormat.Caption(), c.caption);
+            EXPECT_FALSE(page.cboIcon.Visible());
+        }, false);
+    }
 }
 
 TEST(SourceImagePageTexts, IconEntriesReadAsThePageShowsThem) {
