@@ -113,11 +113,32 @@ constexpr std::array<std::uint64_t, 8> kShortDistanceRepeat = {
             from += 16;
         }
     } else if (distance >= 8) {
+        // A period of 8 to 15 bytes: 8-byte words copied one after the other would each read
+        // part of the word stored just before (a stall in the store buffer every time). The first
+        // 16 bytes of the pattern are built from bytes written before the match instead, and
+        // stored again and again one period further on.
+        const std::uint64_t low = InflateBitReader::LoadLittleEndian64(from);
+        const unsigned tail = 8 * static_cast<unsigned>(distance - 8);  // bits of the period past 8 bytes
+        const std::uint64_t rest = tail == 0 ? 0 : InflateBitReader::LoadLittleEndian64(from + 8) & ((std::uint64_t{1} << tail) - 1);
+        const std::uint64_t high = rest | (low << tail);
+        const std::size_t step = distance == 8 ? 16 : distance;
+#if defined(__SSE2__)
+        const __m128i pattern = _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
         do {
-            CopyWords<8>(out, from);
-            out += 8;
-            from += 8;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pattern);
+            out += step;
         } while (out < end);
+#else
+        std::uint8_t pattern[16];
+        const std::uint64_t lowBytes = InflateBitReader::ToLittleEndian64(low);
+        const std::uint64_t highBytes = InflateBitReader::ToLittleEndian64(high);
+        std::memcpy(pattern, &lowBytes, 8);
+        std::memcpy(pattern + 8, &highBytes, 8);
+        do {
+            std::memcpy(out, pattern, 16);
+            out += step;
+        } while (out < end);
+#endif
     } else {
         // A period d below 8 bytes: build the first 16 bytes of the repeating pattern in
         // registers and store them again and again, each time a whole number of periods

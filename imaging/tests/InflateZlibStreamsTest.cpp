@@ -127,6 +127,21 @@ TEST(InflateZlibStreams, EverySmallSize) {
     }
 }
 
+// Runs of every short period after random bytes, as rows of pixels make them: the copies of
+// matches 1 to 7, 8 to 15 and 16 or more bytes back each build their words differently, and a
+// match may end anywhere in a word.
+TEST(InflateZlibStreams, RunsOfEveryShortPeriod) {
+    const std::vector<std::uint8_t> random = RandomBytes(64);
+    for (std::size_t period = 1; period <= 40; ++period) {
+        for (const std::size_t length : {period + 3, period + 17, std::size_t{300}, std::size_t{5000}}) {
+            std::vector<std::uint8_t> data(random);
+            for (std::size_t i = 0; i < length; ++i) data.push_back(data[data.size() - period]);
+            ExpectSameAsZlib(data, {.level = 9}, "period " + std::to_string(period) + " length " + std::to_string(length));
+            if (HasFailure()) return;
+        }
+    }
+}
+
 // The same streams decoded piece by piece: the input cut into pieces (one byte each, a few
 // bytes, whole kilobytes, stored blocks cut in the middle), the output written into a window
 // that keeps only the last 32 KB (or a little more, so that matches and the window's end meet
