@@ -212,7 +212,6 @@ private:
     // A length in control pixels in the container's scale, for the coordinates of relayed events.
     float toContainer(float pixels, bool vertical) const;
     std::int32_t readContainerScaleMode() const;
-    bool userMode() const { return Ambient().UserMode(); }
     void flipProp(std::int32_t bit) { Props ^= bit; }
 
     // ---- Tracking and fading (P_BVAlphaImageTracking.cpp) ----

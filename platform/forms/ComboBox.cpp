@@ -147,7 +147,7 @@ void ComboBox::containerLoaded() {
 
 void ComboBox::containerUnloading() { destroyHostWindow(); }
 
-void ComboBox::paint() {
+void ComboBox::paintBox() {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd(), &ps);
     RECT client{};
@@ -182,7 +182,7 @@ void ComboBox::paint() {
 LRESULT ComboBox::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_ERASEBKGND: return 1;
-        case WM_PAINT: paint(); return 0;
+        case WM_PAINT: paintBox(); return 0;
         case WM_GETDLGCODE: return DLGC_WANTARROWS;
         case WM_SETFOCUS:
         case WM_KILLFOCUS:

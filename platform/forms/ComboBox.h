@@ -76,7 +76,7 @@ private:
         std::string text;
         std::int32_t data = 0;
     };
-    void paint();
+    void paintBox();
     void choose(std::int16_t index);
     void checkIndex(std::int16_t index) const;
 

@@ -45,7 +45,7 @@ void CommandButton::containerLoaded() {
 
 void CommandButton::containerUnloading() { destroyHostWindow(); }
 
-void CommandButton::paint() {
+void CommandButton::paintButton() {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd(), &ps);
     RECT client{};
@@ -57,7 +57,7 @@ void CommandButton::paint() {
 LRESULT CommandButton::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_ERASEBKGND: return 1;
-        case WM_PAINT: paint(); return 0;
+        case WM_PAINT: paintButton(); return 0;
         case WM_GETDLGCODE: return 0;
         case WM_SETFOCUS:
         case WM_KILLFOCUS:

@@ -37,7 +37,7 @@ protected:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    void paint();
+    void paintButton();
 
     std::string caption_;
     bool down_ = false;
