@@ -14,18 +14,12 @@
 #include "platform/win/MessageLoop.h"
 #include "platform/win/WindowPosition.h"
 #include "search/tests/SearchDialogSupport.h"
+#include "search/tests/SearchX11Support.h"
 
 namespace lantrix {
 namespace {
 
-// Runs what is pending until `done`, for at most 10 s of real time (the test's clock is virtual).
-bool pumpUntil(const std::function<bool()>& done) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < giveUp) {
-        if (platform::MessageLoop::doEvents() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
-}
+using testing::pumpUntil;
 
 class SearchDialogOnX11 : public testing::MainWindowTest {};
 
@@ -42,13 +36,8 @@ TEST_F(SearchDialogOnX11, TheOperatorTicksADeviceTypesAPortAndCloses) {
     ASSERT_NE(x11, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return x11->isMapped(form.hWnd()); }));
 
-    const auto clickAt = [&](HWND window, POINT point) {
-        ClientToScreen(window, &point);
-        return xtest::run({"xdotool", "mousemove", "--sync", std::to_string(point.x), std::to_string(point.y), "click",
-                           "1"},
-                          server.display()) == 0;
-    };
-    const auto middle = [](const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+    const auto clickAt = [&](HWND window, POINT point) { return testing::clickAt(server.display(), window, point); };
+    const auto middle = testing::middleOf;
 
     // The configuration button opens the dialog.
     for (const platform::CommandBar::Slot& slot : form.cmdBar(0).layout()) {

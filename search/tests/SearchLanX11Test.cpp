@@ -17,6 +17,7 @@
 #include "platform/win/MessageLoop.h"
 #include "platform/win/WindowPosition.h"
 #include "search/tests/SearchDialogSupport.h"
+#include "search/tests/SearchX11Support.h"
 #include "search/tests/SearchLanSupport.h"
 
 namespace lantrix {
@@ -24,14 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs what is pending until `done`, for at most `limit` of real time.
-bool pumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
-    const auto giveUp = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < giveUp) {
-        if (platform::MessageLoop::doEvents() == 0) std::this_thread::sleep_for(2ms);
-    }
-    return done();
-}
+using testing::pumpUntil;
 
 class SearchLanOnX11 : public testing::MainWindowTest {
 protected:
@@ -62,13 +56,8 @@ TEST_F(SearchLanOnX11, TheOperatorFindsAddsMovesAndMonitorsDevices) {
     ASSERT_NE(x11, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return x11->isMapped(form.hWnd()); }));
 
-    const auto clickAt = [&](HWND window, POINT point) {
-        ClientToScreen(window, &point);
-        return xtest::run({"xdotool", "mousemove", "--sync", std::to_string(point.x), std::to_string(point.y), "click",
-                           "1"},
-                          server.display()) == 0;
-    };
-    const auto middle = [](const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+    const auto clickAt = [&](HWND window, POINT point) { return testing::clickAt(server.display(), window, point); };
+    const auto middle = testing::middleOf;
 
     // The configuration button opens the dialog, whose opening searches the network.
     for (const platform::CommandBar::Slot& slot : form.cmdBar(0).layout()) {
