@@ -1,5 +1,5 @@
 // The scanline filters on their own: the predictor's ties and the byte arithmetic the PNG
-// standard pins down.
+// format pins down.
 #include <gtest/gtest.h>
 #include <random>
 #include <vector>
@@ -56,7 +56,7 @@ TEST(PngScanlines, TheFirstScanlineSeesZerosAbove) {
 
 // The loops made for each filter step (word-wide ones for whole pixels, and in padded rows
 // loads and stores past a pixel) against the filters written out byte by byte as the PNG
-// standard states them, over random rows of every filter step the formats have.
+// format defines them, over random rows of every filter step the formats have.
 std::vector<std::uint8_t> Reference(std::uint8_t type, const std::vector<std::uint8_t>& x,
                                     const std::vector<std::uint8_t>* prior, std::uint32_t n) {
     std::vector<std::uint8_t> out(x.size());
@@ -79,7 +79,7 @@ std::vector<std::uint8_t> Reference(std::uint8_t type, const std::vector<std::ui
     return out;
 }
 
-TEST(PngScanlines, EveryFilterStepMatchesTheStandardsFormulas) {
+TEST(PngScanlines, EveryFilterStepMatchesThePngFilterFormulas) {
     std::mt19937 random(7);
     for (const std::uint32_t n : {1u, 2u, 3u, 4u, 6u, 8u}) {
         for (std::uint8_t type = 0; type <= 4; ++type) {

@@ -21,7 +21,8 @@ namespace {
 constexpr int kButtonWidth = 17;
 }
 
-ComboBox::ComboBox(ControlContainer& container, std::string name) : Control(container, std::move(name), "ComboBox") {
+ComboBox::ComboBox(ControlContainer& container, std::string name)
+    : WindowedControl(container, std::move(name), "ComboBox", WS_EX_CLIENTEDGE) {
     resetProperties();
 }
 
@@ -116,11 +117,6 @@ void ComboBox::setForeColor(OLE_COLOR color) {
     invalidate();
 }
 
-void ComboBox::SetFocus() {
-    if (!canTakeFocus()) raiseError(vberr::InvalidProcedureCall);
-    ::SetFocus(hwnd());
-}
-
 void ComboBox::dropDown() {
     if (!hasWindow() || items_.empty()) return;
     if (onDropDown) onDropDown();
@@ -136,16 +132,6 @@ void ComboBox::dropDown() {
     const int chosen = runPopup(rows, options);
     if (chosen >= 0) choose(static_cast<std::int16_t>(chosen));
 }
-
-void ComboBox::containerLoaded() {
-    if (hasWindow() || !Container().isLoaded()) return;
-    DWORD style = WS_CHILD | WS_TABSTOP;
-    if (Visible()) style |= WS_VISIBLE;
-    if (!Enabled()) style |= WS_DISABLED;
-    createHostWindow(WS_EX_CLIENTEDGE, style, pixelRect(), Container().hwnd(), Name());
-}
-
-void ComboBox::containerUnloading() { destroyHostWindow(); }
 
 void ComboBox::paintBox() {
     PAINTSTRUCT ps;

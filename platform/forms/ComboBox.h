@@ -11,12 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/forms/Control.h"
-#include "platform/forms/WindowHost.h"
+#include "platform/forms/WindowedControl.h"
 
 namespace platform::forms {
 
-class ComboBox : public Control, public WindowHost, public KeyEvents {
+class ComboBox : public WindowedControl {
 public:
     ComboBox(ControlContainer& container, std::string name);
     ~ComboBox() override;
@@ -45,18 +44,12 @@ public:
     void setBackColor(OLE_COLOR color);
     OLE_COLOR ForeColor() const { return props_.foreColor; }
     void setForeColor(OLE_COLOR color);
-    void SetFocus();
     // Opens the list now (as a click does) and waits until it closes.
     void dropDown();
 
     std::function<void()> onClick;
     std::function<void()> onDropDown;
 
-    bool isWindowed() const override { return true; }
-    HWND hWnd() const override { return hwnd(); }
-    bool canTakeFocus() const override { return hasWindow() && isShown() && isEnabledChain(); }
-    void containerLoaded() override;
-    void containerUnloading() override;
     void resetProperties() override;
     void readProperties(const PropertyBag& properties) override;
     void copyPropertiesFrom(const Control& other) override;

@@ -15,7 +15,7 @@
 namespace platform::forms {
 
 CommandButton::CommandButton(ControlContainer& container, std::string name)
-    : Control(container, std::move(name), "CommandButton") {
+    : WindowedControl(container, std::move(name), "CommandButton", 0) {
     resetProperties();
 }
 
@@ -26,24 +26,9 @@ void CommandButton::setCaption(std::string caption) {
     if (hasWindow()) InvalidateRect(hwnd(), nullptr, FALSE);
 }
 
-void CommandButton::SetFocus() {
-    if (!canTakeFocus()) raiseError(vberr::InvalidProcedureCall);
-    ::SetFocus(hwnd());
-}
-
 void CommandButton::Click() {
     if (onClick) onClick();
 }
-
-void CommandButton::containerLoaded() {
-    if (hasWindow() || !Container().isLoaded()) return;
-    DWORD style = WS_CHILD | WS_TABSTOP;
-    if (Visible()) style |= WS_VISIBLE;
-    if (!Enabled()) style |= WS_DISABLED;
-    createHostWindow(0, style, pixelRect(), Container().hwnd(), Name());
-}
-
-void CommandButton::containerUnloading() { destroyHostWindow(); }
 
 void CommandButton::paintButton() {
     PAINTSTRUCT ps;

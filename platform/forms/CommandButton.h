@@ -6,29 +6,22 @@
 #include <functional>
 #include <string>
 
-#include "platform/forms/Control.h"
-#include "platform/forms/WindowHost.h"
+#include "platform/forms/WindowedControl.h"
 
 namespace platform::forms {
 
-class CommandButton : public Control, public WindowHost, public KeyEvents {
+class CommandButton : public WindowedControl {
 public:
     CommandButton(ControlContainer& container, std::string name);
     ~CommandButton() override;
 
     const std::string& Caption() const { return caption_; }
     void setCaption(std::string caption);
-    void SetFocus();
     // A click by code.
     void Click();
 
     std::function<void()> onClick;
 
-    bool isWindowed() const override { return true; }
-    HWND hWnd() const override { return hwnd(); }
-    bool canTakeFocus() const override { return hasWindow() && isShown() && isEnabledChain(); }
-    void containerLoaded() override;
-    void containerUnloading() override;
     void resetProperties() override;
     void readProperties(const PropertyBag& properties) override;
     void copyPropertiesFrom(const Control& other) override;
