@@ -5,6 +5,7 @@
 
 #include "buttoncontrol/tests/ButtonFixture.h"
 #include "platform/com/TypeInfo.h"
+#include "platform/com/tests/PublishedMembers.h"
 
 namespace plexor {
 namespace {
@@ -12,12 +13,7 @@ namespace {
 using platform::FuncDesc;
 using platform::TypeInfo;
 
-struct Member {
-    const char* name;
-    DISPID id;
-    const char* access;  // "m" method, "g" get, "gl" get and let, "gs" get and set (by reference)
-    const char* type;
-};
+using Member = platform::testing::PublishedMember;
 
 // _Plexel as the library publishes it.
 constexpr Member kMembers[] = {
@@ -93,22 +89,6 @@ constexpr Member kMembers[] = {
     {"TextFade_Stop", 0x6003008A, "m", ""},
 };
 
-std::vector<std::string> expectedAccesses() {
-    std::vector<std::string> lines;
-    for (const Member& m : kMembers) {
-        const std::string head = std::string(m.name) + " " + std::to_string(m.id) + " ";
-        const std::string access = m.access;
-        if (access == "m") {
-            lines.push_back(head + std::to_string(INVOKE_FUNC) + " ");
-            continue;
-        }
-        lines.push_back(head + std::to_string(INVOKE_PROPERTYGET) + " " + m.type);
-        if (access == "gl") lines.push_back(head + std::to_string(INVOKE_PROPERTYPUT) + " " + m.type);
-        if (access == "gs") lines.push_back(head + std::to_string(INVOKE_PROPERTYPUTREF) + " " + m.type);
-    }
-    return lines;
-}
-
 class PlexorTypeLibrary : public testing::ButtonTest {
 protected:
     const TypeInfo& plexel() {
@@ -125,10 +105,7 @@ TEST_F(PlexorTypeLibrary, TheButtonListsEveryMemberInInterfaceOrderWithItsType) 
     EXPECT_EQ(iface.guid(), _Plexel::iid);
     EXPECT_EQ(iface.flags() & (TYPEFLAG_FDUAL | TYPEFLAG_FHIDDEN | TYPEFLAG_FNONEXTENSIBLE),
               TYPEFLAG_FDUAL | TYPEFLAG_FHIDDEN | TYPEFLAG_FNONEXTENSIBLE);
-    std::vector<std::string> listed;
-    for (const FuncDesc& f : iface.funcs())
-        listed.push_back(f.name + " " + std::to_string(f.memid) + " " + std::to_string(f.invkind) + " " + f.type);
-    EXPECT_EQ(listed, expectedAccesses());
+    EXPECT_EQ(platform::testing::listedFunctions(iface), platform::testing::publishedFunctions(kMembers));
     // Hidden from property browsers: the transparent colour only.
     for (const FuncDesc& f : iface.funcs()) EXPECT_EQ(f.hidden(), f.name == "TransparentColor") << f.name;
     // Every enumeration a member names is in the library.

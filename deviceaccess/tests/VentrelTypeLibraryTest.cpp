@@ -12,18 +12,13 @@
 #include "deviceaccess/SnmpTraps.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/TypeInfo.h"
+#include "platform/com/tests/PublishedMembers.h"
 
 namespace ventrel::testing {
 namespace {
 
-// An interface's members in slot order: name, DISPID, kinds of access ("m" method, "g" get,
-// "gl" get and let), and the type of a property or of a method's result.
-struct Member {
-    const char* name;
-    DISPID id;
-    const char* access;
-    const char* type;
-};
+// An interface's members in slot order.
+using Member = platform::testing::PublishedMember;
 
 constexpr Member kSnmpTraps[] = {
     {"Start", 2, "m", ""}, {"Stop", 3, "m", ""}, {"MibsDir", 1, "gl", "String"}, {"IP", 4, "gl", "String"},
@@ -56,25 +51,6 @@ constexpr Member kHalLog[] = {
     {"ReadLn", 19, "m", ""},      {"ReadLnStr", 20, "m", ""},      {"ReadRecArray", 21, "m", ""},
     {"LoadFromCsvFile", 22, "m", ""}, {"LoadFromBinFile", 23, "m", ""},
 };
-
-std::vector<std::string> listed(const platform::TypeInfo& iface) {
-    std::vector<std::string> all;
-    for (const platform::FuncDesc& f : iface.funcs())
-        all.push_back(f.name + " " + std::to_string(f.memid) + " " + std::to_string(f.invkind) + " " + f.type);
-    return all;
-}
-
-template <std::size_t N>
-std::vector<std::string> expected(const Member (&members)[N]) {
-    std::vector<std::string> all;
-    for (const Member& m : members) {
-        const std::string head = std::string(m.name) + " " + std::to_string(m.id) + " ";
-        if (m.access[0] == 'm') all.push_back(head + std::to_string(INVOKE_FUNC) + " " + m.type);
-        else all.push_back(head + std::to_string(INVOKE_PROPERTYGET) + " " + m.type);
-        if (std::string(m.access) == "gl") all.push_back(head + std::to_string(INVOKE_PROPERTYPUT) + " " + m.type);
-    }
-    return all;
-}
 
 std::string parameters(const platform::FuncDesc& f) {
     std::string text;
@@ -119,9 +95,9 @@ TEST_F(VentrelTypeLibrary, ALateBoundCallerListsTheClassesAndTheirMembers) {
         const char* events;
         std::vector<std::string> members;
     } classes[] = {
-        {"SnmpTraps", clsidSnmpTraps, "SnmpTraps Object", "ISnmpTraps", "ISnmpTrapsEvents", expected(kSnmpTraps)},
-        {"IoXml", clsidIoXml, "IoXml Object", "IIoXml", "IIoXmlEvents", expected(kIoXml)},
-        {"HalLog", clsidHalLog, "HalLog Object", "IHalLog", "IHalLogEvents", expected(kHalLog)},
+        {"SnmpTraps", clsidSnmpTraps, "SnmpTraps Object", "ISnmpTraps", "ISnmpTrapsEvents", platform::testing::publishedFunctions(kSnmpTraps)},
+        {"IoXml", clsidIoXml, "IoXml Object", "IIoXml", "IIoXmlEvents", platform::testing::publishedFunctions(kIoXml)},
+        {"HalLog", clsidHalLog, "HalLog Object", "IHalLog", "IHalLogEvents", platform::testing::publishedFunctions(kHalLog)},
     };
     const auto coclasses = library.typesOfKind(TKIND_COCLASS);
     ASSERT_EQ(coclasses.size(), 3u);
@@ -135,7 +111,7 @@ TEST_F(VentrelTypeLibrary, ALateBoundCallerListsTheClassesAndTheirMembers) {
         ASSERT_NE(dispatch, nullptr);
         EXPECT_EQ(dispatch->name(), c.iface);
         EXPECT_EQ(dispatch->help(), std::string("Dispatch interface for ") + c.help);
-        EXPECT_EQ(listed(*dispatch), c.members);
+        EXPECT_EQ(platform::testing::listedFunctions(*dispatch), c.members);
         const platform::TypeInfo* events = coclasses[i]->defaultInterface(true);
         ASSERT_NE(events, nullptr);
         EXPECT_EQ(events->name(), c.events);

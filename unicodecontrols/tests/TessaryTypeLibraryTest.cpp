@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/TypeInfo.h"
+#include "platform/com/tests/PublishedMembers.h"
 #include "unicodecontrols/BVfunctions.h"
 #include "unicodecontrols/BVlabel.h"
 #include "unicodecontrols/tests/TextBoxFixture.h"
@@ -15,42 +16,9 @@ namespace {
 using platform::FuncDesc;
 using platform::TypeInfo;
 
-struct Member {
-    const char* name;
-    DISPID id;
-    const char* access;  // "m" method, "g" get, "gl" get and let, "gs" get and set (by reference)
-    const char* type;    // a property's type, a method's result ("" for none)
-    bool hidden = false;
-    const char* help = "";
-};
+using platform::testing::Notes;
+using Member = platform::testing::PublishedMember;
 
-std::vector<std::string> listed(const TypeInfo& iface) {
-    std::vector<std::string> lines;
-    for (const FuncDesc& f : iface.funcs())
-        lines.push_back(f.name + " " + std::to_string(f.memid) + " " + std::to_string(f.invkind) + " " + f.type +
-                        (f.hidden() ? " hidden" : "") + (f.help.empty() ? "" : " \"" + f.help + "\""));
-    return lines;
-}
-
-std::vector<std::string> expected(std::span<const Member> members) {
-    std::vector<std::string> lines;
-    for (const Member& m : members) {
-        const std::string tail = std::string(m.hidden ? " hidden" : "") + (*m.help ? " \"" + std::string(m.help) + "\"" : "");
-        const std::string head = std::string(m.name) + " " + std::to_string(m.id) + " ";
-        const std::string access = m.access;
-        if (access == "m") {
-            lines.push_back(head + std::to_string(INVOKE_FUNC) + " " + m.type + tail);
-            continue;
-        }
-        lines.push_back(head + std::to_string(INVOKE_PROPERTYGET) + " " + m.type + tail);
-        if (access == "gl") lines.push_back(head + std::to_string(INVOKE_PROPERTYPUT) + " " + m.type + tail);
-        if (access == "gs") lines.push_back(head + std::to_string(INVOKE_PROPERTYPUTREF) + " " + m.type + tail);
-    }
-    return lines;
-}
-
-// _BVtext in slot order. The three properties typed by the control runtime's own enumerations
-// (Alignment, MousePointer, ScrollBars) carry their plain number types.
 const Member kTextMembers[] = {
     {"Alignment", 0x6803001E, "gl", "Long"},
     {"Appearance", 0x6803001D, "gl", "BVtextAppearance"},
@@ -276,7 +244,7 @@ TEST_F(TessaryTypeLibrary, TheTextBoxListsItsMembersInSlotOrder) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->name(), "_BVtext");
     EXPECT_EQ(box->guid(), _BVtext::iid);
-    EXPECT_EQ(listed(*box), expected(kTextMembers));
+    EXPECT_EQ(platform::testing::listedFunctions(*box, Notes::Shown), platform::testing::publishedFunctions(kTextMembers, Notes::Shown));
 
     // Text is the default member, bindable and the default in the designer.
     const FuncDesc* text = box->findFunc(DISPID_TEXT, INVOKE_PROPERTYGET);
@@ -341,7 +309,7 @@ TEST_F(TessaryTypeLibrary, TheLabelDescribesEveryMemberAndEvent) {
     const platform::TypeLibrary& tessary = library();
     const TypeInfo* label = tessary.find("_BVlabel");
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(listed(*label), expected(kLabelMembers));
+    EXPECT_EQ(platform::testing::listedFunctions(*label, Notes::Shown), platform::testing::publishedFunctions(kLabelMembers, Notes::Shown));
     // A label made elsewhere leads to the same description.
     EXPECT_EQ(platform::typeInfoOf(*platform::makeObject<BVlabel>()), label);
 
@@ -386,7 +354,7 @@ TEST_F(TessaryTypeLibrary, TheFunctionsObjectMadeByNameDescribesItself) {
     const TypeInfo* iface = platform::typeInfoOf(*functions);
     ASSERT_NE(iface, nullptr);
     EXPECT_EQ(iface->name(), "_BVfunctions");
-    EXPECT_EQ(listed(*iface), expected(kFunctionsMembers));
+    EXPECT_EQ(platform::testing::listedFunctions(*iface, Notes::Shown), platform::testing::publishedFunctions(kFunctionsMembers, Notes::Shown));
     const TypeInfo* cls = iface->containingLibrary().classOf(*iface);
     ASSERT_NE(cls, nullptr);
     EXPECT_EQ(cls->name(), "BVfunctions");
