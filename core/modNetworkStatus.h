@@ -4,7 +4,9 @@
 // to a device by address, and shows its network-error message when the answer is False. The
 // test starts Windows sockets, resolves the workstation's own host name and looks for an
 // address outside the loopback network 127.0.0.0/8; every start-up it makes is matched by one
-// clean-up. The host-name look-up blocks the calling thread (the resolver may take seconds when
+// clean-up. The platform answers that name with the addresses of the interfaces that are up
+// (platform/net/HostLookup.h), as the desktop system does, so a hosts file that maps it to
+// 127.0.1.1 does not take a workstation on a network off it. The host-name look-up blocks the calling thread (the resolver may take seconds when
 // name servers do not answer); the test lets pending window messages run before and after it.
 #pragma once
 

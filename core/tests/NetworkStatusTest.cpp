@@ -1,9 +1,20 @@
-// The network test with an injected resolver: loopback-only workstations are not on a network.
+// The network test: loopback-only workstations are not on a network. With an injected resolver,
+// with the system's resolver over an injected interface list, and in network namespaces of its
+// own whose hosts file maps the workstation's name to 127.0.1.1, as a Debian installer writes it.
 #include <gtest/gtest.h>
+#include <netdb.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "core/modNetworkStatus.h"
 #include "platform/net/HostLookup.h"
+#include "platform/net/IpHelper.h"
 #include "platform/net/Winsock.h"
+#include "platform/runtime/tests/TempFolder.h"
+#include "tools/devsim/testing/ChildProcess.h"
 
 namespace lantrix {
 namespace {
@@ -49,6 +60,97 @@ TEST(NetworkTest, LeavesOtherStartUpsOpen) {
     EXPECT_FALSE(NetworkIsAlive());
     EXPECT_EQ(platform::net::startupCount(), 1);
     EXPECT_EQ(WSACleanup(), 0);
+}
+
+platform::net::NetworkInterface interfaceUp(DWORD index, const char* name, DWORD type, const char* address) {
+    platform::net::NetworkInterface item;
+    item.index = index;
+    item.name = name;
+    item.type = type;
+    item.adminUp = true;
+    item.operStatus = IF_OPER_STATUS_OPERATIONAL;
+    item.ipv4Addresses.push_back(inet_addr(address));
+    return item;
+}
+
+// No resolver is installed: the system's answers the workstation's name from its interfaces.
+TEST(NetworkTest, AnInterfaceUpOutsideLoopbackIsANetwork) {
+    const auto lo = interfaceUp(1, "lo", IF_TYPE_SOFTWARE_LOOPBACK, "127.0.0.1");
+    auto eth0 = interfaceUp(2, "eth0", IF_TYPE_ETHERNET_CSMACD, "192.0.2.10");
+    std::vector<platform::net::NetworkInterface> interfaces{lo, eth0};
+    platform::net::ScopedInterfaceSource source([&] { return interfaces; });
+    platform::net::setHostNameOverride("workstation");
+    EXPECT_TRUE(NetworkIsAlive());
+    interfaces[1].operStatus = IF_OPER_STATUS_DISCONNECTED;  // the cable is out
+    EXPECT_FALSE(NetworkIsAlive());
+    interfaces.pop_back();
+    EXPECT_FALSE(NetworkIsAlive());
+    platform::net::setHostNameOverride({});
+    EXPECT_EQ(platform::net::startupCount(), 0);
+}
+
+// The test run inside a network namespace by the test below: LANTRIX_NETNS_EXPECT says whether
+// the namespace has an interface up outside loopback.
+TEST(NetworkNamespaceProbe, AnswersAsTheNamespaceIs) {
+    const char* expected = std::getenv("LANTRIX_NETNS_EXPECT");
+    if (expected == nullptr) GTEST_SKIP() << "run inside a network namespace by NetworkNamespace.*";
+    // The hosts file of the namespace maps the name into loopback, as a Debian installer does.
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    ASSERT_EQ(::getaddrinfo("workstation", nullptr, &hints, &found), 0);
+    EXPECT_EQ(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr, inet_addr("127.0.1.1"));
+    ::freeaddrinfo(found);
+    char name[256] = {};
+    ASSERT_EQ(::gethostname(name, sizeof name - 1), 0);
+    ASSERT_STREQ(name, "workstation");
+
+    EXPECT_EQ(NetworkIsAlive(), std::string(expected) == "alive");
+}
+
+// A network namespace (and a mount and host-name namespace) of its own for each case, made with
+// `unshare` and `ip` as root: the workstation is called "workstation", its hosts file says
+// "127.0.1.1 workstation", loopback is up, and a pair of virtual ethernet interfaces carries
+// 192.0.2.10 (reserved for documentation; nothing is sent) when the case has one.
+TEST(NetworkNamespace, TheHostsFilesLoopbackLineIsNoNetworkButAnInterfaceUpIs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for network namespaces";
+    using devsim::testing::runProgram;
+    if (runProgram({"unshare", "--net", "--mount", "--uts", "ip", "link", "set", "lo", "up"}).exitCode != 0)
+        GTEST_SKIP() << "no network namespaces here (unshare, ip)";
+    platform::testing::TempFolder folder;
+    const std::string hosts = folder.file("hosts");
+    std::ofstream(hosts) << "127.0.0.1 localhost\n127.0.1.1 workstation\n";
+    const std::string nsswitch = folder.file("nsswitch.conf");
+    std::ofstream(nsswitch) << "hosts: files\n";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+
+    const struct {
+        const char* name;
+        const char* setUp;  // shell commands inside the namespace
+        const char* expected;
+    } cases[] = {
+        {"only loopback up", "ip link set lo up", "offline"},
+        {"a virtual ethernet interface up",
+         "ip link set lo up && ip link add v0 type veth peer name v1 && ip addr add 192.0.2.10/24 dev v0 && "
+         "ip link set v1 up && ip link set v0 up",
+         "alive"},
+        {"the interface's peer down: no link",
+         "ip link set lo up && ip link add v0 type veth peer name v1 && ip addr add 192.0.2.10/24 dev v0 && "
+         "ip link set v0 up",
+         "offline"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // /sys is mounted afresh so that it shows the namespace's interfaces.
+        const std::string script = std::string("mount -t sysfs sysfs /sys && mount --bind \"$1\" /etc/hosts && ") +
+                                   "mount --bind \"$2\" /etc/nsswitch.conf && hostname workstation && " + c.setUp +
+                                   " && exec \"$3\" --gtest_filter=NetworkNamespaceProbe.*";
+        const auto run = runProgram({"unshare", "--net", "--mount", "--uts", "--propagation", "private", "sh", "-c",
+                                     script, "sh", hosts, nsswitch, self},
+                                    {}, std::chrono::seconds(60), {std::string("LANTRIX_NETNS_EXPECT=") + c.expected});
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
+    }
 }
 
 TEST(NetworkTest, SocketsInitializeAsksForVersionOneOne) {

@@ -2,15 +2,18 @@
 #include "platform/net/HostLookup.h"
 
 #include "platform/net/HostNameCache.h"
+#include "platform/net/IpHelper.h"
 #include "platform/net/LoopbackGuard.h"
 #include "platform/net/SocketState.h"
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 namespace platform::net {
 namespace {
@@ -61,9 +64,46 @@ std::string currentHostName() {
     return name;
 }
 
+std::string lowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The workstation's name as gethostname() gives it, or its first label ("vm" of "vm.lan").
+bool isOwnHostName(const std::string& asked) {
+    std::string name = lowerCase(asked);
+    if (!name.empty() && name.back() == '.') name.pop_back();
+    const std::string own = lowerCase(currentHostName());
+    return !own.empty() && (name == own || name == own.substr(0, own.find('.')));
+}
+
+bool isLoopbackAddress(std::uint32_t networkOrder) { return (ntohl(networkOrder) >> 24) == 127; }
+
+// The desktop system answers its own name with the addresses of its network adapters that are
+// up, and with loopback only when none is: the hosts file's line for the name (a Debian installer
+// writes "127.0.1.1 <host>") does not count. Nothing when the interfaces cannot be listed.
+std::optional<HostLookup> ownHostAddresses() {
+    const auto interfaces = currentInterfaces();
+    if (!interfaces) return std::nullopt;
+    HostLookup lookup;
+    for (const NetworkInterface& item : *interfaces) {
+        if (!item.adminUp || item.operStatus != IF_OPER_STATUS_OPERATIONAL || item.type == IF_TYPE_SOFTWARE_LOOPBACK)
+            continue;
+        for (const std::uint32_t address : item.ipv4Addresses)
+            if (!isLoopbackAddress(address) &&
+                std::find(lookup.addresses.begin(), lookup.addresses.end(), address) == lookup.addresses.end())
+                lookup.addresses.push_back(address);
+    }
+    if (lookup.addresses.empty()) lookup.addresses.push_back(htonl(INADDR_LOOPBACK));
+    return lookup;
+}
+
 }  // namespace
 
 HostLookup systemResolve(const std::string& name) {
+    // The workstation's own name asks no name server, also while testing.
+    if (isOwnHostName(name))
+        if (auto own = ownHostAddresses()) return std::move(*own);
     HostLookup lookup;
     if (loopbackOnly()) {
         // No name query may leave the machine while testing; gethostbyname() has already

@@ -8,9 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <mutex>
 
 #include "platform/text/CodePage.h"
+
+#include <ifaddrs.h>
+#include <netinet/in.h>
 
 namespace platform::net {
 namespace {
@@ -123,17 +127,19 @@ NetworkInterface readInterface(const fs::path& folder) {
     return item;
 }
 
-std::optional<std::vector<NetworkInterface>> currentInterfaces() {
-    InterfaceSource source;
-    {
-        std::lock_guard lock(sourceLock);
-        source = installedSource;
+// The IPv4 addresses of every interface, by name, in the order the system lists them.
+std::map<std::string, std::vector<std::uint32_t>> ipv4AddressesByName() {
+    std::map<std::string, std::vector<std::uint32_t>> addresses;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return addresses;
+    for (const ifaddrs* each = list; each != nullptr; each = each->ifa_next) {
+        if (each->ifa_name == nullptr || each->ifa_addr == nullptr || each->ifa_addr->sa_family != AF_INET) continue;
+        sockaddr_in address{};
+        std::memcpy(&address, each->ifa_addr, sizeof address);
+        addresses[each->ifa_name].push_back(address.sin_addr.s_addr);
     }
-    auto interfaces = source ? source() : systemInterfaces();
-    if (interfaces)
-        std::stable_sort(interfaces->begin(), interfaces->end(),
-                         [](const NetworkInterface& a, const NetworkInterface& b) { return a.index < b.index; });
-    return interfaces;
+    ::freeifaddrs(list);
+    return addresses;
 }
 
 // Counters are the low 32 bits of the kernel's, as the 32-bit table holds them.
@@ -175,11 +181,27 @@ std::optional<std::vector<NetworkInterface>> systemInterfaces(const std::string&
     std::error_code error;
     fs::directory_iterator entries(sysfsRoot, error);
     if (error) return std::nullopt;
+    auto addresses = ipv4AddressesByName();
     std::vector<NetworkInterface> interfaces;
     for (const fs::directory_entry& entry : entries) {
         if (!entry.is_directory(error)) continue;  // follows the links /sys keeps there
         interfaces.push_back(readInterface(entry.path()));
+        if (const auto found = addresses.find(interfaces.back().name); found != addresses.end())
+            interfaces.back().ipv4Addresses = std::move(found->second);
     }
+    return interfaces;
+}
+
+std::optional<std::vector<NetworkInterface>> currentInterfaces() {
+    InterfaceSource source;
+    {
+        std::lock_guard lock(sourceLock);
+        source = installedSource;
+    }
+    auto interfaces = source ? source() : systemInterfaces();
+    if (interfaces)
+        std::stable_sort(interfaces->begin(), interfaces->end(),
+                         [](const NetworkInterface& a, const NetworkInterface& b) { return a.index < b.index; });
     return interfaces;
 }
 

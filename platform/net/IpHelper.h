@@ -4,8 +4,10 @@
 // callers that walk the buffer by offsets expect. Its counters are 32 bits wide, the low halves
 // of the kernel's 64-bit counters; GetIfTable2 gives the full 64-bit octet counters, so a caller
 // that takes differences over a long run never sees them wrap. Both are read from one source:
-// the system's interfaces (getifaddrs for the list, /sys/class/net/<name>/ for each one's index,
-// type, MTU, speed, address, state and statistics), or what a test installs in its place.
+// the system's interfaces (/sys/class/net/<name>/ for the list and each one's index, type, MTU,
+// speed, address, state and statistics; getifaddrs for each one's IPv4 addresses),
+// or what a test installs in its place. The same list answers the workstation's own host name
+// (HostLookup.h).
 #pragma once
 
 #include <cstddef>
@@ -109,6 +111,7 @@ struct NetworkInterface {
     std::uint64_t inOctets = 0, inPackets = 0, inMulticast = 0, inDiscards = 0, inErrors = 0;
     std::uint64_t outOctets = 0, outPackets = 0, outDiscards = 0, outErrors = 0;
     DWORD outQueueLength = 0;
+    std::vector<std::uint32_t> ipv4Addresses;  // network byte order, as the system lists them
 };
 
 // The interfaces, or nothing when they cannot be listed.
@@ -117,6 +120,10 @@ using InterfaceSource = std::function<std::optional<std::vector<NetworkInterface
 // The system's interfaces, read from `sysfsRoot` ("/sys/class/net" unless a test points it at a
 // folder of its own).
 std::optional<std::vector<NetworkInterface>> systemInterfaces(const std::string& sysfsRoot = "/sys/class/net");
+
+// The interfaces as GetIfTable sees them: the installed source's, else the system's, in index
+// order; nothing when they cannot be listed.
+std::optional<std::vector<NetworkInterface>> currentInterfaces();
 
 // Installs `source` in place of the system's interfaces (an empty one restores the system) and
 // returns the one it replaces.

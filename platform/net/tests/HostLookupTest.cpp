@@ -1,6 +1,7 @@
 #include "platform/net/HostLookup.h"
 
 #include "SocketTestSupport.h"
+#include "platform/net/IpHelper.h"
 
 #include <atomic>
 #include <cstring>
@@ -10,6 +11,7 @@ namespace {
 
 using namespace nettest;
 using platform::net::HostLookup;
+using platform::net::NetworkInterface;
 using platform::net::ScopedHostResolver;
 
 std::vector<std::string> addressesOf(const hostent* entry) {
@@ -87,6 +89,80 @@ TEST_F(HostNames, TheSystemResolverAsksNoNameServerWhileTesting) {
     EXPECT_EQ(addressesOf(winsock::gethostbyname("localhost")), std::vector<std::string>{"127.0.0.1"});
     EXPECT_EQ(winsock::gethostbyname("devices.example.com"), nullptr);
     EXPECT_EQ(WSAGetLastError(), WSAHOST_NOT_FOUND);
+}
+
+// An interface as the system lists it: up and connected unless told otherwise.
+NetworkInterface interfaceWith(DWORD index, const char* name, std::vector<const char*> addresses,
+                               DWORD type = IF_TYPE_ETHERNET_CSMACD) {
+    NetworkInterface item;
+    item.index = index;
+    item.name = name;
+    item.type = type;
+    item.adminUp = true;
+    item.operStatus = IF_OPER_STATUS_OPERATIONAL;
+    for (const char* address : addresses) item.ipv4Addresses.push_back(inet_addr(address));
+    return item;
+}
+
+NetworkInterface down(NetworkInterface item) {
+    item.adminUp = false;
+    item.operStatus = IF_OPER_STATUS_DISCONNECTED;
+    return item;
+}
+
+NetworkInterface withoutLink(NetworkInterface item) {
+    item.operStatus = IF_OPER_STATUS_DISCONNECTED;
+    return item;
+}
+
+// The workstation's own name is answered from its interfaces, as the desktop system does, and
+// not from a hosts file that maps it to 127.0.1.1: no resolver is installed here.
+TEST_F(HostNames, TheWorkstationsOwnNameGivesTheAddressesOfItsInterfacesThatAreUp) {
+    const NetworkInterface lo = interfaceWith(1, "lo", {"127.0.0.1"}, IF_TYPE_SOFTWARE_LOOPBACK);
+    const struct {
+        const char* name;
+        std::vector<NetworkInterface> interfaces;
+        std::vector<std::string> addresses;
+    } cases[] = {
+        {"loopback alone", {lo}, {"127.0.0.1"}},
+        {"an ethernet interface up", {lo, interfaceWith(2, "eth0", {"192.0.2.10"})}, {"192.0.2.10"}},
+        {"every address of every interface up, in index order",
+         {interfaceWith(3, "wlan0", {"198.51.100.7"}), lo, interfaceWith(2, "eth0", {"192.0.2.10", "192.0.2.11"})},
+         {"192.0.2.10", "192.0.2.11", "198.51.100.7"}},
+        {"an interface switched off", {lo, down(interfaceWith(2, "eth0", {"192.0.2.10"}))}, {"127.0.0.1"}},
+        {"an interface without a link", {lo, withoutLink(interfaceWith(2, "eth0", {"192.0.2.10"}))}, {"127.0.0.1"}},
+        {"an interface up without an IPv4 address", {lo, interfaceWith(2, "eth0", {})}, {"127.0.0.1"}},
+        {"a loopback address on another interface", {lo, interfaceWith(2, "dummy0", {"127.0.1.1"})}, {"127.0.0.1"}},
+        {"no interfaces at all", {}, {"127.0.0.1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::net::ScopedInterfaceSource source([&] { return c.interfaces; });
+        platform::net::setHostNameOverride("Workstation.example.lan");
+        for (const char* asked : {"Workstation.example.lan", "workstation", "WORKSTATION.example.lan.", ""}) {
+            SCOPED_TRACE(asked);
+            EXPECT_EQ(addressesOf(winsock::gethostbyname(asked)), c.addresses);
+        }
+        platform::net::setHostNameOverride({});
+    }
+}
+
+TEST_F(HostNames, OtherNamesAreNotTheWorkstations) {
+    platform::net::ScopedInterfaceSource source(
+        [] { return std::vector<NetworkInterface>{interfaceWith(2, "eth0", {"192.0.2.10"})}; });
+    platform::net::setHostNameOverride("workstation");
+    for (const char* asked : {"workstation2", "example.lan", "work"}) {
+        SCOPED_TRACE(asked);
+        EXPECT_EQ(winsock::gethostbyname(asked), nullptr) << "a name server question, refused while testing";
+    }
+    platform::net::setHostNameOverride({});
+}
+
+TEST_F(HostNames, AnInstalledResolverAnswersTheWorkstationsNameToo) {
+    platform::net::ScopedInterfaceSource source(
+        [] { return std::vector<NetworkInterface>{interfaceWith(2, "eth0", {"192.0.2.10"})}; });
+    ScopedHostResolver resolver(platform::net::fixedHostResolver({"127.0.0.1"}), "workstation");
+    EXPECT_EQ(addressesOf(winsock::gethostbyname("workstation")), std::vector<std::string>{"127.0.0.1"});
 }
 
 TEST_F(HostNames, EveryThreadKeepsItsOwnAnswer) {

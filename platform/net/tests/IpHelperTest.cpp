@@ -205,6 +205,16 @@ TEST(GetIfTable2, GivesTheFullCounters) {
 }
 
 // The loopback interface of this machine counts what is sent over it.
+TEST(SystemInterfaces, TheLoopbackInterfaceListsItsAddress) {
+    const auto interfaces = systemInterfaces();
+    ASSERT_TRUE(interfaces);
+    const auto lo = std::find_if(interfaces->begin(), interfaces->end(),
+                                 [](const auto& i) { return i.type == IF_TYPE_SOFTWARE_LOOPBACK; });
+    if (lo == interfaces->end()) GTEST_SKIP() << "no loopback interface in /sys/class/net";
+    EXPECT_NE(std::find(lo->ipv4Addresses.begin(), lo->ipv4Addresses.end(), htonl(INADDR_LOOPBACK)),
+              lo->ipv4Addresses.end());
+}
+
 TEST(GetIfTable2, TheLoopbackInterfaceCountsBytesSentOverIt) {
     const auto loopbackOctets = [] {
         PMIB_IF_TABLE2 table = nullptr;
