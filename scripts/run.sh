@@ -1,14 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Lantrix and starts it.
 #
-# When the settings file lists no device, the device simulator (tools/devsim) plays three devices
-# (one per family, on 127.0.0.2-4) and the settings file is made to list them, so Lantrix
-# monitors them. On later runs the simulator is started again as long as every listed device is
-# a simulated one (an address in 127.0.0.0/8); devices of your own network are never simulated.
-# The simulator listens on the ports Lantrix uses: SNMPport of section DEF for SNMP (written as
-# 16161 when missing, since 161 needs root), the listed devices' HTTP port (18080 for new ones),
-# and it sends its traps to SNMPtrapPort (written as 16162 when missing). The simulator ends
-# when Lantrix does.
+# While the settings file lists no device, or only simulated ones, the device simulator
+# (tools/devsim) plays three devices (one per family, on 127.0.0.2-4) and Lantrix monitors them:
+# scripts/demo-settings.sh writes what the demo needs into the program's folder (the devices, the
+# ports, and a Lorvik.ini with which the device search finds them) and gives the simulator's
+# options. Devices of your own network are never simulated. The simulator ends when Lantrix does.
 #
 #   ./scripts/run.sh                      # build/bin/Lantrix with build/bin/Lantrix.ini
 #   BUILD_DIR=build-asan ./scripts/run.sh
@@ -24,27 +21,6 @@ cmake --build "$build_dir" --target lantrix devsim
 
 bin="$PWD/$build_dir/bin"
 program_folder=${LANTRIX_APP_PATH:-$bin}
-settings="$program_folder/Lantrix.ini"
-
-setting() { crudini --get "$settings" "$1" "$2" 2>/dev/null || true; }
-set_setting() { crudini --ini-options=nospace --set "$settings" "$1" "$2" "$3"; }
-is_port() { [[ "$1" =~ ^[0-9]+$ ]] && [ "$1" -ge 1 ] && [ "$1" -le 65535 ]; }
-
-# Which devices to simulate: "new" when none is listed, "listed" when all listed ones are on
-# loopback, "" when real devices are listed.
-simulate=""
-count=$(setting DEVICES ND)
-if ! [[ "$count" =~ ^[0-9]+$ ]] || [ "$count" -eq 0 ]; then
-  simulate=new
-else
-  simulate=listed
-  for ((n = 1; n <= count; n++)); do
-    if [[ "$(setting DEVICES "D${n}_IP")" != 127.* ]]; then
-      simulate=""
-      break
-    fi
-  done
-fi
 
 devsim_pid=""
 stop_devsim() {
@@ -55,48 +31,9 @@ stop_devsim() {
 }
 trap stop_devsim EXIT
 
-if [ -n "$simulate" ]; then
-  mkdir -p "$program_folder"
-  snmp_port=$(setting DEF SNMPport)
-  if ! is_port "$snmp_port"; then
-    snmp_port=16161
-    set_setting DEF SNMPport "$snmp_port"
-  fi
-  trap_port=$(setting DEF SNMPtrapPort)
-  if ! is_port "$trap_port"; then
-    trap_port=16162
-    set_setting DEF SNMPtrapPort "$trap_port"
-  fi
-  http_port=18080
-  if [ "$simulate" = listed ] && is_port "$(setting DEVICES D1_Port)"; then
-    http_port=$(setting DEVICES D1_Port)
-  fi
-  devsim_options=(--snmp-port "$snmp_port" --http-port "$http_port"
-                  --trap-destination "127.0.0.1:$trap_port" --drift 5)
-
-  if [ "$simulate" = new ]; then
-    # The simulator's three devices as the settings file lists devices (section DEVICES), each
-    # at a place of its own on the canvas (top, left in twips) so that none covers another;
-    # further devices are placed by Lantrix itself.
-    "$bin/devsim" "${devsim_options[@]}" --print-config | python3 -c '
-import json, sys
-config = json.load(sys.stdin)
-places = [(300, 0), (300, 7200), (5100, 3600)]
-print("[DEVICES]")
-print("ND=%d" % len(config["devices"]))
-for n, device in enumerate(config["devices"], 1):
-    top, left = places[n - 1] if n <= len(places) else (0, 0)
-    fields = [("IP", device["address"]), ("MAC", device["mac"]),
-              ("Port", device.get("http_port") or config["http_port"]),
-              ("Gateway", ""), ("IPmask", "255.0.0.0"), ("DevType", device["model"]),
-              ("Name", device["name"]), ("Firmware", device["firmware"]),
-              ("Arms", "True"), ("Aut", "False"), ("Top", top), ("Left", left)]
-    for key, value in fields:
-        print("D%d_%s=%s" % (n, key, value))
-' | crudini --ini-options=nospace --merge "$settings"
-    echo "run: $settings now lists the simulator's three devices"
-  fi
-
+simulator_options=$(./scripts/demo-settings.sh "$bin" "$program_folder")
+if [ -n "$simulator_options" ]; then
+  mapfile -t devsim_options <<<"$simulator_options"
   devsim_log="$PWD/$build_dir/devsim.log"
   "$bin/devsim" "${devsim_options[@]}" </dev/null >"$devsim_log" 2>&1 &
   devsim_pid=$!
