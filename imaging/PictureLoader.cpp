@@ -3,22 +3,58 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
-#include <iterator>
 #include <new>
 
 #include "imaging/BmpParser.h"
 #include "imaging/GifParser.h"
 #include "imaging/IcoParser.h"
+#include "imaging/PixelBudget.h"
 #include "imaging/PngParser.h"
 #include "imaging/cAlphaDIB.h"
 #include "imaging/modAlphaImages.h"
+#include "platform/com/PictureFile.h"
 #include "platform/gdi/Gdi.h"
 
 namespace lantrix {
 
-bool PictureLoader::LoadByFormat(std::istream* file, const std::string& fileName, std::span<const std::uint8_t> bytes,
-                                 std::int64_t streamStart, std::int64_t streamLength, Request request) {
+namespace {
+
+// What the start of a file must show for a reader after the PNG reader to take it: the GIF
+// signature, an icon or cursor directory, or a format the platform's picture loader (behind the
+// BMP reader) reads. Anything else is refused without reading the rest of the file.
+constexpr std::size_t kSignatureBytes = 16;
+
+bool mayBePicture(std::span<const std::uint8_t> start) {
+    auto startsWith = [&](std::initializer_list<std::uint8_t> prefix) {
+        return start.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), start.begin());
+    };
+    if (start.size() >= 6) {
+        std::string gif(start.begin(), start.begin() + 6);
+        for (char& c : gif) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (gif == "gif87a" || gif == "gif89a") return true;
+    }
+    if (startsWith({0, 0, 1, 0}) || startsWith({0, 0, 2, 0})) return true;
+    return platform::picturefile::detect(start) != platform::picturefile::Format::Unknown;
+}
+
+// The whole file from its start; `size` is what its length was found to be.
+std::vector<std::uint8_t> readWhole(std::istream& file, std::streamoff size) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    file.clear();
+    file.seekg(0);
+    file.read(reinterpret_cast<char*>(bytes.data()), size);
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
+    return bytes;
+}
+
+}  // namespace
+
+bool PictureLoader::LoadByFormat(std::istream* file, const std::string& fileName, std::int64_t fileSize,
+                                 std::span<const std::uint8_t> bytes, std::int64_t streamStart,
+                                 std::int64_t streamLength, Request request) {
     image_.DestroyDIB();
     error_ = PictureError::None;
     if (request.iconCx < 0) request.iconCx = 0;
@@ -34,10 +70,17 @@ bool PictureLoader::LoadByFormat(std::istream* file, const std::string& fileName
         error_ = png.error();
     } else {
         if (file) {
-            // The other readers take the whole file as one array.
+            // The other readers take the whole file as one array; a file that none of them can
+            // take is refused by its first bytes, before the rest is read.
+            std::uint8_t start[kSignatureBytes] = {};
             file->clear();
             file->seekg(0);
-            fileBytes.assign(std::istreambuf_iterator<char>(*file), std::istreambuf_iterator<char>());
+            file->read(reinterpret_cast<char*>(start), kSignatureBytes);
+            if (!mayBePicture(std::span<const std::uint8_t>(start, static_cast<std::size_t>(file->gcount())))) {
+                error_ = PictureError::BadData;
+                return false;
+            }
+            fileBytes = readWhole(*file, fileSize);
             bytes = fileBytes;
             streamStart = 0;
             streamLength = static_cast<std::int64_t>(fileBytes.size());
@@ -65,9 +108,7 @@ bool PictureLoader::LoadByFormat(std::istream* file, const std::string& fileName
     if (!request.SaveFormat) return true;
     if (file && fileBytes.empty()) {
         // The PNG reader read the file itself: read it again, whole.
-        file->clear();
-        file->seekg(0);
-        fileBytes.assign(std::istreambuf_iterator<char>(*file), std::istreambuf_iterator<char>());
+        fileBytes = readWhole(*file, fileSize);
         bytes = fileBytes;
     }
     image_.SetOriginalFormat(bytes);
@@ -88,8 +129,14 @@ bool PictureLoader::LoadPicture_File(const std::string& Filename, std::int32_t i
         file.seekg(0, std::ios::end);
         const std::streamoff size = file.tellg();
         if (size < kSmallestSource) return false;  // the current image stays
+        // A file larger than the image budget is refused unread, whatever it holds: no picture
+        // the readers may make costs less than its file.
+        if (!WithinImageByteBudget(static_cast<std::uint64_t>(size))) {
+            error_ = PictureError::OverPixelBudget;
+            return false;
+        }
         file.seekg(0);
-        return LoadByFormat(&file, Filename, {}, 0, 0, {iconCx, iconCy, iconBitDepth, SaveFormat});
+        return LoadByFormat(&file, Filename, size, {}, 0, 0, {iconCx, iconCy, iconBitDepth, SaveFormat});
     } catch (const std::bad_alloc&) {
         error_ = PictureError::NoMemory;
         return false;
@@ -108,7 +155,7 @@ bool PictureLoader::LoadPicture_Stream(std::span<const std::uint8_t> inStream, s
     if (streamLength == 0) streamLength = size - streamStart;
     // A window must lie inside the array; the current image stays otherwise.
     if (streamStart >= size || streamLength < kSmallestSource || streamLength > size - streamStart) return false;
-    return LoadByFormat(nullptr, {}, inStream, streamStart, streamLength, {iconCx, iconCy, iconBitDepth, SaveFormat});
+    return LoadByFormat(nullptr, {}, 0, inStream, streamStart, streamLength, {iconCx, iconCy, iconBitDepth, SaveFormat});
 }
 
 bool PictureLoader::LoadPicture_StdPicture(platform::IPictureDisp* Picture) {

@@ -9,9 +9,10 @@
 //     if (!loader.LoadPicture_Stream(bytes)) log(PictureErrorName(loader.error()));
 //
 // Sources of fewer than 57 bytes, files that cannot be opened or are no plain files (folders,
-// pipes, devices) and windows that do not lie inside their array are refused before anything
-// changes; once detection starts the previous picture (and its kept bytes) is gone, and a
-// failure leaves the image empty with ImageType -1.
+// pipes, devices), files larger than the image budget and windows that do not lie inside their
+// array are refused before anything changes; once detection starts the previous picture (and
+// its kept bytes) is gone, and a failure leaves the image empty with ImageType -1. A file that
+// is no PNG is read whole only when its first bytes show a format another reader takes.
 // The readers check every size against the pixel budget before they allocate.
 #pragma once
 
@@ -49,16 +50,19 @@ public:
     bool LoadPicture_Stream(std::span<const std::uint8_t> inStream, std::int32_t iconCx = 0, std::int32_t iconCy = 0,
                             std::int64_t streamStart = 0, std::int64_t streamLength = 0, bool SaveFormat = false,
                             std::int32_t iconBitDepth = 32);
-    // A resource of the program: with a text `ResSection` the custom resource (`ResIndex`, type
-    // `ResSection`) holding a picture file's bytes, loaded as a stream (never kept); otherwise the
-    // picture resource `ResIndex` of the kind `ResSection` (0 bitmap, 1 icon, 2 cursor). A name
-    // is a number or a text. Resources are always the program's own: no component offers its
-    // resources through a global object, so `resourceOwner` is not looked at. Never raises.
+    // A resource of the program, or of the library `resourceOwner` names by its file name in
+    // the program's folder ("Resources.dll"; loaded for the call): with a text `ResSection` the
+    // custom resource (`ResIndex`, type `ResSection`) holding a picture file's bytes, loaded as a
+    // stream (never kept); otherwise the picture resource `ResIndex` of the kind `ResSection` (0
+    // bitmap, 1 icon, 2 cursor). A name is a number or a text. An owner that is no text stands
+    // for the program. False for a library that does not load, a resource that is not there and
+    // a window of the resource's bytes the stream loader refuses. Never raises.
     bool LoadPicture_Resource(const platform::Variant& ResIndex, const platform::Variant& ResSection,
                               const platform::Variant& resourceOwner = platform::Variant::missing(),
                               std::int32_t iconCx = 0, std::int32_t iconCy = 0, std::int64_t streamStart = 0,
                               std::int64_t streamLength = 0, std::int32_t iconBitDepth = 0);
-    // The clipboard's picture (bitmap or DIB; no metafiles are exchanged here), as a picture
+    // The clipboard's picture: a PNG file ("PNG", another program's "image/png") through the PNG
+    // reader as a stream, else a bitmap or DIB (no metafiles are exchanged here) as a picture
     // object; False, the current image kept, when it holds none or one above the image budget.
     // Never raises.
     bool LoadPicture_ClipBoard();
@@ -92,10 +96,11 @@ private:
         std::int32_t iconBitDepth = 32;
         bool SaveFormat = false;
     };
-    // Format detection over a file (`file` set, named `fileName`, `bytes` empty) or a window of
-    // `bytes`.
-    bool LoadByFormat(std::istream* file, const std::string& fileName, std::span<const std::uint8_t> bytes,
-                      std::int64_t streamStart, std::int64_t streamLength, Request request);
+    // Format detection over a file (`file` set, named `fileName`, of `fileSize` bytes, `bytes`
+    // empty) or a window of `bytes`.
+    bool LoadByFormat(std::istream* file, const std::string& fileName, std::int64_t fileSize,
+                      std::span<const std::uint8_t> bytes, std::int64_t streamStart, std::int64_t streamLength,
+                      Request request);
 
     cAlphaDIB& image_;
     PictureError error_ = PictureError::None;

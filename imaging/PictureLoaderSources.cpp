@@ -11,6 +11,7 @@
 #include "imaging/cAlphaDIB.h"
 #include "platform/com/Stream.h"
 #include "platform/forms/DataObject.h"
+#include "platform/runtime/App.h"
 #include "platform/shell/Clipboard.h"
 #include "platform/shell/DropFiles.h"
 #include "platform/win/IconFile.h"
@@ -40,6 +41,36 @@ std::optional<ResourceNameArg> resourceNameOf(const platform::Variant& value) {
     if (!(number >= 1 && number <= 0xFFFF)) return std::nullopt;
     return ResourceNameArg{{}, static_cast<WORD>(value.toLong())};
 }
+
+// The module whose resources a load reads: the library that the resource owner names by its file
+// name in the program's folder (the icon library "Resources.dll", say), loaded for the call, or
+// the program itself when no owner is given. An owner of another kind (no component offers its
+// resources through a global object here) also stands for the program; a library that does not
+// load gives no module, and the load is refused.
+class ResourceModule {
+public:
+    explicit ResourceModule(const platform::Variant& owner) {
+        if (!owner.isString()) {
+            module_ = GetModuleHandleA(nullptr);
+            return;
+        }
+        const std::string name = owner.toString();
+        if (name.empty() || name.find('/') != std::string::npos) return;
+        module_ = LoadLibraryExA((platform::App::Path() + "/" + name).c_str(), nullptr, 0);
+        loaded_ = module_ != nullptr;
+    }
+    ~ResourceModule() {
+        if (loaded_) FreeLibrary(module_);
+    }
+    ResourceModule(const ResourceModule&) = delete;
+    ResourceModule& operator=(const ResourceModule&) = delete;
+
+    HMODULE handle() const { return module_; }
+
+private:
+    HMODULE module_ = nullptr;
+    bool loaded_ = false;
+};
 
 // The bytes of resource (`name`, `type`) of `module`; nothing when it is not there.
 std::optional<std::span<const std::uint8_t>> resourceBytes(HMODULE module, const char* name, const char* type) {
@@ -78,6 +109,21 @@ std::vector<std::string> namesOfDropBlock(HGLOBAL block, bool& wide) {
     return names;
 }
 
+// The clipboard's bytes in `format` (empty when it holds none or cannot be opened).
+std::vector<std::uint8_t> clipboardBytes(UINT format) {
+    std::vector<std::uint8_t> bytes;
+    if (!OpenClipboard(nullptr)) return bytes;
+    if (HGLOBAL block = static_cast<HGLOBAL>(GetClipboardData(format))) {
+        if (const void* memory = GlobalLock(block)) {
+            const auto* begin = static_cast<const std::uint8_t*>(memory);
+            bytes.assign(begin, begin + GlobalSize(block));
+            GlobalUnlock(block);
+        }
+    }
+    CloseClipboard();
+    return bytes;
+}
+
 }  // namespace
 
 bool PictureLoader::LoadPicture_Resource(const platform::Variant& ResIndex, const platform::Variant& ResSection,
@@ -86,10 +132,8 @@ bool PictureLoader::LoadPicture_Resource(const platform::Variant& ResIndex, cons
                                          std::int32_t iconBitDepth) {
     // Any failure is an answer of False; nothing is raised.
     try {
-        // Resources are read from the program itself: another component's resources would be
-        // named by its global object, which no component here offers.
-        (void)resourceOwner;
-        HMODULE module = GetModuleHandleA(nullptr);
+        const ResourceModule owner(resourceOwner);
+        HMODULE module = owner.handle();
         const std::optional<ResourceNameArg> name = resourceNameOf(ResIndex);
         if (module == nullptr || !name) return false;
 
@@ -99,9 +143,11 @@ bool PictureLoader::LoadPicture_Resource(const platform::Variant& ResIndex, cons
             if (type.empty()) return false;
             const auto bytes = resourceBytes(module, name->pointer(), type.c_str());
             if (!bytes) return false;
-            // The resource's bytes are read only, but the stream loader copies what it keeps.
-            LoadPicture_Stream(*bytes, iconCx, iconCy, streamStart, streamLength, false, iconBitDepth);
-            return image_.Handle() != nullptr;
+            // The resource's bytes are read only, but the stream loader copies what it keeps. A
+            // window the stream loader refuses (too small, outside the data) is a refusal here
+            // too, although the picture it leaves is the one from before.
+            return LoadPicture_Stream(*bytes, iconCx, iconCy, streamStart, streamLength, false, iconBitDepth) &&
+                   image_.Handle() != nullptr;
         }
 
         // A picture resource of the kind ResSection names: 0 bitmap, 1 icon, 2 cursor.
@@ -142,20 +188,21 @@ bool PictureLoader::LoadPicture_Resource(const platform::Variant& ResIndex, cons
 bool PictureLoader::LoadPicture_ClipBoard() {
     // Errors inside are passed over: the answer is False.
     try {
+        // A PNG file on the clipboard (another program's "image/png") is read by our own PNG
+        // reader, as a PNG file is: the platform's decoder would take it whole into memory and
+        // passes over damage that our reader refuses. Its answer is final.
+        const UINT png = platform::pngClipboardFormat();
+        if (IsClipboardFormatAvailable(png)) {
+            const std::vector<std::uint8_t> file = clipboardBytes(png);
+            if (file.empty()) return false;  // the current image stays
+            LoadPicture_Stream(file);
+            return image_.Handle() != nullptr;
+        }
         if (!IsClipboardFormatAvailable(CF_BITMAP) && !IsClipboardFormatAvailable(CF_DIB) &&
             !IsClipboardFormatAvailable(CF_ENHMETAFILE) && !IsClipboardFormatAvailable(CF_METAFILEPICT))
             return false;  // the current image stays
-        if (!OpenClipboard(nullptr)) return false;
         // The clipboard's picture as a picture object of its own: the clipboard keeps its data.
-        std::vector<std::uint8_t> dib;
-        if (HGLOBAL block = static_cast<HGLOBAL>(GetClipboardData(CF_DIB))) {
-            if (const void* memory = GlobalLock(block)) {
-                const auto* bytes = static_cast<const std::uint8_t*>(memory);
-                dib.assign(bytes, bytes + GlobalSize(block));
-                GlobalUnlock(block);
-            }
-        }
-        CloseClipboard();
+        const std::vector<std::uint8_t> dib = clipboardBytes(CF_DIB);
         if (dib.empty()) return false;
         // A picture larger than the image budget is refused before a bitmap is made of it.
         if (!packedDibWithinBudget(dib)) {

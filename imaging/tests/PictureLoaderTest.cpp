@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "imaging/PictureLoader.h"
+#include "imaging/PixelBudget.h"
 #include "imaging/cAlphaDIB.h"
 #include "imaging/tests/IconTestSupport.h"
 #include "imaging/tests/MagickReference.h"
@@ -188,6 +189,49 @@ TEST_F(LoaderFiles, FilesOfEveryFormat) {
     EXPECT_EQ(image.ImageType(), ImageTypes::Bitmap);
     EXPECT_TRUE(loader.GetOrginalFormat(kept));
     EXPECT_EQ(kept, Bmp32(0));
+}
+
+// Bytes this process has read from files so far (the kernel's count of read() calls).
+std::uint64_t BytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
+TEST_F(LoaderFiles, ALargeFileThatIsNoPictureIsRefusedUnread) {
+    // Sparse files of zeros named like pictures: 1 GiB, twice the default budget, is refused by
+    // its size; below the budget, the first bytes refuse it. Nothing is read past those, and the
+    // current picture stays only for the refusal by size (a refused header has started the
+    // format detection, which empties the image).
+    cAlphaDIB image;
+    PictureLoader loader(image);
+    ASSERT_TRUE(loader.LoadPicture_File(Write("a.png", SmallPng()).string()));
+    const fs::path huge = dir_ / "zeros.png";
+    std::ofstream(huge).close();
+    fs::resize_file(huge, 1ull << 30);
+    const fs::path smaller = dir_ / "zeros.bmp";
+    std::ofstream(smaller).close();
+    fs::resize_file(smaller, 300ull << 20);
+
+    std::uint64_t before = BytesReadSoFar();
+    EXPECT_FALSE(loader.LoadPicture_File(huge.string()));
+    EXPECT_EQ(loader.error(), PictureError::OverPixelBudget);
+    EXPECT_EQ(image.ImageType(), ImageTypes::Png);
+    EXPECT_LT(BytesReadSoFar() - before, 64u * 1024);
+
+    before = BytesReadSoFar();
+    EXPECT_FALSE(loader.LoadPicture_File(smaller.string()));
+    EXPECT_EQ(loader.error(), PictureError::BadData);
+    EXPECT_EQ(image.Handle(), nullptr);
+    EXPECT_LT(BytesReadSoFar() - before, 64u * 1024);
+
+    // Under a budget lowered below its size a real picture file is refused the same way.
+    ScopedImageByteBudget budget(SmallPng().size() - 1);
+    EXPECT_FALSE(loader.LoadPicture_File(Write("b.png", SmallPng()).string()));
+    EXPECT_EQ(loader.error(), PictureError::OverPixelBudget);
 }
 
 TEST_F(LoaderFiles, APictureThePlatformLoaderReads) {

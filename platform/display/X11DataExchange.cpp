@@ -1,8 +1,6 @@
 // The CLIPBOARD selection and XDND drops on an X display (see X11DataExchange.h).
 #include "platform/display/X11DataExchange.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -81,23 +79,6 @@ std::optional<std::vector<std::uint8_t>> dibOfPictureFile(const std::vector<std:
     return packedDibOf(*image);
 }
 
-// Real milliseconds: the answer comes from another process, whatever clock the program reads.
-std::uint64_t realMs() {
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
-}
-
-// Waits until the connection has something to read or the deadline has passed.
-bool waitReadable(Display* display, std::uint64_t deadline) {
-    if (XPending(display) > 0) return true;
-    const std::uint64_t now = realMs();
-    if (now >= deadline) return false;
-    pollfd p{ConnectionNumber(display), POLLIN, 0};
-    const int timeout = static_cast<int>(std::min<std::uint64_t>(deadline - now, 100));
-    ::poll(&p, 1, timeout);
-    return XPending(display) > 0;
-}
-
 }  // namespace
 
 // ---- The data of an XDND drag ------------------------------------------------------------------
@@ -134,14 +115,23 @@ private:
 // ---- Life ----------------------------------------------------------------------------------------
 
 X11DataExchange::X11DataExchange(Display* display, Window root)
-    : display_(display), root_(root), atoms_(std::make_unique<Atoms>(display)) {
+    : display_(display), root_(root), atoms_(std::make_unique<Atoms>(display)), pngFormat_(pngClipboardFormat()) {
     XSetWindowAttributes attributes{};
     attributes.event_mask = PropertyChangeMask;
     owner_ = XCreateWindow(display_, root_, -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, CWEventMask,
                            &attributes);
+    receiver_ = std::make_unique<SelectionReceiver>(display_, owner_, atoms_->transfer, atoms_->incr, kMaxTransfer);
+    // A piece must fit one request to the server, with room for the request's own fields.
+    long maxRequest = XExtendedMaxRequestSize(display_);
+    if (maxRequest == 0) maxRequest = XMaxRequestSize(display_);
+    const std::size_t requestBytes = static_cast<std::size_t>(maxRequest) * 4 - 1024;
+    server_ = std::make_unique<SelectionServer>(display_, atoms_->incr, std::min(kServedPiece, requestBytes), kAnswerWait);
 }
 
-X11DataExchange::~X11DataExchange() { XDestroyWindow(display_, owner_); }
+X11DataExchange::~X11DataExchange() {
+    server_.reset();
+    XDestroyWindow(display_, owner_);
+}
 
 void X11DataExchange::windowCreated(Window xwindow) {
     Atom version = kXdndVersion;
@@ -164,9 +154,14 @@ bool X11DataExchange::handleEvent(const XEvent& event) {
             }
             return true;
         case SelectionNotify:
-        case PropertyNotify:
             // Answers to requests that have already given up.
             return event.xany.window == owner_;
+        case PropertyNotify:
+            // Pieces of answers that have already given up, and requestors reading pieces of ours.
+            return event.xany.window == owner_ || server_->propertyChanged(event);
+        case DestroyNotify:
+            // The end of a selection owner that was left alone for being too slow.
+            return receiver_->windowDestroyed(event.xdestroywindow.window);
         case ClientMessage: {
             const Atom type = event.xclient.message_type;
             if (type != atoms_->xdndEnter && type != atoms_->xdndPosition && type != atoms_->xdndLeave &&
@@ -193,6 +188,7 @@ std::vector<Atom> X11DataExchange::ownTargets() {
     if (published_.contains(CF_UNICODETEXT) || published_.contains(CF_TEXT))
         targets.insert(targets.end(), {atoms_->utf8String, atoms_->textPlainUtf8, XA_STRING, atoms_->text});
     if (published_.contains(CF_DIB)) targets.insert(targets.end(), {atoms_->imagePng, atoms_->imageBmp});
+    else if (published_.contains(pngFormat_)) targets.push_back(atoms_->imagePng);
     if (published_.contains(CF_HDROP)) targets.insert(targets.end(), {atoms_->uriList, atoms_->gnomeCopied});
     return targets;
 }
@@ -215,6 +211,8 @@ std::optional<std::vector<std::uint8_t>> X11DataExchange::convertOwn(Atom target
         }
         return asBytes(text);
     }
+    if (target == a.imagePng)
+        if (const auto png = published_.find(pngFormat_); png != published_.end()) return png->second;
     if (target == a.imagePng || target == a.imageBmp) {
         const auto it = published_.find(CF_DIB);
         if (it == published_.end()) return std::nullopt;
@@ -261,15 +259,10 @@ void X11DataExchange::answerRequest(const XEvent& event) {
                             reinterpret_cast<unsigned char*>(targets.data()), static_cast<int>(targets.size()));
             reply.property = property;
         } else if (request.target != atoms_->multiple) {
-            const std::optional<std::vector<std::uint8_t>> bytes = convertOwn(request.target);
-            // What does not fit one request is refused rather than sent in pieces.
-            long maxBytes = XExtendedMaxRequestSize(display_);
-            if (maxBytes == 0) maxBytes = XMaxRequestSize(display_);
-            maxBytes = maxBytes * 4 - 1024;
-            if (bytes && static_cast<long>(bytes->size()) <= maxBytes) {
+            if (std::optional<std::vector<std::uint8_t>> bytes = convertOwn(request.target)) {
                 const Atom type = request.target == atoms_->text ? atoms_->utf8String : request.target;
-                XChangeProperty(display_, request.requestor, property, type, 8, PropModeReplace, bytes->data(),
-                                static_cast<int>(bytes->size()));
+                // Whole, or announced for pieces that follow as the requestor reads them.
+                server_->put(request.requestor, property, type, std::move(*bytes));
                 reply.property = property;
             }
         }
@@ -286,90 +279,7 @@ bool X11DataExchange::heldElsewhere() {
 }
 
 std::optional<std::vector<std::uint8_t>> X11DataExchange::request(Atom selection, Atom target, Time time) {
-    XDeleteProperty(display_, owner_, atoms_->transfer);
-    XConvertSelection(display_, selection, target, atoms_->transfer, owner_, time);
-    XFlush(display_);
-    const std::uint64_t deadline = realMs() + kAnswerWait.count();
-    const Window owner = owner_;
-    auto selectionNotify = [](Display*, XEvent* e, XPointer arg) -> Bool {
-        return e->type == SelectionNotify && e->xselection.requestor == *reinterpret_cast<Window*>(arg);
-    };
-    XEvent event;
-    for (;;) {
-        if (XCheckIfEvent(display_, &event, selectionNotify, reinterpret_cast<XPointer>(const_cast<Window*>(&owner))))
-            break;
-        if (!waitReadable(display_, deadline) && realMs() >= deadline) return std::nullopt;
-    }
-    if (event.xselection.property == None) return std::nullopt;
-
-    auto readProperty = [&](Atom& type, bool remove) -> std::optional<std::vector<std::uint8_t>> {
-        std::vector<std::uint8_t> bytes;
-        long offset = 0;
-        for (;;) {
-            Atom actualType = None;
-            int format = 0;
-            unsigned long count = 0, after = 0;
-            unsigned char* data = nullptr;
-            if (XGetWindowProperty(display_, owner_, atoms_->transfer, offset, 1 << 20, False, AnyPropertyType,
-                                   &actualType, &format, &count, &after, &data) != Success)
-                return std::nullopt;
-            type = actualType;
-            const std::size_t unit = format == 32 ? sizeof(long) : static_cast<std::size_t>(format / 8);
-            if (data && unit > 0) {
-                if (bytes.size() + count * unit > kMaxTransfer) {
-                    XFree(data);
-                    return std::nullopt;
-                }
-                if (format == 32) {
-                    // 32-bit items arrive as longs.
-                    const auto* items = reinterpret_cast<const long*>(data);
-                    for (unsigned long i = 0; i < count; ++i) {
-                        const auto v = static_cast<std::uint32_t>(items[i]);
-                        for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * b)));
-                    }
-                } else {
-                    bytes.insert(bytes.end(), data, data + count * unit);
-                }
-            }
-            if (data) XFree(data);
-            offset += static_cast<long>(count * unit / 4);
-            if (after == 0) break;
-        }
-        if (remove) XDeleteProperty(display_, owner_, atoms_->transfer);
-        return bytes;
-    };
-
-    Atom type = None;
-    std::optional<std::vector<std::uint8_t>> bytes = readProperty(type, false);
-    if (!bytes) return std::nullopt;
-    if (type != atoms_->incr) {
-        XDeleteProperty(display_, owner_, atoms_->transfer);
-        XFlush(display_);
-        return bytes;
-    }
-    // In pieces: each new value of the property is the next piece; an empty one ends it.
-    XDeleteProperty(display_, owner_, atoms_->transfer);
-    XFlush(display_);
-    std::vector<std::uint8_t> whole;
-    auto newValue = [](Display*, XEvent* e, XPointer arg) -> Bool {
-        const auto* watched = reinterpret_cast<const std::pair<Window, Atom>*>(arg);
-        return e->type == PropertyNotify && e->xproperty.window == watched->first &&
-               e->xproperty.atom == watched->second && e->xproperty.state == PropertyNewValue;
-    };
-    std::pair<Window, Atom> watched{owner_, atoms_->transfer};
-    for (;;) {
-        const std::uint64_t pieceDeadline = realMs() + kAnswerWait.count();
-        bool got = false;
-        while (!(got = XCheckIfEvent(display_, &event, newValue, reinterpret_cast<XPointer>(&watched))))
-            if (!waitReadable(display_, pieceDeadline) && realMs() >= pieceDeadline) break;
-        if (!got) return std::nullopt;
-        std::optional<std::vector<std::uint8_t>> piece = readProperty(type, true);
-        XFlush(display_);
-        if (!piece) return std::nullopt;
-        if (piece->empty()) return whole;
-        if (whole.size() + piece->size() > kMaxTransfer) return std::nullopt;
-        whole.insert(whole.end(), piece->begin(), piece->end());
-    }
+    return receiver_->receive(selection, target, time, kAnswerWait);
 }
 
 std::vector<Atom> X11DataExchange::targetsOf(Atom selection, Time time) {
@@ -392,6 +302,7 @@ std::vector<UINT> X11DataExchange::offered() {
     };
     if (has({a.utf8String, a.textPlainUtf8, XA_STRING, a.text})) formats.insert(formats.end(), {CF_UNICODETEXT, CF_TEXT});
     if (has({a.imagePng, a.imageBmp, a.imageJpeg, a.imageGif})) formats.insert(formats.end(), {CF_DIB, CF_BITMAP});
+    if (has({a.imagePng})) formats.push_back(pngFormat_);
     if (has({a.uriList, a.gnomeCopied})) formats.push_back(CF_HDROP);
     return formats;
 }
@@ -407,6 +318,11 @@ std::optional<std::vector<std::uint8_t>> X11DataExchange::fetch(UINT format) {
         if (offers(XA_STRING))
             if (auto bytes = request(a.clipboard, XA_STRING, CurrentTime))
                 return clipboardText(convertToUtf8(asText(*bytes), "ISO-8859-1").value_or(std::string()));
+        return std::nullopt;
+    }
+    if (format == pngFormat_) {
+        // The file as it is, for the program's own reader.
+        if (offers(a.imagePng)) return request(a.clipboard, a.imagePng, CurrentTime);
         return std::nullopt;
     }
     if (format == CF_DIB) {

@@ -4,10 +4,12 @@
 // Clipboard: what the program puts on its clipboard (platform/shell/Clipboard.h) is offered as
 // the CLIPBOARD selection, owned by a window of its own that is never shown: texts as
 // UTF8_STRING, "text/plain;charset=utf-8", STRING and TEXT; pictures as "image/png" and
-// "image/bmp"; file lists as "text/uri-list" and "x-special/gnome-copied-files". While another
-// program owns the selection, the clipboard's reads ask it for the same targets (any picture
-// format the picture decoder reads) and wait for its answer up to kAnswerWait, also when the
-// answer comes in pieces (INCR); an answer above kMaxTransfer bytes is refused.
+// "image/bmp"; file lists as "text/uri-list" and "x-special/gnome-copied-files". Content larger
+// than kServedPiece goes out in pieces (INCR). While another program owns the selection, the
+// clipboard's reads ask it for the same targets (any picture format the picture decoder reads;
+// "image/png" also as it is, in the registered format "PNG") and wait for the answer, in pieces
+// or not, up to kAnswerWait for the whole transfer; an answer above kMaxTransfer bytes is
+// refused (X11SelectionTransfer.h).
 //
 // Drops: every top-level window says it takes XDND drops (version 5). A drag of another program
 // that offers "text/uri-list" goes to the drop target under the pointer (platform/shell/
@@ -24,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/X11SelectionTransfer.h"
 #include "platform/shell/Clipboard.h"
 
 // Xlib's types, declared here so that its macros (None, Bool ...) stay out of the includers.
@@ -34,12 +37,13 @@ namespace platform::display {
 
 class X11DataExchange final : public DesktopClipboard {
 public:
+    // The longest a transfer from another program may take, all its pieces included.
     static constexpr std::chrono::milliseconds kAnswerWait{3000};
+    // The most a transfer from another program may bring (a quarter of the image library's
+    // budget for one picture).
     static constexpr std::size_t kMaxTransfer = 128u * 1024 * 1024;
-
-    using XWindow = unsigned long;  // Xlib's Window, Atom and Time
-    using XAtom = unsigned long;
-    using XTime = unsigned long;
+    // The largest piece of what the program serves (also bounded by the server's request size).
+    static constexpr std::size_t kServedPiece = 256u * 1024;
 
     X11DataExchange(_XDisplay* display, XWindow root);
     ~X11DataExchange() override;
@@ -73,6 +77,9 @@ private:
     XWindow root_;
     XWindow owner_;  // owns the CLIPBOARD selection and receives our requests' answers
     std::unique_ptr<Atoms> atoms_;
+    UINT pngFormat_;
+    std::unique_ptr<SelectionReceiver> receiver_;
+    std::unique_ptr<SelectionServer> server_;
     ClipboardFormats published_;
     bool owning_ = false;
     std::shared_ptr<DropData> drag_;  // the XDND drag over our windows, while one runs

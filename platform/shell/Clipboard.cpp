@@ -2,8 +2,10 @@
 #include "platform/shell/Clipboard.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "platform/com/PictureFile.h"
 #include "platform/com/Stream.h"
@@ -37,9 +39,18 @@ ClipboardState& state() {
     return *s;
 }
 
+constexpr UINT kFirstRegisteredFormat = 0xC000;
+
+// Names of the registered formats, in the order of their numbers (lower case).
+std::vector<std::string>& registeredFormats() {
+    static auto* names = new std::vector<std::string>;  // lives for the process, as the numbers do
+    return *names;
+}
+
 bool knownFormat(UINT format) {
     return format == CF_TEXT || format == CF_BITMAP || format == CF_DIB || format == CF_UNICODETEXT ||
-           format == CF_HDROP;
+           format == CF_HDROP ||
+           (format >= kFirstRegisteredFormat && format - kFirstRegisteredFormat < registeredFormats().size());
 }
 
 void freeHandle(UINT format, HANDLE handle) {
@@ -174,6 +185,11 @@ void setDesktopClipboard(DesktopClipboard* desktop) {
     s.desktop = desktop;
     // A desktop met later may hold another program's clipboard.
     if (desktop && s.own.empty()) s.ours = false;
+}
+
+UINT pngClipboardFormat() {
+    static const UINT format = RegisterClipboardFormatA("PNG");
+    return format;
 }
 
 namespace detail {
@@ -410,4 +426,16 @@ BOOL IsClipboardFormatAvailable(UINT format) {
     if (!platform::knownFormat(format)) return FALSE;
     if (platform::desktopHasIt(s)) return platform::holds(s.desktop->offered(), format) ? TRUE : FALSE;
     return platform::holds(platform::formatsOf(s.own), format) ? TRUE : FALSE;
+}
+
+UINT RegisterClipboardFormatA(const char* name) {
+    if (name == nullptr || *name == 0) return 0;
+    std::string key(name);
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ClipboardState& s = platform::state();
+    std::lock_guard lock(s.mutex);
+    std::vector<std::string>& names = platform::registeredFormats();
+    auto it = std::find(names.begin(), names.end(), key);
+    if (it == names.end()) it = names.insert(names.end(), std::move(key));
+    return platform::kFirstRegisteredFormat + static_cast<UINT>(it - names.begin());
 }

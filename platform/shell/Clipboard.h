@@ -1,6 +1,8 @@
 // The clipboard: OpenClipboard, EmptyClipboard, SetClipboardData, GetClipboardData,
 // IsClipboardFormatAvailable and CloseClipboard with the formats the program exchanges, text
-// (CF_UNICODETEXT, CF_TEXT), pictures (CF_BITMAP, CF_DIB) and file lists (CF_HDROP).
+// (CF_UNICODETEXT, CF_TEXT), pictures (CF_BITMAP, CF_DIB) and file lists (CF_HDROP), and the
+// formats registered by name (RegisterClipboardFormatA), whose bytes the clipboard keeps as they
+// are: "PNG" holds a PNG file, as the desktop's "image/png" does.
 //
 // The process keeps one clipboard. What the program puts there becomes the desktop's clipboard
 // when it is closed (under X11 the CLIPBOARD selection, offered to other programs as
@@ -45,11 +47,14 @@ HANDLE SetClipboardData(UINT format, HANDLE data);
 // The clipboard's data in `format`; null when it is not open or holds no such data.
 HANDLE GetClipboardData(UINT format);
 BOOL IsClipboardFormatAvailable(UINT format);
+// The number of the format named `name` (case-insensitive), the same for the whole process; from
+// 0xC000 on. 0 for an empty name.
+UINT RegisterClipboardFormatA(const char* name);
 
 namespace platform {
 
 // Clipboard content as bytes: CF_UNICODETEXT (UTF-16 with its zero), CF_TEXT, CF_DIB (a packed
-// DIB), CF_HDROP (a file-drop block).
+// DIB), CF_HDROP (a file-drop block), a registered format's bytes.
 using ClipboardFormats = std::map<UINT, std::vector<std::uint8_t>>;
 
 // The desktop's clipboard, which the display backend offers (none headless).
@@ -81,6 +86,9 @@ std::optional<IconImage> imageOfPackedDib(std::span<const std::uint8_t> dib);
 // A bitmap's pixels as a packed DIB, and a bitmap made of a packed DIB (null on failure).
 std::vector<std::uint8_t> packedDibOfBitmap(HBITMAP bitmap);
 HBITMAP bitmapOfPackedDib(std::span<const std::uint8_t> dib);
+
+// The registered format of PNG files ("PNG").
+UINT pngClipboardFormat();
 
 namespace detail {
 // Another program took the desktop's clipboard: the program's content is no longer there.

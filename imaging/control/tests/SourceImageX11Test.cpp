@@ -1,10 +1,13 @@
 // The alpha image control and its property page against real peers on a test X server: xclip
-// puts a PNG and file lists on the CLIPBOARD selection, and a small GTK drag source (python3 with
-// GObject introspection), driven by xdotool, drags a file onto the control and onto the page. A
-// binary of its own, since the display is chosen before the first window; skipped when Xvfb,
-// xclip, xdotool or the GTK bindings are missing.
+// puts PNGs (small, damaged, megabytes large) and file lists on the CLIPBOARD selection, or owns
+// it and is stopped, and a small GTK drag source (python3 with GObject introspection), driven by
+// xdotool, drags a file onto the control and onto the page. A binary of its own, since the
+// display is chosen before the first window; skipped when Xvfb, xclip, xdotool or the GTK
+// bindings are missing.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "AlphaImageFixture.h"
@@ -12,7 +15,9 @@
 #include "imaging/PictureLoader.h"
 #include "imaging/PixelBudget.h"
 #include "imaging/control/ppgSourceImage.h"
+#include "imaging/tests/PngTestSupport.h"
 #include "platform/display/Display.h"
+#include "platform/display/X11DataExchange.h"
 #include "platform/display/tests/XvfbServer.h"
 #include "platform/forms/PropertyPage.h"
 #include "platform/shell/Clipboard.h"
@@ -47,24 +52,29 @@ protected:
     }
     void TearDown() override {
         if (display.empty()) return;
-        // Taking the clipboard back ends an xclip that still serves it.
-        if (OpenClipboard(form.hWnd())) {
-            EmptyClipboard();
-            CloseClipboard();
-        }
+        takeClipboardBack();
         form.Unload();
         platform::forms::unregisterDesign("frmAlphaImage");
         platform::pumpUntilIdle();
     }
 
+    // Taking the clipboard back ends an xclip that still serves it.
+    void takeClipboardBack() {
+        if (OpenClipboard(form.hWnd())) {
+            EmptyClipboard();
+            CloseClipboard();
+        }
+    }
     P_BVAlphaImage& controlA() { return static_cast<P_BVAlphaImage&>(form.imgA.control()); }
     // Runs `action` from the loop's next turn (inside a modal loop the test then waits in).
     void later(std::function<void()> action) { posted.post(std::move(action)); }
 
     std::string file(const std::string& name, const Bytes& bytes) { return folder.file(name, bytes); }
 
-    // xclip serves `bytes` as `type` on the clipboard until the program takes it back.
+    // xclip serves `bytes` as `type` on the clipboard until the program takes it back (which it
+    // does first, so that the format offered is the new xclip's).
     void xclipPuts(const std::string& type, const Bytes& bytes, UINT format) {
+        takeClipboardBack();
         const std::string path = file("clip-" + std::to_string(++clips), bytes);
         ASSERT_EQ(xtest::run({"xclip", "-selection", "clipboard", "-t", type, "-i", path}, display), 0);
         ASSERT_TRUE(xtest::waitFor([format] { return IsClipboardFormatAvailable(format) != FALSE; }));
@@ -118,6 +128,81 @@ TEST_F(SourceImageOnX11, ACorruptPngOrOneOverTheBudgetIsRefused) {
     EXPECT_FALSE(controlA().LoadImage_FromClipboard());
     SetPixelBudget(budget);
     expectGreenKept();
+}
+
+// PNG files whose checksums all hold, with image data that is sound or not.
+struct ClipboardPng {
+    const char* name;
+    Bytes file;
+};
+
+std::vector<ClipboardPng> checksummedPngs() {
+    using namespace lantrix::test;
+    const Header rgb{.width = 8, .height = 8, .colorType = 2};
+    std::vector<Bytes> rows(8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 24; ++x) rows[y].push_back(static_cast<std::uint8_t>(x * 9 + y * 17));
+    const std::vector<Bytes> half(rows.begin(), rows.begin() + 4);
+    std::vector<Bytes> twice = rows;
+    twice.insert(twice.end(), rows.begin(), rows.end());
+    return {
+        {"sound", SimplePng(rgb, rows)},
+        {"rows beyond the header's height", PngFile({Ihdr(rgb), Idat(Scanlines(twice)), Iend()})},
+        {"half of the rows", PngFile({Ihdr(rgb), Idat(Scanlines(half)), Iend()})},
+        {"filter type 7", PngFile({Ihdr(rgb), Idat(Scanlines(rows, 7)), Iend()})},
+    };
+}
+
+TEST_F(SourceImageOnX11, APngOnTheClipboardDecodesAsTheSameFileDoes) {
+    // The clipboard's PNG goes through the library's own reader: whatever it makes of a file, it
+    // makes of the same bytes on the clipboard (the platform's decoder takes the rows beyond the
+    // header's height, and fills missing rows with grey).
+    for (const ClipboardPng& png : checksummedPngs()) {
+        SCOPED_TRACE(png.name);
+        cAlphaDIB fromFile;
+        const bool fileLoads = PictureLoader(fromFile).LoadPicture_Stream(png.file);
+        ASSERT_TRUE(controlA().LoadImage_FromArray(pngOf(solid(10, 10, Bgra{0, 255, 0, 255}))));
+        xclipPuts("image/png", png.file, CF_DIB);
+        EXPECT_EQ(controlA().LoadImage_FromClipboard(), fileLoads);
+        if (fileLoads) {
+            EXPECT_TRUE(Read(controlA().HostDIB()) == Read(fromFile));
+        } else {
+            expectGreenKept();
+        }
+    }
+}
+
+TEST_F(SourceImageOnX11, AMegabytesLargePngArrivesInPiecesAndLoads) {
+    Picture noise(1200, std::vector<Bgra>(1200));
+    std::uint32_t seed = 1;
+    for (auto& row : noise)
+        for (Bgra& p : row) {
+            seed = seed * 1664525u + 1013904223u;
+            p = Bgra{static_cast<std::uint8_t>(seed >> 8), static_cast<std::uint8_t>(seed >> 16),
+                     static_cast<std::uint8_t>(seed >> 24), 255};
+        }
+    const Bytes png = pngOf(noise);
+    ASSERT_GT(png.size(), 4u << 20);
+    xclipPuts("image/png", png, CF_DIB);
+    EXPECT_TRUE(controlA().LoadImage_FromClipboard());
+    EXPECT_TRUE(Read(controlA().HostDIB()) == noise);
+}
+
+TEST_F(SourceImageOnX11, AStoppedClipboardOwnerCostsOneDeadline) {
+    const std::string path = file("stopped.png", pngOf(solid(9, 7, Bgra{0, 0, 255, 255})));
+    // xclip in the foreground, so that its process is the one that owns the clipboard.
+    const pid_t owner = xtest::spawn({"xclip", "-quiet", "-selection", "clipboard", "-t", "image/png", "-i", path}, display);
+    ASSERT_NE(owner, 0);
+    ASSERT_TRUE(xtest::waitFor([] { return IsClipboardFormatAvailable(CF_DIB) != FALSE; }));
+    ::kill(owner, SIGSTOP);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(controlA().LoadImage_FromClipboard());
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              platform::display::X11DataExchange::kAnswerWait + std::chrono::milliseconds(1500));
+    expectGreenKept();
+    ::kill(owner, SIGCONT);
+    takeClipboardBack();  // which ends the xclip
+    ::waitpid(owner, nullptr, 0);
 }
 
 TEST_F(SourceImageOnX11, AFileListThatXclipPutsGivesThePastedNames) {

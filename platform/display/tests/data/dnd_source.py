@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # A small drag source for the drop tests: a GTK window at (x, y) whose label drags the given
 # file names as text/uri-list (raw URIs, so the test chooses exactly what is offered). It writes
-# "ready" into the marker file once it is shown, and quits when a drag ends.
+# "ready" into the marker file once it is shown, and quits when a drag ends. An argument "@<file>"
+# stands for the URIs in that file, one a line (more than a command line holds).
 #   dnd_source.py <x> <y> <marker file> <uri> [<uri> ...]
 import sys
 
@@ -10,7 +11,14 @@ import gi
 gi.require_version("Gtk", "3.0")
 from gi.repository import Gdk, GLib, Gtk  # noqa: E402
 
-x, y, marker, uris = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4:]
+x, y, marker = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+uris = []
+for arg in sys.argv[4:]:
+    if arg.startswith("@"):
+        with open(arg[1:]) as listed:
+            uris.extend(line.rstrip("\n") for line in listed if line.strip())
+    else:
+        uris.append(arg)
 
 window = Gtk.Window(title="drag source")
 window.set_decorated(False)
