@@ -250,6 +250,51 @@ TEST_F(AlphaImageDataExchange, MissingOrOddResourcesLeaveThePicture) {
     }
 }
 
+TEST_F(AlphaImageDataExchange, AResourceWindowTheStreamLoaderRefusesIsARefusal) {
+    // The picture from before stays, but the answer says that nothing was loaded.
+    cAlphaDIB image;
+    PictureLoader loader(image);
+    ASSERT_TRUE(loader.LoadPicture_Stream(pngOf(solid(10, 10, Bgra{0, 255, 0, 255}))));
+    const Variant png("PNG"), id(std::int32_t{101}), noOwner = Variant::missing();
+    EXPECT_FALSE(loader.LoadPicture_Resource(id, png, noOwner, 0, 0, 0, PictureLoader::kSmallestSource - 1));
+    EXPECT_FALSE(loader.LoadPicture_Resource(id, png, noOwner, 0, 0, 1 << 20));
+    EXPECT_EQ(image.Width(), 10);
+    EXPECT_TRUE(loader.LoadPicture_Resource(id, png, noOwner));
+    EXPECT_EQ(image.Width(), 40);
+}
+
+TEST_F(AlphaImageDataExchange, TheResourceOwnerNamesTheLibraryTheResourcesComeFrom) {
+    // The icon library the program ships, in the program's folder: its configuration icon is
+    // resource 1001, which the program itself does not carry.
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    fs::copy_file(program.parent_path() / "Resources.dll", folder.path() / "Resources.dll",
+                  fs::copy_options::overwrite_existing, error);
+    ASSERT_FALSE(error) << error.message();
+    ::setenv("LANTRIX_APP_PATH", folder.path().c_str(), 1);
+    struct ProgramFolderBack {
+        ~ProgramFolderBack() { ::unsetenv("LANTRIX_APP_PATH"); }
+    } back;
+    loadWithGreen();
+    const Variant icon(std::int32_t{1}), configuration(std::int32_t{1001});
+    auto fromResource = [&](const Variant& owner) {
+        return form.imgA.call("LoadImage_FromResource", {owner, icon, configuration, Variant(std::int32_t{32}),
+                                                         Variant(std::int32_t{32})})
+            .toBool();
+    };
+    const std::pair<const char*, Variant> refused[] = {{"no owner: the program itself", Variant::nothing()},
+                                                       {"a library that is not there", Variant("Missing.dll")},
+                                                       {"a name with a folder", Variant("../Resources.dll")},
+                                                       {"an empty name", Variant("")}};
+    for (const auto& [why, owner] : refused) {
+        SCOPED_TRACE(why);
+        EXPECT_FALSE(fromResource(owner));
+        expectGreenKept();
+    }
+    EXPECT_TRUE(fromResource(Variant("Resources.dll")));
+    EXPECT_EQ(controlA().HostDIB().Width(), 32);
+}
+
 // ---- Drops relayed to the host -------------------------------------------------------------------
 
 TEST_F(AlphaImageDataExchange, ADropIsRelayedWithItsNamesAndTheHostsCoordinates) {
