@@ -2,6 +2,7 @@
 #include "core/modHalcyrs.h"
 
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "core/ErrorReport.h"
@@ -35,10 +36,20 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
+bool TemPrefixoHTTP(std::string_view address) {
+    if (address.size() < kHttpPrefix.size()) return false;
+    return std::equal(kHttpPrefix.begin(), kHttpPrefix.end(), address.begin(), [](char prefix, char c) {
+        return prefix == std::tolower(static_cast<unsigned char>(c));
+    });
+}
+
+std::string_view SemPrefixoHTTP(std::string_view address) {
+    return TemPrefixoHTTP(address) ? address.substr(kHttpPrefix.size()) : address;
+}
+
 std::string TratarEndereco(std::string_view address, bool withPrefix) {
     try {
-        std::string_view rest = address;
-        if (rest.starts_with(kHttpPrefix)) rest.remove_prefix(kHttpPrefix.size());
+        const std::string_view rest = SemPrefixoHTTP(address);
         const std::vector<std::string_view> parts = splitAt(withoutTrailingSlash(rest), ':');
         if (parts.empty()) return {};
         const std::string_view host = parts.size() == 1 ? parts[0] : parts[parts.size() - 2];
@@ -50,8 +61,7 @@ std::string TratarEndereco(std::string_view address, bool withPrefix) {
 
 std::string TratarEnderecoHTTP(std::string_view address) {
     try {
-        if (address.starts_with(kHttpPrefix)) return std::string(address);
-        return std::string(kHttpPrefix) + std::string(address);
+        return std::string(kHttpPrefix) + std::string(SemPrefixoHTTP(address));
     } catch (...) {
         ReportarErro("modHalcyrs.TratarEnderecoHTTP", "");
         return {};

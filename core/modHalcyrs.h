@@ -1,6 +1,7 @@
 // Address and key-filter helpers shared by the main window and the device search dialog.
 //
-// The operator types device addresses as URLs: an optional "http://" (lower case only), a host,
+// The operator types device addresses as URLs: an optional "http://" (in any letter case, as a
+// URL's scheme is), a host,
 // an optional ":" and port, an optional trailing "/". These routines take such a text apart and
 // check dotted IPv4 addresses; the key filters let only digits (and ".") into numeric and
 // address fields.
@@ -12,12 +13,18 @@
 
 namespace lantrix {
 
+// True when the text begins with "http://" in any letter case.
+bool TemPrefixoHTTP(std::string_view address);
+// The text without such a prefix.
+std::string_view SemPrefixoHTTP(std::string_view address);
+
 // The host part: "http://" and one trailing "/" dropped, the rest split at ":", the part before
 // the last one taken (the whole rest without ":"). With `withPrefix`, "http://" is put in front.
 // A path stays ("10.0.0.5/dir"). An address with nothing left gives "".
 std::string TratarEndereco(std::string_view address, bool withPrefix);
 
-// The text with "http://" in front unless it already begins with it.
+// The text with "http://" in front; a prefix it already has (in any letter case) is written
+// "http://", so the result is always a plain lower-case http address.
 std::string TratarEnderecoHTTP(std::string_view address);
 
 // The port after the last ":" when that part is a number, else 80 (also without ":").

@@ -1,13 +1,12 @@
 // Output switching (see OutputSwitching.h).
 #include "mainwindow/OutputSwitching.h"
 
-#include <algorithm>
-#include <cctype>
 #include <utility>
 
 #include "core/DeviceModel.h"
 #include "core/MainWindowServices.h"
 #include "core/SnmpWalk.h"
+#include "core/modHalcyrs.h"
 #include "httpclient/BQsockInterface.h"
 #include "mainwindow/DeviceFamily.h"
 #include "platform/com/Dispatch.h"
@@ -35,9 +34,7 @@ bool eNumero(std::string_view text) { return platform::IsNumeric(text, platform:
 std::string EnderecoSetupXml(std::string_view deviceIP) {
     std::string address(deviceIP);
     if (address.empty() || address.back() != '/') address += '/';
-    std::string scheme = address.substr(0, 7);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::toupper(c); });
-    if (scheme != "HTTP://") address.insert(0, "http://");
+    if (!TemPrefixoHTTP(address)) address.insert(0, "http://");
     return address + "setup.xml";
 }
 

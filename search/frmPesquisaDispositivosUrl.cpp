@@ -7,7 +7,6 @@
 // one). Vessik devices bring the limits of their sensors (values.xml's SenSet), which go into
 // gMaxMinVessik. Documents are read with the platform's XML object: no network, no DTD, no
 // entities, a size cap (platform/controls/XmlDocument.h).
-#include <cctype>
 
 #include "core/DeviceModel.h"
 #include "core/ErrorReport.h"
@@ -34,20 +33,11 @@ namespace {
 namespace forms = platform::forms;
 using platform::Variant;
 
-constexpr const char* kPrefixo = "http://";
 constexpr const char* kNaoAcessivel = "( Device not accessible or the URL not valid )";
 constexpr const char* kSemSnmp = "( device doesn't support SNMP )";
 constexpr std::int32_t kTempoDeDownload = 3000;
 constexpr double kMaximoPorOmissao = 999.9;
 constexpr double kMinimoPorOmissao = -999.9;
-
-// The URL without a leading "http://" (any letter case).
-std::string semPrefixo(const std::string& url) {
-    if (url.size() < 7) return url;
-    for (std::size_t i = 0; i < 7; ++i)
-        if (std::tolower(static_cast<unsigned char>(url[i])) != kPrefixo[i]) return url;
-    return url.substr(7);
-}
 
 bool vessik(std::int16_t modelo) { return modelo == 33 || modelo == 52; }
 
@@ -99,7 +89,7 @@ void frmPesquisaDispositivos::mostrarUrlInvalido(const std::string& texto) {
 
 void frmPesquisaDispositivos::ConnectarA_URL(const std::string& url) {
     try {
-        const std::string endereco = semPrefixo(url);
+        const std::string endereco(SemPrefixoHTTP(url));
         const std::int32_t porta = TratarPortaDoEndereco(endereco);
         const std::string documento = LerXML(TratarEndereco(endereco, true) + "/values.xml", porta);
         DoEvents();
@@ -140,7 +130,7 @@ void frmPesquisaDispositivos::ConnectarA_URL_Local(const std::string& url, const
 void frmPesquisaDispositivos::ConnectarA_URL2(const std::string& url, bool manual, const std::string& gateway,
                                               const std::string& mascara) {
     try {
-        const std::string endereco = semPrefixo(url);
+        const std::string endereco(SemPrefixoHTTP(url));
         const std::int32_t porta = TratarPortaDoEndereco(endereco);
         const std::string documento = LerXML(TratarEndereco(endereco, true) + "/setup.xml", porta);
         DoEvents();

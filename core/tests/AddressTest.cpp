@@ -29,7 +29,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostCase{"BareAddress", "10.0.0.5", "10.0.0.5", "http://10.0.0.5"},
         HostCase{"HostName", "sensor-lab:8080", "sensor-lab", "http://sensor-lab"},
         HostCase{"PathStays", "http://10.0.0.5/dir/", "10.0.0.5/dir", "http://10.0.0.5/dir"},
-        HostCase{"CapitalSchemeIsNotRecognised", "HTTP://10.0.0.5", "HTTP", "http://HTTP"},
+        HostCase{"SchemeInCapitalsIsAPrefix", "HTTP://10.0.0.5", "10.0.0.5", "http://10.0.0.5"},
+        HostCase{"SchemeInMixedCaseIsAPrefix", "Http://10.0.0.5:8080", "10.0.0.5", "http://10.0.0.5"},
         HostCase{"ThreePartsGiveTheMiddleOne", "a:b:c", "b", "http://b"},
         HostCase{"EmptyAddressGivesEmpty", "", "", ""},
         HostCase{"SchemeAloneGivesEmpty", "http://", "", ""},
@@ -39,7 +40,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AddressPrefix, IsAddedOnlyWhenMissing) {
     EXPECT_EQ(TratarEnderecoHTTP("10.0.0.5"), "http://10.0.0.5");
     EXPECT_EQ(TratarEnderecoHTTP("http://10.0.0.5"), "http://10.0.0.5");
-    EXPECT_EQ(TratarEnderecoHTTP("HTTP://10.0.0.5"), "http://HTTP://10.0.0.5");
+    EXPECT_EQ(TratarEnderecoHTTP("HTTP://10.0.0.5"), "http://10.0.0.5");
+    EXPECT_EQ(TratarEnderecoHTTP("hTtP://10.0.0.5"), "http://10.0.0.5");
+    EXPECT_EQ(TratarEnderecoHTTP("http:/10.0.0.5"), "http://http:/10.0.0.5");
 }
 
 struct PortCase {
