@@ -1,6 +1,7 @@
 // The device name over HTTP (UdpsHttpName.h).
 #include "lansetup/UdpsHttpName.h"
 
+#include "platform/base/Clock.h"
 #include "platform/text/CodePage.h"
 
 #include <algorithm>
@@ -9,9 +10,8 @@
 namespace lorvik {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// A job stop is looked at this often during a wait.
+// A wait is made in real slices of at most this length, so that a job stop ends it at once and
+// a deadline on the process clock (which a test may move) is seen soon after it has passed.
 constexpr int kStopSliceMs = 50;
 
 constexpr std::string_view kOpenTag = "<DeviceName>";
@@ -65,12 +65,12 @@ int UdpsHttpName::fail(const char* message) {
 }
 
 UdpsHttpName::Wait UdpsHttpName::waitFor(bool write) {
-    const auto limit = std::min(deadline_, Clock::now() + std::chrono::milliseconds(config_.httpWaitMs));
+    const std::uint64_t limit = std::min(deadline_, platform::monotonicMs() + clockMs(config_.httpWaitMs));
     for (;;) {
         if (stopRequested(control_)) break;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - Clock::now()).count();
-        if (left <= 0) break;
-        const auto slice = std::min<long long>(left, kStopSliceMs);
+        const std::uint64_t now = platform::monotonicMs();
+        if (now >= limit) break;
+        const auto slice = static_cast<long long>(std::min<std::uint64_t>(limit - now, kStopSliceMs));
         winsock::fd_set ready;
         winsock::fd_set failed;
         ready.add(socket_);
@@ -97,7 +97,7 @@ UdpsHttpName::Wait UdpsHttpName::waitFor(bool write) {
 
 int UdpsHttpName::qvudps_tcp_connect(const char* ip, std::uint16_t port) {
     qvudps_tcp_close();
-    deadline_ = Clock::now() + std::chrono::milliseconds(config_.httpExchangeMs);
+    deadline_ = platform::monotonicMs() + clockMs(config_.httpExchangeMs);
     if (qv_socket_startup() != 0) return fail("Create socket failed");
     socket_ = winsock::socket(AF_INET, SOCK_STREAM, 0);
     if (socket_ == INVALID_SOCKET) return fail("Create socket failed");

@@ -20,7 +20,6 @@
 
 #include "deviceaccess/common/QvSockets.h"
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -81,7 +80,7 @@ private:
     UdpsLastError& lastError_;
     const UdpsJobControl* control_;
     qv_socket_t socket_ = INVALID_SOCKET;
-    std::chrono::steady_clock::time_point deadline_{};
+    std::uint64_t deadline_ = 0;  // on the process clock (platform/base/Clock.h), in ms
 };
 
 }  // namespace lorvik

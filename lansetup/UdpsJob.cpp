@@ -5,13 +5,16 @@
 #include "lansetup/DeviceTypes.h"
 #include "lansetup/SetupDatagram.h"
 #include "lansetup/UdpsHttpName.h"
+#include "platform/base/Clock.h"
 
 #include <algorithm>
-#include <chrono>
 #include <span>
 
 namespace lorvik {
 namespace {
+
+// The longest real pause between two looks at the process clock and the stop flag.
+constexpr std::uint64_t kWaitSliceMs = 100;
 
 bool toAddress(const std::string& text, std::uint16_t port, sockaddr_in& out) {
     out = sockaddr_in{};
@@ -98,27 +101,34 @@ void UdpsJob::readDeviceNames(DeviceTable& table) {
     }
 }
 
+// Waits until a datagram is there (1), the reply wait has passed without one or the search's
+// deadline has come (0), or the select fails (SOCKET_ERROR). The deadline ends the search even
+// while datagrams keep coming; the quiet time ends it only once the socket holds nothing more.
+// The wait is made in slices so that a job stop ends the collection at once.
+int UdpsJob::waitForDatagram(std::uint64_t deadline) {
+    const std::uint64_t quietEnd = platform::monotonicMs() + clockMs(config_.replyWaitMs);
+    while (!stopRequested(control_)) {
+        const std::uint64_t now = platform::monotonicMs();
+        if (now >= deadline) return 0;
+        const bool quietOver = now >= quietEnd;
+        const auto slice = quietOver ? 0L : static_cast<long>(std::min({quietEnd - now, deadline - now, kWaitSliceMs}));
+        winsock::fd_set readable;
+        readable.add(socket_);
+        const timeval wait{slice / 1000, (slice % 1000) * 1000};
+        const int ready = winsock::select(0, &readable, nullptr, nullptr, &wait);
+        if (ready != 0 || quietOver) return ready;
+    }
+    return 0;
+}
+
 int UdpsJob::collectReplies(DeviceTable& table, const qvudps_tea_key& searchKey) {
     table.clearRecords();
     std::uint8_t buffer[kReceiveBufferSize];
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(config_.searchDeadlineMs, 0));
+    const std::uint64_t deadline = platform::monotonicMs() + clockMs(config_.searchDeadlineMs);
     for (;;) {
-        // The quiet time is waited in slices so that a job stop ends the collection at once.
-        int quietMs = 0;
-        int ready = 0;
-        while (quietMs < config_.replyWaitMs && !stopRequested(control_)) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) return 0;  // the search has had its time: what was found stays
-            const int slice = static_cast<int>(std::min<long long>({config_.replyWaitMs - quietMs, 100, left}));
-            winsock::fd_set readable;
-            readable.add(socket_);
-            const timeval wait{slice / 1000, (slice % 1000) * 1000};
-            ready = winsock::select(0, &readable, nullptr, nullptr, &wait);
-            if (ready != 0) break;
-            quietMs += slice;
-        }
-        if (ready == 0) return 0;  // quiet for the whole wait: the collection is over
+        // Quiet for the whole reply wait, or the search has had its time: what was found stays.
+        const int ready = waitForDatagram(deadline);
+        if (ready == 0) return 0;
         if (ready == SOCKET_ERROR) {
             if (WSAGetLastError() == WSAEINTR) continue;
             lastError_.recordSocket("Select failed");

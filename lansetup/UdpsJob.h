@@ -60,6 +60,7 @@ public:
 
 private:
     int failOpen(const char* message);
+    int waitForDatagram(std::uint64_t deadline);
     int collectReplies(DeviceTable& table, const qvudps_tea_key& searchKey);
     void readDeviceNames(DeviceTable& table);
     void settle();

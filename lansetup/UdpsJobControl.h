@@ -28,6 +28,11 @@ struct UdpsJobControl {
     void waitUnlessStopped(std::uint64_t ms) const;
 };
 
+// A job's waits are counted on the process clock (platform/base/Clock.h), whose tests move it
+// instead of waiting; a wait on a socket is made in short real slices between which the clock
+// is read again. A limit from the settings, as milliseconds of that clock (none below 0).
+inline std::uint64_t clockMs(int settingMs) { return settingMs > 0 ? static_cast<std::uint64_t>(settingMs) : 0; }
+
 // A null control never stops.
 inline bool stopRequested(const UdpsJobControl* control) { return control != nullptr && control->stopping(); }
 

@@ -4,6 +4,7 @@
 #include "lansetup/UdpsInterface.h"
 
 #include "platform/base/Clock.h"
+#include "platform/base/tests/ClockFollowingRealTime.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComModule.h"
 #include "platform/com/ConnectionPoint.h"
@@ -80,6 +81,8 @@ protected:
     std::string libraryPath() const { return (folder_ / LORVIK_LIBRARY_FILE).string(); }
 
     platform::VirtualClock clock_;
+    // The engine's worker waits on the clock for the simulator, whose answers no test step marks.
+    platform::testing::ClockFollowingRealTime following_;
     devsim::testing::DevsimProcess devsim_;
     std::filesystem::path folder_;
 };

@@ -15,6 +15,7 @@
 #include <functional>
 #include <utility>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -327,11 +328,11 @@ TEST_F(QvudpsEngine, InitTwiceIsRefusedAndClearsTheCallbacks) {
 }
 
 TEST_F(QvudpsEngine, RequestsWhileAJobRunsAreRefused) {
-    platform::VirtualClock clock;  // the time a device takes to apply a setup passes only when advanced
     config_.setupSettleMs = 6000;
     start();
     const auto found = search(0);
     ASSERT_EQ(found.size(), 3u);
+    platform::VirtualClock clock;  // the time a device takes to apply a setup passes only when advanced
     ASSERT_EQ(qvudps_setup(&found[0], 0, this), 0);
     ASSERT_TRUE(devsim_.readLine(std::chrono::seconds(10)).has_value()) << "the device got its setup";
 
@@ -350,11 +351,11 @@ TEST_F(QvudpsEngine, RequestsWhileAJobRunsAreRefused) {
 }
 
 TEST_F(QvudpsEngine, UninitEndsTheWorkerInTheMiddleOfAJob) {
-    platform::VirtualClock clock;
     config_.setupSettleMs = 6000;
     start();
     const auto found = search(0);
     ASSERT_EQ(found.size(), 3u);
+    std::optional<platform::VirtualClock> clock(std::in_place);
     ASSERT_EQ(qvudps_setup(&found[0], 0, this), 0);
     ASSERT_TRUE(devsim_.readLine(std::chrono::seconds(10)).has_value());
 
@@ -365,7 +366,8 @@ TEST_F(QvudpsEngine, UninitEndsTheWorkerInTheMiddleOfAJob) {
     ASSERT_TRUE(reports_.waitFor(2));
     EXPECT_EQ(reports_.client(1), nullptr) << "uninit forgot the clients";
 
-    // The worker has ended, so the engine starts again.
+    // The worker has ended, so the engine starts again (and searches on the real clock).
+    clock.reset();
     ASSERT_EQ(qvudps_init(), 0);
     const qvudps_callbacks callbacks{onSearchDone, onSetupDone, onSearchError, onSetupError};
     qvudps_callback(&callbacks);

@@ -5,9 +5,11 @@
 #include "lansetup/UdpsHttpName.h"
 
 #include "lansetup/tests/ScriptedHttpPeer.h"
+#include "platform/base/Clock.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 
@@ -36,6 +38,7 @@ protected:
         return http.qvudps_read_xml_name("127.0.0.1", peer.port(), name);
     }
 
+    platform::VirtualClock clock_;  // the limits pass only as the peers move the clock
     qv_thread_mutex_t lock_;
     UdpsLastError lastError_{lock_};
     UdpsConfig config_;
@@ -85,7 +88,14 @@ TEST_F(HttpName, AnAnswerThatFillsTheBufferIsStillSearched) {
 }
 
 TEST_F(HttpName, APeerThatNeverAnswersEndsAfterOneWait) {
-    ScriptedHttpPeer peer([](int, ScriptedHttpPeer& self) { self.waitWhileRunning(); });
+    // The peer has read the request and says nothing while the time of one wait passes, again
+    // and again until the exchange is over.
+    ScriptedHttpPeer peer([this](int, ScriptedHttpPeer& self) {
+        while (!self.stopping()) {
+            platform::VirtualClock::advance(std::chrono::milliseconds(config_.httpWaitMs));
+            self.waitWhileRunning(1);
+        }
+    });
     UdpsHttpName http(config_, lastError_);
     char name[kNameFieldSize] = "old";
     EXPECT_EQ(http.qvudps_read_xml_name("127.0.0.1", peer.port(), name), -1);
@@ -96,18 +106,20 @@ TEST_F(HttpName, APeerThatNeverAnswersEndsAfterOneWait) {
 
 TEST_F(HttpName, ATricklingPeerIsCutOffByTheExchangeDeadline) {
     // One byte every 100 ms never lets a 300 ms wait run out; only the 800 ms exchange limit ends it.
-    ScriptedHttpPeer peer([](int fd, ScriptedHttpPeer& self) {
+    std::atomic<int> sent{0};
+    ScriptedHttpPeer peer([&sent](int fd, ScriptedHttpPeer& self) {
         ScriptedHttpPeer::sendAll(fd, kHead);
         while (!self.stopping()) {
             ScriptedHttpPeer::sendAll(fd, "x");
-            self.waitWhileRunning(100);
+            ++sent;
+            platform::VirtualClock::advance(std::chrono::milliseconds(100));
+            self.waitWhileRunning(1);
         }
     });
     UdpsHttpName http(config_, lastError_);
     char name[kNameFieldSize] = "old";
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(http.qvudps_read_xml_name("127.0.0.1", peer.port(), name), -1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << "the exchange must end by itself";
+    EXPECT_LT(sent.load(), 100) << "the exchange must end by itself";
     EXPECT_STREQ(lastError_.snapshot().sdk_text, "DeviceName not found");
 }
 

@@ -3,6 +3,7 @@
 #include "lansetup/UdpsJob.h"
 
 #include "TestReplies.h"
+#include "platform/base/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <stop_token>
 #include <thread>
 
 using namespace lorvik;
@@ -78,9 +82,17 @@ public:
         std::lock_guard guard(lock_);
         devices_.push_back({reply, from});
     }
-    std::vector<std::vector<std::uint8_t>> received() {
-        std::lock_guard guard(lock_);
+    // What has arrived, once at least one datagram has (or after ten seconds without any).
+    std::vector<std::vector<std::uint8_t>> receivedOnceSome() {
+        std::unique_lock guard(lock_);
+        arrived_.wait_for(guard, std::chrono::seconds(10), [this] { return !received_.empty(); });
         return received_;
+    }
+    // True once a search query has been answered: every reply is then in the asker's socket
+    // (a datagram on loopback is there when sendto returns).
+    bool waitUntilAnswered(std::chrono::seconds patience = std::chrono::seconds(10)) {
+        std::unique_lock guard(lock_);
+        return arrived_.wait_for(guard, patience, [this] { return answered_ > 0; });
     }
     std::vector<std::uint8_t> lastQuery() {
         std::lock_guard guard(lock_);
@@ -106,8 +118,11 @@ private:
                            sizeof from);
                     close(s);
                 }
+                ++answered_;
+                arrived_.notify_all();
             } else {
                 received_.emplace_back(buffer, buffer + n);
+                arrived_.notify_all();
             }
         }
     }
@@ -115,10 +130,29 @@ private:
     int listener_;
     std::atomic<bool> running_{true};
     std::mutex lock_;
+    std::condition_variable arrived_;
     std::vector<Device> devices_;
     std::vector<std::vector<std::uint8_t>> received_;
     std::vector<std::uint8_t> lastQuery_;
+    int answered_ = 0;
     std::thread thread_;
+};
+
+// Moves the virtual clock on by `step` every real millisecond, once the devices have answered,
+// until it goes: the search job's quiet time then ends as soon as it has taken every reply.
+class TimeMovesOnceAnswered {
+public:
+    TimeMovesOnceAnswered(FakeDevices& devices, std::chrono::milliseconds step)
+        : thread_([&devices, step](std::stop_token stop) {
+              devices.waitUntilAnswered();
+              while (!stop.stop_requested()) {
+                  platform::VirtualClock::advance(step);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          }) {}
+
+private:
+    std::jthread thread_;
 };
 
 Reply deviceAt(const std::string& ip, std::uint8_t lastMacByte, int type = 10) {
@@ -147,11 +181,17 @@ protected:
         qv_thread_mutex_destroy(&lock_);
     }
 
-    // Runs one search job; its result.
+    // Runs one search job; its result. Its waits pass on the virtual clock, which moves on once
+    // the devices have answered (unless the test moves it itself).
     int search() {
         UdpsJob job(config_, lastError_);
         if (job.qvudps_open_socket() != 0) return -1;
         if (job.sendSearchQuery() != 0) return -1;
+        return receiveReplies(job);
+    }
+    int receiveReplies(UdpsJob& job) {
+        std::optional<TimeMovesOnceAnswered> time;
+        if (!testMovesTime_) time.emplace(*devices_, std::chrono::milliseconds(config_.replyWaitMs));
         return job.qvudps_receive_replies(table_, testKey());
     }
     std::vector<std::string> foundIps() const {
@@ -161,6 +201,8 @@ protected:
     }
     std::string lastErrorText() const { return lastError_.snapshot().sdk_text; }
 
+    platform::VirtualClock clock_;
+    bool testMovesTime_ = false;
     qv_thread_mutex_t lock_;
     UdpsLastError lastError_{lock_};
     UdpsConfig config_;
@@ -223,15 +265,18 @@ TEST_F(UdpsJobTest, AStreamOfDatagramsCannotHoldTheSearchOpen) {
     devices_->add(deviceAt("127.0.0.2", 2).bytes(), "127.0.0.2");
     config_.replyWaitMs = 400;
     config_.searchDeadlineMs = 1000;
+    testMovesTime_ = true;
     std::atomic<bool> searching{true};
     std::atomic<int> sent{0};
     constexpr int kMaxJunk = 100;  // ten seconds of junk at most
     std::thread junk([&] {
+        devices_->waitUntilAnswered();
         const int s = boundUdp("127.0.0.9", 0);
         const sockaddr_in job = address("127.0.0.1", config_.port);
         for (; sent < kMaxJunk && searching; ++sent) {
             sendto(s, "junk", 4, 0, reinterpret_cast<const sockaddr*>(&job), sizeof job);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            platform::VirtualClock::advance(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         close(s);
     });
@@ -267,7 +312,7 @@ TEST_F(UdpsJobTest, TakenPortFallsBackToTheNextLowerOne) {
     ASSERT_EQ(job.qvudps_open_socket(), 0);
     EXPECT_EQ(job.localPort(), config_.port - 1);
     ASSERT_EQ(job.sendSearchQuery(), 0);
-    ASSERT_EQ(job.qvudps_receive_replies(table_, testKey()), 0);
+    ASSERT_EQ(receiveReplies(job), 0);
     EXPECT_EQ(table_.count, 1) << "the reply comes back to the port the job holds";
     close(taken);
 }
@@ -314,11 +359,7 @@ TEST_F(UdpsJobTest, SetupSendsTheSignedDatagramToTheFoundDevice) {
     ASSERT_EQ(job.qvudps_open_socket(), 0);
     ASSERT_EQ(job.qvudps_send_setup(table_, request, testKey(), qvudps_tea_key{}), 0);
 
-    std::vector<std::vector<std::uint8_t>> got;
-    for (int wait = 0; wait < 200 && got.empty(); ++wait) {
-        got = devices_->received();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const std::vector<std::vector<std::uint8_t>> got = devices_->receivedOnceSome();
     ASSERT_EQ(got.size(), 1u);
     const auto& setup = got[0];
     ASSERT_EQ(setup.size(), 48u);
@@ -345,6 +386,10 @@ TEST_F(UdpsJobTest, SetupRefusals) {
     EXPECT_EQ(lastErrorText(), "IP address not valid");
     EXPECT_EQ(lastError_.snapshot().sys_code, 0);
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(devices_->received().empty()) << "a refused setup sends nothing";
+    // A setup that is sent follows the refused ones on the same socket: once it has arrived,
+    // anything the refusals had sent would have arrived before it.
+    ASSERT_EQ(job.qvudps_send_setup(table_, table_.records[0], testKey(), {}), 0);
+    const std::vector<std::vector<std::uint8_t>> got = devices_->receivedOnceSome();
+    ASSERT_EQ(got.size(), 1u) << "a refused setup sends nothing";
+    EXPECT_EQ(got[0][5], 2) << "the one datagram is the accepted setup";
 }

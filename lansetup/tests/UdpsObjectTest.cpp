@@ -6,6 +6,7 @@
 #include "lansetup/UdpsEngine.h"
 
 #include "platform/base/Clock.h"
+#include "platform/base/tests/ClockFollowingRealTime.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/win/MessageLoop.h"
 #include "tools/devsim/testing/DevsimProcess.h"
@@ -112,6 +113,8 @@ protected:
     }
 
     platform::VirtualClock clock_;
+    // The engine's worker waits on the clock for the simulator, whose answers no test step marks.
+    platform::testing::ClockFollowingRealTime following_;
     devsim::testing::DevsimProcess devsim_;
     std::string lastSetupLine_;
 };

@@ -3,12 +3,9 @@
 // the settings that let the LAN library find them, and a clock that follows real time.
 #pragma once
 
-#include <chrono>
-#include <stop_token>
 #include <string>
-#include <thread>
 
-#include "platform/base/Clock.h"
+#include "platform/base/tests/ClockFollowingRealTime.h"
 #include "tools/devsim/testing/DevsimProcess.h"
 
 namespace lantrix::testing {
@@ -50,24 +47,8 @@ inline std::string knownDeviceSettings(const devsim::testing::DevsimProcess& sim
            "D1_Arms=True\r\nD1_Aut=False\r\nD1_Top=300\r\nD1_Left=450\r\n";
 }
 
-// Moves the test's virtual clock on with real time while it lives. The simulator answers from
-// its own process, and the dialog's downloads wait synchronously for it: while a download waits,
-// nothing else could move the clock that bounds it, nor the antenna's ticks around it.
-class ClockFollowingRealTime {
-public:
-    ~ClockFollowingRealTime() {
-        running_.request_stop();
-        running_.join();
-    }
-
-private:
-    std::jthread running_{[](std::stop_token stop) {
-        using namespace std::chrono_literals;
-        while (!stop.stop_requested()) {
-            std::this_thread::sleep_for(5ms);
-            platform::VirtualClock::advance(5ms);
-        }
-    }};
-};
+// The dialog's downloads wait synchronously for the simulator: while a download waits, nothing
+// else could move the clock that bounds it, nor the antenna's ticks around it.
+using platform::testing::ClockFollowingRealTime;
 
 }  // namespace lantrix::testing
