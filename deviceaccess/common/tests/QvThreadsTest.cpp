@@ -1,4 +1,5 @@
 #include "deviceaccess/common/QvThreads.h"
+#include "platform/thread/tests/BlockedThread.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,16 @@ TEST(QvSemaphore, HoldsAtMostOneSignal) {
     EXPECT_EQ(qv_sem_post(&sem), -1);  // already signalled
     EXPECT_EQ(qv_sem_wait(&sem), 0);    // returns at once
 
-    std::atomic<bool> secondWaitReturned{false};
-    std::thread waiter([&] {
+    platform::testing::BlockedThread waiter;
+    std::thread thread([&] {
+        waiter.aboutToWait();
         qv_sem_wait(&sem);
-        secondWaitReturned = true;
+        waiter.woke();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(secondWaitReturned) << "the second wait must block: the two posts left one signal";
+    EXPECT_TRUE(waiter.blocks()) << "the second wait must block: the two posts left one signal";
     EXPECT_EQ(qv_sem_post(&sem), 0);
-    waiter.join();
-    EXPECT_TRUE(secondWaitReturned);
+    thread.join();
+    EXPECT_TRUE(waiter.hasWoken());
     EXPECT_NE(qv_sem_destroy(&sem), 0);
 }
 

@@ -174,8 +174,16 @@ TEST(EventSinks, WithoutALimitEverySinkConnects) {
     EXPECT_EQ(sinks.count(), 50u);
 }
 
+// A sink that stays connected hears every event while three others come and go around it;
+// the ones that come and go hear each event at most once.
 TEST(EventSinks, ConnectingFromOtherThreadsWhileEventsFire) {
+    constexpr int kEvents = 2000;
     EventSinks sinks(IBeaconEvents::iid, 4);
+    std::atomic<int> steadyCalls{0};
+    auto steady = makeObject<EventSink>(IBeaconEvents::iid);
+    steady->on(dispidRing, [&](std::span<Variant>) { ++steadyCalls; });
+    DWORD steadyCookie = 0;
+    ASSERT_EQ(sinks.Advise(steady->identity(), &steadyCookie), S_OK);
     std::atomic<int> calls{0};
     std::atomic<bool> stop{false};
     std::vector<std::thread> workers;
@@ -189,9 +197,12 @@ TEST(EventSinks, ConnectingFromOtherThreadsWhileEventsFire) {
             }
         });
     }
-    for (int i = 0; i < 2000; ++i) sinks.fire(dispidRing, std::int16_t{1});
+    for (int i = 0; i < kEvents; ++i) sinks.fire(dispidRing, std::int16_t{1});
     stop = true;
     for (auto& w : workers) w.join();
+    EXPECT_EQ(steadyCalls.load(), kEvents);
+    EXPECT_LE(calls.load(), 3 * kEvents);
+    EXPECT_EQ(sinks.Unadvise(steadyCookie), S_OK);
     EXPECT_EQ(sinks.count(), 0u);
 }
 

@@ -1,4 +1,5 @@
 #include "platform/thread/Semaphore.h"
+#include "platform/thread/tests/BlockedThread.h"
 
 #include "platform/thread/LastError.h"
 
@@ -8,7 +9,6 @@
 #include <future>
 #include <thread>
 
-using namespace std::chrono_literals;
 
 // A wake-up signal held at most once: the engines rely on the second post failing.
 TEST(Semaphore, APostAtTheMaximumFails) {
@@ -25,16 +25,16 @@ TEST(Semaphore, ASecondWaitBlocksUntilTheNextPost) {
     platform::Semaphore wake(0, 1);
     wake.post();
     wake.wait();
-    std::atomic<bool> woke{false};
-    std::thread waiter([&] {
+    platform::testing::BlockedThread waiter;
+    std::thread thread([&] {
+        waiter.aboutToWait();
         wake.wait();
-        woke = true;
+        waiter.woke();
     });
-    std::this_thread::sleep_for(20ms);
-    EXPECT_FALSE(woke.load());
+    EXPECT_TRUE(waiter.blocks()) << "the one signal was taken: the second wait must block";
     EXPECT_TRUE(wake.post());
-    waiter.join();
-    EXPECT_TRUE(woke.load());
+    thread.join();
+    EXPECT_TRUE(waiter.hasWoken());
 }
 
 TEST(Semaphore, CountsUpToALargerMaximum) {
