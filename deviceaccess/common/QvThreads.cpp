@@ -126,7 +126,6 @@ qv_thread_t qv_thread_start(qv_thread_proc proc, void* argument) {
     try {
         handle->state = std::make_shared<QvThreadState>();
         handle->thread = std::thread([proc, argument, state = handle->state] {
-            pthread_setname_np(pthread_self(), QV_THREAD_NAME);
             proc(argument);
             {
                 std::lock_guard guard(state->lock);
@@ -134,6 +133,9 @@ qv_thread_t qv_thread_start(qv_thread_proc proc, void* argument) {
             }
             state->endedSignal.notify_all();
         });
+        // Named here rather than by the thread itself, so that it carries its name as soon as
+        // this call returns, however late it is first scheduled.
+        pthread_setname_np(handle->thread.native_handle(), QV_THREAD_NAME);
     } catch (const std::system_error& failure) {
         errno = failure.code().value();
         return nullptr;

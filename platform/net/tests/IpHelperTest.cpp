@@ -228,10 +228,12 @@ TEST(GetIfTable2, TheLoopbackInterfaceCountsBytesSentOverIt) {
         FreeMibTable(table);
         return octets;
     };
+    // A fresh network namespace has its loopback interface down: nothing can be sent over it.
     const auto interfaces = systemInterfaces();
-    if (!interfaces || std::none_of(interfaces->begin(), interfaces->end(),
-                                    [](const auto& i) { return i.type == IF_TYPE_SOFTWARE_LOOPBACK; }))
-        GTEST_SKIP() << "no loopback interface in /sys/class/net";
+    if (!interfaces || std::none_of(interfaces->begin(), interfaces->end(), [](const auto& i) {
+            return i.type == IF_TYPE_SOFTWARE_LOOPBACK && i.adminUp;
+        }))
+        GTEST_SKIP() << "no loopback interface that is up in /sys/class/net";
 
     const int receiver = ::socket(AF_INET, SOCK_DGRAM, 0);
     const int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
