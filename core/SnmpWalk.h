@@ -3,8 +3,9 @@
 // request, into the three walk buffers that the merge (core/SnmpMerge.h) copies into the device
 // model.
 //
-// The poll scheduler starts a walk with the family's EfectuarLeiturasSNMP_ and is called back
-// through its IniciarLeituraProximoDispositivo (core/MainWindowServices.h) when the walk has
+// The poll scheduler starts a walk with EfectuarLeiturasSNMP(family, address), which is the
+// family's EfectuarLeiturasSNMP_Halcyr, _Tarvos or _Vessik, and is called back through its
+// IniciarLeituraProximoDispositivo (core/MainWindowServices.h) when the walk has
 // ended: all columns read, a failure, or the fail-safe. Columns are walked from the last of a
 // list to the first, sensor list first, then inputs, then outputs; each answer that carries the
 // outstanding request number and an identifier inside the column being walked stores its value

@@ -43,7 +43,6 @@ namespace forms = platform::forms;
 using platform::Variant;
 
 constexpr std::int16_t kTeclaEsc = 27;
-constexpr const char* kProcurando = "Searching Devices...";
 // The shortest request and graph interval (one second).
 constexpr double kIntervaloMinimo = 1.0 / 86400.0;
 

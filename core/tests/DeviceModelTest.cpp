@@ -217,6 +217,8 @@ struct ModelNameCase {
     const char* name;
 };
 
+// The vendor's model codes and names written out by hand: an independent check of the table the
+// code holds, so that a mistyped name or code there shows here.
 TEST(ModelNames, TableAndCodesWithoutAName) {
     const ModelNameCase cases[] = {
         {2, "Tarvos"},          {3, "Halcyr 6823"},  {4, "Halcyr 7816"},  {10, "Halcyr 6934"},

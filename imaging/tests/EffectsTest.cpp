@@ -18,7 +18,6 @@ constexpr Bgra kOpaque{9, 9, 9, 255};
 struct Trim {
     bool result;
     std::int32_t x, y, w, h;
-    friend bool operator==(const Trim&, const Trim&) = default;
 };
 
 Trim TrimOf(cAlphaDIB& image, std::int32_t method, bool update = false) {

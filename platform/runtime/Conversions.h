@@ -11,7 +11,7 @@
 //   separator, no group separators, E notation from 1E+15 up and below 0.0001 ("1E-05").
 //
 // Files and wire formats do not use these (they are locale-independent); they serve what the
-// operator sees and the settings texts the Parts read "as a number".
+// operator sees and the settings texts that the program reads "as a number".
 #pragma once
 
 #include <concepts>

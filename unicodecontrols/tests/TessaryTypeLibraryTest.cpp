@@ -19,6 +19,10 @@ using platform::TypeInfo;
 using platform::testing::Notes;
 using Member = platform::testing::PublishedMember;
 
+// The tables below are the library's published interface written out by hand, as its callers
+// know it: the code builds its type library from its own dispatch tables, and these copies are
+// the independent check that no name, number or type there has drifted from what was published.
+
 const Member kTextMembers[] = {
     {"Alignment", 0x6803001E, "gl", "Long"},
     {"Appearance", 0x6803001D, "gl", "BVtextAppearance"},
