@@ -222,12 +222,19 @@ void BQsock::onDataArrival() {
             contentLength_ = response_.contentLength();
             body_.expect(contentLength_);
         }
+        // The body is as long as its head announced: bytes after it belong to no answer.
+        const bool announced = contentLength_ > 0;
+        if (const std::int64_t missing = contentLength_ - body_.received();
+            announced && static_cast<std::int64_t>(bodyPart.size()) > missing)
+            bodyPart = bodyPart.substr(0, static_cast<std::size_t>(std::max<std::int64_t>(missing, 0)));
         switch (body_.append(bodyPart)) {
         case ReceivedBody::Appended::Taken: break;
         case ReceivedBody::Appended::FileNotWritten: return ReportError(errorcode::WriteFile, body_.failure());
         case ReceivedBody::Appended::StringTooLong: return ReportError(errorcode::DataArrival, body_.failure());
         }
         recordFigures();
+        // The whole body is here: the transfer ends as if the server had closed.
+        if (announced && body_.received() >= contentLength_) onServerClose();
     } catch (...) {
         ReportError(errorcode::DataArrival);
     }

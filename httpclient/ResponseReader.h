@@ -4,8 +4,8 @@
 // end lines with LF alone), gathered across any number of reads; the status code comes from
 // its status line. What follows the empty line, in that read and every later one, is body,
 // taken whole whatever its size and whatever it contains. A head that grows past kMaxHeadBytes
-// without its empty line is refused. The end of the body is the server's close; the
-// Content-Length field is read for the engine but does not end anything.
+// without its empty line is refused. The Content-Length field is read for the engine, which
+// ends the body there (or at the server's close when the head names no length).
 #pragma once
 
 #include <cstddef>

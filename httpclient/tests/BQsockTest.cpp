@@ -412,25 +412,30 @@ TEST_F(BQsockTest, AFailedDownloadLeavesAnExistingFileUntouched) {
 }
 
 // A close before the body that Content-Length announced is a cut answer: it fails, and a file
-// target keeps what it held. The whole body, or one without a length, is an answer.
-TEST_F(BQsockTest, ABodyShorterThanItsContentLengthFails) {
+// target keeps what it held. The whole body, or one without a length, is an answer; bytes past
+// the length are no part of it, and the body's last byte ends the transfer, whether the server
+// closes then or not.
+TEST_F(BQsockTest, ABodyIsAsLongAsItsContentLengthSays) {
     const std::string head = "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 100\r\n\r\n";
     const struct {
         const char* name;
         std::string body;
         std::int32_t code;
+        bool close = true;
     } cases[] = {
         {"cut", std::string(40, 'x'), errorcode::ServerClose},
         {"nothing of it", "", errorcode::ServerClose},
         {"whole", std::string(100, 'x'), 0},
-        {"longer", std::string(130, 'x'), 0},
+        {"longer", std::string(100, 'x') + std::string(100077, 'y'), 0},
+        {"whole, the connection kept open", std::string(100, 'x'), 0, false},
+        {"longer, the connection kept open", std::string(100, 'x') + "more", 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
         const std::string file = folder.file("values.xml");
         writeFile(file, "precious");
-        server.answer(head + c.body);
+        server.answer(LoopbackPeer::Answer{{head + c.body}, c.close});
         getToFile(file, true);
         const Delivered result = finish();
         EXPECT_EQ(result.errorCode(), c.code);
@@ -440,7 +445,8 @@ TEST_F(BQsockTest, ABodyShorterThanItsContentLengthFails) {
                                                         " of the 100 bytes of body its Content-Length announced");
             EXPECT_EQ(readFile(file), "precious");
         } else {
-            EXPECT_EQ(readFile(file), c.body);
+            EXPECT_EQ(readFile(file), c.body.substr(0, 100));
+            EXPECT_EQ(result.data(), c.body.substr(0, 100));
         }
         EXPECT_EQ(folder.entryCount(), 1u) << "no temporary file stays";
     }
