@@ -141,6 +141,7 @@ std::string automationTypeName() {
     else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::u16string> || std::is_same_v<T, BStr>)
         return "String";
     else if constexpr (std::is_same_v<T, ByteArray>) return "Byte()";
+    else if constexpr (std::is_same_v<T, LongArray>) return "Long()";
     else if constexpr (std::is_same_v<T, VariantArray>) return "Variant()";
     else if constexpr (RecordType<T>) {
         // The library's own name of the record, without the library's name in front.

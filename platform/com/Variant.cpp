@@ -95,6 +95,7 @@ VARTYPE Variant::vt() const {
         VARTYPE operator()(const ObjectValue& o) const { return o.dispatch ? VT_DISPATCH : VT_UNKNOWN; }
         VARTYPE operator()(const Record&) const { return VT_RECORD; }
         VARTYPE operator()(const ByteArray&) const { return VT_ARRAY | VT_UI1; }
+        VARTYPE operator()(const LongArray&) const { return VT_ARRAY | VT_I4; }
         VARTYPE operator()(const VariantArray&) const { return VT_ARRAY | VT_VARIANT; }
     };
     return std::visit(Kind{}, value_);

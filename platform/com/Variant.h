@@ -5,7 +5,7 @@
 // Date (an OLE date: days since 1899-12-30 as a double), String (UTF-8 inside; a BStr at the
 // boundary), Boolean, an error code (also how an omitted optional argument arrives), an object
 // reference, a record (a library's user-defined type, copied deeply), a byte array or an array
-// of variants (one-dimensional, with their own lower bound).
+// of 32-bit integers or of variants (one-dimensional, with their own lower bound).
 //
 // The to...() conversions follow the runtime's rules: numbers round half to even, a value that
 // does not fit raises error 6 (overflow), a value that cannot be read as the asked type raises
@@ -38,6 +38,15 @@ struct ByteArray {
 
     LONG upperBound() const { return lowerBound + static_cast<LONG>(bytes.size()) - 1; }
     friend bool operator==(const ByteArray&, const ByteArray&) = default;
+};
+
+// A one-dimensional array of 32-bit integers (Long()) whose first index is lowerBound.
+struct LongArray {
+    LONG lowerBound = 0;
+    std::vector<std::int32_t> values;
+
+    LONG upperBound() const { return lowerBound + static_cast<LONG>(values.size()) - 1; }
+    friend bool operator==(const LongArray&, const LongArray&) = default;
 };
 
 // A one-dimensional array of variants whose first index is lowerBound.
@@ -75,6 +84,7 @@ public:
     Variant(Ref<IUnknown> object);  // VT_UNKNOWN
     Variant(Ref<IDispatch> object);  // VT_DISPATCH
     Variant(ByteArray array) : value_(std::move(array)) {}
+    Variant(LongArray array) : value_(std::move(array)) {}
     Variant(VariantArray array) : value_(std::move(array)) {}
     // No other pointer becomes a Boolean by accident.
     template <class T>
@@ -142,6 +152,8 @@ public:
     // The arrays held, in place (null for any other kind), so a callee can fill a caller's array.
     const ByteArray* byteArray() const { return std::get_if<ByteArray>(&value_); }
     ByteArray* byteArray() { return std::get_if<ByteArray>(&value_); }
+    const LongArray* longArray() const { return std::get_if<LongArray>(&value_); }
+    LongArray* longArray() { return std::get_if<LongArray>(&value_); }
     const VariantArray* variantArray() const { return std::get_if<VariantArray>(&value_); }
     VariantArray* variantArray() { return std::get_if<VariantArray>(&value_); }
 
@@ -205,7 +217,7 @@ private:
     double number() const;
 
     std::variant<std::monostate, NullValue, std::uint8_t, std::int16_t, std::int32_t, float, double, DateValue,
-                 std::string, bool, ErrorValue, ObjectValue, Record, ByteArray, VariantArray>
+                 std::string, bool, ErrorValue, ObjectValue, Record, ByteArray, LongArray, VariantArray>
         value_;
 };
 

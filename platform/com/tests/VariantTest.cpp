@@ -159,6 +159,7 @@ TEST_F(VariantConversion, ToString) {
                    {"Null", Variant::null(), "error 94"},
                    {"object", object, "error 13"},
                    {"array of variants", Variant(VariantArray{0, {Variant(1)}}), "error 13"},
+                   {"array of Longs", Variant(LongArray{0, {1}}), "error 13"},
                });
 }
 
@@ -227,6 +228,7 @@ TEST(Variant, KindsAnswerTheirVarType) {
         {"Nothing", Variant::nothing(), VT_DISPATCH},
         {"byte array", Variant(ByteArray{}), VT_ARRAY | VT_UI1},
         {"array of variants", Variant(VariantArray{}), VT_ARRAY | VT_VARIANT},
+        {"array of Longs", Variant(LongArray{}), VT_ARRAY | VT_I4},
     };
     for (const KindCase& c : cases) EXPECT_EQ(c.value.vt(), c.vt) << c.name;
     EXPECT_TRUE(Variant::missing().isMissing());
@@ -244,6 +246,12 @@ TEST(Variant, ArraysKeepTheirLowerBound) {
 
     VariantArray nested{0, {Variant(1), Variant("two"), Variant(VariantArray{5, {Variant(true)}})}};
     EXPECT_EQ(nested.items[2].variantArray()->lowerBound, 5);
+
+    const Variant longs(LongArray{-2, {7, -8}});
+    EXPECT_EQ(longs.longArray()->upperBound(), -1);
+    EXPECT_EQ(longs.longArray()->values[1], -8);
+    EXPECT_EQ(longs.variantArray(), nullptr) << "an array of Longs is no array of variants";
+    EXPECT_NE(longs, Variant(VariantArray{-2, {Variant(7), Variant(-8)}}));
 }
 
 struct Reading {
