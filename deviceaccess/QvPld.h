@@ -104,7 +104,9 @@ LANTRIX_EXPORT int qvpld_get_spilog_delall(int id);
 
 // Binary records to CSV lines under the module's record filter (id 0: no filter). `size`: in the
 // area's capacity, out the text's length (the text is NUL-terminated inside the area). 0, or -1
-// for malformed records (the text up to there stays). Four times `length` suffices.
+// for malformed records (the text up to there stays). An area of 4.25 times `length` and one byte
+// (17 * length / 4 + 1, rounded up) never cuts the text; four times may, for records whose type,
+// kind or count has three digits.
 LANTRIX_EXPORT int qvpld_bin2csv(int id, const unsigned char* data, int length, char* text, int* size);
 // How much of `text` the end of the log file already holds: the offset from which to append.
 // `last_line` (a line without its CR LF) stands for the file's last line when given. -1 with 73

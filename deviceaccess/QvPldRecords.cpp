@@ -82,6 +82,8 @@ bool qvpld_filter_drops(const QvpldFilter& filter, std::uint8_t type, std::uint8
     }
 }
 
+std::int64_t qvpld_csv_area(std::int64_t length) { return length > 0 ? (17 * length + 3) / 4 + 1 : 1; }
+
 int qvpld_convert(const QvpldFilter& filter, const unsigned char* data, int length, char* text, int& size) {
     BoundedText out(text, size);
     size = 0;

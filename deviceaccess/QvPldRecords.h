@@ -54,6 +54,13 @@ private:
 // True when the filter drops a record of this type and kind (each a single byte).
 bool qvpld_filter_drops(const QvpldFilter& filter, std::uint8_t type, std::uint8_t kind);
 
+// The CSV area that binary records of `length` bytes never overflow, NUL included. A kept record's
+// 8-byte header writes at most 34 characters ("yyyy/mm/dd;hh:mm:ss;", "255;" for each of type,
+// kind and count, CR LF) and each 4-byte value at most 13 ("65535;-32768;"), so 4.25 characters a
+// byte at worst: four times the data, as callers of the device's own library gave, cuts records
+// whose numbers have three digits.
+std::int64_t qvpld_csv_area(std::int64_t length);
+
 // Binary records to CSV lines into `text` of `size` bytes (in: capacity, out: the text's length,
 // the text NUL-terminated inside the area; a full area cuts the text and the rest of the records
 // are still checked). 0, or -1 for a header or value cut short or a dropped record that does not

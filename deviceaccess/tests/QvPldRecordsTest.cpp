@@ -27,7 +27,7 @@ constexpr const char* kUtc = "UTC0";
 constexpr const char* kEastern = "EST5EDT,M3.2.0,M11.1.0";
 
 std::string convert(const Bytes& data, QvpldFilter filter = {}, int* result = nullptr, int capacity = -1) {
-    const int size = capacity >= 0 ? capacity : 4 * static_cast<int>(data.size()) + 1;
+    const int size = capacity >= 0 ? capacity : static_cast<int>(qvpld_csv_area(static_cast<int>(data.size())));
     std::vector<char> text(static_cast<std::size_t>(size) + 1, '#');
     int length = size;
     const int r = qvpld_convert(filter, data.data(), static_cast<int>(data.size()), text.data(), length);
@@ -56,6 +56,8 @@ TEST(SpilogRecords, RecordsBecomeCsvLines) {
          "1970/01/01;00:00:00;0;0;2;1;-32768;2;32767;\r\n"},
         {"a time before 1970", record(0, -86400, 2, {}), "1969/12/31;00:00:00;0;2;0;\r\n"},
         {"the last second a 32-bit time holds", record(0, 2147483647, 2, {}), "2038/01/19;03:14:07;0;2;0;\r\n"},
+        {"type and kind of three digits: 34 characters of 8 bytes", record(255, -2147483647 - 1, 255, {}),
+         "1901/12/13;20:45:52;255;255;0;\r\n"},
         {"records follow one another", join({record(0, 1, 0, {{1, 1}}), record(1, 2, 4, {{3, 0}})}),
          "1970/01/01;00:00:01;0;0;1;1;1;\r\n1970/01/01;00:00:02;1;4;1;3;0;\r\n"},
         {"no data", {}, ""},
@@ -158,15 +160,45 @@ TEST(SpilogRecords, AFullAreaCutsTheTextAndTheRestIsStillChecked) {
     EXPECT_EQ(result, -1) << "the bad end is found beyond the full area";
     EXPECT_EQ(convert(log, {}, &result, 0), "");
     EXPECT_EQ(result, 0) << "an area of no bytes takes nothing";
-    // The exported form: four times the data suffices for what a device sends.
+    // The exported form, with the area its callers give.
     const Bytes many = join({record(1, 99, 4, {{0xFFFF, -32768}, {0xFFFF, -32768}}), record(99, -1, 99, {})});
-    std::vector<char> text(4 * many.size());
+    std::vector<char> text(static_cast<std::size_t>(qvpld_csv_area(static_cast<int>(many.size()))));
     int size = static_cast<int>(text.size());
     ASSERT_EQ(qvpld_bin2csv(0, many.data(), static_cast<int>(many.size()), text.data(), &size), 0);
     EXPECT_EQ(std::string(text.data(), static_cast<std::size_t>(size)),
               "1970/01/01;00:01:39;1;4;2;65535;-32768;65535;-32768;\r\n1969/12/31;23:59:59;99;99;0;\r\n");
     EXPECT_EQ(qvpld_bin2csv(100, many.data(), static_cast<int>(many.size()), text.data(), &size), -1) << "no such slot";
     EXPECT_EQ(qvpld_bin2csv(0, many.data(), -1, text.data(), &size), -1);
+}
+
+// The worst-case area holds every record whole; four times the data, as the device's own library
+// gave, lost the last lines of logs whose numbers have three digits.
+TEST(SpilogRecords, TheAreaHoldsTheLongestRecordsWhole) {
+    const ScopedTimeZone zone(kUtc);
+    Bytes typeAndKind255;
+    for (int n = 0; n < 1000; ++n) typeAndKind255 = join({typeAndKind255, record(255, -2147483647 - 1, 255, {})});
+    Bytes largestValues;
+    for (int n = 0; n < 50; ++n)
+        largestValues = join({largestValues, record(255, -2147483647 - 1, 255, {{0xFFFF, -32768}, {0xFFFF, -32768}})});
+    const struct {
+        const char* name;
+        Bytes data;
+        std::size_t lines;
+        bool fourTimesCuts;
+    } cases[] = {
+        {"1,000 records of type and kind 255", typeAndKind255, 1000, true},
+        {"the largest numbers in every field", largestValues, 50, false},
+        {"one record", record(255, -1, 255, {}), 1, true},
+    };
+    for (const auto& c : cases) {
+        int result = -2;
+        const std::string whole = convert(c.data, {}, &result, 64 * static_cast<int>(c.data.size()));
+        ASSERT_EQ(result, 0) << c.name;
+        EXPECT_EQ(static_cast<std::size_t>(std::count(whole.begin(), whole.end(), '\n')), c.lines) << c.name;
+        EXPECT_EQ(convert(c.data), whole) << c.name << ": the worst-case area cuts nothing";
+        const std::string fourTimes = convert(c.data, {}, &result, 4 * static_cast<int>(c.data.size()));
+        EXPECT_EQ(fourTimes.size() < whole.size(), c.fourTimesCuts) << c.name << ": four times the data";
+    }
 }
 
 std::string filterText(const std::string& text, QvpldFilter filter) {
