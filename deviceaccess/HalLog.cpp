@@ -107,7 +107,7 @@ void THalLogImpl::GetLastError(std::int32_t& ASdkCode, std::int32_t& ASysCode, s
 void THalLogImpl::WriteToFile(const std::string& AName, std::int32_t& ASeek, std::int32_t& RetVal) {
     zerakapi::THalLogDownload download;
     if (lastDownload_) download = {lastCsv_, lastDownload_->data(), static_cast<std::int32_t>(lastDownload_->size())};
-    RetVal = log_->WriteToFile(platform::utf8ToAnsi(AName), download, ASeek);
+    RetVal = log_->WriteToFile(AName, download, ASeek);
 }
 
 void THalLogImpl::walk(const char* text, std::int32_t length, std::shared_ptr<const std::vector<char>> owner) {
@@ -127,13 +127,13 @@ void THalLogImpl::ConvertBin2Csv(std::int32_t& RetVal) {
 
 void THalLogImpl::LoadFromCsvFile(const std::string& AName, std::int32_t& RetVal) {
     const char* text = nullptr;
-    RetVal = log_->LoadFromCsvFile(text, platform::utf8ToAnsi(AName));
+    RetVal = log_->LoadFromCsvFile(text, AName);
     walk(text, RetVal);
 }
 
 void THalLogImpl::LoadFromBinFile(const std::string& AName, std::int32_t& RetVal) {
     const char* text = nullptr;
-    RetVal = log_->LoadFromBinFile(text, platform::utf8ToAnsi(AName));
+    RetVal = log_->LoadFromBinFile(text, AName);
     walk(text, RetVal);
 }
 
@@ -187,9 +187,8 @@ void THalLogImpl::ReadRecArray(platform::Variant& ATime, std::int32_t& AType, st
     ATime = platform::Variant::date(when ? *when : platform::Now());
     AType = type;
     AGroup = group;
-    platform::VariantArray array;
-    for (int n = 0; n < count; ++n) array.items.emplace_back(numbers[n]);
-    RetVal = std::move(array);
+    // An array of Longs, as the interface describes it (a caller's VarType sees VT_ARRAY | VT_I4).
+    RetVal = platform::LongArray{0, std::vector<std::int32_t>(numbers, numbers + count)};
 }
 
 // ---- events --------------------------------------------------------------------------------

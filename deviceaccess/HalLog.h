@@ -3,7 +3,8 @@
 // the library late-bound.
 //
 // It owns one THalLog and forwards its members to it; texts cross in the program's UTF-8 and are
-// kept in the 8-bit code page. The THalLog events become IHalLogEvents events on at most five
+// kept in the 8-bit code page, except file names, which are the platform's own (UTF-8) and are
+// used as given. The THalLog events become IHalLogEvents events on at most five
 // sinks, in connection order. The object keeps its own copy of the last download, so the line
 // readers (ReadLn, ReadLnArray, ReadLnStr, ReadRecArray) walk text that belongs to it: the last
 // text download, or the CSV of the last conversion or load. A sink may release the object inside

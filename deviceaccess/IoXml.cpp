@@ -100,10 +100,11 @@ void TIoXmlImpl::GetSensor(std::int32_t i, platform::Variant& AName, platform::V
     ::zerakapi::TXmlSensorEnum item;
     RetVal = xml_->ReadItem(i, item, ASetup);
     if (RetVal != 0) return;
-    AName = item.Name;  // the devices write names in UTF-8
-    ADevName = platform::ansiToUtf8(item.DevName);
-    AIP = platform::ansiToUtf8(item.IP);
-    AMAC = platform::ansiToUtf8(item.MAC);
+    // The engine keeps the device's texts as its document gave them, in UTF-8.
+    AName = item.Name;
+    ADevName = item.DevName;
+    AIP = item.IP;
+    AMAC = item.MAC;
     ASensor = platform::Variant::record(zerakapi::ToXmlSensorT(item));
 }
 

@@ -3,8 +3,9 @@
 // outputs and sensors, for programs that call the library late-bound.
 //
 // It owns one TIoXml and forwards every member to it. Texts cross in the program's UTF-8; the
-// address, user and password are kept in the 8-bit code page, device names, addresses and MAC
-// texts of the items come from it, and sensor names stay UTF-8 as the devices write them. Items
+// address, user and password are kept in the 8-bit code page, and the items' texts (sensor and
+// device names, addresses, MAC texts) are handed out as the engine keeps them, in the UTF-8 of
+// the device's document, never converted a second time. Items
 // are handed out as the record XmlSensorT. The TIoXml events become IIoXmlEvents events on at
 // most five sinks, in connection order; a sink may release the object inside an event.
 #pragma once

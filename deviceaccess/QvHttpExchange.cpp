@@ -3,21 +3,28 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <mutex>
+#include <new>
 
 #include "deviceaccess/VentrelSettings.h"
 #include "deviceaccess/common/QvBase64.h"
+#include "platform/base/Clock.h"
 
 namespace ventrel {
 namespace {
 
-constexpr int kConnectSteps = 5;
-constexpr int kSendSteps = 5;
-constexpr int kSilentSteps = 10;
-constexpr int kReadBytes = 1024;
+constexpr std::uint64_t kConnectMs = 5000;
+constexpr std::uint64_t kSendMs = 5000;
+constexpr std::uint64_t kSilenceMs = 10000;
+constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+// A read takes what the socket holds, up to this much; a few reads in a row before the clock and
+// the run flag are looked at again.
+constexpr int kReadBytes = 256 * 1024;
+constexpr int kReadsPerWait = 8;
 
 // The engines start the socket layer once and keep it for the life of the process (every start
 // is counted by the layer, so starting it per connection would only grow that count).
@@ -27,6 +34,55 @@ bool startSocketLayer() {
     std::lock_guard guard(lock);
     if (!started) started = qv_socket_startup() == 0;
     return started;
+}
+
+enum class Wait { Ready, TimedOut, Stopped };
+
+// Which of the socket's sets a wait watches; after a Ready wait each holds the socket only when
+// it is ready that way.
+struct Watched {
+    bool read = false;
+    bool write = false;
+    bool except = false;
+    winsock::fd_set readable, writable, failed;
+};
+
+// Waits for the socket step by step until it is ready as `watched` asks or the clock reaches
+// `until`. Each step polls for at most the owner's step, never past `until`, then looks at the
+// run flag; the clock decides the time-out, so a test's virtual clock moves it.
+Wait waitForSocket(QvHttpOwner& owner, qv_socket_t socket, Watched& watched, std::uint64_t until) {
+    for (;;) {
+        const std::uint64_t now = platform::monotonicMs();
+        if (now >= until) return Wait::TimedOut;
+        const std::uint64_t left = until - now;
+        const int step = static_cast<int>(std::min<std::uint64_t>(left, static_cast<std::uint64_t>(std::max(owner.stepMs(), 1))));
+        watched.readable.zero();
+        watched.writable.zero();
+        watched.failed.zero();
+        if (watched.read) watched.readable.add(socket);
+        if (watched.write) watched.writable.add(socket);
+        if (watched.except) watched.failed.add(socket);
+        const int ready = qv_select(1, watched.read ? &watched.readable : nullptr, watched.write ? &watched.writable : nullptr,
+                                    watched.except ? &watched.failed : nullptr, 1, owner.runFlag(), step);
+        if (ready == QV_SELECT_STOPPED) return Wait::Stopped;
+        if (ready == 0) return Wait::Ready;
+    }
+}
+
+// Records a time-out of `sdk_code` with the system's time-out as its reason.
+int timedOut(QvHttpOwner& owner, int sdk_code) {
+    WSASetLastError(WSAETIMEDOUT);
+    owner.recordSocketError(sdk_code);
+    return QV_HTTP_FAILED;
+}
+
+int finished(QvHttpOwner& owner, QvxmlHttpAnswer& answer, QvxmlHttpAnswer::End how) {
+    const int code = answer.finish(how);
+    if (code == 0) return QV_HTTP_DONE;
+    // A time-out names the system's time-out as its reason, as one from the start does.
+    if (code == QV_ERR_SOCKET_SELECT_TIMEOUT) return timedOut(owner, code);
+    owner.recordError(code);
+    return QV_HTTP_FAILED;
 }
 
 }  // namespace
@@ -63,16 +119,16 @@ int qv_http_connect(QvHttpOwner& owner, const char* ip, int port, qv_socket_t& r
         return QV_HTTP_FAILED;
     }
     // Writable once connected; a refused attempt shows in the exception set at once.
-    winsock::fd_set writable, failed;
-    writable.add(socket);
-    failed.add(socket);
-    const int ready = qv_select(1, nullptr, &writable, &failed, kConnectSteps, owner.runFlag(), owner.stepMs());
-    if (ready == QV_SELECT_STOPPED) return QV_HTTP_STOPPED;
-    if (ready != 0 || !writable.contains(socket)) {
-        int error = WSAETIMEDOUT;
+    Watched watched;
+    watched.write = watched.except = true;
+    const Wait wait = waitForSocket(owner, socket, watched, platform::monotonicMs() + kConnectMs);
+    if (wait == Wait::Stopped) return QV_HTTP_STOPPED;
+    if (wait == Wait::TimedOut) return timedOut(owner, QV_ERR_SOCKET_CONNECT);
+    if (!watched.writable.contains(socket) || watched.failed.contains(socket)) {
+        int error = WSAECONNREFUSED;
         int size = sizeof error;
-        if (ready == 0) winsock::getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size);
-        WSASetLastError(error);
+        winsock::getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size);
+        WSASetLastError(error != 0 ? error : WSAECONNREFUSED);
         owner.recordSocketError(QV_ERR_SOCKET_CONNECT);
         return QV_HTTP_FAILED;
     }
@@ -87,23 +143,14 @@ int qv_http_connect(QvHttpOwner& owner, const char* ip, int port, qv_socket_t& r
 }
 
 int qv_http_send(QvHttpOwner& owner, qv_socket_t socket, const char* text, int length) {
-    using Clock = std::chrono::steady_clock;
-    const int step = owner.stepMs();
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kSendSteps * step);
+    const std::uint64_t deadline = platform::monotonicMs() + kSendMs;
     int sent = 0;
     while (sent < length) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
-            WSASetLastError(WSAETIMEDOUT);
-            owner.recordSocketError(QV_ERR_SOCKET_SELECT_WRITE);
-            return QV_HTTP_FAILED;
-        }
-        winsock::fd_set writable;
-        writable.add(socket);
-        const int ready = qv_select(1, nullptr, &writable, nullptr, 1, owner.runFlag(),
-                                    static_cast<int>(std::min<long long>(left, step)));
-        if (ready == QV_SELECT_STOPPED) return QV_HTTP_STOPPED;
-        if (ready != 0) continue;
+        Watched watched;
+        watched.write = true;
+        const Wait wait = waitForSocket(owner, socket, watched, deadline);
+        if (wait == Wait::Stopped) return QV_HTTP_STOPPED;
+        if (wait == Wait::TimedOut) return timedOut(owner, QV_ERR_SOCKET_SELECT_WRITE);
         const int now = winsock::send(socket, text + sent, length - sent, 0);
         if (now == SOCKET_ERROR) {
             if (WSAGetLastError() == WSAEWOULDBLOCK) continue;
@@ -115,55 +162,51 @@ int qv_http_send(QvHttpOwner& owner, qv_socket_t socket, const char* text, int l
     return QV_HTTP_DONE;
 }
 
-int QvHttpOwner::exchangeSteps() const { return qvxml_exchange_seconds(); }
+std::uint64_t QvHttpOwner::answerLimitMs() const { return static_cast<std::uint64_t>(qvxml_exchange_seconds()) * 1000; }
 
 int qv_http_receive(QvHttpOwner& owner, qv_socket_t socket, QvxmlHttpAnswer& answer) {
-    using Clock = std::chrono::steady_clock;
-    const int step = owner.stepMs();
-    const auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<long long>(owner.exchangeSteps()) * step);
-    char chunk[kReadBytes];
-    int silentSteps = 0;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
-            WSASetLastError(WSAETIMEDOUT);
-            owner.recordSocketError(QV_ERR_TIMEOUT);
-            return QV_HTTP_FAILED;
-        }
-        winsock::fd_set readable;
-        readable.add(socket);
-        const int ready = qv_select(1, &readable, nullptr, nullptr, 1, owner.runFlag(),
-                                    static_cast<int>(std::min<long long>(left, step)));
-        if (ready == QV_SELECT_STOPPED) return QV_HTTP_STOPPED;
-        if (ready != 0) {
-            if (++silentSteps < kSilentSteps) continue;
-            // A device that never answered timed out; otherwise silence ends the answer with what
-            // came so far: a device may keep the connection open after its answer.
-            if (answer.received() == 0) {
-                WSASetLastError(WSAETIMEDOUT);
-                owner.recordSocketError(QV_ERR_SOCKET_SELECT_TIMEOUT);
-                return QV_HTTP_FAILED;
-            }
-            break;
-        }
-        silentSteps = 0;
-        const int got = winsock::recv(socket, chunk, sizeof chunk, 0);
-        if (got == 0) break;  // the device closed the connection: the answer is complete
-        if (got < 0) {
-            if (WSAGetLastError() == WSAEWOULDBLOCK) continue;
-            owner.recordSocketError(QV_ERR_RECV);
-            return QV_HTTP_FAILED;
-        }
-        if (const int code = answer.feed(chunk, got)) {
-            owner.recordError(code);
-            return QV_HTTP_FAILED;
-        }
-    }
-    if (const int code = answer.finish()) {
-        owner.recordError(code);
+    const std::unique_ptr<char[]> chunk(new (std::nothrow) char[kReadBytes]);
+    if (!chunk) {
+        errno = ENOMEM;
+        owner.recordError(QV_ERR_MEMORY);
         return QV_HTTP_FAILED;
     }
-    return QV_HTTP_DONE;
+    const std::uint64_t start = platform::monotonicMs();
+    const std::uint64_t limit = owner.answerLimitMs();
+    const std::uint64_t deadline = limit > 0 ? start + limit : kNever;
+    std::uint64_t lastByte = start;
+    for (;;) {
+        const std::uint64_t silentFrom = lastByte + kSilenceMs;
+        Watched watched;
+        watched.read = true;
+        const Wait wait = waitForSocket(owner, socket, watched, std::min(deadline, silentFrom));
+        if (wait == Wait::Stopped) return QV_HTTP_STOPPED;
+        const std::uint64_t now = platform::monotonicMs();
+        if (now >= deadline) return timedOut(owner, QV_ERR_TIMEOUT);
+        if (wait == Wait::TimedOut) {
+            // A device that never answered timed out; otherwise silence ends its answer, which
+            // the reader judges: a device may keep the connection open after its answer.
+            if (answer.received() == 0) return timedOut(owner, QV_ERR_SOCKET_SELECT_TIMEOUT);
+            return finished(owner, answer, QvxmlHttpAnswer::End::Silent);
+        }
+        for (int reads = 0; reads < kReadsPerWait; ++reads) {
+            const int got = winsock::recv(socket, chunk.get(), kReadBytes, 0);
+            if (got == 0) return finished(owner, answer, QvxmlHttpAnswer::End::Closed);
+            if (got < 0) {
+                if (WSAGetLastError() == WSAEWOULDBLOCK) break;
+                owner.recordSocketError(QV_ERR_RECV);
+                return QV_HTTP_FAILED;
+            }
+            if (const int code = answer.feed(chunk.get(), got)) {
+                owner.recordError(code);
+                return QV_HTTP_FAILED;
+            }
+            // Whatever the device still sends belongs to no answer.
+            if (answer.complete()) return finished(owner, answer, QvxmlHttpAnswer::End::Closed);
+            if (got < kReadBytes) break;  // the socket had no more
+        }
+        lastByte = platform::monotonicMs();
+    }
 }
 
 bool qv_http_basic_authorization(const char* user, std::size_t userLength, const char* password,

@@ -3,26 +3,29 @@
 // and the Basic authorization line.
 //
 // Plain HTTP/1.0: one TCP connection per exchange, one request, the answer read until the device
-// closes the connection or stays silent. The XML engine (QvXmlHttp) and the device-log engine
-// (QvPldEngine) run their exchanges through these; each tells where failures are recorded and
-// when to stop through a QvHttpOwner.
+// closes the connection, has sent the body its Content-Length announced, or stays silent. The XML
+// engine (QvXmlHttp) and the device-log engine (QvPldEngine) run their exchanges through these;
+// each tells where failures are recorded and when to stop through a QvHttpOwner.
 //
-// Time limits are counted in network steps (one second; shorter in tests): 5 to connect, 5 to
-// send the whole request, 10 of silence per read, and the owner's exchange steps (the setting
-// ExchangeSeconds, VentrelSettings.h) for the whole answer, so a device that sends a byte now and
-// then cannot hold a worker for hours. Each step looks at the owner's run flag, so a closed
-// module's worker leaves an exchange within a step.
+// Time limits are counted on the process clock (platform/base/Clock.h), so a test's virtual clock
+// moves them: 5 s to connect, 5 s to send the whole request, 10 s of silence per read, and the
+// owner's bound on a whole answer (the XML engine's setting ExchangeSeconds, VentrelSettings.h),
+// so a device that sends a byte now and then cannot hold a worker for hours. The sockets are
+// waited on in steps (one second; shorter in tests) that look at the owner's run flag and the
+// clock, so a closed module's worker leaves an exchange within a step.
 //
-//   26 socket layer   27 socket   29 non-blocking mode   28 connect (refused, 5 steps, no peer)
-//   30 send: 5 steps without room   35 send   34 receive
-//   33 a device that sent nothing for 10 steps (time-out); once it has sent something, 10
-//      silent steps end its answer with what came
-//   19 the whole answer took longer than the exchange steps (time-out)
-//   what the answer reader or its body sink refuses (47-70 HTTP status, 12 size, 5 memory)
+//   26 socket layer   27 socket   29 non-blocking mode   28 connect (refused, 5 s, no peer)
+//   30 send: 5 s without room   35 send   34 receive
+//   33 a device that sent nothing for 10 s (time-out); once it has sent something, 10 silent
+//      seconds end its answer (whole or not, as the answer reader judges)
+//   19 the whole answer took longer than the owner's bound (time-out)
+//   what the answer reader or its body sink refuses (47-71 HTTP, 12 size, 5 memory, the rules'
+//   codes for an answer that is no whole answer)
 #pragma once
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 #include "deviceaccess/QvXmlHttpAnswer.h"
 #include "deviceaccess/common/QvSockets.h"
@@ -46,11 +49,12 @@ public:
     virtual void recordError(int sdk_code) = 0;
     // Network waits end when it is 0.
     virtual const std::atomic<int>* runFlag() const = 0;
-    // The length of one network step in milliseconds.
+    // How long one step of a network wait lasts at most, in milliseconds of real time: how soon
+    // a wait sees its run flag cleared or the clock moved on.
     virtual int stepMs() const = 0;
-    // How many steps a whole answer may take; the setting ExchangeSeconds unless an owner
-    // needs another bound.
-    virtual int exchangeSteps() const;
+    // The longest a whole answer may take on the clock, in milliseconds, 0 for no bound; the
+    // setting ExchangeSeconds unless an owner needs another bound.
+    virtual std::uint64_t answerLimitMs() const;
 
 protected:
     ~QvHttpOwner() = default;
@@ -80,11 +84,12 @@ private:
 
 // A new non-blocking connection to `ip`:`port` in `socket` (INVALID_SOCKET unless done).
 int qv_http_connect(QvHttpOwner& owner, const char* ip, int port, qv_socket_t& socket);
-// Sends all `length` bytes within 5 steps.
+// Sends all `length` bytes within 5 s.
 int qv_http_send(QvHttpOwner& owner, qv_socket_t socket, const char* text, int length);
-// Feeds every read to `answer` until the device closes the connection or stays silent for 10
-// steps, then finishes the answer. A code of the reader is recorded as the owner's error; a
-// device silent from the start, or slower than the exchange steps, as a time-out (WSAETIMEDOUT).
+// Feeds what the socket holds to `answer` until the answer is complete, the device closes the
+// connection or stays silent for 10 s, then finishes the answer. A code of the reader is recorded
+// as the owner's error; a device silent from the start, or slower than the owner's bound, as a
+// time-out (WSAETIMEDOUT).
 int qv_http_receive(QvHttpOwner& owner, qv_socket_t socket, QvxmlHttpAnswer& answer);
 
 // "Authorization: Basic <user:password in Base64>\r\n" into `out` (NUL-terminated), for any

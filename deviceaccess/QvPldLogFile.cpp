@@ -3,7 +3,11 @@
 //
 // A device serves its whole log every time; after a download the file ends with the log's last
 // line of that moment. The new text is walked line by line; the first line equal to the file's
-// last line marks where the new part begins. Only the file's end is read (at most 10,239 bytes).
+// last line marks where the new part begins. Only the file's end is read (at most 10,239 bytes),
+// and only of a regular file: a named pipe or a device counts as a file that cannot be opened.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +16,7 @@
 #include <string>
 
 #include "deviceaccess/QvPldEngine.h"
+#include "platform/runtime/RegularFile.h"
 
 namespace ventrel {
 namespace {
@@ -19,6 +24,15 @@ namespace {
 constexpr long kScanBytes = QVPLD_LINE_SIZE - 1;
 
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// The log file for reading, when it is a regular file: a named pipe would block the caller.
+std::FILE* openLogFile(const char* fileName) {
+    const int fd = platform::openRegularFile(fileName, O_RDONLY);
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) ::close(fd);
+    return file;
+}
 
 class File {
 public:
@@ -38,7 +52,7 @@ private:
 // the file cannot be opened (error 6 in slot 0) or holds no line.
 int lastLine(const char* fileName, char* line) {
     line[0] = '\0';
-    File file(std::fopen(fileName, "rb"));
+    File file(openLogFile(fileName));
     if (file.get() == nullptr) {
         qvpld_record_error(0, QV_ERR_FILE_OPEN);
         return -1;

@@ -1,5 +1,10 @@
 // The worker of a device-log module: it sleeps until a request wakes it, makes the request's
 // HTTP exchange, keeps the answer's body in its receive buffer and calls the module back.
+//
+// Only a whole answer is a device's log: a status line, a whole head, status 200 and, when the
+// head gives a Content-Length, exactly that many bytes of body (QvXmlHttpAnswer.h). Anything else
+// ends in the request's error callback and hands no log on, so a caller that appends its
+// downloads to a file and then deletes the device's log never keeps a cut or foreign text.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -20,7 +25,8 @@ namespace {
 constexpr int kBufferStartBytes = 102400;
 
 // The module as the owner of its exchanges: its last-error record and its run flag. The engines
-// share one network step (shorter in tests).
+// share one network step (shorter in tests). A log has no bound on its whole download but its
+// own setting's: a big log from a slow device takes as long as it takes while bytes keep coming.
 class ModuleExchange final : public QvHttpOwner {
 public:
     explicit ModuleExchange(int id) : id_(id) {}
@@ -32,19 +38,23 @@ public:
         qv_error_record_socket(&slot.lastError, sdk_code);
     }
     void recordError(int sdk_code) override {
-        errno = 0;
+        // Memory is the one failure here that the system reports.
+        if (sdk_code != QV_ERR_MEMORY) errno = 0;
         qvpld_record_error(id_, sdk_code);
     }
     const std::atomic<int>* runFlag() const override { return &qvpld_slot(id_).run; }
     int stepMs() const override { return qvxml_network_step_ms(); }
+    std::uint64_t answerLimitMs() const override { return static_cast<std::uint64_t>(qvpld_download_seconds()) * 1000; }
 
 private:
     int id_;
 };
 
-// The worker's receive buffer: kept across requests, grown by at least 102,400 bytes at a time,
-// never beyond the log cap (a body that would pass it fails with 12). A NUL always follows the
-// data. Each piece stored is handed to cb_read.
+// The worker's receive buffer: kept across requests, never beyond the log cap (a body that would
+// pass it fails with 12 before any of it is handed on). A body the head announces gets its room
+// at once; one without a length doubles the room as it grows, so a download costs a few copies
+// at most whatever its size. A NUL always follows the data. Each piece stored is handed to
+// cb_read.
 class ReceiveBuffer final : public QvxmlHttpAnswer::BodySink {
 public:
     bool start() { return grow(kBufferStartBytes); }
@@ -56,12 +66,16 @@ public:
         length_ = 0;
         std::memset(data_.get(), 0, static_cast<std::size_t>(std::min(capacity_, kBufferStartBytes)));
     }
+    int expect(std::int64_t length) override {
+        if (length > maxBytes_) return QV_ERR_FILE_SIZE;
+        return reserve(static_cast<int>(length) + 1) ? 0 : QV_ERR_MEMORY;
+    }
     int append(const char* bytes, int length) override {
         if (length > maxBytes_ - length_) return QV_ERR_FILE_SIZE;
         const int needed = length_ + length + 1;
         if (needed > capacity_) {
-            const long long larger = std::max<long long>(needed, static_cast<long long>(capacity_) + kBufferStartBytes);
-            if (!grow(static_cast<int>(std::min<long long>(larger, static_cast<long long>(maxBytes_) + 1))))
+            const long long doubled = std::max<long long>(needed, 2LL * capacity_);
+            if (!reserve(static_cast<int>(std::min<long long>(doubled, static_cast<long long>(maxBytes_) + 1))))
                 return QV_ERR_MEMORY;
         }
         char* piece = data_.get() + length_;
@@ -75,6 +89,7 @@ public:
     int length() const { return length_; }
 
 private:
+    bool reserve(int capacity) { return capacity <= capacity_ || grow(capacity); }
     bool grow(int capacity) {
         std::unique_ptr<char[]> larger(new (std::nothrow) char[static_cast<std::size_t>(capacity)]);
         if (!larger) return false;
@@ -173,7 +188,7 @@ bool serve(int id, const Job& job, ReceiveBuffer& buffer, std::unique_ptr<char[]
     if (result == QV_HTTP_DONE) {
         filtered.reset();  // the last download's data goes now
         buffer.begin(id, job.userData, job.callbacks.cb_read, qvpld_max_log_bytes());
-        QvxmlHttpAnswer answer(buffer);
+        QvxmlHttpAnswer answer(buffer, kDeviceLogAnswer);
         result = qv_http_receive(exchange, socket, answer);
         if (result == QV_HTTP_STOPPED) return false;
     }

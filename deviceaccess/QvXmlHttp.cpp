@@ -33,18 +33,12 @@ constexpr std::size_t kGetRequestSize = 400;
 
 bool stopped(int id) { return qvxml_slot(id).run.load() == 0; }
 
-// Records a failure that is not the system's (an HTTP status, a size).
-void recordOwnError(int id, int sdk_code) {
-    errno = 0;
-    qvxml_record_error(id, sdk_code);
-}
-
 // A module as the owner of its exchanges: its record, its run flag.
 class ModuleExchange final : public QvHttpOwner {
 public:
     explicit ModuleExchange(int id) : id_(id) {}
     void recordSocketError(int sdk_code) override { qvxml_record_socket_error(id_, sdk_code); }
-    void recordError(int sdk_code) override { recordOwnError(id_, sdk_code); }
+    void recordError(int sdk_code) override { qvxml_record_own_error(id_, sdk_code); }
     const std::atomic<int>* runFlag() const override { return &qvxml_slot(id_).run; }
     int stepMs() const override { return qvxml_network_step_ms(); }
 
@@ -74,7 +68,7 @@ qvxml_settings credentialsOf(int id, int index) {
 int formatPost(int id, const char* document, const qvxml_settings& settings, char* target) {
     char authorization[kAuthorizationSize];
     if (!authorizationLine(settings.set_user, settings.set_password, authorization, sizeof authorization)) {
-        recordOwnError(id, QV_ERR_LENGTH_MAX);
+        qvxml_record_own_error(id, QV_ERR_LENGTH_MAX);
         return -1;
     }
     auto post = std::unique_ptr<char[]>(new (std::nothrow) char[QVXML_TEXT_SIZE]);
@@ -88,7 +82,7 @@ int formatPost(int id, const char* document, const qvxml_settings& settings, cha
     explicit_bzero(authorization, sizeof authorization);
     if (length < 0 || length >= QVXML_TEXT_SIZE) {
         explicit_bzero(post.get(), QVXML_TEXT_SIZE);
-        recordOwnError(id, QV_ERR_LENGTH_MAX);
+        qvxml_record_own_error(id, QV_ERR_LENGTH_MAX);
         return -1;
     }
     std::memcpy(target, post.get(), static_cast<std::size_t>(length) + 1);
@@ -162,7 +156,7 @@ int qvxml_http_request(int id, const char* ip, int port, char* buffer, int& leng
         explicit_bzero(authorization, sizeof authorization);
         explicit_bzero(&credentials, sizeof credentials);
         if (!built || written < 0 || static_cast<std::size_t>(written) >= sizeof request) {
-            recordOwnError(id, QV_ERR_LENGTH_MAX);
+            qvxml_record_own_error(id, QV_ERR_LENGTH_MAX);
             return QVXML_EXCHANGE_FAILED;
         }
     }
@@ -205,11 +199,11 @@ int qvxml_http_post_setup(int id, int index, const char* ip, int port, const cha
 
 int qvxml_build_post_text(int id, const char* text, int length, const qvxml_settings& settings, char* target) {
     if (text == nullptr || length < 0) {
-        recordOwnError(id, QV_ERR_POINTER_NULL);
+        qvxml_record_own_error(id, QV_ERR_POINTER_NULL);
         return -1;
     }
     if (static_cast<std::size_t>(length) > kMaxXmlTextBytes) {
-        recordOwnError(id, QV_ERR_LENGTH_MAX);
+        qvxml_record_own_error(id, QV_ERR_LENGTH_MAX);
         return -1;
     }
     // Room for what the filter adds (its own declaration, moved Idx elements).
@@ -232,7 +226,7 @@ int qvxml_build_post_setup(int id, const qvxml_setup& setup, const qvxml_setup_c
         return -1;
     }
     if (qvxml_setup_writer(setup, counts, work.get(), QVXML_TEXT_SIZE) < 0) {
-        recordOwnError(id, QV_ERR_LENGTH_MAX);
+        qvxml_record_own_error(id, QV_ERR_LENGTH_MAX);
         return -1;
     }
     if (qvxml_post_filter(id, work.get(), QVXML_TEXT_SIZE) != 0) return -1;
@@ -244,11 +238,11 @@ int qvxml_build_manager_post(int id, const char* ip, int port, const qvxml_setti
     // port, so the text cannot add elements of its own.
     in_addr address{};
     if (ip == nullptr || strnlen(ip, QVXML_IP_SIZE) >= QVXML_IP_SIZE || inet_pton(AF_INET, ip, &address) != 1) {
-        recordOwnError(id, QV_ERR_IP_NOT_VALID);
+        qvxml_record_own_error(id, QV_ERR_IP_NOT_VALID);
         return -1;
     }
     if (port < 1 || port > 65535) {
-        recordOwnError(id, QV_ERR_NUMBER_RANGE);
+        qvxml_record_own_error(id, QV_ERR_NUMBER_RANGE);
         return -1;
     }
     char document[1024];
@@ -261,7 +255,7 @@ int qvxml_build_manager_post(int id, const char* ip, int port, const qvxml_setti
     xml.append(std::to_string(port));
     xml.append("</Port>\n<E>1</E>\n</Entry>\n</SnmpTraps>\n</Root>");
     if (xml.full()) {
-        recordOwnError(id, QV_ERR_LENGTH_MAX);
+        qvxml_record_own_error(id, QV_ERR_LENGTH_MAX);
         return -1;
     }
     return formatPost(id, document, settings, target);

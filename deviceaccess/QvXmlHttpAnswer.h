@@ -1,27 +1,50 @@
-// The reader of a device's HTTP answer: it finds the end of the head, checks the status and
-// stores the body.
+// The reader of a device's HTTP answer: it checks the status line, finds the end of the head,
+// reads the status and the Content-Length, and stores the body.
 //
-// The engine's workers feed it every read of an exchange (QvXmlHttp); it holds no socket, so
-// tests and the fuzz target feed it answers split any way they like. The head is gathered
-// across reads, so a status line or an empty line that arrives in pieces is still found.
+// The engines' receive loop (QvHttpExchange) feeds it every read of an exchange; it holds no
+// socket, so tests and the fuzz target feed it answers split any way they like. The head is
+// gathered across reads, so a status line or an empty line that arrives in pieces is still found.
 //
 // Format notes. A device answers "HTTP/1.x NNN Reason" CR LF, header lines, an empty line, then
-// the body until it closes the connection. The head ends at the first CR LF CR LF whose first
-// CR lies at index 14 or later of the answer; the status is the three characters at indexes
-// 9-11. Statuses 400-417 and 500-505 fail the exchange with SDK codes 47-64 and 65-70; every
-// other status (200, redirections, the rest) lets the body through. Bytes that never reach a
-// head end (an answer of fewer than 15 bytes, a connection closed before the empty line, a head
-// above kMaxHeadBytes) are taken whole as body. The body is kept NUL-terminated in a buffer of
-// `capacity` bytes, so at most capacity - 1 bytes fit.
+// the body: as many bytes as its Content-Length field says, or, without one, everything until it
+// closes the connection. The head ends at the first CR LF CR LF whose first CR lies at index 14 or
+// later of the answer; the status is the three digits at indexes 9-11.
+//
+// An answer counts only when it is whole: it begins with "HTTP/" and a three-digit status, its
+// head ends within kMaxHeadBytes, and its body holds every byte its Content-Length announced.
+// Bytes past that length belong to no answer: they are left out and the answer is complete.
+// Statuses 400-417 and 500-505 fail with SDK codes 47-64 and 65-70; the engine's rules say what
+// the other statuses do and which code an answer fails with when it has no head or is cut short.
+// The body is kept NUL-terminated in a buffer of `capacity` bytes (at most capacity - 1 bytes),
+// or handed piece by piece to a sink.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace ventrel {
 
 // The SDK code of an HTTP status: 47-70 for the error statuses the engine knows, else 0.
 int qvxml_http_status_error(int status);
+
+// What an engine takes as an answer.
+struct QvHttpAnswerRules {
+    // Only status 200 is an answer; another status fails with 71 "HTTP unknown" (the error
+    // statuses keep their own codes). Otherwise every status but the error ones lets the body
+    // through.
+    bool onlyStatus200 = false;
+    int noHead = 0;   // the answer ended before a status line and the end of the head
+    int cutBody = 0;  // the device closed the connection before the body was whole
+    int stalled = 0;  // the device fell silent before the answer was whole
+};
+
+// Device documents: a redirection's body is still parsed (and fails as XML if it is none); an
+// answer that is no whole answer is no document (45).
+inline constexpr QvHttpAnswerRules kXmlDocumentAnswer{false, 45, 45, 45};
+// Device logs: a log is a whole 200 answer. No HTTP answer at all is 46 "HTTP not found", a body
+// cut short 11 "File not valid", a device that stalls 33 (a time-out).
+inline constexpr QvHttpAnswerRules kDeviceLogAnswer{true, 46, 11, 33};
 
 class QvxmlHttpAnswer {
 public:
@@ -30,6 +53,9 @@ public:
     // Takes the body piece by piece, in order.
     class BodySink {
     public:
+        // The head announced a body of `length` bytes: room may be made for it at once. 0, or
+        // the SDK code that refuses it (12 for a body too large).
+        virtual int expect(std::int64_t length) = 0;
         // 0, or the SDK code that ends the exchange.
         virtual int append(const char* bytes, int length) = 0;
 
@@ -37,36 +63,46 @@ public:
         ~BodySink() = default;
     };
 
+    // How the device ended its answer.
+    enum class End { Closed, Silent };
+
     // `body` of `capacity` bytes (at least 1) receives the body.
-    QvxmlHttpAnswer(char* body, int capacity);
-    explicit QvxmlHttpAnswer(BodySink& sink);
+    QvxmlHttpAnswer(char* body, int capacity, const QvHttpAnswerRules& rules = kXmlDocumentAnswer);
+    QvxmlHttpAnswer(BodySink& sink, const QvHttpAnswerRules& rules);
 
-    // One read. 0, or the SDK code that ends the exchange: 47-70 an HTTP error status, 12 a body
-    // that does not fit. After a code, feed nothing more.
+    // One read. 0, or the SDK code that ends the exchange: 47-70 an HTTP error status, 71 a
+    // status the rules refuse, 12 a body that does not fit, the rules' code for an answer that
+    // is no HTTP answer. After a code, feed nothing more.
     int feed(const char* chunk, int length);
-    // The device closed the connection or went silent: bytes still waiting for a head end are
-    // body after all. 0 or 12.
-    int finish();
+    // The body the head announced has all arrived: nothing more is read.
+    bool complete() const { return headDone_ && contentLength_ >= 0 && bodyLength_ == contentLength_; }
+    // The device closed the connection or fell silent: 0 when the answer is whole, else the
+    // rules' code.
+    int finish(End how);
 
-    int bodyLength() const { return bodyLength_; }
+    int bodyLength() const { return static_cast<int>(bodyLength_); }
     // Bytes fed so far, head included.
     std::size_t received() const { return received_; }
     bool headComplete() const { return headDone_; }
     // The head's status number (0 without a head).
     int status() const { return status_; }
+    // The head's Content-Length, -1 when it gives none.
+    std::int64_t contentLength() const { return contentLength_; }
 
 private:
-    int appendBody(const char* bytes, int length);
+    int appendBody(const char* bytes, std::int64_t length);
+    int endHead();
 
     char* body_ = nullptr;
     int capacity_ = 0;
     BodySink* sink_ = nullptr;
-    int bodyLength_ = 0;
+    QvHttpAnswerRules rules_;
+    std::int64_t bodyLength_ = 0;
+    std::int64_t contentLength_ = -1;
     std::array<char, kMaxHeadBytes> head_{};
     int headLength_ = 0;
     int scanState_ = 0;
     bool headDone_ = false;
-    bool headless_ = false;  // no head end will come: everything is body
     std::size_t received_ = 0;
     int status_ = 0;
 };

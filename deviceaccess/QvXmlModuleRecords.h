@@ -44,6 +44,9 @@ void qvxml_free_records(int id);
 // recording an SDK code in it with the current errno.
 qv_last_error& qvxml_last_error(int id);
 void qvxml_record_error(int id, int sdk_code);
+// Records a failure that is no system call's (a document, a status, a length) with system code
+// 0, so no stale system text goes with it.
+void qvxml_record_own_error(int id, int sdk_code);
 
 // Refuses an id outside 0-99 with error 18 in module 0's record.
 bool qvxml_check_id(int id);

@@ -83,6 +83,11 @@ void qvxml_record_error(int id, int sdk_code) {
     qv_error_record(&slot.lastError, sdk_code);
 }
 
+void qvxml_record_own_error(int id, int sdk_code) {
+    errno = 0;
+    qvxml_record_error(id, sdk_code);
+}
+
 bool qvxml_check_id(int id) {
     if (qvxml_valid_id(id)) return true;
     qvxml_record_error(0, QV_ERR_ID_COUNT_MAX);

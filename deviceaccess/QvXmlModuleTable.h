@@ -192,12 +192,13 @@ void qvxml_reclaim_ended();
 bool qvxml_free_tables();
 
 namespace testing {
-// Network waits take steps of this many milliseconds instead of one second (0: back to one
-// second), so tests of silent devices do not take ten real seconds.
+// Network waits look at their run flag and the clock every this many milliseconds instead of
+// every second (0: back to one second), so a test that moves its virtual clock sees a wait end
+// soon after.
 void setNetworkStepMs(int milliseconds);
 }  // namespace testing
 
-// The length of one network wait step.
+// The longest step of a network wait, in real milliseconds.
 int qvxml_network_step_ms();
 
 }  // namespace ventrel

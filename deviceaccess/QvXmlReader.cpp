@@ -148,7 +148,7 @@ int qvxml_parse(int id, char* text, int length, int kind) {
     }
     const std::size_t size = text != nullptr && length > 0 ? static_cast<std::size_t>(length) : 0;
     if (size > kMaxXmlTextBytes) {
-        qvxml_record_error(id, QV_ERR_LENGTH_MAX);
+        qvxml_record_own_error(id, QV_ERR_LENGTH_MAX);
         return -1;
     }
 
@@ -157,7 +157,7 @@ int qvxml_parse(int id, char* text, int length, int kind) {
     const SaxOutcome outcome = runSaxParser(text, size, handler, &state);
     if (outcome.kind == SaxOutcome::Kind::WellFormed) return 0;
     if (outcome.kind == SaxOutcome::Kind::Broken && rewritten && endsAtRewrittenRoot(outcome, state, kind)) return 0;
-    qvxml_record_error(id, QV_ERR_XML_NOT_VALID);
+    qvxml_record_own_error(id, QV_ERR_XML_NOT_VALID);
     return -1;
 }
 

@@ -75,7 +75,7 @@ void THalLog::DoConnectFailed(const qv_last_error& error) {
 
 void THalLog::DoPieceRead(const char* piece, int length) {
     THalLogCustom::DoPieceRead(piece, length);
-    postBytes(PieceRead, Csv != 0 ? 1 : 0, piece, length);
+    postBytes(PieceRead, RequestCsv.load(), piece, length);
 }
 
 // The status is back at OPENED before the event can run, so its handler may start the next

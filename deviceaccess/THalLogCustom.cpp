@@ -13,6 +13,7 @@
 #include <new>
 
 #include "deviceaccess/QvPldRecords.h"
+#include "platform/runtime/RegularFile.h"
 
 namespace zerakapi {
 namespace {
@@ -23,39 +24,45 @@ WrapperFamily& family() {
     return instance;
 }
 
-// What `fopen(name, "rb")` and a read to the end give, in one buffer; -4 / -5 / -3 as the
-// operations answer.
+// The whole of a regular file in one buffer (NUL-terminated); its length, or -4 / -5 / -3 as the
+// operations answer. A named pipe or a device is refused like a file that cannot be opened, so a
+// load never waits for a writer that may never come.
 std::int32_t readWholeFile(const std::string& name, std::vector<char>& bytes) {
-    std::FILE* file = std::fopen(name.c_str(), "rb");
-    if (file == nullptr) return -4;
+    const int fd = platform::openRegularFile(name, O_RDONLY);
+    if (fd < 0) return -4;
     std::int32_t result = 0;
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
         result = -5;
-    } else if (size > INT_MAX - 1) {
+    } else if (info.st_size > INT_MAX - 1) {
         result = -3;
     } else {
+        const auto size = static_cast<std::size_t>(info.st_size);
         try {
-            bytes.assign(static_cast<std::size_t>(size) + 1, '\0');
+            bytes.assign(size + 1, '\0');
         } catch (const std::bad_alloc&) {
             result = -3;
         }
-        if (result == 0 && std::fread(bytes.data(), 1, static_cast<std::size_t>(size), file) != static_cast<std::size_t>(size))
-            result = -5;
+        for (std::size_t done = 0; result == 0 && done < size;) {
+            const ssize_t got = ::read(fd, bytes.data() + done, size - done);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) result = -5;  // the file shrank or could not be read
+            else done += static_cast<std::size_t>(got);
+        }
         if (result == 0) result = static_cast<std::int32_t>(size);
     }
-    std::fclose(file);
+    ::close(fd);
     return result;
 }
 
-// Appends `length` bytes to the file, creating it when missing; a failed append leaves the file
-// as it was (cut back to its old length, or removed when this append created it). 0, -4, -5.
+// Appends `length` bytes to a regular file, creating it when missing; a failed append leaves the
+// file as it was (cut back to its old length, or removed when this append created it). 0, -4,
+// -5. A named pipe or a device is refused (-4) rather than written into or waited on.
 std::int32_t appendToFile(const std::string& name, const char* text, std::size_t length) {
     bool created = false;
-    int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    int fd = platform::openRegularFile(name, O_WRONLY | O_APPEND);
     if (fd < 0 && errno == ENOENT) {
-        fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = platform::openRegularFile(name, O_WRONLY | O_APPEND | O_CREAT | O_EXCL);
         created = fd >= 0;
     }
     if (fd < 0) return -4;
@@ -201,8 +208,10 @@ std::int32_t THalLogCustom::Close() {
 // The status goes first: the request's callback, which may come at once, sets it back.
 std::int32_t THalLogCustom::GetLogFile() {
     if (Status != HALLOG_STATUS_OPENED) return -2;
-    Status = Csv != 0 ? HALLOG_STATUS_GET_CSV : HALLOG_STATUS_GET_BIN;
-    return Csv != 0 ? qvpld_get_spilog_csv(Id) : qvpld_get_spilog_bin(Id);
+    const bool text = Csv != 0;
+    RequestCsv = text ? 1 : 0;
+    Status = text ? HALLOG_STATUS_GET_CSV : HALLOG_STATUS_GET_BIN;
+    return text ? qvpld_get_spilog_csv(Id) : qvpld_get_spilog_bin(Id);
 }
 
 std::int32_t THalLogCustom::Delete() {
@@ -229,8 +238,9 @@ bool THalLogCustom::resize(std::vector<char>& buffer, std::size_t size) {
 std::int32_t THalLogCustom::convert(const char* data, std::int32_t length, std::vector<char>& out,
                                     std::int32_t& textLength) const {
     textLength = 0;
-    if (length < 0 || length > INT_MAX / 4) return -3;
-    if (!resize(out, length > 0 ? 4 * static_cast<std::size_t>(length) : 1)) return -3;
+    const std::int64_t area = ventrel::qvpld_csv_area(length);
+    if (length < 0 || area > INT_MAX) return -3;
+    if (!resize(out, static_cast<std::size_t>(area))) return -3;
     int size = static_cast<int>(out.size());
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     int result;

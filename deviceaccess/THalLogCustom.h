@@ -104,12 +104,15 @@ protected:
 
     std::int32_t Id = -1;
     std::atomic<std::uint8_t> Status{HALLOG_STATUS_CLOSED};
+    // The Csv setting of the request under way, taken when it was made: the worker reads this,
+    // never the setting the caller's thread may be changing meanwhile.
+    std::atomic<std::int32_t> RequestCsv{0};
     std::vector<char> CsvBuffer = std::vector<char>(1, '\0');
 
 private:
     using Link = WrapperLink<THalLogCustom>;
     struct Callbacks;
-    // Binary records to CSV in `out` (four times their length): under the open module's filter,
+    // Binary records to CSV in `out` (sized for the worst case): under the open module's filter,
     // or the object's own RecType and RecGroup while no module is open. -1 malformed, -3 memory.
     std::int32_t convert(const char* data, std::int32_t length, std::vector<char>& out, std::int32_t& textLength) const;
     static bool resize(std::vector<char>& buffer, std::size_t size);

@@ -35,4 +35,9 @@ int qvpld_max_log_bytes() {
     return static_cast<int>(bytes);
 }
 
+int qvpld_download_seconds() {
+    const UINT seconds = GetPrivateProfileIntA("DeviceLog", "DownloadSeconds", 0, ventrelSettingsFile().c_str());
+    return seconds <= 86400 ? static_cast<int>(seconds) : 0;
+}
+
 }  // namespace ventrel

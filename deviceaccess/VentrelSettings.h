@@ -11,6 +11,10 @@
 //   [DeviceLog]
 //   MaxLogBytes=67108864      the largest device log a qvpld_ module receives; a longer answer
 //                             fails with 12 and nothing of it is handed on
+//   DownloadSeconds=0         the longest a whole device-log request may take once it is sent,
+//                             0 for no bound (the default): a big log from a slow device arrives
+//                             whole as long as it never falls silent for 10 s; a request that
+//                             takes longer fails with 19 "Timeout"
 #pragma once
 
 #include <string>
@@ -28,5 +32,8 @@ int qvxml_exchange_seconds();
 
 // [DeviceLog] MaxLogBytes: 64 MiB when missing or outside 1,024 .. 2^31 - 2.
 int qvpld_max_log_bytes();
+
+// [DeviceLog] DownloadSeconds: 0 (no bound) when missing or outside 0 .. 86400.
+int qvpld_download_seconds();
 
 }  // namespace ventrel

@@ -1,9 +1,11 @@
-// The device-log wrapper THalLog and the automation object HalLog against devsim's device logs:
-// the status rules, the events and the thread they come on, writing downloads to a log file
-// without repeating lines, converting and loading logs, and reading lines back.
+// The device-log wrapper THalLog and the automation object HalLog against devsim's device logs
+// and misbehaving devices on loopback: the status rules, the events and the thread they come on,
+// writing downloads to a log file without repeating lines (and nothing of an answer that is no
+// whole log), converting and loading logs, file names as given, and reading lines back.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,7 +22,9 @@
 #include "deviceaccess/HalLog.h"
 #include "deviceaccess/QvXmlModuleTable.h"
 #include "deviceaccess/THalLog.h"
+#include "deviceaccess/tests/ClockSteps.h"
 #include "deviceaccess/tests/PldTestSupport.h"
+#include "deviceaccess/tests/RecordingPeer.h"
 #include "deviceaccess/tests/SpilogTestSupport.h"
 #include "deviceaccess/tests/TrapTestSupport.h"
 #include "platform/com/ConnectionPoint.h"
@@ -123,10 +127,11 @@ private:
     void sdkError(TSdkErrorEventArgs* a) { add({"SdkError", a->Code, 0, {}, a->SdkCode}); }
 };
 
+// A fresh folder and a virtual clock for each test: time-outs come only when a test moves it.
 class HalLogWrapper : public ::testing::Test {
 protected:
     HalLogWrapper() {
-        ventrel::testing::setNetworkStepMs(100);
+        ventrel::testing::setNetworkStepMs(10);
         char name[] = "/tmp/hallog-XXXXXX";
         if (::mkdtemp(name) != nullptr) folder = name;
     }
@@ -146,8 +151,36 @@ protected:
         ASSERT_EQ(recording.log.GetLogFile(), 0);
         ASSERT_TRUE(recording.waitFor("Downloaded"));
     }
+    platform::VirtualClock clock;
     std::string folder;
 };
+
+// Two text lines of a device's log, and the same records in binary form.
+const std::string kTextLog = "2011/03/14;08:05:09;0;1;2;101;235;102;-12;\r\n2011/03/14;08:06:09;1;3;1;1;1;\r\n";
+std::string binaryLog() {
+    const Bytes records = join({record(0, 1300089909, 1, {{101, 235}, {102, -12}}), record(1, 1300089969, 3, {{1, 1}})});
+    return std::string(records.begin(), records.end());
+}
+
+// A caller may change Csv while a download runs: its pieces and its result still say what the
+// request asked for.
+TEST_F(HalLogWrapper, ADownloadKeepsTheKindItWasAskedFor) {
+    RecordingPeer peer(logHead(static_cast<long long>(kTextLog.size())) + kTextLog);
+    RecordingLog recording;
+    recording.log.IP = "127.0.0.1";
+    recording.log.Port = peer.port();
+    ASSERT_EQ(recording.log.Open(), 0);
+    recording.log.Csv = 1;
+    ASSERT_EQ(recording.log.GetLogFile(), 0);
+    recording.log.Csv = 0;
+    ASSERT_TRUE(recording.waitFor("Downloaded"));
+    EXPECT_EQ(recording.last("Downloaded").value, 1);
+    EXPECT_EQ(recording.last("Downloaded").data, kTextLog);
+    for (const Raised& event : recording.events)
+        if (event.name == "PieceRead") {
+            EXPECT_EQ(event.value, 1) << "a piece of a text download";
+        }
+}
 
 TEST_F(HalLogWrapper, TheStatusDecidesWhatIsAllowed) {
     RecordingLog recording;
@@ -414,6 +447,33 @@ protected:
             return false;
         }, std::chrono::seconds(30));
     }
+    // WriteToFile: its result, and the overlap offset in `seek`.
+    std::int32_t writeToFile(const std::string& name, std::int32_t* seek = nullptr) {
+        std::vector<Variant> args{name, std::int32_t{-1}, std::int32_t{-9}};
+        platform::invoke(dispatch(), dispid::WriteToFile, DISPATCH_METHOD, args);
+        if (seek != nullptr) *seek = args[1].toLong();
+        return args[2].toLong();
+    }
+    std::int32_t load(DISPID member, const std::string& name) { return call(member, {name, std::int32_t{-9}}).toLong(); }
+    // Opens the object on a device at 127.0.0.1.
+    void openOn(int port) {
+        platform::letProperty(dispatch(), dispid::IP, std::string("127.0.0.1"));
+        platform::letProperty(dispatch(), dispid::Port, std::int32_t{port});
+        ASSERT_EQ(retVal(dispid::Open), 0);
+    }
+    // One download with the Csv setting given; its OnDownload is waited for.
+    void download(std::int32_t csv) {
+        platform::letProperty(dispatch(), dispid::Csv, csv);
+        events.clear();
+        ASSERT_EQ(retVal(dispid::GetLogFile), 0);
+        ASSERT_TRUE(waitFor(dispid::OnDownload));
+    }
+    std::int32_t lastSdkCode() {
+        std::vector<Variant> args{std::int32_t{0}, std::int32_t{0}, std::string(), std::string(), std::int32_t{0}};
+        platform::invoke(dispatch(), dispid::GetLastError, DISPATCH_METHOD, args);
+        return args[0].toLong();
+    }
+
     std::string readLn(std::int32_t* length = nullptr) {
         std::vector<Variant> args{Variant(), std::int32_t{-1}};
         platform::invoke(dispatch(), dispid::ReadLn, DISPATCH_METHOD, args);
@@ -474,6 +534,112 @@ TEST_F(HalLogObject, TheLinesOfATextDownloadAreReadBack) {
     EXPECT_EQ(readLn(), lines[0]) << "the lines walk the conversion";
 }
 
+// The normal way to collect logs: download, append to the log file, go on. A device whose
+// answer is no whole log (cut, stalled, without a head, closed in the head, redirected, empty,
+// an error) ends the download in OnError with its code, and the file stays byte for byte as it
+// was; more than the Content-Length brings only the log.
+TEST_F(HalLogObject, OnlyAWholeAnswerReachesTheLogFile) {
+    RecordingPeer peer;
+    openOn(peer.port());
+    for (const std::int32_t csv : {1, 0}) {
+        const std::string log = csv != 0 ? kTextLog : binaryLog();
+        const std::string file = folder + "/device" + std::to_string(csv) + ".csv";
+        peer.setAnswer(logHead(static_cast<long long>(log.size())) + log);
+        download(csv);
+        ASSERT_EQ(writeToFile(file), 0);
+        const std::string before = slurp(file);
+        ASSERT_EQ(linesOf(before).size(), 2u);
+        for (const PeerAnswer& answer : peerAnswers(log)) {
+            SCOPED_TRACE(std::string(csv != 0 ? "text log: " : "binary log: ") + answer.name);
+            peer.setAnswer(answer.bytes, answer.close);
+            events.clear();
+            ASSERT_EQ(retVal(dispid::GetLogFile), 0);
+            const DISPID end = answer.code != 0 ? dispid::OnError : dispid::OnDownload;
+            const auto ended = [&] {
+                for (const Event& event : events)
+                    if (event.id == end) return true;
+                return false;
+            };
+            if (answer.timed()) {
+                EXPECT_FALSE(pumpUntil(ended, std::chrono::milliseconds(100))) << "no real time ends it";
+                ASSERT_TRUE(advanceUntil(ended, pumpUntil));
+            } else {
+                ASSERT_TRUE(waitFor(end));
+            }
+            if (answer.code != 0) {
+                EXPECT_EQ(events.back().args[0].toLong(), csv != 0 ? HALLOG_ERROR_GET_CSV : HALLOG_ERROR_GET_BIN);
+                EXPECT_EQ(lastSdkCode(), answer.code);
+                for (const Event& event : events) EXPECT_NE(event.id, dispid::OnDownload);
+            } else {
+                EXPECT_EQ(events.back().args[1].toLong(), static_cast<int>(answer.log.size()));
+            }
+            EXPECT_EQ(writeToFile(file), 0);
+            EXPECT_EQ(slurp(file), before) << "the log file byte for byte as it was";
+        }
+    }
+}
+
+// Records whose type and kind have three digits write more than four characters a byte: the
+// file still gets every line whole.
+TEST_F(HalLogObject, RecordsWithThreeDigitNumbersReachTheFileWhole) {
+    const ScopedTimeZone zone("UTC0");
+    Bytes records;
+    for (int n = 0; n < 1000; ++n) records = join({records, record(255, 1300089909 + n, 255, {})});
+    RecordingPeer peer(logHead(static_cast<long long>(records.size())) + std::string(records.begin(), records.end()));
+    openOn(peer.port());
+    download(0);
+    const std::string file = folder + "/extreme.csv";
+    ASSERT_EQ(writeToFile(file), 0);
+    const auto lines = linesOf(slurp(file));
+    ASSERT_EQ(lines.size(), 1000u);
+    EXPECT_EQ(lines.front(), "2011/03/14;08:05:09;255;255;0;");
+    EXPECT_EQ(lines.back(), "2011/03/14;08:21:48;255;255;0;");
+    EXPECT_EQ(retVal(dispid::ConvertBin2Csv), static_cast<int>(slurp(file).size()));
+}
+
+// File names are the platform's own, UTF-8, and used as given: names in three scripts each make
+// their own file, and files with such names are read back.
+TEST_F(HalLogObject, FileNamesAreUsedAsGiven) {
+    RecordingPeer peer(logHead(static_cast<long long>(kTextLog.size())) + kTextLog);
+    openOn(peer.port());
+    download(1);
+    const std::vector<std::string> names = {"\xD0\x9B\xD0\xBE\xD0\xB3-caf\xC3\xA9.csv",  // Лог-café.csv
+                                            "\xD0\x96\xD0\xBE\xD0\xB3-caf\xC3\xA9.csv",  // Жог-café.csv
+                                            "\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1.csv",  // ημέρα.csv
+                                            "\xE6\x97\xA5\xE5\xBF\x97.csv"};                  // 日志.csv
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(writeToFile(folder + "/" + name), 0);
+        EXPECT_EQ(slurp(folder + "/" + name), kTextLog);
+        EXPECT_EQ(load(dispid::LoadFromCsvFile, folder + "/" + name), static_cast<int>(kTextLog.size()));
+        EXPECT_EQ(readLn(), linesOf(kTextLog)[0]);
+    }
+    std::set<std::string> made;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) made.insert(entry.path().filename().string());
+    EXPECT_EQ(made, std::set<std::string>(names.begin(), names.end())) << "one file for each name, and no other";
+
+    const std::string latin = folder + "/\xC3\xA9t\xC3\xA9.bin";  // été.bin
+    const std::string records = binaryLog();
+    std::ofstream(latin, std::ios::binary) << records;
+    EXPECT_GT(load(dispid::LoadFromBinFile, latin), 0);
+}
+
+// A named pipe blocks whoever opens it until a writer comes; a folder is no file: both are
+// refused at once, like a file that cannot be opened.
+TEST_F(HalLogObject, WhatIsNoRegularFileIsRefusedAtOnce) {
+    RecordingPeer peer(logHead(static_cast<long long>(kTextLog.size())) + kTextLog);
+    openOn(peer.port());
+    download(1);
+    const std::string pipe = folder + "/log.csv";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& name : {pipe, folder}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(writeToFile(name), -4);
+        EXPECT_EQ(load(dispid::LoadFromCsvFile, name), -4);
+        EXPECT_EQ(load(dispid::LoadFromBinFile, name), -4);
+    }
+}
+
 TEST_F(HalLogObject, ReadRecArrayDecodesALine) {
     const ScopedTimeZone zone("EST5EDT,M3.2.0,M11.1.0");
     const Bytes records = join({record(1, 1300089909, 4, {{151, 1}, {152, 0}}), record(0, 1300089910, 3, {}),
@@ -489,12 +655,10 @@ TEST_F(HalLogObject, ReadRecArrayDecodesALine) {
     EXPECT_EQ(args[2].toLong(), HALLOG_REC_GROUP_OUTPUT);
     EXPECT_DOUBLE_EQ(args[0].toDate(), platform::DateSerial(2011, 3, 14) + platform::TimeSerial(4, 5, 9))
         << "the record's local time";
-    const platform::VariantArray* numbers = args[3].variantArray();
+    EXPECT_EQ(args[3].vt(), VT_ARRAY | VT_I4) << "an array of 32-bit integers";
+    const platform::LongArray* numbers = args[3].longArray();
     ASSERT_NE(numbers, nullptr);
-    ASSERT_EQ(numbers->items.size(), 4u);
-    EXPECT_EQ(numbers->items[0].toLong(), 151);
-    EXPECT_EQ(numbers->items[1].toLong(), 1);
-    EXPECT_EQ(numbers->items[3].toLong(), 0);
+    EXPECT_EQ(numbers->values, (std::vector<std::int32_t>{151, 1, 152, 0}));
 
     // A record without values: nothing decoded, the caller's values stay; the line is used up.
     std::vector<Variant> empty{Variant::date(1.5), std::int32_t{7}, std::int32_t{8}, Variant()};
@@ -505,7 +669,7 @@ TEST_F(HalLogObject, ReadRecArrayDecodesALine) {
     EXPECT_EQ(empty[2].toLong(), 8);
     platform::invoke(dispatch(), dispid::ReadRecArray, DISPATCH_METHOD, args);
     EXPECT_EQ(args[2].toLong(), HALLOG_REC_GROUP_SENSOR);
-    EXPECT_EQ(args[3].variantArray()->items[1].toLong(), -12);
+    EXPECT_EQ(args[3].longArray()->values[1], -12);
 
     // A file that cannot be read leaves no lines until the next load.
     EXPECT_EQ(call(dispid::LoadFromCsvFile, {folder + "/missing.csv", std::int32_t{0}}).toLong(), -4);

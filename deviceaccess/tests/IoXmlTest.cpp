@@ -465,6 +465,26 @@ TEST_F(IoXmlObject, ValuesAreReadAsItemsAndChangedWithTheirNames) {
     EXPECT_EQ(call(dispid::IsBinaryInput, {std::int32_t{258}, std::int32_t{0}}).back().toLong(), 1);
 }
 
+// The engine keeps a device's texts in the UTF-8 of its document: they come back as the device
+// wrote them, not converted a second time.
+TEST_F(IoXmlObject, TheDevicesTextsComeBackAsItWroteThem) {
+    const std::string name = "Caf\xC3\xA9 \xD0\x9B\xD0\xB0\xD0\xB1";  // Café Лаб
+    std::string config = kBench;
+    config.replace(config.find("\"Bench\""), 7, "\"" + name + "\"");
+    DevsimProcess named(config);
+    platform::letProperty(dispatch(), dispid::IP, named.device(1).address);
+    platform::letProperty(dispatch(), dispid::Port, std::int32_t{named.device(1).httpPort});
+    ASSERT_EQ(retVal(dispid::Open), 0);
+    ASSERT_EQ(retVal(dispid::GetValuesXml), 0);
+    ASSERT_TRUE(waitFor(dispid::OnValuesXml));
+    const std::vector<Variant> sensor = call(dispid::GetValuesSensor, {std::int32_t{2}, Variant(), Variant(), Variant(),
+                                                                       Variant(), Variant(), std::int32_t{-9}});
+    ASSERT_EQ(sensor[6].toLong(), 0);
+    EXPECT_EQ(sensor[2].toString(), name);
+    EXPECT_EQ(sensor[3].toString(), named.device(1).address);
+    EXPECT_EQ(sensor[4].toString(), "02:4F:53:0B:00:02");
+}
+
 TEST_F(IoXmlObject, GetLastErrorTellsWhyOpenFailedAndASixthSinkIsRefused) {
     platform::letProperty(dispatch(), dispid::IP, std::string("127.0.0.12345678"));
     EXPECT_EQ(retVal(dispid::Open), -1);

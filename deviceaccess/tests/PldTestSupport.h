@@ -1,5 +1,6 @@
 // Helpers of the device-log engine's tests: a recorder of a module's callbacks, settings that
-// install it, and the code in a slot's last-error record.
+// install it, the code in a slot's last-error record, and the ways a device may answer a log
+// request, whole or not.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -147,6 +148,44 @@ inline int closedTcpPort() {
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&where), &size);
     ::close(fd);
     return ntohs(where.sin_port);
+}
+
+// One way a device answers a log request, and how the request must end.
+struct PeerAnswer {
+    const char* name;
+    std::string bytes;
+    bool close = true;  // false: the connection then stays open and silent
+    int code = 0;       // the SDK code of the request's error callback; 0: the log arrives
+    std::string log;    // what arrives when it does
+    // Only the clock's moving on ends the request.
+    bool timed() const { return !close && code != 0; }
+};
+
+// "HTTP/1.0 200 OK" with a Content-Length of `length` (none when negative).
+inline std::string logHead(long long length) {
+    return std::string("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n") +
+           (length >= 0 ? "Content-Length: " + std::to_string(length) + "\r\n" : std::string()) + "\r\n";
+}
+
+// The answers of misbehaving devices around a whole `log` (at least a few bytes long): only a
+// status line, a whole head, status 200 and the body its Content-Length announces make a log.
+inline std::vector<PeerAnswer> peerAnswers(const std::string& log) {
+    const auto size = static_cast<long long>(log.size());
+    return {
+        {"a body cut short of its Content-Length", logHead(size) + log.substr(0, log.size() * 2 / 5), true, 11, {}},
+        {"a stall in the middle of the body", logHead(size) + log.substr(0, log.size() / 2), false, 33, {}},
+        {"no HTTP head at all", log, true, 46, {}},
+        {"a connection closed inside the head", "HTTP/1.0 200 OK\r\nContent-Ty", true, 46, {}},
+        {"a redirection with an HTML body",
+         "HTTP/1.0 302 Found\r\nLocation: /login.html\r\nContent-Type: text/html\r\n\r\n<html>Moved</html>", true, 71, {}},
+        {"a connection closed without a byte", "", true, 46, {}},
+        {"a device silent from the start", "", false, 33, {}},
+        {"an error status", "HTTP/1.0 500 Internal Server Error\r\n\r\n", true, 65, {}},
+        {"the whole log, the connection kept open", logHead(size) + log, false, 0, log},
+        {"more than its Content-Length", logHead(size) + log + std::string(100077, 'x'), true, 0, log},
+        {"no Content-Length: the close ends it", logHead(-1) + log, true, 0, log},
+        {"an empty log", logHead(0), true, 0, ""},
+    };
 }
 
 // The SDK code in a slot's last-error record.

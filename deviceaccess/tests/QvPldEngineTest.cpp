@@ -1,7 +1,8 @@
 // The device-log engine (the qvpld_ family) against devsim's device logs and a recording peer on
 // loopback: the family's counting, opening and closing modules, the requests as they appear on
-// the wire, text and binary downloads, deletes, HTTP failures and faults, the log size cap, and
-// the overlap search of a log file.
+// the wire, text and binary downloads, deletes, HTTP failures and faults, devices that answer
+// with less (or more) than a whole answer, the log size cap and the bound on a download, and the
+// overlap search of a log file.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -17,10 +18,12 @@
 #include "deviceaccess/QvPld.h"
 #include "deviceaccess/QvPldRecords.h"
 #include "deviceaccess/QvXmlModuleTable.h"
+#include "deviceaccess/tests/ClockSteps.h"
 #include "deviceaccess/tests/PldTestSupport.h"
 #include "deviceaccess/tests/RecordingPeer.h"
 #include "deviceaccess/tests/SpilogTestSupport.h"
 #include "deviceaccess/tests/TrapTestSupport.h"
+#include "platform/net/Winsock.h"
 #include "platform/runtime/App.h"
 #include "tools/devsim/testing/DevsimProcess.h"
 
@@ -29,12 +32,13 @@ namespace {
 
 using devsim::testing::DevsimProcess;
 
-// The family started for each test and ended after it, whatever the test left open; network
-// steps of 100 ms, so a silent device ends its wait within a second.
+// The family started for each test and ended after it, whatever the test left open; the clock
+// is virtual, so silence and time-outs come only when a test moves it (advanceUntil), and waits
+// look at it every 10 ms.
 class PldEngine : public ::testing::Test {
 protected:
     void SetUp() override {
-        ventrel::testing::setNetworkStepMs(100);
+        ventrel::testing::setNetworkStepMs(10);
         ASSERT_EQ(qvpld_init(), 0);
     }
     void TearDown() override {
@@ -56,6 +60,16 @@ protected:
         settings.rec_group = recGroup;
         return qvpld_open(&settings);
     }
+
+    // Waits for the end of the recorder's `ends`-th request; `timed`: the clock must move for it.
+    static bool waitForEnd(PldRecorder& recorder, std::size_t ends, bool timed) {
+        if (!timed) return recorder.waitForEnd(ends);
+        const auto ended = [&] { return recorder.waitForEnd(ends, std::chrono::seconds(0)); };
+        EXPECT_FALSE(waitUntil(ended, std::chrono::milliseconds(100))) << "no real time ends it";
+        return advanceUntil(ended);
+    }
+
+    platform::VirtualClock clock;
 
 private:
     std::deque<PldRecorder> recorders_;
@@ -233,7 +247,7 @@ TEST_F(PldDevsim, TheTextLogArrivesFilteredAndTheBinaryLogWhole) {
     EXPECT_EQ(std::count(inputsCsv.begin(), inputsCsv.end(), '\n'), 4) << "the inputs' records";
 }
 
-TEST_F(PldDevsim, ALogLargerThanTheFirstBufferArrivesWholeAfterOnePieceAtATime) {
+TEST_F(PldDevsim, ALogLargerThanTheFirstBufferArrivesWholeOnePieceAfterAnother) {
     addRounds(2500);
     PldRecorder& recorder = newRecorder();
     const int id = open(recorder, ip(), port());
@@ -242,13 +256,9 @@ TEST_F(PldDevsim, ALogLargerThanTheFirstBufferArrivesWholeAfterOnePieceAtATime) 
     const PldEvent bin = recorder.last();
     ASSERT_EQ(bin.kind, PldEvent::Bin);
     EXPECT_GT(bin.data.size(), 102400u);
-    EXPECT_EQ(recorder.readData(), bin.data);
-    for (const PldEvent& event : recorder.events())
-        if (event.kind == PldEvent::Read) {
-            EXPECT_LE(event.data.size(), 1024u);
-        }
+    EXPECT_EQ(recorder.readData(), bin.data) << "the pieces make up the download";
     // The records are whole: they convert without a fault.
-    std::vector<char> csv(4 * bin.data.size());
+    std::vector<char> csv(static_cast<std::size_t>(qvpld_csv_area(static_cast<int>(bin.data.size()))));
     int size = static_cast<int>(csv.size());
     EXPECT_EQ(qvpld_bin2csv(id, reinterpret_cast<const unsigned char*>(bin.data.data()), static_cast<int>(bin.data.size()),
                             csv.data(), &size),
@@ -304,11 +314,13 @@ TEST_F(PldDevsim, HttpFaultsEndAsTheirAnswersSay) {
         std::string fault;
         PldEvent::Kind ends;
         int code;  // of an error callback
+        bool timed = false;
     };
     const Case cases[] = {
         {"an error status", "http-status code=500", PldEvent::BinError, 65},
         {"not found", "http-status code=404", PldEvent::BinError, 51},
-        {"no answer at all is a time-out, not an empty log", "http-silent", PldEvent::BinError, 33},
+        {"a redirection", "http-status code=302", PldEvent::BinError, 71},
+        {"no answer at all is a time-out, not an empty log", "http-silent", PldEvent::BinError, 33, true},
         {"a late answer", "http-delay ms=150", PldEvent::Bin, 0},
         {"an answer in pieces", "http-split bytes=7 ms=5", PldEvent::Bin, 0},
         {"a connection kept open after the answer", "http-keep-open", PldEvent::Bin, 0},
@@ -325,7 +337,7 @@ TEST_F(PldDevsim, HttpFaultsEndAsTheirAnswersSay) {
         PldRecorder& recorder = newRecorder();
         const int id = open(recorder, ip(), port());
         ASSERT_EQ(qvpld_get_spilog_bin(id), 0) << c.name;
-        ASSERT_TRUE(recorder.waitForEnd(1)) << c.name;
+        ASSERT_TRUE(waitForEnd(recorder, 1, c.timed)) << c.name;
         EXPECT_EQ(recorder.last().kind, c.ends) << c.name;
         if (c.ends == PldEvent::Bin) {
             EXPECT_EQ(recorder.last().data, log) << c.name;
@@ -361,9 +373,73 @@ TEST_F(PldDevsim, ALogAboveTheCapIsRefusedAndNothingIsHandedOn) {
     EXPECT_EQ(recorder.last().kind, PldEvent::BinError);
     EXPECT_EQ(recorder.last().errorCode, 12);
     EXPECT_EQ(recorder.count(PldEvent::Bin), 0u);
-    EXPECT_LE(recorder.readData().size(), 4096u) << "no piece beyond the cap";
+    EXPECT_EQ(recorder.readData(), "") << "the announced length is refused before any piece is read";
     ::unsetenv("LANTRIX_APP_PATH");
     std::filesystem::remove_all(folder);
+}
+
+// A log that keeps coming, never silent for 10 s, arrives whole however long it takes; the
+// setting DownloadSeconds may bound a whole download (19 "Timeout").
+TEST_F(PldDevsim, ASlowLogArrivesWholeUnlessASettingBoundsTheDownload) {
+    char folder[] = "/tmp/pld-bound-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    ::setenv("LANTRIX_APP_PATH", folder, 1);
+    addRounds(4);
+    sim.command("fault 1 http-split bytes=2 ms=5 path=/spilog.bin");  // about a second in real time
+    for (const int seconds : {0, 5}) {
+        SCOPED_TRACE("DownloadSeconds=" + std::to_string(seconds));
+        std::ofstream(std::string(folder) + "/Ventrel.ini") << "[DeviceLog]\r\nDownloadSeconds=" << seconds << "\r\n";
+        PldRecorder& recorder = newRecorder();
+        const int id = open(recorder, ip(), port());
+        ASSERT_EQ(qvpld_get_spilog_bin(id), 0);
+        // A quarter of a virtual second for every few real milliseconds: the log takes many
+        // seconds of the clock, though never 10 without a byte.
+        ASSERT_TRUE(advanceUntil([&] { return recorder.waitForEnd(1, std::chrono::seconds(0)); }, waitUntil,
+                                 std::chrono::milliseconds(250)));
+        if (seconds == 0) {
+            EXPECT_EQ(recorder.last().kind, PldEvent::Bin);
+        } else {
+            EXPECT_EQ(recorder.last().kind, PldEvent::BinError);
+            EXPECT_EQ(recorder.last().errorCode, QV_ERR_TIMEOUT);
+        }
+        EXPECT_EQ(qvpld_close(id), 0);
+    }
+    ::unsetenv("LANTRIX_APP_PATH");
+    std::filesystem::remove_all(folder);
+}
+
+// Devices that answer with less than a whole answer, or more: only a status line, a whole head,
+// status 200 and exactly the body its Content-Length announces make a log; anything else ends
+// in the request's error callback with its code, and no log (nor a piece of one) is handed on.
+TEST_F(PldEngine, OnlyAWholeAnswerIsALog) {
+    RecordingPeer peer;
+    const std::string text = "2011/03/14;08:05:09;0;1;2;101;235;102;-12;\r\n2011/03/14;08:06:09;1;3;1;1;1;\r\n";
+    const Bytes records = join({record(0, 1300089909, 1, {{101, 235}, {102, -12}}), record(1, 1300089969, 3, {{1, 1}})});
+    for (const bool csv : {true, false}) {
+        const std::string log = csv ? text : std::string(records.begin(), records.end());
+        for (const PeerAnswer& answer : peerAnswers(log)) {
+            SCOPED_TRACE(std::string(csv ? "text log: " : "binary log: ") + answer.name);
+            peer.setAnswer(answer.bytes, answer.close);
+            PldRecorder& recorder = newRecorder();
+            const int id = open(recorder, "127.0.0.1", peer.port());
+            ASSERT_EQ(csv ? qvpld_get_spilog_csv(id) : qvpld_get_spilog_bin(id), 0);
+            ASSERT_TRUE(waitForEnd(recorder, 1, answer.timed()));
+            const PldEvent last = recorder.last();
+            if (answer.code == 0) {
+                EXPECT_EQ(last.kind, csv ? PldEvent::Csv : PldEvent::Bin);
+                EXPECT_EQ(last.data, answer.log);
+                EXPECT_TRUE(last.endsWithNul);
+            } else {
+                EXPECT_EQ(last.kind, csv ? PldEvent::CsvError : PldEvent::BinError);
+                EXPECT_EQ(last.errorCode, answer.code);
+                EXPECT_EQ(recorder.count(csv ? PldEvent::Csv : PldEvent::Bin), 0u);
+                qv_last_error error{};
+                qvpld_error(id, &error);
+                EXPECT_EQ(error.sys_code, answer.code == 33 ? WSAETIMEDOUT : 0) << "a system text only for a system's failure";
+            }
+            EXPECT_EQ(qvpld_close(id), 0);
+        }
+    }
 }
 
 TEST_F(PldDevsim, ACloseEndsARequestUnderWayAndNothingIsCalledBackAfterIt) {

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "deviceaccess/tests/ClockSteps.h"
 #include "deviceaccess/tests/XmlEngineTestSupport.h"
 #include "platform/base/Clock.h"
 #include "platform/net/WinsockErrors.h"
@@ -450,13 +451,36 @@ TEST_F(XmlEngine, IdsRiseAndAreReusedFromTheBottom) {
     EXPECT_EQ(qvxml_open("127.0.0.2", 80, nullptr, nullptr), 7);
 }
 
-// Devices that answer in odd ways: the head in pieces, error statuses, silence.
-TEST_F(XmlEngine, OddAnswersEndAsTheirStatusSays) {
-    setNetworkStepMs(50);  // ten silent steps take half a second
+// The engine on the test's virtual clock, installed before the engine starts: silence and the
+// bound on a whole answer pass only when the test moves the clock (advanceUntil).
+class XmlEngineTimed : public XmlEngine {
+protected:
+    XmlEngineTimed() { setNetworkStepMs(10); }
+
+    // Asks for the values and waits for the request's callback; `timed`: the clock must move
+    // for it to come.
+    CallbackEvent getValues(int id, std::size_t& seen, bool timed) {
+        EXPECT_EQ(qvxml_get_values(id), 0);
+        const auto arrived = [&] { return recorder.events().size() > seen; };
+        if (timed) {
+            EXPECT_FALSE(waitUntil(arrived, std::chrono::milliseconds(100))) << "no real time ends it";
+            EXPECT_TRUE(advanceUntil(arrived));
+        }
+        EXPECT_EQ(qvxml_wait_finish(id, kValues, kWait), 0);
+        EXPECT_TRUE(recorder.waitFor(++seen));
+        return recorder.events().back();
+    }
+
+    platform::VirtualClock clock;
+};
+
+// Devices that answer in odd ways: the head in pieces, error statuses, silence, no HTTP at all.
+TEST_F(XmlEngineTimed, OddAnswersEndAsTheirStatusSays) {
     const struct {
         const char* name;
         const char* faults[2];
         int error;  // 0: the document arrives
+        bool timed = false;
     } cases[] = {
         {"head and body one byte at a time", {"http-split bytes=1 ms=0", nullptr}, 0},
         {"the head split around its empty line", {"http-split bytes=90 ms=30", nullptr}, 0},
@@ -467,7 +491,7 @@ TEST_F(XmlEngine, OddAnswersEndAsTheirStatusSays) {
         {"server error", {"http-status code=500", nullptr}, 65},
         {"unavailable", {"http-status code=503", nullptr}, 68},
         {"a redirection whose body is no document", {"http-status code=302", nullptr}, QV_ERR_XML_NOT_VALID},
-        {"a device that never answers", {"http-silent", nullptr}, QV_ERR_SOCKET_SELECT_TIMEOUT},
+        {"a device that never answers", {"http-silent", nullptr}, QV_ERR_SOCKET_SELECT_TIMEOUT, true},
         {"a text that is no document", {"http-not-xml", nullptr}, QV_ERR_XML_NOT_VALID},
     };
     const int id = open(recorder);
@@ -477,30 +501,33 @@ TEST_F(XmlEngine, OddAnswersEndAsTheirStatusSays) {
         sim().command("fault 1 clear");
         for (const char* fault : c.faults)
             if (fault != nullptr) sim().command(std::string("fault 1 ") + fault);
-        ASSERT_EQ(qvxml_get_values(id), 0);
-        ASSERT_EQ(qvxml_wait_finish(id, kValues, kWait), 0);
-        ASSERT_TRUE(recorder.waitFor(++seen));
-        const CallbackEvent event = recorder.events().back();
+        const CallbackEvent event = getValues(id, seen, c.timed);
         EXPECT_EQ(event.records, c.error == 0);
-        EXPECT_EQ(errorCode(id), c.error);
+        qv_last_error error{};
+        qvxml_error(id, &error);
+        EXPECT_EQ(error.sdk_code, c.error);
+        // A failure no system call had carries no system text (a stale one would mislead).
+        if (c.error != 0) {
+            EXPECT_EQ(error.sys_code, c.timed ? WSAETIMEDOUT : 0);
+        }
         if (c.error == 0) {
             EXPECT_EQ(event.mac, halcyr().mac);
         }
     }
 }
 
-// A device that answers a byte at a time, never silent for a whole wait, is held to the
-// exchange's deadline (the setting ExchangeSeconds, in network steps); a silent one is named a
-// time-out, with the system's time-out as its reason.
-class XmlEngineSettings : public XmlEngine {
+// A device that answers a byte at a time, never silent for 10 s, is held to the bound on a whole
+// answer (the setting ExchangeSeconds); a silent one is named a time-out, with the system's
+// time-out as its reason.
+class XmlEngineSettings : public XmlEngineTimed {
 protected:
     void SetUp() override {
         ::setenv("LANTRIX_APP_PATH", folder_, 1);
         std::ofstream(std::string(folder_) + "/Ventrel.ini") << "[XmlEngine]\r\nExchangeSeconds=20\r\n";
-        XmlEngine::SetUp();
+        XmlEngineTimed::SetUp();
     }
     void TearDown() override {
-        XmlEngine::TearDown();
+        XmlEngineTimed::TearDown();
         ::unsetenv("LANTRIX_APP_PATH");
         std::filesystem::remove_all(folder_);
     }
@@ -511,16 +538,16 @@ private:
 };
 
 TEST_F(XmlEngineSettings, ADeviceThatTricklesItsAnswerTimesOut) {
-    setNetworkStepMs(50);  // the deadline: 20 steps, one second; silence: 10 steps
     const struct {
         const char* name;
         const char* fault;
         int error;
         int systemError;
+        bool timed;
     } cases[] = {
-        {"a byte every 20 ms", "http-split bytes=1 ms=20", QV_ERR_TIMEOUT, WSAETIMEDOUT},
-        {"silent", "http-silent", QV_ERR_SOCKET_SELECT_TIMEOUT, WSAETIMEDOUT},
-        {"quick, in pieces", "http-split bytes=400 ms=1", 0, 0},
+        {"a byte every 20 ms", "http-split bytes=1 ms=20", QV_ERR_TIMEOUT, WSAETIMEDOUT, true},
+        {"silent", "http-silent", QV_ERR_SOCKET_SELECT_TIMEOUT, WSAETIMEDOUT, true},
+        {"quick, in pieces", "http-split bytes=400 ms=1", 0, 0, false},
     };
     const int id = open(recorder);
     std::size_t seen = 0;
@@ -528,9 +555,7 @@ TEST_F(XmlEngineSettings, ADeviceThatTricklesItsAnswerTimesOut) {
         SCOPED_TRACE(c.name);
         sim().command("fault 1 clear");
         sim().command(std::string("fault 1 ") + c.fault);
-        ASSERT_EQ(qvxml_get_values(id), 0);
-        ASSERT_EQ(qvxml_wait_finish(id, kValues, kWait), 0);
-        ASSERT_TRUE(recorder.waitFor(++seen));
+        getValues(id, seen, c.timed);
         qv_last_error error{};
         qvxml_error(id, &error);
         EXPECT_EQ(error.sdk_code, c.error);

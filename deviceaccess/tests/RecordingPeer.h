@@ -1,7 +1,9 @@
 // A web server of one answer for the engines' tests: it listens on 127.0.0.1, takes one
 // connection at a time, records every byte of the request (the head and, when the head names a
 // Content-Length, the body), answers with the bytes it was given and closes the connection. So a
-// test sees exactly what an engine put on the wire.
+// test sees exactly what an engine put on the wire. It also plays a device that misbehaves: any
+// bytes as its answer (none, a cut head, a cut body), and a connection held open after them, as
+// a device that stalls (until the next connection comes or the peer ends).
 #pragma once
 
 #include <arpa/inet.h>
@@ -18,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace ventrel::testing {
@@ -40,6 +43,7 @@ public:
     ~RecordingPeer() {
         stop_ = true;
         thread_.join();
+        if (held_ >= 0) ::close(held_);
         ::close(listener_);
     }
     RecordingPeer(const RecordingPeer&) = delete;
@@ -47,9 +51,12 @@ public:
 
     int port() const { return port_; }
 
-    void setAnswer(std::string answer) {
+    // Every later request is answered with these bytes; `close` false: the connection then stays
+    // open, silent.
+    void setAnswer(std::string answer, bool close = true) {
         std::lock_guard guard(lock_);
         answer_ = std::move(answer);
+        close_ = close;
     }
 
     // Waits (a generous real-time guard) until `count` requests were recorded.
@@ -80,6 +87,7 @@ private:
             if (::poll(&listening, 1, 20) <= 0) continue;
             const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0) continue;
+            if (held_ >= 0) ::close(std::exchange(held_, -1));
             std::string bytes;
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             while (!stop_ && !complete(bytes) && std::chrono::steady_clock::now() < end) {
@@ -91,16 +99,19 @@ private:
                 bytes.append(chunk, static_cast<std::size_t>(got));
             }
             std::string answer;
+            bool close = true;
             {
                 std::lock_guard guard(lock_);
                 answer = answer_;
+                close = close_;
             }
             for (std::size_t sent = 0; sent < answer.size();) {
                 const ssize_t now = ::send(client, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
                 if (now <= 0) break;
                 sent += static_cast<std::size_t>(now);
             }
-            ::close(client);
+            if (close) ::close(client);
+            else held_ = client;
             {
                 std::lock_guard guard(lock_);
                 requests_.push_back(bytes);
@@ -115,6 +126,8 @@ private:
     std::mutex lock_;
     std::condition_variable changed_;
     std::string answer_;
+    bool close_ = true;
+    int held_ = -1;  // a connection kept open (only the serving thread touches it while it runs)
     std::vector<std::string> requests_;
     std::thread thread_;
 };
