@@ -16,6 +16,7 @@
 // the replacement of the old file (a temporary file flushed to disk and renamed), which the
 // libcurl side does the same way (the last line gives what a flush costs on this disk). Small
 // bodies are timed over many downloads per round.
+#include "bench/LoopbackBodyServer.h"
 #include "httpclient/BQsock.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/win/MessageLoop.h"
@@ -53,74 +54,10 @@ std::string bodyPattern() {
     return pattern;
 }
 
-// An HTTP/1.0 server on a thread of its own: GET /<bytes> answers that many bytes of the
-// pattern, then closes, as the devices do. It holds only the pattern, never a whole body.
-class BodyServer {
-public:
-    BodyServer() : pattern_(bodyPattern()) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof local;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 || ::listen(listener_, 64) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
-            std::perror("listen");
-            std::exit(1);
-        }
-        port_ = ntohs(local.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~BodyServer() {
-        stop_ = true;
-        ::shutdown(listener_, SHUT_RDWR);
-        thread_.join();
-        ::close(listener_);
-    }
-    int port() const { return port_; }
-    // Bytes of the body with `size` bytes as the client sees them before decoding.
-    const std::string& pattern() const { return pattern_; }
-
-private:
-    void serve() {
-        while (!stop_) {
-            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) continue;
-            std::string request;
-            char buffer[4096];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-                if (got <= 0) break;
-                request.append(buffer, static_cast<std::size_t>(got));
-            }
-            const std::size_t size = std::strtoull(request.c_str() + request.find('/') + 1, nullptr, 10);
-            const std::string head = "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
-                                     std::to_string(size) + "\r\n\r\n";
-            sendAll(fd, head.data(), head.size());
-            for (std::size_t sent = 0; sent < size;) {
-                const std::size_t piece = std::min(size - sent, pattern_.size());
-                if (!sendAll(fd, pattern_.data(), piece)) break;
-                sent += piece;
-            }
-            ::close(fd);
-        }
-    }
-    static bool sendAll(int fd, const char* data, std::size_t size) {
-        while (size > 0) {
-            const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
-            if (sent <= 0) return false;
-            data += sent;
-            size -= static_cast<std::size_t>(sent);
-        }
-        return true;
-    }
-
-    std::string pattern_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
+// GET /<bytes> answers that many bytes of the pattern, then the server closes, as the devices do.
+std::size_t requestedBytes(const std::string& request) {
+    return std::strtoull(request.c_str() + request.find('/') + 1, nullptr, 10);
+}
 
 // Peak memory of this process since the last resetPeak(), in bytes (Linux: VmHWM).
 std::size_t statusField(const char* name) {
@@ -303,7 +240,7 @@ int main(int argc, char** argv) {
             }
         }
     }
-    BodyServer server;
+    lantrix::bench::LoopbackBodyServer server(bodyPattern(), "text/xml", requestedBytes);
     Ours ours;
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("bench-http-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
