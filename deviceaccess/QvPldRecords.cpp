@@ -82,6 +82,16 @@ bool qvpld_filter_drops(const QvpldFilter& filter, std::uint8_t type, std::uint8
     }
 }
 
+bool qvpld_records_whole(const unsigned char* data, int length) {
+    if (data == nullptr) return length <= 0;
+    for (int position = 0; position < length;) {
+        if (length - position < kQvpldHeaderBytes) return false;
+        position += kQvpldHeaderBytes + kQvpldValueBytes * data[position + 7];
+        if (position > length) return false;
+    }
+    return true;
+}
+
 std::int64_t qvpld_csv_area(std::int64_t length) { return length > 0 ? (17 * length + 3) / 4 + 1 : 1; }
 
 int qvpld_convert(const QvpldFilter& filter, const unsigned char* data, int length, char* text, int& size) {

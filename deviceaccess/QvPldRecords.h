@@ -54,6 +54,10 @@ private:
 // True when the filter drops a record of this type and kind (each a single byte).
 bool qvpld_filter_drops(const QvpldFilter& filter, std::uint8_t type, std::uint8_t kind);
 
+// Whether binary records end where the data ends, walked as the conversion walks records it
+// keeps (8 bytes of header, then 4 a value): false when a header or a value is cut short.
+bool qvpld_records_whole(const unsigned char* data, int length);
+
 // The CSV area that binary records of `length` bytes never overflow, NUL included. A kept record's
 // 8-byte header writes at most 34 characters ("yyyy/mm/dd;hh:mm:ss;", "255;" for each of type,
 // kind and count, CR LF) and each 4-byte value at most 13 ("65535;-32768;"), so 4.25 characters a

@@ -193,6 +193,13 @@ bool serve(int id, const Job& job, ReceiveBuffer& buffer, std::unique_ptr<char[]
         if (result == QV_HTTP_STOPPED) return false;
     }
     closer.close();
+    // A binary log cut in the middle of a record, by a device that named no length, is no log.
+    if (result == QV_HTTP_DONE && job.action == QVPLD_ACTION_BIN &&
+        !qvpld_records_whole(reinterpret_cast<const unsigned char*>(buffer.data()), buffer.length())) {
+        errno = 0;
+        qvpld_record_error(id, QV_ERR_FILE_NOT_VALID);
+        result = QV_HTTP_FAILED;
+    }
     if (result != QV_HTTP_DONE) dispatchError(id, job);
     else dispatchResult(id, job, buffer, filtered);
     return true;

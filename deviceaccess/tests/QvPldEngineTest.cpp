@@ -440,6 +440,15 @@ TEST_F(PldEngine, OnlyAWholeAnswerIsALog) {
             EXPECT_EQ(qvpld_close(id), 0);
         }
     }
+    // A binary log whose device names no length and closes in the middle of a record.
+    const std::string cut = std::string(records.begin(), records.end() - 2);
+    peer.setAnswer(logHead(-1) + cut);
+    PldRecorder& recorder = newRecorder();
+    const int id = open(recorder, "127.0.0.1", peer.port());
+    ASSERT_EQ(qvpld_get_spilog_bin(id), 0);
+    ASSERT_TRUE(recorder.waitForEnd(1));
+    EXPECT_EQ(recorder.last().kind, PldEvent::BinError);
+    EXPECT_EQ(recorder.last().errorCode, 11);
 }
 
 TEST_F(PldDevsim, ACloseEndsARequestUnderWayAndNothingIsCalledBackAfterIt) {

@@ -201,6 +201,14 @@ TEST(SpilogRecords, TheAreaHoldsTheLongestRecordsWhole) {
     }
 }
 
+TEST(SpilogRecords, RecordsAreWholeWhenTheDataEndsWithARecord) {
+    const Bytes two = join({record(0, 1, 1, {{1, 2}, {3, 4}}), record(1, 2, 3, {})});
+    EXPECT_TRUE(qvpld_records_whole(two.data(), static_cast<int>(two.size())));
+    EXPECT_TRUE(qvpld_records_whole(two.data(), 0)) << "no records";
+    for (const int cut : {1, 7, 8, 12, 15, 17, 23})
+        EXPECT_FALSE(qvpld_records_whole(two.data(), cut)) << "cut after " << cut << " bytes";
+}
+
 std::string filterText(const std::string& text, QvpldFilter filter) {
     std::unique_ptr<char[]> out;
     int length = -1;

@@ -1,7 +1,8 @@
 // The XML engine's requests as they appear on the wire, recorded by a peer on loopback: the
 // values GET never carries credentials, the setup GET carries the GET user's, a POST carries the
 // POST user's with the Content-Length of its filtered body, and the manager POST names the
-// destination with the community of the settings file.
+// destination with the community of the settings file. Answers that are no whole HTTP answer are
+// no document, and their failure carries no stale system text.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -77,6 +78,36 @@ TEST_F(XmlEngineWire, TheManagerPostNamesTheDestination) {
     EXPECT_EQ(peer.requests().back(), "POST /setup.xml HTTP/1.0\r\n" + authorization("YWRtaW46czNjcmV0Ong=") +
                                           "Content-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) +
                                           "\r\n\r\n" + body);
+}
+
+TEST_F(XmlEngineWire, AnAnswerThatIsNoWholeAnswerIsNoDocument) {
+    const std::string document = "<?xml version=\"1.0\"?><Root></Root>";
+    const std::string head = "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: ";
+    const struct {
+        const char* name;
+        std::string answer;
+        int code;
+    } cases[] = {
+        {"no head", document, QV_ERR_XML_NOT_VALID},
+        {"a head without its end", "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n", QV_ERR_XML_NOT_VALID},
+        {"a body cut short of its length", head + "100\r\n\r\n" + document, QV_ERR_XML_NOT_VALID},
+        {"bytes past the length are left out", head + std::to_string(document.size()) + "\r\n\r\n" + document + "junk", 0},
+    };
+    int (*const post)(int) = [](int id) { return qvxml_set_snmp_manager(id, "127.0.0.9", 1162); };
+    const int id = openOnPeer();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer.setAnswer(c.answer);
+        for (const auto& [request, kind] : {std::pair{&qvxml_get_values, QVXML_FINISH_VALUES}, std::pair{post, QVXML_FINISH_POST}}) {
+            exchange(id, request, kind);
+            qv_last_error error{};
+            qvxml_error(id, &error);
+            EXPECT_EQ(error.sdk_code, c.code);
+            if (c.code != 0) {
+                EXPECT_EQ(error.sys_code, 0) << "no system call failed";
+            }
+        }
+    }
 }
 
 }  // namespace
