@@ -83,8 +83,8 @@ void OwnScale(benchmark::State& state, bool bilinear) {
     dest.InitializeDIB(kSize, kSize);
     lantrix::ByteArray2D unused, noSource;
     for (auto _ : state) {
-        std::int32_t w = 0, h = 0;
-        source.ScaleForRender(unused, noSource, &dest, 0, 0, 0, 0, 0, 0, w, h);
+        std::int32_t x = 0, y = 0, w = 0, h = 0;
+        source.ScaleForRender(unused, noSource, &dest, 0, 0, 0, 0, x, y, w, h);
         benchmark::DoNotOptimize(dest.BitsPointer());
     }
     state.SetItemsProcessed(state.iterations() * kSize * kSize);

@@ -288,9 +288,9 @@ void cAlphaDIB::ResampleInto(cAlphaDIB& target, std::int32_t newWidth, std::int3
         } else {
             MirrorForRender(srcX, srcY, width_, height_, mirrorWidth, mirrorHeight, mirrored, nullptr);
             ByteArray2D unused;
-            std::int32_t w = 0, h = 0;
+            std::int32_t x = 0, y = 0, w = 0, h = 0;
             if (mirrored.isDimensioned())
-                ScaleForRender(unused, mirrored, &target, 0, 0, width_, height_, 0, 0, w, h);
+                ScaleForRender(unused, mirrored, &target, 0, 0, width_, height_, x, y, w, h);
         }
     } else if (isAlphaBlendFriendly() && !highQualityInterpolation_) {
         HDC targetDC = target.LoadDIBinDC(true);
@@ -298,8 +298,8 @@ void cAlphaDIB::ResampleInto(cAlphaDIB& target, std::int32_t newWidth, std::int3
         if (!targetWasSelected) target.LoadDIBinDC(false);
     } else {
         ByteArray2D unused, noSource;
-        std::int32_t w = 0, h = 0;
-        ScaleForRender(unused, noSource, &target, 0, 0, 0, 0, 0, 0, w, h);
+        std::int32_t x = 0, y = 0, w = 0, h = 0;
+        ScaleForRender(unused, noSource, &target, 0, 0, 0, 0, x, y, w, h);
     }
     if (suspendAlphaBlend) capFlags_ |= AlphaBlendFriendly;
 }

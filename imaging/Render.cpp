@@ -20,6 +20,13 @@ constexpr int kHalftone = 4;  // the stretch mode AlphaBlend smooths with
 
 }  // namespace
 
+RECT cAlphaDIB::DrawnArea(HDC dc, const cAlphaDIB* host) {
+    if (host) return RECT{0, 0, host->Width(), host->Height()};
+    RECT box{};
+    if (GetClipBox(dc, &box) == ERROR) return RECT{0, 0, INT32_MAX, INT32_MAX};
+    return box;
+}
+
 bool cAlphaDIB::Render(HDC destinationDC, std::int32_t destX, std::int32_t destY, std::int32_t destWidth,
                        std::int32_t destHeight, std::int32_t SrcX, std::int32_t SrcY, std::int32_t srcWidth,
                        std::int32_t srcHeight, std::int32_t Opacity, bool Blend, bool SetHalfTone,
@@ -72,12 +79,11 @@ bool cAlphaDIB::Render(HDC destinationDC, std::int32_t destX, std::int32_t destY
     ByteArray2D scaled;
     if (mirror) MirrorForRender(SrcX, SrcY, srcWidth, srcHeight, destWidth, destHeight, mirrored, nullptr);
     if (stretch) {
+        // Only what the destination shows of the stretched picture is scaled: the rest would be
+        // clipped away after costing its memory and time.
         if (!ScaleForRender(scaled, mirrored, nullptr, SrcX, SrcY, srcWidth, srcHeight, destX, destY, destWidth,
-                            destHeight))
+                            destHeight, DrawnArea(destinationDC, destHostDIB)))
             return false;
-        // The scaled copy is already cut to what lies right of and below the origin.
-        if (destX < 0) destX = 0;
-        if (destY < 0) destY = 0;
     }
     const ByteArray2D& prepared = stretch ? scaled : mirrored;
     return BlendToDC(destinationDC, prepared, SrcX, SrcY, destX, destY, destWidth, destHeight, constantAlpha,

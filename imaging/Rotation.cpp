@@ -131,35 +131,51 @@ bool cAlphaDIB::RotateAtTopLeft(HDC hdc, float Angle, std::int32_t TopX, std::in
     const double cosX = cosine / sx, sinX = sine / sx;
     const double cosY = cosine / sy, sinY = sine / sy;
 
-    // The working square: the diagonal of the destination, so no angle cuts the picture.
+    // The working square: the diagonal of the destination, so no angle cuts the picture. Only
+    // the part of it that the destination shows is turned.
     const std::int64_t diagonalSquared = static_cast<std::int64_t>(destWidth) * destWidth +
                                          static_cast<std::int64_t>(destHeight) * destHeight;
-    const auto side = static_cast<std::int32_t>(std::nearbyint(std::sqrt(static_cast<double>(diagonalSquared))));
-    if (!WithinPixelBudget(side, side)) return false;
+    const auto side = static_cast<std::int64_t>(std::nearbyint(std::sqrt(static_cast<double>(diagonalSquared))));
+    const std::int64_t squareLeft = destWidth / 2 + static_cast<std::int64_t>(TopX) - side / 2;
+    const std::int64_t squareTop = destHeight / 2 + static_cast<std::int64_t>(TopY) - side / 2;
+    const RECT drawn = DrawnArea(hdc, destHostDIB);
+    const std::int64_t left = std::max<std::int64_t>(squareLeft, drawn.left);
+    const std::int64_t right = std::min<std::int64_t>(squareLeft + side, drawn.right);
+    const std::int64_t top = std::max<std::int64_t>(squareTop, drawn.top);
+    const std::int64_t bottom = std::min<std::int64_t>(squareTop + side, drawn.bottom);
+    if (left >= right || top >= bottom) return true;  // none of it shows
+    const auto partWidth = static_cast<std::int32_t>(right - left), partHeight = static_cast<std::int32_t>(bottom - top);
+    if (!WithinPixelBudget(partWidth, partHeight)) return false;
     cAlphaDIB working;
     working.gdiToken(gdiToken_);
     working.isGDIplusEnabled(isGDIplusEnabled());
     working.HighQualityInterpolation(highQualityInterpolation_);
-    if (!working.InitializeDIB(side, side)) return false;
+    if (!working.InitializeDIB(partWidth, partHeight)) return false;
+    // The part's first column and first memory row in the square (memory rows run upward).
+    const double skipColumns = static_cast<double>(left - squareLeft);
+    const double skipRows = static_cast<double>(squareTop + side - bottom);
 
     SourceRect rect{source, SrcX, SrcX + srcWidth, source.rows() - srcHeight - SrcY, 0};
     rect.top = rect.bottom + srcHeight;
     // Pixels are sampled at their centres. The working square's point that lands on the
     // destination rectangle's centre (where Render puts it) maps to the source rectangle's
     // centre, wherever the rectangle lies; memory rows run upward.
-    const double centreX = destWidth / 2.0 - destWidth / 2 + side / 2;
-    const double centreY = side - (destHeight / 2.0 - destHeight / 2 + side / 2);
+    const double squareSide = static_cast<double>(side);
+    const double centreX = destWidth / 2.0 - destWidth / 2 + std::floor(squareSide / 2);
+    const double centreY = squareSide - (destHeight / 2.0 - destHeight / 2 + std::floor(squareSide / 2));
     const double sourceX = SrcX + srcWidth / 2.0, sourceY = rect.bottom + srcHeight / 2.0;
     const PixelView out = working.Pixels();
-    for (std::int32_t Y = 0; Y < side; ++Y) {
+    for (std::int32_t Y = 0; Y < partHeight; ++Y) {
+        // Positions are those of the whole square's row and column, whatever part is made.
         const double u0 = 0.5 - centreX;
-        const double w = Y + 0.5 - centreY;
+        const double w = (skipRows + Y) + 0.5 - centreY;
         const double xs0 = sourceX + u0 * cosX + w * sinX;
         const double ys0 = sourceY + w * cosY - u0 * sinY;
         std::uint8_t* row = out.row(Y);
-        for (std::int32_t X = 0; X < side; ++X) {
+        for (std::int32_t X = 0; X < partWidth; ++X) {
             // Each position from the row's start, so no rounding error builds up along the row.
-            const double xs = xs0 + X * cosX, ys = ys0 - X * sinY;
+            const double column = skipColumns + X;
+            const double xs = xs0 + column * cosX, ys = ys0 - column * sinY;
             if (xs < rect.left || xs >= rect.right || ys < rect.bottom || ys >= rect.top) continue;
             if (highQualityInterpolation_)
                 SampleBilinear(rect, xs, ys, row + X * kBytesPerPixel);
@@ -169,7 +185,7 @@ bool cAlphaDIB::RotateAtTopLeft(HDC hdc, float Angle, std::int32_t TopX, std::in
     }
     mirrored.Erase();
 
-    return working.Render(hdc, destWidth / 2 + TopX - side / 2, destHeight / 2 + TopY - side / 2, 0, 0, 0, 0, 0, 0,
+    return working.Render(hdc, static_cast<std::int32_t>(left), static_cast<std::int32_t>(top), 0, 0, 0, 0, 0, 0,
                           Opacity, true, destHostDIB == nullptr, destHostDIB, grayScale);
 }
 

@@ -89,8 +89,9 @@ void Bilinear(const SourceWindow& src, const PixelView& dst, std::int32_t column
 }  // namespace
 
 bool cAlphaDIB::ScaleForRender(ByteArray2D& outBytes, ByteArray2D& srcBytes, cAlphaDIB* destImage, std::int32_t srcX,
-                               std::int32_t srcY, std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t destX,
-                               std::int32_t destY, std::int32_t& destWidth, std::int32_t& destHeight) const {
+                               std::int32_t srcY, std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t& destX,
+                               std::int32_t& destY, std::int32_t& destWidth, std::int32_t& destHeight,
+                               const RECT& visible) const {
     const PixelView source = srcBytes.isDimensioned() ? srcBytes.view() : Pixels();
     if (source.empty()) return false;
     if (srcWidth == 0) srcWidth = width_;
@@ -109,18 +110,24 @@ bool cAlphaDIB::ScaleForRender(ByteArray2D& outBytes, ByteArray2D& srcBytes, cAl
         rowOffset = destY;
     } else {
         if (destWidth == INT32_MIN || destHeight == INT32_MIN) return false;
-        w = std::abs(destWidth);
-        h = std::abs(destHeight);
-        if (w < 1 || h < 1) return false;
-        xRatio = static_cast<double>(srcWidth) / w;
-        yRatio = static_cast<double>(srcHeight) / h;
-        // Nothing is left when the cut reaches the whole width or height.
-        if (destX <= -w || destY <= -h) return false;
-        if (destX < 0) {
-            w += destX;
-            columnSkip = -destX;
-        }
-        if (destY < 0) h += destY;  // bottom-up: the rows cut from the top are the last ones
+        const std::int64_t fullWidth = std::abs(destWidth), fullHeight = std::abs(destHeight);
+        if (fullWidth < 1 || fullHeight < 1) return false;
+        xRatio = static_cast<double>(srcWidth) / static_cast<double>(fullWidth);
+        yRatio = static_cast<double>(srcHeight) / static_cast<double>(fullHeight);
+        // Only the part of the rectangle that is drawn is made: the same pixels as the whole
+        // would have there, at the ratios of the whole.
+        const std::int64_t left = std::max<std::int64_t>(destX, visible.left);
+        const std::int64_t right = std::min<std::int64_t>(destX + fullWidth, visible.right);
+        const std::int64_t top = std::max<std::int64_t>(destY, visible.top);
+        const std::int64_t bottom = std::min<std::int64_t>(destY + fullHeight, visible.bottom);
+        if (left >= right || top >= bottom) return false;
+        columnSkip = static_cast<std::int32_t>(left - destX);
+        // Memory rows count from the bottom: the rows cut off below are skipped first.
+        rowOffset = static_cast<std::int32_t>(destY + fullHeight - bottom);
+        w = static_cast<std::int32_t>(right - left);
+        h = static_cast<std::int32_t>(bottom - top);
+        destX = static_cast<std::int32_t>(left);
+        destY = static_cast<std::int32_t>(top);
     }
     if (w < 1 || h < 1) return false;
 

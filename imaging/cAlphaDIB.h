@@ -282,14 +282,21 @@ public:
                               std::int32_t Color = 0xC0C0C0, std::int32_t Opacity = 50) const;
 
     // ---- The own drawing steps (library-internal; Render, CopyImageTo, Resize, the transforms)
+    // What a drawing can show, where the own steps make pixels: the whole of the image drawn
+    // into (`host`), else the clip box of `dc`; everything right of and below the origin when
+    // the DC tells nothing. A stretch or a turn is made only there.
+    static RECT DrawnArea(HDC dc, const cAlphaDIB* host);
     // Resamples a rectangle of the image's pixels (or of `srcBytes`, when dimensioned) into
-    // `destImage` (its whole size) or into a new `outBytes` of |destWidth| x |destHeight|, by point
-    // sampling or, with HighQualityInterpolation, bilinearly. Without a destination image a
-    // negative destX or destY cuts that many columns or rows off the left or top of the result,
-    // and destWidth and destHeight receive the size produced. False when nothing is produced.
+    // `destImage` (its whole size; destX and destY skip that many columns and memory rows of the
+    // scaled whole) or into a new `outBytes`, by point sampling or, with HighQualityInterpolation,
+    // bilinearly. Without a destination image the scaled rectangle is the |destWidth| x
+    // |destHeight| one at (destX, destY), of which only the part inside `visible` is made (by
+    // default what lies right of and below the origin): destX, destY, destWidth and destHeight
+    // receive that part's place and size. False when nothing is produced.
     bool ScaleForRender(ByteArray2D& outBytes, ByteArray2D& srcBytes, cAlphaDIB* destImage, std::int32_t srcX,
-                        std::int32_t srcY, std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t destX,
-                        std::int32_t destY, std::int32_t& destWidth, std::int32_t& destHeight) const;
+                        std::int32_t srcY, std::int32_t srcWidth, std::int32_t srcHeight, std::int32_t& destX,
+                        std::int32_t& destY, std::int32_t& destWidth, std::int32_t& destHeight,
+                        const RECT& visible = RECT{0, 0, INT32_MAX, INT32_MAX}) const;
     // Composes premultiplied pixels (the image's own at srcX, srcY, or `prepared` from its top-left)
     // over the destination rectangle of `destDC` or of `destHostDIB`'s pixels, with the constant
     // alpha 0..255 and an optional gray formula. A negative destination position cuts the source.

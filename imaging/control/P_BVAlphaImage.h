@@ -199,6 +199,16 @@ private:
     void resizeHandler();
     bool RenderAutoRedrawBuffer(bool rebuild, bool updateHitArea);
     void BuildShadow();
+    // Whether the shadow is drawn just in time at each paint (a small picture drawn pixel for
+    // pixel) rather than kept.
+    bool shadowJustInTime() const;
+    // The images made from the picture (the redraw buffer and shadow it keeps, a scaled copy, a
+    // rotation's working square) are held to the image budget together, not each on its own:
+    // whether `more` bytes of them fit beside those kept.
+    bool derivedImagesFit(std::uint64_t more) const;
+    // The bytes of a rotation's working square for the drawing size, as far as the control
+    // shows it.
+    std::uint64_t rotationSquareBytes() const;
     void BuildHitRegion();
     void ApplyLoadedImage();
     void ApplyMirror(std::int32_t newMirror);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "imaging/PictureLoader.h"
+#include "imaging/PixelBudget.h"
 #include "imaging/control/P_BVAlphaImage.h"
 #include "platform/forms/Constants.h"
 #include "platform/forms/HostedControl.h"
@@ -26,6 +27,19 @@ std::int32_t whole(double value) {
 bool inRect(const RECT& r, std::int32_t x, std::int32_t y) {
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
+
+// What a 32-bit image of width x height costs, in bytes (sizes below 0 count as 0).
+std::uint64_t imageBytes(std::int64_t width, std::int64_t height) {
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(width, 0)) *
+           static_cast<std::uint64_t>(std::max<std::int64_t>(height, 0)) * kBytesPerBudgetPixel;
+}
+
+std::uint64_t imageBytes(const std::unique_ptr<cAlphaDIB>& image) {
+    return image && image->Handle() ? imageBytes(image->Width(), image->Height()) : 0;
+}
+
+// The margin a shadow adds on each side: its blur depth, as the shadow maker takes it.
+std::int32_t shadowMargin(std::int32_t depth) { return std::clamp(depth, 0, 10); }
 
 }  // namespace
 
@@ -188,16 +202,22 @@ void P_BVAlphaImage::paintOn(HDC dc, const RECT& invalid) {
     // Only what the invalid part of the control shows of the picture is drawn.
     if (l >= r || t >= b) return;
 
+    // A rotation works in a square that holds the drawing at any angle: drawn only when that
+    // square fits the budget beside the images the control keeps.
+    const bool rotationFits = !Rotates() || derivedImagesFit(rotationSquareBytes());
     if (ShadowEnabled()) {
         const std::int32_t k = TranslateColor(ShadowColor_);
         if (!ShadowImage) {
-            ImageDIB->RenderDropShadow_JIT(dc, ShadowOffsetX_ + whole(sw - ImageDIB->Width()) / 2,
-                                           ShadowOffsetY_ + whole(sh - ImageDIB->Height()) / 2, ShadowDepth_, k,
-                                           ShadowOpacity_);
+            // No kept shadow: a small picture's is made now; a larger one's did not fit the budget.
+            if (shadowJustInTime())
+                ImageDIB->RenderDropShadow_JIT(dc, ShadowOffsetX_ + whole(sw - ImageDIB->Width()) / 2,
+                                               ShadowOffsetY_ + whole(sh - ImageDIB->Height()) / 2, ShadowDepth_, k,
+                                               ShadowOpacity_);
         } else if (Rotates()) {
-            ShadowImage->RotateAtCenterPoint(dc, static_cast<float>(Rotation_), ShadowOffsetX_ + sw / 2,
-                                             ShadowOffsetY_ + sh / 2, ScaleCx, ScaleCy, 0, 0, 0, 0, ShadowOpacity_,
-                                             nullptr, GrayScale);
+            if (rotationFits)
+                ShadowImage->RotateAtCenterPoint(dc, static_cast<float>(Rotation_), ShadowOffsetX_ + sw / 2,
+                                                 ShadowOffsetY_ + sh / 2, ScaleCx, ScaleCy, 0, 0, 0, 0,
+                                                 ShadowOpacity_, nullptr, GrayScale);
         } else {
             ShadowImage->Render(dc, ShadowOffsetX_ + whole(sw - ShadowImage->Width()) / 2,
                                 ShadowOffsetY_ + whole(sh - ShadowImage->Height()) / 2, 0, 0, 0, 0, 0, 0,
@@ -209,8 +229,10 @@ void P_BVAlphaImage::paintOn(HDC dc, const RECT& invalid) {
         RedrawBuffer->Render(dc, l + ImageOffsetX, t + ImageOffsetY, r - l, b - t, l, t, r - l, b - t, Opacity_, true,
                              true, nullptr, GrayScale);
     } else if (Rotates()) {
-        ImageDIB->RotateAtCenterPoint(dc, static_cast<float>(Rotation_), ImageOffsetX + sw / 2, ImageOffsetY + sh / 2,
-                                      ScaleCx, ScaleCy, 0, 0, 0, 0, Opacity_, nullptr, GrayScale);
+        if (rotationFits)
+            ImageDIB->RotateAtCenterPoint(dc, static_cast<float>(Rotation_), ImageOffsetX + sw / 2,
+                                          ImageOffsetY + sh / 2, ScaleCx, ScaleCy, 0, 0, 0, 0, Opacity_, nullptr,
+                                          GrayScale);
     } else if (ActualSize) {
         ImageDIB->Render(dc, l + ImageOffsetX, t + ImageOffsetY, r - l, b - t, l - ImageLeft, t - ImageTop, r - l,
                          b - t, Opacity_, true, true, nullptr, GrayScale);
@@ -242,9 +264,10 @@ bool P_BVAlphaImage::RenderAutoRedrawBuffer(bool rebuild, bool updateHitArea) {
         if (dc != nullptr) {
             if (Rotates()) {
                 RedrawBuffer->Alpha(true);
-                ImageDIB->RotateAtCenterPoint(dc, static_cast<float>(Rotation_), RedrawBuffer->Width() / 2,
-                                              RedrawBuffer->Height() / 2, ScaleCx, ScaleCy, 0, 0, 0, 0, 100,
-                                              RedrawBuffer.get(), -1);
+                if (derivedImagesFit(rotationSquareBytes()))
+                    ImageDIB->RotateAtCenterPoint(dc, static_cast<float>(Rotation_), RedrawBuffer->Width() / 2,
+                                                  RedrawBuffer->Height() / 2, ScaleCx, ScaleCy, 0, 0, 0, 0, 100,
+                                                  RedrawBuffer.get(), -1);
             } else {
                 RedrawBuffer->Alpha(ImageDIB->Alpha());
                 ImageDIB->Render(dc, ImageLeft, ImageTop, ScaleCx, ScaleCy, 0, 0, 0, 0, 100, true, false,
@@ -259,26 +282,42 @@ bool P_BVAlphaImage::RenderAutoRedrawBuffer(bool rebuild, bool updateHitArea) {
 }
 
 void P_BVAlphaImage::BuildShadow() {
-    if (!ShadowEnabled()) {
-        ShadowImage.reset();
-        return;
-    }
-    // Small pictures drawn pixel for pixel have their shadow made at each paint.
-    if (ActualSize && !Rotates() && ImageDIB->Width() <= 128 && ImageDIB->Height() <= 128) {
-        ShadowImage.reset();
-        return;
-    }
+    // The shadow made before is not counted against the one made now.
+    ShadowImage.reset();
+    if (!ShadowEnabled() || shadowJustInTime()) return;  // small pictures have theirs made at each paint
     const std::int32_t color = TranslateColor(ShadowColor_);
+    const std::int32_t margin = 2 * shadowMargin(ShadowDepth_);
     if (RedrawBuffer) {
-        ShadowImage = RedrawBuffer->CreateDropShadow(ShadowDepth_, color);
+        if (derivedImagesFit(imageBytes(RedrawBuffer->Width() + margin, RedrawBuffer->Height() + margin)))
+            ShadowImage = RedrawBuffer->CreateDropShadow(ShadowDepth_, color);
     } else if (Rotates() || ScaleCx != ImageDIB->Width() || ScaleCy != ImageDIB->Height()) {
-        // The shadow of the picture as drawn: a scaled picture casts a scaled shadow.
+        // The shadow of the picture as drawn: a scaled picture casts a scaled shadow (made from
+        // a scaled copy, which the shadow's budget must hold too).
+        if (ScaleCx <= 0 || ScaleCy <= 0 ||
+            !derivedImagesFit(imageBytes(ScaleCx, ScaleCy) + imageBytes(ScaleCx + margin, ScaleCy + margin)))
+            return;
         std::unique_ptr<cAlphaDIB> scaled;
-        if (ScaleCx > 0 && ScaleCy > 0) ImageDIB->CopyImageTo(scaled, ScaleCx, ScaleCy, false);
-        ShadowImage = scaled ? scaled->CreateDropShadow(ShadowDepth_, color) : nullptr;
-    } else {
+        ImageDIB->CopyImageTo(scaled, ScaleCx, ScaleCy, false);
+        if (scaled && scaled->Handle()) ShadowImage = scaled->CreateDropShadow(ShadowDepth_, color);
+    } else if (derivedImagesFit(imageBytes(ImageDIB->Width() + margin, ImageDIB->Height() + margin))) {
         ShadowImage = ImageDIB->CreateDropShadow(ShadowDepth_, color);
     }
+}
+
+bool P_BVAlphaImage::shadowJustInTime() const {
+    return ActualSize && !Rotates() && ImageDIB->Width() <= 128 && ImageDIB->Height() <= 128;
+}
+
+bool P_BVAlphaImage::derivedImagesFit(std::uint64_t more) const {
+    return WithinImageByteBudget(imageBytes(RedrawBuffer) + imageBytes(ShadowImage) + more);
+}
+
+std::uint64_t P_BVAlphaImage::rotationSquareBytes() const {
+    // The square's side is the drawing size's diagonal; of it the rotation makes only what the
+    // control shows.
+    const double diagonal = std::sqrt(double(ScaleCx) * ScaleCx + double(ScaleCy) * ScaleCy);
+    const auto side = static_cast<std::int64_t>(std::nearbyint(std::min(diagonal, double{INT32_MAX})));
+    return imageBytes(std::min<std::int64_t>(side, wholeScaleWidth()), std::min<std::int64_t>(side, wholeScaleHeight()));
 }
 
 // ---- Hit area -----------------------------------------------------------------------------------------

@@ -395,9 +395,10 @@ TEST(ExtremeArguments, AreRefusedOrClippedWithoutHarm) {
         const bool huge = image.Render(anyDC.dc(), 0, 0, 1 << 30, 1 << 30, 0, 0, 0, 0, 100, true, true, &dest);
         if (ownPath) {
             EXPECT_FALSE(farAway);  // nothing left to draw
-            EXPECT_FALSE(huge);     // the stretched copy would pass the pixel budget
+            EXPECT_TRUE(huge);      // only the 4 x 4 pixels that land on the destination are made
         }
-        EXPECT_FALSE(image.RotateAtTopLeft(anyDC.dc(), 45, 0, 0, 1 << 20, 1 << 20));  // over the budget
+        // Turned: only the pixel the 1 x 1 DC shows of the square is made.
+        EXPECT_TRUE(image.RotateAtTopLeft(anyDC.dc(), 45, 0, 0, 1 << 20, 1 << 20));
     }
     EXPECT_FALSE(image.Resize(1 << 20, 1 << 20));
     EXPECT_FALSE(image.Resize(INT32_MIN, 2));
@@ -406,7 +407,43 @@ TEST(ExtremeArguments, AreRefusedOrClippedWithoutHarm) {
     EXPECT_FALSE(copy && copy->Handle());
     EXPECT_EQ(image.Width(), 4);
     EXPECT_EQ(testing::Read(image), testing::Gradient(4, 4));
-    EXPECT_EQ(testing::Read(dest), Picture(4, std::vector<Bgra>(4, Bgra{})));
+    // The huge stretch shows its top-left corner: the picture's top-left pixel, enlarged.
+    EXPECT_EQ(testing::Read(dest), Picture(4, std::vector<Bgra>(4, testing::Gradient(4, 4)[0][0])));
+}
+
+TEST(Render, AStretchIsMadeOnlyWhereTheDestinationShowsIt) {
+    // The same pixels as the whole stretch has there, whichever part of it the destination
+    // shows: a window clipped on every side, through the DC's clip box and a destination image.
+    cAlphaDIB image;
+    testing::Fill(image, testing::Gradient(5, 4));
+    OwnPath(image);
+    for (const bool bilinear : {false, true}) {
+        SCOPED_TRACE(bilinear ? "bilinear" : "point sampling");
+        image.HighQualityInterpolation(bilinear);
+        cAlphaDIB whole, part;
+        ASSERT_TRUE(whole.InitializeDIB(60, 44));
+        ASSERT_TRUE(part.InitializeDIB(20, 12));
+        Canvas anyDC(1, 1, 0);
+        ASSERT_TRUE(image.Render(anyDC.dc(), 0, 0, 60, 44, 0, 0, 0, 0, 100, true, false, &whole));
+        ASSERT_TRUE(image.Render(anyDC.dc(), -23, -17, 60, 44, 0, 0, 0, 0, 100, true, false, &part));
+        const Picture all = testing::Read(whole);
+        Picture expected;
+        for (std::size_t y = 17; y < 29; ++y) expected.emplace_back(all[y].begin() + 23, all[y].begin() + 43);
+        EXPECT_EQ(testing::Read(part), expected);
+
+        Canvas canvas(20, 12, RGB(0, 0, 0));
+        HRGN clip = CreateRectRgn(5, 3, 9, 7);
+        SelectClipRgn(canvas.dc(), clip);
+        DeleteObject(clip);
+        ASSERT_TRUE(image.Render(canvas.dc(), -23, -17, 60, 44, 0, 0, 0, 0, 100, true, false));
+        SelectClipRgn(canvas.dc(), nullptr);  // every pixel readable again
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const bool inside = x >= 5 && x < 9 && y >= 3 && y < 7;
+                const Bgra want = inside ? expected[y][x] : Bgra{0, 0, 0, 255};
+                EXPECT_EQ(canvas.at(x, y), RGB(want.r, want.g, want.b)) << x << "," << y;
+            }
+    }
 }
 
 }  // namespace

@@ -152,6 +152,21 @@ TEST(Rotation, AnOddAngleStaysInsideTheWorkingSquare) {
     }
 }
 
+TEST(Rotation, OnlyWhatTheDestinationShowsIsTurnedAndItIsTheSame) {
+    // A 37-degree turn of a stretched gradient: a destination that shows a window of it gets
+    // that window of the whole turn, pixel for pixel, at any odd placement.
+    cAlphaDIB image;
+    testing::Fill(image, testing::Gradient(7, 5));
+    for (bool hq : {false, true}) {
+        SCOPED_TRACE(hq ? "bilinear" : "point sampling");
+        image.HighQualityInterpolation(hq);
+        Target whole(61, 53), window(17, 11);
+        ASSERT_TRUE(image.RotateAtCenterPoint(whole.dc, 37, 30, 26, 41, 23));
+        ASSERT_TRUE(image.RotateAtCenterPoint(window.dc, 37, 30 - 21, 26 - 19, 41, 23));
+        EXPECT_EQ(window.Read(), Crop(whole.Read(), 21, 19, 17, 11));
+    }
+}
+
 TEST(Rotation, GdiplusFirstWithTheUnroundedAngle) {
     testing::RecordingGdiplus gdip;
     gdiplus::ScopedGdiplusProvider use(gdip);

@@ -175,8 +175,8 @@ TEST(ScaleForRender, IntoADestinationImageAndFromACallersArray) {
     ByteArray2D out, source;
     ASSERT_TRUE(source.Dimension(8, 2));
     StorePixel(source.view().pixel(1, 1), 0xFF112233u);  // top-right of the array's picture
-    std::int32_t w = 0, h = 0;
-    ASSERT_TRUE(image.ScaleForRender(out, source, &target, 0, 0, 2, 2, 0, 0, w, h));
+    std::int32_t x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(image.ScaleForRender(out, source, &target, 0, 0, 2, 2, x, y, w, h));
     EXPECT_FALSE(out.isDimensioned());
     EXPECT_FALSE(source.isDimensioned());  // released
     EXPECT_EQ(testing::PixelAt(target, 3, 0), (Bgra{0x33, 0x22, 0x11, 0xFF}));

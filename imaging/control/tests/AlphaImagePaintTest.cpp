@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "AlphaImageFixture.h"
+#include "imaging/PixelBudget.h"
 #include "platform/display/TestDriver.h"
 
 namespace lantrix::testing {
@@ -199,6 +200,62 @@ TEST_F(AlphaImagePaint, APaintMissingThePicturesBoxDrawsNothing) {
     // The picture lies at (30, 15) to (70, 45) of the control: its middle shows it.
     EXPECT_NE(before.at(10 + 50, 10 + 30), RGB(255, 255, 255));
     EXPECT_EQ(before.at(10 + 5, 10 + 5), RGB(255, 255, 255));
+}
+
+TEST_F(AlphaImagePaint, ASavedSizeFarBeyondTheControlCostsOnlyWhatTheControlShows) {
+    // A fixed size of 800 x 800 in a 64 x 64 control, under a budget of 1 megapixel: the scaled
+    // copy and its shadow each fit, together they do not. The control shows the top-left of the
+    // picture scaled to that size (made only where it shows), keeps no shadow, and a rotation
+    // turns only what the control shows. 11,000 x 11,000 under the default budget: the same.
+    const Picture picture = Gradient(40, 30);
+    cAlphaDIB reference;
+    Fill(reference, picture);
+    reference.HighQualityInterpolation(true);
+    std::unique_ptr<cAlphaDIB> scaled;
+    reference.CopyImageTo(scaled, 800, 800);
+    ASSERT_TRUE(scaled);
+    const Picture topLeft = Read(*scaled);
+
+    struct Case {
+        const char* name;
+        std::uint64_t budget;
+        std::int32_t size;
+        std::int32_t props;
+    };
+    for (const Case& c : {Case{"a budget of 1 megapixel", 4u << 20, 800, 0x81},
+                          Case{"rotated, a budget of 1 megapixel", 4u << 20, 800, 0x181},
+                          Case{"the default budget", 0, 11000, 0x81}}) {
+        SCOPED_TRACE(c.name);
+        const ScopedImageByteBudget budget(c.budget);
+        const std::string size = std::to_string(c.size);
+        load({10, 10, 64, 64,
+              bytesMember("Image", pngOf(picture)) + R"(, "Scaler": 4, "ScaleCx": )" + size + R"(, "ScaleCy": )" + size +
+                  R"(, "Props": )" + std::to_string(c.props) + (c.props & 0x100 ? R"(, "Angle": 30)" : "")});
+        EXPECT_EQ(controlA().shadowImage(), nullptr);
+        const WindowPicture shown = driver::renderWindow(form.hWnd());
+        if (c.props & 0x100) {
+            EXPECT_NE(shown.at(10 + 32, 10 + 32), RGB(255, 255, 255)) << "the turned picture shows";
+        } else if (c.size == 800) {
+            int differing = 0;
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x) {
+                    const Bgra want = topLeft[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+                    // Over the white form (bilinear sums may leave the alpha a unit short).
+                    const int white = 255 - want.a;
+                    if (shown.at(10 + x, 10 + y) != RGB(want.r + white, want.g + white, want.b + white)) ++differing;
+                }
+            EXPECT_EQ(differing, 0);
+        } else {
+            EXPECT_EQ(shown.at(10, 10), RGB(0, 0, 0)) << "the picture's top-left pixel, enlarged";
+        }
+        form.Unload();
+    }
+
+    // A size whose scaled copy and shadow fit together gets its shadow.
+    const ScopedImageByteBudget budget(4u << 20);
+    load({10, 10, 64, 64, bytesMember("Image", pngOf(picture)) + R"(, "Scaler": 4, "ScaleCx": 500, "ScaleCy": 500, "Props": 129)"});
+    ASSERT_NE(controlA().shadowImage(), nullptr);
+    EXPECT_EQ(controlA().shadowImage()->Width(), 504);
 }
 
 // ---- Hit area -----------------------------------------------------------------------------------
