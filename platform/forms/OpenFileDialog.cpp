@@ -112,7 +112,8 @@ OpenFileDialogForm*& currentDialog() {
     return dialog;
 }
 
-// The dialog's design: 480 x 330 pixels (twips below).
+// The dialog's design: 480 x 330 pixels (twips below), also its smallest size when it resizes.
+constexpr float kDesignWidth = 7200, kDesignHeight = 4950;
 constexpr const char* kDesign = R"({"Properties": {"Caption": "Open", "BorderStyle": 3, "KeyPreview": true,
   "StartUpPosition": 1, "ClientWidth": 7200, "ClientHeight": 4950},
  "Controls": [
@@ -130,14 +131,15 @@ constexpr const char* kDesign = R"({"Properties": {"Caption": "Open", "BorderSty
 class OpenFileDialogForm final : public Form {
 public:
     OpenFileDialogForm(std::vector<Filter> filters, std::size_t filterIndex, std::string folder, std::string name,
-                       std::string title, bool mustExist)
+                       std::string title, bool mustExist, bool sizable)
         : Form("dlgOpenFile"),
           filters_(std::move(filters)),
           filterIndex_(filterIndex),
           folder_(std::move(folder)),
           initialName_(std::move(name)),
           title_(std::move(title)),
-          mustExist_(mustExist) {
+          mustExist_(mustExist),
+          sizable_(sizable) {
         picFiles.onPaint = [this] { paintList(); };
         picFiles.onMouseDown = [this](std::int16_t, std::int16_t, float, float y) { choose(rowAt(y)); };
         picFiles.onDblClick = [this] { openRow(selected_); };
@@ -163,6 +165,7 @@ public:
         Load();
         if (hasWindow()) {
             setCaption(title_.empty() ? "Open" : title_);
+            if (sizable_) setBorderStyle(vbSizable);
             Show(vbModal, owner);
         }
         currentDialog() = outer;
@@ -216,6 +219,9 @@ protected:
     void Form_Activate() override {
         if (edit_) ::SetFocus(edit_);
     }
+    void Form_Resize() override {
+        if (sizable_) layOut();
+    }
     void Form_KeyDown(std::int16_t& KeyCode, std::int16_t) override {
         if (KeyCode == VK_RETURN) {
             KeyCode = 0;
@@ -258,6 +264,26 @@ private:
         rows_.insert(rows_.end(), files.begin(), files.end());
         top_ = 0;
         lblFolder.setCaption(folder_);
+        picFiles.invalidateArea(nullptr);
+    }
+
+    // The list takes what the frame gains, the folder, name and type boxes the width, and the
+    // buttons and boxes under the list keep to the bottom and right; below the design's size
+    // everything keeps its place and the frame cuts it.
+    void layOut() {
+        const float dx = std::max(0.0f, ScaleWidth() - kDesignWidth);
+        const float dy = std::max(0.0f, ScaleHeight() - kDesignHeight);
+        lblFolder.Move(1080, 165, 6000 + dx, 240);
+        picFiles.Move(120, 480, 6960 + dx, 3000 + dy);
+        lblName.Move(120, 3660 + dy);
+        lblType.Move(120, 4110 + dy);
+        cboType.Move(1440, 4080 + dy, 4200 + dx);
+        cmdOpen.Move(5880 + dx, 3600 + dy);
+        cmdCancel.Move(5880 + dx, 4080 + dy);
+        if (edit_) {
+            const int px = static_cast<int>(dx / kTwipsPerPixel), py = static_cast<int>(dy / kTwipsPerPixel);
+            MoveWindow(edit_, 96, 240 + py, 280 + px, 22, TRUE);
+        }
         picFiles.invalidateArea(nullptr);
     }
 
@@ -367,6 +393,7 @@ private:
     std::string initialName_;
     std::string title_;
     bool mustExist_;
+    bool sizable_;
     HWND edit_ = nullptr;
     std::vector<Row> rows_;
     int selected_ = -1;
@@ -439,7 +466,7 @@ BOOL GetOpenFileNameW(OPENFILENAMEW* ofn) {
     const std::size_t filterIndex = ofn->nFilterIndex > 0 ? ofn->nFilterIndex - 1 : 0;
 
     OpenFileDialogForm dialog(*filters, filterIndex, normalFolder(folder), name, utf16ToUtf8(*title),
-                              (ofn->Flags & OFN_FILEMUSTEXIST) != 0);
+                              (ofn->Flags & OFN_FILEMUSTEXIST) != 0, (ofn->Flags & OFN_ENABLESIZING) != 0);
     const std::optional<std::string> chosen = dialog.run(ownerForm(ofn->hwndOwner));
     if (!chosen) return FALSE;
 

@@ -11,7 +11,8 @@
 // The dialog: the folder shown ("Look in"), the list (".." to go up, "[name]" for a folder, then
 // the files; a click chooses, a double click opens), the file name (typed: a name in the folder,
 // an absolute path, or a folder to go to), the filter ("Files of type") and Open and Cancel.
-// Enter is Open, Esc Cancel. With OFN_FILEMUSTEXIST a name that is no existing plain file is
+// Enter is Open, Esc Cancel. With OFN_ENABLESIZING the frame resizes: the list takes what it
+// gains, the boxes widen and the buttons keep to the bottom right. With OFN_FILEMUSTEXIST a name that is no existing plain file is
 // refused with a message box and the dialog stays. Names are UTF-8 inside the program and UTF-16
 // in the structure; only names that are valid UTF-8 are listed.
 //

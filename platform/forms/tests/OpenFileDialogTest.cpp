@@ -12,6 +12,7 @@
 #include "platform/text/CodePage.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Input.h"
+#include "platform/win/WindowPosition.h"
 
 namespace {
 
@@ -93,6 +94,59 @@ TEST_F(OpenFileDialog, ListsFoldersThenTheFilesOfTheFilterAndAClickChoosesOne) {
     EXPECT_EQ(ofn.nFileOffset, expected.size() - 5);
     EXPECT_EQ(ofn.nFileExtension, expected.size() - 3);
     EXPECT_EQ(ofn.nFilterIndex, 2u);
+}
+
+TEST_F(OpenFileDialog, WithSizingTheListAndBoxesFollowTheFrame) {
+    // Places relative to the dialog's client area, before and after the frame grows by 200 x 150
+    // pixels and after it shrinks below the design's size.
+    struct Places {
+        RECT list, fileName, filter, open, cancel;
+    };
+    auto placesOf = [](const OpenFileDialogView& view) {
+        auto at = [&](HWND hwnd) {
+            RECT r{};
+            GetWindowRect(hwnd, &r);
+            MapWindowPoints(nullptr, view.window, reinterpret_cast<POINT*>(&r), 2);
+            return r;
+        };
+        return Places{at(view.list), at(view.fileName), at(view.filter), at(view.open), at(view.cancel)};
+    };
+    Places design{}, grown{}, shrunk{};
+    LONG_PTR style = 0;
+    run([&](const OpenFileDialogView& view) {
+        style = GetWindowLongPtrW(view.window, GWL_STYLE);
+        design = placesOf(view);
+        RECT frame{};
+        GetWindowRect(view.window, &frame);
+        MoveWindow(view.window, frame.left, frame.top, frame.right - frame.left + 200, frame.bottom - frame.top + 150,
+                   TRUE);
+        grown = placesOf(*shownOpenFileDialog());
+        MoveWindow(view.window, frame.left, frame.top, 200, 150, TRUE);
+        shrunk = placesOf(*shownOpenFileDialog());
+        MoveWindow(view.window, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top, TRUE);
+        driver::click(view.cancel, POINT{10, 10});
+    });
+    EXPECT_NE(style & WS_THICKFRAME, 0);
+    auto moved = [](const RECT& a, const RECT& b) {
+        return std::to_string(b.left - a.left) + "," + std::to_string(b.top - a.top) + " " +
+               std::to_string((b.right - b.left) - (a.right - a.left)) + "x" +
+               std::to_string((b.bottom - b.top) - (a.bottom - a.top));
+    };
+    EXPECT_EQ(moved(design.list, grown.list), "0,0 200x150");
+    EXPECT_EQ(moved(design.fileName, grown.fileName), "0,150 200x0");
+    EXPECT_EQ(moved(design.filter, grown.filter), "0,150 200x0");
+    EXPECT_EQ(moved(design.open, grown.open), "200,150 0x0");
+    EXPECT_EQ(moved(design.cancel, grown.cancel), "200,150 0x0");
+    EXPECT_EQ(moved(design.list, shrunk.list), "0,0 0x0");
+    EXPECT_EQ(moved(design.open, shrunk.open), "0,0 0x0");
+
+    // Without the flag the frame stays fixed.
+    ofn.Flags &= ~OFN_ENABLESIZING;
+    run([&](const OpenFileDialogView& view) {
+        style = GetWindowLongPtrW(view.window, GWL_STYLE);
+        driver::click(view.cancel, POINT{10, 10});
+    });
+    EXPECT_EQ(style & WS_THICKFRAME, 0);
 }
 
 TEST_F(OpenFileDialog, ADoubleClickGoesIntoAFolderAndATypedNameIsTaken) {
