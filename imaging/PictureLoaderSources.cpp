@@ -232,8 +232,9 @@ bool PictureLoader::GetDroppedFileNames(platform::forms::DataObject* OLEDragDrop
     std::vector<std::string> names = namesOfDropBlock(medium, wide);
     GlobalFree(medium);
     if (!wide) return true;  // the data object's list stays as it is
-    // As many names as the list has entries (and the block really holds); names from outside
-    // that are no acceptable local paths are left out.
+    // As many names as the list has entries (and the block really holds). Deliberately, names
+    // from outside that are no acceptable local paths (absolute, valid UTF-8, no control
+    // characters) are left out rather than handed on as they came.
     std::vector<std::string>& list = OLEDragDrop_DataObject->fileNames();
     if (names.size() > list.size()) names.resize(list.size());
     list.clear();
@@ -252,6 +253,8 @@ std::int32_t PictureLoader::GetPastedFileNames(std::vector<std::string>& ListOfF
     bool wide = false;
     std::vector<std::string> names = namesOfDropBlock(block, wide);
     CloseClipboard();
+    // Names from outside that are no acceptable local paths are left out, deliberately, as for
+    // drops.
     std::vector<std::string> accepted;
     for (std::string& name : names)
         if (platform::acceptableFileName(name)) accepted.push_back(std::move(name));

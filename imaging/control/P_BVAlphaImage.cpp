@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "imaging/PictureLoader.h"
+#include "imaging/control/AlphaImageTypeLibrary.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/forms/Constants.h"
 #include "platform/gdi/Gdi.h"
@@ -58,7 +59,9 @@ void P_BVAlphaImage::UserControl_Terminate() {
 bool P_BVAlphaImage::loadInto(const std::function<bool(cAlphaDIB&)>& load) {
     // The readers empty the image they load into before they look at the data, so the load goes
     // into a fresh image object that takes over the picture only when one came of it: a failed
-    // load leaves the control's picture (and its kept file bytes) as it was.
+    // load leaves the control's picture (and its kept file bytes) as it was. A deliberate
+    // departure from loading into the control's own image object, whose picture a failed load
+    // would take with it: a failing call changes nothing.
     cAlphaDIB fresh;
     fresh.gdiToken(ImageDIB->gdiToken());
     fresh.HighQualityInterpolation(ImageDIB->HighQualityInterpolation());
@@ -253,6 +256,8 @@ void registerAlphaImageControl() {
     static const platform::ClassRegistry::Registration registration = platform::ClassRegistry::process().registerClass(
         {kAlphaImageClsid, std::string(kAlphaImageProgId), "P_BVAlphaImage", "Apartment",
          [] { return platform::unknownOf(platform::makeObject<P_BVAlphaImage>()); }});
+    // The program's type library is found by its identity, as a loaded library's is.
+    static const platform::TypeLibraryRegistration typeLibrary(&programTypeLibrary);
     (void)registration;
 }
 

@@ -141,7 +141,8 @@ void P_BVAlphaImage::resizeHandler() {
         ImageTop = std::max(0, whole(sh - ScaleCy) / 2);
         ActualSize = ScaleCy == ImageDIB->Height() && ScaleCx == ImageDIB->Width();
     }
-    // Without a picture there is no size to take (a run-time control never shrinks to nothing).
+    // Without a picture there is no size to take: deliberately, AutoSize then leaves the control
+    // as it is rather than shrinking it to nothing.
     if (AutoSize() && isHosted() && ImageDIB->Handle() != nullptr) {
         const std::int32_t newWidth = Rotates() ? ImageDiagonal : ScaleCx;
         const std::int32_t newHeight = Rotates() ? ImageDiagonal : ScaleCy;
@@ -291,8 +292,10 @@ void P_BVAlphaImage::BuildShadow() {
         if (derivedImagesFit(imageBytes(RedrawBuffer->Width() + margin, RedrawBuffer->Height() + margin)))
             ShadowImage = RedrawBuffer->CreateDropShadow(ShadowDepth_, color);
     } else if (Rotates() || ScaleCx != ImageDIB->Width() || ScaleCy != ImageDIB->Height()) {
-        // The shadow of the picture as drawn: a scaled picture casts a scaled shadow (made from
-        // a scaled copy, which the shadow's budget must hold too).
+        // The shadow of the picture as drawn: a scaled picture casts a scaled shadow, made from
+        // a scaled copy also when the picture does not turn (deliberately: a shadow of the
+        // picture's own size would not fit the drawing), which the shadow's budget must hold
+        // too.
         if (ScaleCx <= 0 || ScaleCy <= 0 ||
             !derivedImagesFit(imageBytes(ScaleCx, ScaleCy) + imageBytes(ScaleCx + margin, ScaleCy + margin)))
             return;
@@ -561,8 +564,8 @@ void P_BVAlphaImage::UserControl_MouseUp(std::int16_t Button, std::int16_t Shift
     if ((button & pressed) == button) ButtonState = static_cast<std::uint16_t>(pressed | ((button * 16) & 0xF0));
     float x = toContainer(X, false), y = toContainer(Y, true);
     RaiseEvent(MouseUp, Button, Shift, x, y);
-    // The runtime reports clicks of the left button only; the other buttons released over the
-    // picture where they were pressed click too.
+    // The runtime reports clicks of the left button only; deliberately, the other buttons
+    // released over the picture where they were pressed click too (from here, on release).
     if (button != platform::forms::vbLeftButton && (button & pressed) == button && inHitArea(whole(X), whole(Y)) &&
         X >= 0 && Y >= 0 && X < wholeScaleWidth() && Y < wholeScaleHeight())
         UserControl_Click();

@@ -14,7 +14,7 @@ namespace platform::testing {
 struct PublishedMember {
     const char* name;
     DISPID id;
-    const char* access;  // "m" method, "g" get, "gl" get and let, "gs" get and set (by reference)
+    const char* access;  // "m" method, "g" get, "gl" get and let, "gs" get and set (by reference), "gls" all three
     const char* type;    // a property's type, a method's result ("" for none)
     bool hidden = false;
     const char* help = "";
@@ -47,8 +47,10 @@ inline std::vector<std::string> publishedFunctions(std::span<const PublishedMemb
             continue;
         }
         lines.push_back(head + std::to_string(INVOKE_PROPERTYGET) + " " + m.type + tail);
-        if (access == "gl") lines.push_back(head + std::to_string(INVOKE_PROPERTYPUT) + " " + m.type + tail);
-        if (access == "gs") lines.push_back(head + std::to_string(INVOKE_PROPERTYPUTREF) + " " + m.type + tail);
+        if (access == "gl" || access == "gls")
+            lines.push_back(head + std::to_string(INVOKE_PROPERTYPUT) + " " + m.type + tail);
+        if (access == "gs" || access == "gls")
+            lines.push_back(head + std::to_string(INVOKE_PROPERTYPUTREF) + " " + m.type + tail);
     }
     return lines;
 }
