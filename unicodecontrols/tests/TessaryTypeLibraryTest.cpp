@@ -269,13 +269,7 @@ TEST_F(TessaryTypeLibrary, TheTextBoxListsItsMembersInSlotOrder) {
     };
     for (const Params& c : cases) {
         SCOPED_TRACE(c.method);
-        std::string params;
-        for (const platform::ParamDesc& p : box->findFunc(c.method, INVOKE_FUNC)->params) {
-            params += (params.empty() ? "" : " ") + p.name + ":" + p.type + (p.byRef() ? "&" : "") +
-                      (p.optional() ? "?" : "");
-            if (p.flags & PARAMFLAG_FHASDEFAULT) params += "=" + p.defaultValue.toString();
-        }
-        EXPECT_EQ(params, c.params);
+        EXPECT_EQ(platform::testing::listedParams(*box->findFunc(c.method, INVOKE_FUNC)), c.params);
     }
 }
 

@@ -131,13 +131,7 @@ TEST_F(AlphaImageTypeLibrary, TheMethodsNameTheirParameters) {
         SCOPED_TRACE(c.method);
         const FuncDesc* method = iface.findFunc(c.method, INVOKE_FUNC);
         ASSERT_NE(method, nullptr);
-        std::string params;
-        for (const platform::ParamDesc& p : method->params) {
-            params += (params.empty() ? "" : " ") + p.name + ":" + p.type + (p.byRef() ? "&" : "") +
-                      (p.optional() ? "?" : "");
-            if (p.flags & PARAMFLAG_FHASDEFAULT) params += "=" + p.defaultValue.toString();
-        }
-        EXPECT_EQ(params, c.params);
+        EXPECT_EQ(platform::testing::listedParams(*method), c.params);
     }
 }
 

@@ -55,4 +55,15 @@ inline std::vector<std::string> publishedFunctions(std::span<const PublishedMemb
     return lines;
 }
 
+// A function's parameters on one line: name:type, then "&" when passed by reference, "?" when
+// optional and "=" with its default.
+inline std::string listedParams(const FuncDesc& f) {
+    std::string line;
+    for (const ParamDesc& p : f.params) {
+        line += (line.empty() ? "" : " ") + p.name + ":" + p.type + (p.byRef() ? "&" : "") + (p.optional() ? "?" : "");
+        if (p.flags & PARAMFLAG_FHASDEFAULT) line += "=" + p.defaultValue.toString();
+    }
+    return line;
+}
+
 }  // namespace platform::testing
