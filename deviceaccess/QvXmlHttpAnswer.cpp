@@ -67,7 +67,7 @@ std::int64_t contentLengthOf(std::string_view head) {
         const std::string_view value = trimmed(line.substr(colon + 1));
         if (value.empty() || !std::all_of(value.begin(), value.end(), isDigit)) return -1;
         std::int64_t length = 0;
-        for (const char digit : value) length = std::min(kBeyond, length * 10 + (digit - '0'));
+        for (const char digit : value) length = length >= kBeyond / 10 ? kBeyond : length * 10 + (digit - '0');
         return length;
     }
     return -1;
