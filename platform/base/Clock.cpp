@@ -1,6 +1,7 @@
 #include "platform/base/Clock.h"
 
 #include <atomic>
+#include <ctime>
 #include <cassert>
 #include <map>
 #include <mutex>
@@ -9,8 +10,6 @@ namespace platform {
 namespace {
 
 struct VirtualState {
-    std::atomic<bool> active{false};
-    std::atomic<std::uint64_t> monotonic{0};
     std::atomic<std::int64_t> wallMs{0};  // milliseconds since the Unix epoch
     std::mutex listenersMutex;
     std::map<int, std::function<void()>> listeners;
@@ -22,6 +21,12 @@ VirtualState& state() {
     return s;
 }
 
+// Whether a virtual clock runs and its monotonic time: read at every reading of the clock (the
+// message loop reads it for every message), so plain constant-initialised values, without the
+// initialisation check of state().
+constinit std::atomic<bool> virtualActive{false};
+constinit std::atomic<std::uint64_t> virtualMonotonic{0};
+
 std::int64_t toEpochMs(std::chrono::system_clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
 }
@@ -29,32 +34,40 @@ std::int64_t toEpochMs(std::chrono::system_clock::time_point t) {
 }  // namespace
 
 std::uint64_t monotonicMs() {
-    if (state().active.load()) return state().monotonic.load();
+    if (virtualActive.load()) return virtualMonotonic.load();
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
+std::uint64_t coarseMonotonicMs() {
+    if (virtualActive.load()) return virtualMonotonic.load();
+    // The coarse clock is the monotonic clock (what steady_clock reads) at the system's last tick.
+    timespec now{};
+    if (::clock_gettime(CLOCK_MONOTONIC_COARSE, &now) != 0) return monotonicMs();
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
+}
+
 std::chrono::system_clock::time_point wallNow() {
-    if (state().active.load())
+    if (virtualActive.load())
         return std::chrono::system_clock::time_point(std::chrono::milliseconds(state().wallMs.load()));
     return std::chrono::system_clock::now();
 }
 
 VirtualClock::VirtualClock(WallTime wallStart) {
-    assert(!state().active.load() && "only one VirtualClock at a time");
-    state().monotonic.store(1000);
+    assert(!virtualActive.load() && "only one VirtualClock at a time");
+    virtualMonotonic.store(1000);
     state().wallMs.store(toEpochMs(wallStart));
-    state().active.store(true);
+    virtualActive.store(true);
 }
 
 VirtualClock::~VirtualClock() {
-    state().active.store(false);
+    virtualActive.store(false);
     std::lock_guard lock(state().listenersMutex);
     state().listeners.clear();
 }
 
 void VirtualClock::advance(std::chrono::milliseconds step) {
-    state().monotonic.fetch_add(static_cast<std::uint64_t>(step.count()));
+    virtualMonotonic.fetch_add(static_cast<std::uint64_t>(step.count()));
     state().wallMs.fetch_add(step.count());
     std::map<int, std::function<void()>> listeners;
     {
@@ -78,7 +91,7 @@ void VirtualClock::removeAdvanceListener(int id) {
     state().listeners.erase(id);
 }
 
-bool VirtualClock::active() { return state().active.load(); }
+bool VirtualClock::active() { return virtualActive.load(); }
 
 VirtualClock::WallTime VirtualClock::defaultStart() {
     using namespace std::chrono;

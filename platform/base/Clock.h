@@ -15,6 +15,11 @@ namespace platform {
 // Milliseconds since an arbitrary start, never going back.
 std::uint64_t monotonicMs();
 
+// The same clock as the system last ticked it (a few milliseconds behind monotonicMs at most,
+// never ahead), for time stamps taken very often, such as a posted message's: it costs a tenth
+// of a full reading. Under a VirtualClock the two are equal.
+std::uint64_t coarseMonotonicMs();
+
 // The current date and time.
 std::chrono::system_clock::time_point wallNow();
 

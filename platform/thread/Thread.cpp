@@ -1,6 +1,7 @@
 #include "platform/thread/Thread.h"
 
 #include "platform/base/Clock.h"
+#include "platform/base/HotThreadLocal.h"
 #include "platform/thread/ClockWait.h"
 
 #include <sys/syscall.h>
@@ -94,7 +95,9 @@ DWORD Thread::id() const {
 }  // namespace platform
 
 DWORD GetCurrentThreadId() {
-    thread_local const DWORD id = static_cast<DWORD>(::syscall(SYS_gettid));
+    // Read once; a plain value (no initialisation guard), so asking costs one load.
+    LANTRIX_HOT_THREAD_LOCAL thread_local DWORD id = 0;
+    if (id == 0) id = static_cast<DWORD>(::syscall(SYS_gettid));
     return id;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/win/Window.h"
 #include "platform/win/WindowClass.h"
+#include "platform/win/WindowTable.h"
 
 #include <mutex>
 
@@ -35,7 +36,11 @@ HiddenWindow::~HiddenWindow() {
 }
 
 LRESULT HiddenWindow::procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<HiddenWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    // Its owner as the dispatch just found it, without a look-up, for every message but the
+    // first of a run.
+    LONG_PTR owner = 0;
+    if (!detail::rememberedUserData(hwnd, owner)) owner = GetWindowLongPtrW(hwnd, GWLP_USERDATA);
+    auto* self = reinterpret_cast<HiddenWindow*>(owner);
     if (self && self->handler_) return self->handler_(hwnd, message, wParam, lParam);
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }

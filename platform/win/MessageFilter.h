@@ -30,7 +30,10 @@ struct MessageFilter {
         }
         return false;
     }
-    bool accepts(HWND hwnd, UINT message) const { return acceptsWindow(hwnd) && acceptsNumber(message); }
+    bool accepts(HWND hwnd, UINT message) const {
+        if (target == Target::Any && first == 0 && last == 0) return true;  // GetMessage(NULL, 0, 0), DoEvents
+        return acceptsWindow(hwnd) && acceptsNumber(message);
+    }
 };
 
 }  // namespace platform::detail

@@ -90,16 +90,20 @@ LRESULT dispatchMessage(const MSG* msg) {
     return result;
 }
 
+bool postToOwnThread(const MSG& msg) {
+    const auto loop = ThreadLoop::current();
+    return loop && loop->post(msg);
+}
+
 BOOL postMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     MSG msg;
     msg.hwnd = hwnd;
     msg.message = message;
     msg.wParam = wParam;
     msg.lParam = lParam;
-    msg.time = GetTickCount();
-    std::shared_ptr<ThreadLoop> loop =
-        hwnd == nullptr ? ThreadLoop::current() : platform::detail::windowOwner(hwnd).loop;
-    if (!loop || !loop->post(msg)) {
+    msg.time = static_cast<DWORD>(platform::coarseMonotonicMs());
+    const bool posted = hwnd == nullptr ? postToOwnThread(msg) : platform::detail::postToWindowThread(msg);
+    if (!posted) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }

@@ -1,6 +1,7 @@
 #include "platform/win/ThreadLoop.h"
 
 #include "platform/base/Clock.h"
+#include "platform/base/HotThreadLocal.h"
 #include "platform/thread/LastError.h"
 #include "platform/thread/Thread.h"
 #include "platform/win/DisplayConnection.h"
@@ -17,7 +18,7 @@
 namespace platform::detail {
 namespace {
 
-thread_local bool threadEnding = false;
+LANTRIX_HOT_THREAD_LOCAL thread_local bool threadEnding = false;
 
 // Keeps the thread's loop and closes it when the thread ends.
 struct LoopHolder {
@@ -27,7 +28,7 @@ struct LoopHolder {
         if (loop) loop->close();
     }
 };
-thread_local LoopHolder holder;
+LANTRIX_HOT_THREAD_LOCAL thread_local LoopHolder holder;
 
 // While a loop sleeps under the virtual clock, every advance wakes it to look at its timers.
 class ClockWakeUp {
@@ -48,10 +49,10 @@ private:
 // removes while the loop sleeps cannot leave it asleep for good.
 constexpr int kVirtualRecheckMs = 100;
 
+// An eventfd hands out (and clears) its whole count in one read.
 void drain(int fd) {
     std::uint64_t count = 0;
-    while (::read(fd, &count, sizeof count) == static_cast<ssize_t>(sizeof count)) {
-    }
+    [[maybe_unused]] const auto got = ::read(fd, &count, sizeof count);
 }
 
 }  // namespace
@@ -104,13 +105,28 @@ void queueInputFor(HWND window, RawInput input) {
 }
 
 bool ThreadLoop::post(const MSG& msg) {
+    if (GetCurrentThreadId() == threadId_) {
+        // The owner thread posting to itself: it is not asleep (it looks at its queue before it
+        // sleeps), and only it changes closed_. Its message goes behind the other threads'
+        // messages that wait, if any; else straight to its own queue.
+        if (closed_) return false;
+        if (!postedWaiting_.load(std::memory_order_acquire)) {
+            taken_.push(msg);
+            return true;
+        }
+        std::lock_guard lock(mutex_);
+        posted_.push_back(msg);
+        return true;
+    }
     {
         std::lock_guard lock(mutex_);
         if (closed_) return false;
+        if (posted_.empty()) postedWaiting_.store(true, std::memory_order_seq_cst);
         posted_.push_back(msg);
     }
-    // The owner thread posting to itself is not asleep: it looks at its queue before it sleeps.
-    if (GetCurrentThreadId() != threadId_) wake();
+    // The owner says it sleeps before it looks at postedWaiting_ a last time, and this post
+    // set postedWaiting_ before it looks at sleeping_: one of the two sees the other.
+    if (sleeping_.load(std::memory_order_seq_cst) && sleeping_.exchange(false, std::memory_order_seq_cst)) wake();
     return true;
 }
 
@@ -127,6 +143,7 @@ bool ThreadLoop::deliverSent(const std::shared_ptr<SentMessage>& sent) {
     {
         std::lock_guard lock(mutex_);
         if (closed_) return false;
+        if (sent_.empty()) sentWaiting_.store(true, std::memory_order_release);
         sent_.push_back(sent);
     }
     wake();
@@ -139,11 +156,15 @@ void ThreadLoop::wake() {
 }
 
 void ThreadLoop::discardMessagesFor(HWND hwnd) {
-    if (routedInput_ && routedInput_->hwnd == hwnd && GetCurrentThreadId() == threadId_) routedInput_.reset();
+    if (GetCurrentThreadId() == threadId_) {
+        if (routedInput_ && routedInput_->hwnd == hwnd) routedInput_.reset();
+        taken_.eraseIf([&](const MSG& m) { return m.hwnd == hwnd; });
+    }
     std::deque<std::shared_ptr<SentMessage>> failed;
     {
         std::lock_guard lock(mutex_);
         std::erase_if(posted_, [&](const MSG& m) { return m.hwnd == hwnd; });
+        if (posted_.empty()) postedWaiting_.store(false, std::memory_order_relaxed);
         for (auto it = sent_.begin(); it != sent_.end();) {
             if ((*it)->hwnd == hwnd) {
                 failed.push_back(*it);
@@ -152,6 +173,7 @@ void ThreadLoop::discardMessagesFor(HWND hwnd) {
                 ++it;
             }
         }
+        if (sent_.empty()) sentWaiting_.store(false, std::memory_order_relaxed);
     }
     for (auto& sent : failed) sent->finish(SentMessage::Failed, 0);
 }
@@ -205,19 +227,40 @@ bool ThreadLoop::retrieve(MSG& out, const MessageFilter& filter, bool remove, bo
             clockWakeUp.emplace(weak_from_this());
             continue;  // an advance may have come just before the listener: look again
         }
+        sleeping_.store(true, std::memory_order_seq_cst);
+        if (postedWaiting_.load(std::memory_order_seq_cst)) {
+            sleeping_.store(false, std::memory_order_relaxed);
+            continue;  // posted while this look went on: taken without a sleep
+        }
         pollSources(sleepLimitMs(filter, deadline));
+        sleeping_.store(false, std::memory_order_relaxed);
     }
 }
 
 bool ThreadLoop::takePosted(MSG& out, const MessageFilter& filter, bool remove) {
-    std::lock_guard lock(mutex_);
-    for (auto it = posted_.begin(); it != posted_.end(); ++it) {
-        if (!filter.accepts(it->hwnd, it->message)) continue;
-        out = *it;
-        if (remove) {
-            if (it == posted_.begin()) posted_.pop_front();  // the usual case, and much cheaper
-            else posted_.erase(it);
-        }
+    if (!taken_.empty() && filter.accepts(taken_.at(0).hwnd, taken_.at(0).message)) {
+        out = taken_.at(0);  // the usual case: the oldest message is wanted
+        if (remove) taken_.popFront();
+        return true;
+    }
+    if (takeFromTaken(out, filter, remove, 1)) return true;
+    if (!postedWaiting_.load(std::memory_order_acquire)) return false;
+    const std::size_t looked = taken_.size();
+    {
+        std::lock_guard lock(mutex_);
+        if (posted_.empty()) return false;
+        taken_.takeAll(posted_);
+        postedWaiting_.store(false, std::memory_order_relaxed);
+    }
+    return takeFromTaken(out, filter, remove, looked);
+}
+
+bool ThreadLoop::takeFromTaken(MSG& out, const MessageFilter& filter, bool remove, std::size_t from) {
+    for (std::size_t i = from; i < taken_.size(); ++i) {
+        const MSG& msg = taken_.at(i);
+        if (!filter.accepts(msg.hwnd, msg.message)) continue;
+        out = msg;
+        if (remove) taken_.erase(i);
         return true;
     }
     return false;
@@ -241,14 +284,17 @@ bool ThreadLoop::takeInput(MSG& out, const MessageFilter& filter, bool remove) {
 }
 
 void ThreadLoop::serveSentMessages() {
-    for (;;) {
+    while (sentWaiting_.load(std::memory_order_acquire)) {
         std::shared_ptr<SentMessage> sent;
         {
             std::lock_guard lock(mutex_);
-            if (sent_.empty()) return;
-            sent = std::move(sent_.front());
-            sent_.pop_front();
+            if (!sent_.empty()) {
+                sent = std::move(sent_.front());
+                sent_.pop_front();
+            }
+            if (sent_.empty()) sentWaiting_.store(false, std::memory_order_relaxed);
         }
+        if (!sent) return;
         LRESULT result = 0;
         bool handled = false;
         try {
@@ -352,10 +398,13 @@ void ThreadLoop::close() {
         std::lock_guard lock(mutex_);
         closed_ = true;
         waiting.swap(sent_);
+        sentWaiting_.store(false, std::memory_order_relaxed);
         posted_.clear();
+        postedWaiting_.store(false, std::memory_order_relaxed);
         rawInput_.clear();
     }
     for (auto& sent : waiting) sent->finish(SentMessage::Failed, 0);
+    taken_.clear();
     forgetWindowsOfThread(threadId_);
     display_ = nullptr;
     // The members are emptied before the callbacks go: a callback may own a watcher or timer

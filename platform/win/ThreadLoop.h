@@ -15,6 +15,7 @@
 
 #include "platform/win/FdWatchSet.h"
 #include "platform/win/MessageFilter.h"
+#include "platform/win/TakenQueue.h"
 #include "platform/win/Messages.h"
 #include "platform/win/ThreadInput.h"
 #include "platform/win/TimerQueue.h"
@@ -123,6 +124,8 @@ public:
 private:
     ThreadLoop();
     bool takePosted(MSG& out, const MessageFilter& filter, bool remove);
+    // The first message from position `from` of taken_ that the filter accepts.
+    bool takeFromTaken(MSG& out, const MessageFilter& filter, bool remove, std::size_t from);
     bool takeInput(MSG& out, const MessageFilter& filter, bool remove);
     void runBeforePaintCalls();
     // Polls the wake-up descriptor, the display and the watches for up to timeoutMs (-1: no
@@ -138,11 +141,30 @@ private:
     const DWORD threadId_;
     const int wakeFd_;
 
-    std::mutex mutex_;  // guards posted_, sent_ and closed_
-    std::deque<MSG> posted_;
+    // What other threads write lies on cache lines apart from the owner's own state, so that a
+    // worker posting a stream of messages does not keep taking the owner's lines away.
+    static constexpr std::size_t kCacheLine = 64;
+
+    alignas(kCacheLine) std::mutex mutex_;  // guards posted_, sent_, rawInput_ and closed_
+    std::vector<MSG> posted_;
     std::deque<std::shared_ptr<SentMessage>> sent_;
     std::deque<RawInput> rawInput_;
     bool closed_ = false;
+    // Whether sent_ holds a message: set and cleared under the mutex, read without it, so a
+    // look for sent messages costs no lock while none waits. Written only when sent_ turns
+    // empty or not.
+    alignas(kCacheLine) std::atomic<bool> sentWaiting_{false};
+    // Whether posted_ holds a message, likewise.
+    std::atomic<bool> postedWaiting_{false};
+    // The owner is about to sleep or sleeps: a post from another thread wakes it (the first
+    // one only). A loop that is awake looks at its queue before it sleeps, so posts to it
+    // write nothing to the wake-up descriptor.
+    std::atomic<bool> sleeping_{false};
+    // Posted messages the owner thread has taken out of posted_ in one go, and those it posted
+    // itself while no other thread's message waited: all of them posted before those still in
+    // posted_. Retrieving a run of messages locks once, not once a message, and a thread
+    // posting to its own windows takes no lock at all. Owner thread only.
+    alignas(kCacheLine) TakenQueue taken_;
 
     std::optional<MSG> routedInput_;  // the first input event, already turned into its message
     ThreadInput input_;

@@ -239,6 +239,8 @@ Result readWindow(HWND hwnd, Result fallback, Read read) {
 // --- Window longs ---
 
 LONG_PTR getWindowLong(HWND hwnd, int index) {
+    LONG_PTR remembered = 0;
+    if (index == GWLP_USERDATA && platform::detail::rememberedUserData(hwnd, remembered)) return remembered;
     return readWindow<LONG_PTR>(hwnd, 0, [&](const Window& w, WindowTable&) -> LONG_PTR {
         switch (index) {
             case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w.proc);
@@ -294,8 +296,11 @@ LONG_PTR setWindowLong(HWND hwnd, int index, LONG_PTR value, bool unicode) {
                 return 0;
             }
             window->unicode = unicode;
+            table.changed();
             return reinterpret_cast<LONG_PTR>(std::exchange(window->proc, reinterpret_cast<WNDPROC>(value)));
-        case GWLP_USERDATA: return std::exchange(window->userData, value);
+        case GWLP_USERDATA:
+            table.changed();
+            return std::exchange(window->userData, value);
         case GWLP_HINSTANCE:
             return reinterpret_cast<LONG_PTR>(std::exchange(window->instance, reinterpret_cast<HINSTANCE>(value)));
         case GWLP_ID: return static_cast<LONG_PTR>(std::exchange(window->id, static_cast<UINT_PTR>(value)));

@@ -1,6 +1,8 @@
 #include "platform/win/WindowTable.h"
 
+#include "platform/base/HotThreadLocal.h"
 #include "platform/thread/Thread.h"
+#include "platform/win/ThreadLoop.h"
 
 #include <algorithm>
 #include <cctype>
@@ -29,6 +31,7 @@ Window& WindowTable::add(std::unique_ptr<Window> window) {
 }
 
 void WindowTable::remove(HWND hwnd) {
+    changed();
     if (Window* window = find(hwnd); window && window->paintPending) --pendingPaints[window->threadId];
     std::erase(topLevelOrder, hwnd);
     windows.erase(reinterpret_cast<std::uintptr_t>(hwnd));
@@ -53,16 +56,56 @@ LRESULT callWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return proc ? proc(hwnd, message, wParam, lParam) : 0;
 }
 
+namespace {
+
+// What the calling thread last looked up about one window, and the table's edition then.
+struct DispatchMemory {
+    HWND hwnd = nullptr;
+    std::uint64_t edition = 0;
+    WNDPROC proc = nullptr;  // a window of this thread: its procedure
+    LONG_PTR userData = 0;
+};
+LANTRIX_HOT_THREAD_LOCAL thread_local DispatchMemory lastDispatched;
+
+// Plain values, so that reading them needs no initialisation check; the loop is kept alive by
+// PostedLoopKeeper.
+struct PostMemory {
+    HWND hwnd = nullptr;
+    std::uint64_t edition = 0;
+    ThreadLoop* loop = nullptr;
+    bool threadEnding = false;  // the keeper is gone: remember nothing more
+};
+LANTRIX_HOT_THREAD_LOCAL thread_local PostMemory lastPostedTo;
+
+struct PostedLoopKeeper {
+    std::shared_ptr<ThreadLoop> loop;
+    ~PostedLoopKeeper() { lastPostedTo = PostMemory{nullptr, 0, nullptr, true}; }
+};
+thread_local PostedLoopKeeper postedLoopKeeper;
+
+}  // namespace
+
 bool callOwnWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-    WNDPROC proc = nullptr;
-    {
+    DispatchMemory& memory = lastDispatched;
+    if (hwnd == nullptr || memory.hwnd != hwnd || memory.edition != WindowTable::edition.load(std::memory_order_acquire)) {
         auto& table = WindowTable::instance();
         std::lock_guard lock(table.mutex);
         const Window* window = table.find(hwnd);
         if (!window || window->threadId != GetCurrentThreadId()) return false;
-        proc = window->proc;
+        memory = DispatchMemory{hwnd, WindowTable::edition.load(std::memory_order_relaxed), window->proc, window->userData};
     }
+    // The procedure may destroy windows and so change the memory: call a copy.
+    const WNDPROC proc = memory.proc;
     result = proc(hwnd, message, wParam, lParam);
+    return true;
+}
+
+bool rememberedUserData(HWND hwnd, LONG_PTR& userData) {
+    const DispatchMemory& memory = lastDispatched;
+    if (hwnd == nullptr || memory.hwnd != hwnd ||
+        memory.edition != WindowTable::edition.load(std::memory_order_acquire))
+        return false;
+    userData = memory.userData;
     return true;
 }
 
@@ -72,6 +115,29 @@ WindowOwner windowOwner(HWND hwnd) {
     const Window* window = table.find(hwnd);
     if (!window) return {};
     return {window->threadId, window->loop.lock()};
+}
+
+bool postToWindowThread(const MSG& msg) {
+    PostMemory& memory = lastPostedTo;
+    if (msg.hwnd != nullptr && memory.hwnd == msg.hwnd &&
+        memory.edition == WindowTable::edition.load(std::memory_order_acquire))
+        return memory.loop->post(msg);
+    std::shared_ptr<ThreadLoop> loop;
+    std::uint64_t edition = 0;
+    {
+        auto& table = WindowTable::instance();
+        std::lock_guard lock(table.mutex);
+        const Window* window = table.find(msg.hwnd);
+        if (!window) return false;
+        loop = window->loop.lock();
+        edition = WindowTable::edition.load(std::memory_order_relaxed);
+    }
+    if (!loop) return false;
+    if (!memory.threadEnding) {
+        postedLoopKeeper.loop = loop;
+        memory = PostMemory{msg.hwnd, edition, loop.get(), false};
+    }
+    return loop->post(msg);
 }
 
 std::vector<HWND> windowAndDescendants(HWND hwnd) {
@@ -92,6 +158,7 @@ WNDPROC replaceProcedureKeepingCharset(HWND hwnd, WNDPROC proc) {
     std::lock_guard lock(table.mutex);
     Window* window = table.find(hwnd);
     if (!window) return nullptr;
+    table.changed();
     return std::exchange(window->proc, proc);
 }
 

@@ -16,6 +16,8 @@
 #include "platform/gdi/Region.h"
 #include "platform/win/Messages.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -101,6 +103,13 @@ public:
 
     std::mutex mutex;  // guards everything below and every Window and class record
 
+    // Changes (under the mutex) whenever a window leaves the table or its procedure or user
+    // data changes, so a thread may keep what it looked up about a window (its loop, its
+    // procedure, its user data) and use it without the mutex while the edition it read then is
+    // still the current one.
+    static inline std::atomic<std::uint64_t> edition{0};
+    static void changed() { edition.fetch_add(1, std::memory_order_release); }
+
     // With the mutex held: the live window for `hwnd`, or nullptr for a stale or foreign value.
     Window* find(HWND hwnd);
     Window& add(std::unique_ptr<Window> window);  // gives it a new handle
@@ -126,12 +135,23 @@ LRESULT callWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // stale handle or another thread's window.
 bool callOwnWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
+// A window's user data (GWLP_USERDATA) as the calling thread last dispatched a message to it,
+// while that is still current (a procedure that finds its object there reads it without the
+// table's mutex); false otherwise.
+bool rememberedUserData(HWND hwnd, LONG_PTR& userData);
+
 // The owner thread of a window and its loop; threadId 0 for a stale handle.
 struct WindowOwner {
     DWORD threadId = 0;
     std::shared_ptr<ThreadLoop> loop;
 };
 WindowOwner windowOwner(HWND hwnd);
+
+// Queues a message posted to the window `msg.hwnd` for the window's thread; false for a stale
+// handle or a thread that has ended. The calling thread remembers the last window it posted
+// to, so a stream of posts to one window (a worker handing results to its hidden window) takes
+// neither the table's mutex nor a look-up: only the queue's lock.
+bool postToWindowThread(const MSG& msg);
 
 // The window and all its descendants, for message filters that name a window.
 std::vector<HWND> windowAndDescendants(HWND hwnd);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -163,4 +164,86 @@ TEST(MessageLoop, MessagesForADestroyedWindowAreDropped) {
     DestroyWindow(hwnd);
     MSG msg;
     EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+// A thread posting to its own windows skips the queue's lock while no other thread's message
+// waits; what another thread posted first (here: before the owner learns it has ended) still
+// comes first, and the owner's later messages go behind it.
+TEST(MessageLoop, OwnPostsStayBehindWhatOtherThreadsPostedBefore) {
+    Recorder recorder;
+    HWND hwnd = recorder.create("X", HWND_MESSAGE);
+    recorder.take();
+    PostMessageW(hwnd, WM_USER + 1, 0, 0);
+    std::thread([&] { PostMessageW(hwnd, WM_USER + 2, 0, 0); }).join();
+    PostMessageW(hwnd, WM_USER + 3, 0, 0);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_USER + 2, WM_USER + 2, PM_REMOVE));  // taken out of the middle
+    DispatchMessageW(&msg);
+    PostMessageW(hwnd, WM_USER + 4, 0, 0);
+    std::thread([&] { PostMessageW(hwnd, WM_USER + 5, 0, 0); }).join();
+    PostMessageW(hwnd, WM_USER + 6, 0, 0);
+    EXPECT_EQ(platform::MessageLoop::doEvents(), 5);
+    EXPECT_EQ(recorder.take(), (Log{"X:USER+2", "X:USER+1", "X:USER+3", "X:USER+4", "X:USER+5", "X:USER+6"}));
+    DestroyWindow(hwnd);
+}
+
+// The loop remembers the window a thread last posted or dispatched to: the memory must never
+// outlive the window, its procedure or its user data.
+TEST(MessageLoop, WhatTheLoopRemembersOfAWindowFollowsItsChanges) {
+    Recorder recorder;
+    HWND hwnd = recorder.create("X", HWND_MESSAGE);
+    recorder.take();
+    ASSERT_TRUE(PostMessageW(hwnd, WM_USER + 1, 0, 0));
+    platform::MessageLoop::doEvents();
+    EXPECT_EQ(recorder.take(), (Log{"X:USER+1"}));
+
+    // Another procedure: the next message goes to it, and the procedure reads the user data
+    // set a moment before.
+    static std::vector<LONG_PTR> seen;
+    seen.clear();
+    const WNDPROC replacement = [](HWND h, UINT message, WPARAM, LPARAM) -> LRESULT {
+        if (message == WM_USER + 2) seen.push_back(GetWindowLongPtrW(h, GWLP_USERDATA));
+        return 0;
+    };
+    const auto original = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(replacement)));
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 11);
+    PostMessageW(hwnd, WM_USER + 2, 0, 0);
+    platform::MessageLoop::doEvents();
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 12);
+    PostMessageW(hwnd, WM_USER + 2, 0, 0);
+    platform::MessageLoop::doEvents();
+    EXPECT_EQ(seen, (std::vector<LONG_PTR>{11, 12}));
+    EXPECT_TRUE(recorder.take().empty()) << "the replaced procedure was called";
+    SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+
+    // Gone: posting to its handle fails although the thread posted to it just before, and
+    // what was queued for it is dropped.
+    PostMessageW(hwnd, WM_USER + 3, 0, 0);
+    DestroyWindow(hwnd);
+    SetLastError(0);
+    EXPECT_FALSE(PostMessageW(hwnd, WM_USER + 4, 0, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    MSG msg;
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+// A window whose thread has ended takes no more posts, from a thread that posted to it before.
+TEST(MessageLoop, PostingToAWindowOfAnEndedThreadFails) {
+    Recorder recorder;
+    HWND hwnd = nullptr;
+    std::promise<void> made, posted;
+    std::thread owner([&] {
+        hwnd = recorder.create("T", HWND_MESSAGE);  // left for the thread's end to take away
+        made.set_value();
+        posted.get_future().wait();
+        platform::MessageLoop::doEvents();
+    });
+    made.get_future().wait();
+    recorder.take();
+    EXPECT_TRUE(PostMessageW(hwnd, WM_USER, 0, 0));
+    posted.set_value();
+    owner.join();
+    EXPECT_EQ(recorder.take(), (Log{"T:USER+0"}));
+    EXPECT_FALSE(PostMessageW(hwnd, WM_USER, 0, 0));
 }
