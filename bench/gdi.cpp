@@ -11,6 +11,7 @@
 //     build/bin/bench_gdi --benchmark_filter=text
 //     build/bin/bench_gdi --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //                                                  (medians, for a busy machine)
+#include "bench/RatioReporter.h"
 #include "platform/gdi/Gdi.h"
 
 #include <benchmark/benchmark.h>
@@ -18,7 +19,6 @@
 #include <pango/pangocairo.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 namespace {
@@ -244,19 +244,6 @@ void TextPango(benchmark::State& state, const char* const* texts, bool wrap) {
     state.SetItemsProcessed(state.iterations());
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            nanoseconds[run.run_name.str()] = run.GetAdjustedRealTime();
-        }
-    }
-    std::map<std::string, double> nanoseconds;
-};
-
 struct Pair {
     const char* name;
     const char* what;
@@ -294,15 +281,12 @@ int main(int argc, char** argv) {
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    lantrix::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\n%-20s %-32s %12s %12s %10s\n", "work", "pair", "ours (us)", "direct (us)", "ours/direct");
     for (const Pair& pair : kPairs) {
-        auto time = [&](const char* side) {
-            const auto it = reporter.nanoseconds.find(std::string(pair.name) + "/" + side);
-            return it == reporter.nanoseconds.end() ? 0.0 : it->second;
-        };
+        auto time = [&](const char* side) { return reporter.Time(std::string(pair.name) + "/" + side); };
         const double ours = time("ours");
         const double direct = time("cairo") > 0 ? time("cairo") : time("pango");
         if (ours == 0 || direct == 0) continue;

@@ -11,10 +11,10 @@
 #include <cairo.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
+#include "bench/RatioReporter.h"
 #include "imaging/cAlphaDIB.h"
 #include "platform/gdi/Gdi.h"
 
@@ -121,29 +121,17 @@ BENCHMARK_CAPTURE(CairoScale, scale_point, false);
 BENCHMARK_CAPTURE(OwnScale, scale_bilinear, true);
 BENCHMARK_CAPTURE(CairoScale, scale_bilinear, true);
 
-// Keeps each run's time so the ratios can be printed after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;  // "Own/blend_k255" -> ns per iteration
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    lantrix::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n%-16s %12s %12s %8s\n", "512 x 512", "own (us)", "cairo (us)", "ratio");
     for (const char* name : {"blend_k255", "blend_k127", "scale_point", "scale_bilinear"}) {
-        const double own = reporter.times["OwnBlend/" + std::string(name)] + reporter.times["OwnScale/" + std::string(name)];
+        const double own = reporter.Time("OwnBlend/" + std::string(name)) + reporter.Time("OwnScale/" + std::string(name));
         const double cairo =
-            reporter.times["CairoBlend/" + std::string(name)] + reporter.times["CairoScale/" + std::string(name)];
+            reporter.Time("CairoBlend/" + std::string(name)) + reporter.Time("CairoScale/" + std::string(name));
         if (own > 0 && cairo > 0) std::printf("%-16s %12.0f %12.0f %7.2fx\n", name, own / 1000, cairo / 1000, own / cairo);
     }
     benchmark::Shutdown();

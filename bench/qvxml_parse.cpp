@@ -14,12 +14,12 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bench/RatioReporter.h"
 #include "deviceaccess/QvXmlReader.h"
 #include "deviceaccess/QvXmlSetupWriter.h"
 
@@ -111,21 +111,6 @@ void BareSax(benchmark::State& state, const Document* document) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document->text.size()));
 }
 
-// Keeps each run's CPU time per iteration so that the ratios can be printed after the table:
-// with repetitions the fastest one, which a busy machine disturbs least.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "min") continue;
-            microseconds[run.run_name.str()] = run.GetAdjustedCPUTime();
-        }
-    }
-    std::map<std::string, double> microseconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,15 +133,13 @@ int main(int argc, char** argv) {
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    // The ratios take each benchmark's fastest repetition, which a busy machine disturbs least.
+    lantrix::bench::RatioReporter reporter("min");
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\n%-22s %8s %10s %10s %10s\n", "document", "bytes", "ours us", "bare us", "ours/bare");
     for (const Document& document : documents) {
-        const auto time = [&](const char* side) {
-            const auto it = reporter.microseconds.find("qvxml_parse/" + document.name + "/" + side);
-            return it == reporter.microseconds.end() ? 0.0 : it->second;
-        };
+        const auto time = [&](const char* side) { return reporter.CpuTime("qvxml_parse/" + document.name + "/" + side); };
         if (time("ours") == 0 || time("bare") == 0) continue;
         std::printf("%-22s %8zu %10.2f %10.2f %9.2fx\n", document.name.c_str(), document.text.size(), time("ours"),
                     time("bare"), time("ours") / time("bare"));

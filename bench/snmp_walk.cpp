@@ -25,6 +25,7 @@
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
+#include "bench/RatioReporter.h"
 #include "core/MainWindowServices.h"
 #include "core/SnmpWalk.h"
 #include "platform/controls/SnmpC.h"
@@ -222,22 +223,6 @@ void Snmpwalk(benchmark::State& state, int number, const std::string& root) {
 }
 
 
-// Keeps each benchmark's mean time per walk (the median when repetitions are asked for).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            std::string name = run.run_name.str();
-            if (const auto suffix = name.find("/real_time"); suffix != std::string::npos) name.erase(suffix);
-            seconds[name] = run.GetAdjustedRealTime() / 1e6;  // the runs report in microseconds
-        }
-    }
-    std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -273,16 +258,18 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    lantrix::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // The runs report in microseconds.
+    const auto seconds = [&](const std::string& name) { return reporter.Time(name) / 1e6; };
 
-    const double startup = reporter.seconds["startup/snmpwalk"];
+    const double startup = seconds("startup/snmpwalk");
     std::printf("\n%-6s %10s %14s %14s %14s %14s %22s\n", "device", "ours (us)", "net-snmp (us)", "snmpwalk (us)",
                 "net-snmp/ours", "snmpwalk/ours", "without its start-up");
     for (const char* name : {"small", "large"}) {
-        const double ours = reporter.seconds[std::string("walk/ours/") + name];
-        const double library = reporter.seconds[std::string("walk/netsnmp_lib/") + name];
-        const double theirs = reporter.seconds[std::string("walk/snmpwalk/") + name];
+        const double ours = seconds(std::string("walk/ours/") + name);
+        const double library = seconds(std::string("walk/netsnmp_lib/") + name);
+        const double theirs = seconds(std::string("walk/snmpwalk/") + name);
         if (ours <= 0 || theirs <= 0 || library <= 0) continue;
         std::printf("%-6s %10.0f %14.0f %14.0f %13.2fx %13.2fx %21.2fx\n", name, ours * 1e6, library * 1e6,
                     theirs * 1e6, library / ours, theirs / ours, (theirs - startup) / ours);
@@ -293,8 +280,8 @@ int main(int argc, char** argv) {
     // Per request, from the difference between the two devices: start-up and every other fixed
     // cost drop out. Every tool makes 347 more requests for the large device than for the small.
     const auto perRequest = [&](const char* tool, double extraRequests) {
-        return (reporter.seconds[std::string("walk/") + tool + "/large"] -
-                reporter.seconds[std::string("walk/") + tool + "/small"]) / extraRequests;
+        return (seconds(std::string("walk/") + tool + "/large") -
+                seconds(std::string("walk/") + tool + "/small")) / extraRequests;
     };
     const double extra = 7.0 * (kLargeRows - 4) + 3.0 * (kLargeRows - 2) + 3.0 * (kLargeRows - 3);
     const double oursPerRequest = perRequest("ours", extra);
