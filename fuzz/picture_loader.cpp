@@ -1,14 +1,38 @@
 // Fuzz target of the image object's format detection (imaging/PictureLoader.h): any bytes,
-// offered to the PNG, GIF, icon and BMP readers in turn, whole and through a window. Loading must
-// end, keep the original bytes exactly when asked, and leave only premultiplied images within
-// the pixel budget.
+// offered to the PNG, GIF, icon and BMP readers in turn, whole, through a window and as a file.
+// Loading must end, keep the original bytes exactly when asked, leave only premultiplied images
+// within the pixel budget, and decide a file as it decides the same bytes in memory.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "fuzz/ImageChecks.h"
 #include "imaging/PictureLoader.h"
+
+namespace {
+
+// The file the inputs are written to, removed when the process ends (the name lives on for
+// the removal, after the statics are gone).
+const std::string& scratchFile() {
+    static const std::string* path = [] {
+        auto* name = new std::string(
+            (std::filesystem::temp_directory_path() / ("fuzz-picture-loader-" + std::to_string(::getpid()))).string());
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove(*path, ignored);
+        });
+        return name;
+    }();
+    return *path;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace lantrix;
@@ -26,5 +50,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         loader.LoadPicture_Stream(bytes, 16, 16, 3, 0, false, 8);
         fuzz::CheckImage(image);
     }
+
+    // The same bytes as a file: the PNG reader reads it chunk by chunk, the others whole, and a
+    // file that no reader may take is refused by its first bytes.
+    const std::string& path = scratchFile();
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
+                                                                  static_cast<std::streamsize>(size));
+    cAlphaDIB fromFile;
+    PictureLoader fileLoader(fromFile);
+    if (fileLoader.LoadPicture_File(path, 0, 0, true) != loaded) std::abort();
+    fuzz::CheckImage(fromFile);
+    if (loaded && (!fileLoader.GetOrginalFormat(kept) || kept != std::vector<std::uint8_t>(data, data + size)))
+        std::abort();
     return 0;
 }
