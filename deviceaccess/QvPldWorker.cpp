@@ -185,16 +185,19 @@ bool serve(int id, const Job& job, ReceiveBuffer& buffer, std::unique_ptr<char[]
     if (job.callbacks.cb_connect != nullptr) job.callbacks.cb_connect(id, job.userData);
     result = qv_http_send(exchange, socket, job.request, static_cast<int>(strnlen(job.request, sizeof job.request)));
     if (result == QV_HTTP_STOPPED) return false;
+    bool lengthNamed = false;
     if (result == QV_HTTP_DONE) {
         filtered.reset();  // the last download's data goes now
         buffer.begin(id, job.userData, job.callbacks.cb_read, qvpld_max_log_bytes());
         QvxmlHttpAnswer answer(buffer, kDeviceLogAnswer);
         result = qv_http_receive(exchange, socket, answer);
         if (result == QV_HTTP_STOPPED) return false;
+        lengthNamed = answer.contentLength() >= 0;
     }
     closer.close();
-    // A binary log cut in the middle of a record, by a device that named no length, is no log.
-    if (result == QV_HTTP_DONE && job.action == QVPLD_ACTION_BIN &&
+    // A binary log cut in the middle of a record, by a device that named no length (a named one
+    // was checked as it came), is no log.
+    if (result == QV_HTTP_DONE && job.action == QVPLD_ACTION_BIN && !lengthNamed &&
         !qvpld_records_whole(reinterpret_cast<const unsigned char*>(buffer.data()), buffer.length())) {
         errno = 0;
         qvpld_record_error(id, QV_ERR_FILE_NOT_VALID);

@@ -440,15 +440,20 @@ TEST_F(PldEngine, OnlyAWholeAnswerIsALog) {
             EXPECT_EQ(qvpld_close(id), 0);
         }
     }
-    // A binary log whose device names no length and closes in the middle of a record.
+    // A binary log that ends in the middle of a record: without a length, the close cut it (11);
+    // with one, the device sent all it announced, and the conversion judges the records.
     const std::string cut = std::string(records.begin(), records.end() - 2);
-    peer.setAnswer(logHead(-1) + cut);
-    PldRecorder& recorder = newRecorder();
-    const int id = open(recorder, "127.0.0.1", peer.port());
-    ASSERT_EQ(qvpld_get_spilog_bin(id), 0);
-    ASSERT_TRUE(recorder.waitForEnd(1));
-    EXPECT_EQ(recorder.last().kind, PldEvent::BinError);
-    EXPECT_EQ(recorder.last().errorCode, 11);
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "a length named" : "no length");
+        peer.setAnswer(logHead(named ? static_cast<long long>(cut.size()) : -1) + cut);
+        PldRecorder& recorder = newRecorder();
+        const int id = open(recorder, "127.0.0.1", peer.port());
+        ASSERT_EQ(qvpld_get_spilog_bin(id), 0);
+        ASSERT_TRUE(recorder.waitForEnd(1));
+        EXPECT_EQ(recorder.last().kind, named ? PldEvent::Bin : PldEvent::BinError);
+        EXPECT_EQ(recorder.last().errorCode, named ? 0 : 11);
+        EXPECT_EQ(qvpld_close(id), 0);
+    }
 }
 
 TEST_F(PldDevsim, ACloseEndsARequestUnderWayAndNothingIsCalledBackAfterIt) {
