@@ -3,13 +3,14 @@
 // records, served as a device does (HTTP/1.0, Content-Length, then the server closes).
 //
 // Two ways, each the same on both sides. Kept: one module for every download, as a program that
-// collects a device's log keeps it open (its receive buffer stays), next to one libcurl handle
-// and one string kept likewise. Fresh: a new module for every download (its worker thread and its
-// first receive buffer, sized by the announced Content-Length) next to a new handle and a string
-// reserved by the Content-Length. libcurl reads in pieces of the size ours does (256 KiB). Times
-// are real time (our side works on its worker thread). Prints, after the table, the time per
-// download on each side, the ratio (the aim: at most 1.5 at 16 and 48 MiB) and our time per MiB,
-// which stays flat when the time grows linearly with the size.
+// collects a device's log keeps it open (its receive buffer stays, sized by a first download that
+// is not timed), next to one libcurl handle and one string kept likewise. Fresh: a new module for
+// every download (its worker thread and its first receive buffer, sized by the announced
+// Content-Length) next to a new handle and a string reserved by the Content-Length. libcurl reads
+// in pieces of the size ours does (256 KiB). Times are real time (our side works on its worker
+// thread). Prints, after the table, the time per download on each side, the ratio (the aim: at
+// most 1.5 at 16 and 48 MiB) and our time per MiB, which stays flat when the time grows linearly
+// with the size.
 //
 //     build/bin/bench_device_log
 //     build/bin/bench_device_log --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
@@ -112,8 +113,10 @@ void VentrelKept(benchmark::State& state) {
     Arrival arrival;
     const qvpld_settings settings = moduleSettings(arrival);
     const int id = qvpld_open(&settings);
+    // The first download sizes the buffer; it is the fresh way's to time.
+    bool arrived = download(id, arrival, size);
     for (auto _ : state) {
-        if (!download(id, arrival, size)) {
+        if (!arrived || !download(id, arrival, size)) {
             state.SkipWithError("the log did not arrive whole");
             break;
         }
@@ -163,12 +166,7 @@ void Libcurl(benchmark::State& state, bool kept) {
     const std::size_t size = static_cast<std::size_t>(state.range(0)) << 20;
     logBytes = size;
     const std::string url = "http://127.0.0.1:" + std::to_string(server().port()) + "/spilog.bin";
-    CurlSink keptSink;
-    keptSink.easy = curl_easy_init();
-    for (auto _ : state) {
-        CurlSink freshSink;
-        CurlSink& sink = kept ? keptSink : freshSink;
-        if (!kept) sink.easy = curl_easy_init();
+    const auto fetch = [&](CurlSink& sink) {
         sink.body.clear();  // its room stays
         sink.reserved = false;
         curl_easy_setopt(sink.easy, CURLOPT_URL, url.c_str());
@@ -176,9 +174,19 @@ void Libcurl(benchmark::State& state, bool kept) {
         curl_easy_setopt(sink.easy, CURLOPT_BUFFERSIZE, kReadBytes);
         curl_easy_setopt(sink.easy, CURLOPT_WRITEFUNCTION, &curlWrite);
         curl_easy_setopt(sink.easy, CURLOPT_WRITEDATA, &sink);
-        const CURLcode result = curl_easy_perform(sink.easy);
+        return curl_easy_perform(sink.easy) == CURLE_OK && sink.body.size() == size;
+    };
+    CurlSink keptSink;
+    keptSink.easy = curl_easy_init();
+    // As on our side, the kept string is sized by a first download that is not timed.
+    bool fetched = !kept || fetch(keptSink);
+    for (auto _ : state) {
+        CurlSink freshSink;
+        CurlSink& sink = kept ? keptSink : freshSink;
+        if (!kept) sink.easy = curl_easy_init();
+        fetched = fetched && fetch(sink);
         if (!kept) curl_easy_cleanup(sink.easy);
-        if (result != CURLE_OK || sink.body.size() != size) {
+        if (!fetched) {
             state.SkipWithError("libcurl's download failed");
             break;
         }
