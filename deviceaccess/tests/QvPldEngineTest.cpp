@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "deviceaccess/tests/RecordingPeer.h"
 #include "deviceaccess/tests/SpilogTestSupport.h"
 #include "deviceaccess/tests/TrapTestSupport.h"
+#include "platform/base/Clock.h"
 #include "platform/net/Winsock.h"
 #include "platform/runtime/App.h"
 #include "tools/devsim/testing/DevsimProcess.h"
@@ -378,8 +380,9 @@ TEST_F(PldDevsim, ALogAboveTheCapIsRefusedAndNothingIsHandedOn) {
     std::filesystem::remove_all(folder);
 }
 
-// A log that keeps coming, never silent for 10 s, arrives whole however long it takes; the
-// setting DownloadSeconds may bound a whole download (19 "Timeout").
+// A log that keeps coming, never silent for 10 s, arrives whole however long it takes, past the
+// XML engine's bound on a document (here 1 s); the setting DownloadSeconds may bound a whole
+// download (19 "Timeout").
 TEST_F(PldDevsim, ASlowLogArrivesWholeUnlessASettingBoundsTheDownload) {
     char folder[] = "/tmp/pld-bound-XXXXXX";
     ASSERT_NE(::mkdtemp(folder), nullptr);
@@ -388,9 +391,11 @@ TEST_F(PldDevsim, ASlowLogArrivesWholeUnlessASettingBoundsTheDownload) {
     sim.command("fault 1 http-split bytes=2 ms=5 path=/spilog.bin");  // about a second in real time
     for (const int seconds : {0, 5}) {
         SCOPED_TRACE("DownloadSeconds=" + std::to_string(seconds));
-        std::ofstream(std::string(folder) + "/Ventrel.ini") << "[DeviceLog]\r\nDownloadSeconds=" << seconds << "\r\n";
+        std::ofstream(std::string(folder) + "/Ventrel.ini")
+            << "[XmlEngine]\r\nExchangeSeconds=1\r\n[DeviceLog]\r\nDownloadSeconds=" << seconds << "\r\n";
         PldRecorder& recorder = newRecorder();
         const int id = open(recorder, ip(), port());
+        const std::uint64_t start = platform::monotonicMs();
         ASSERT_EQ(qvpld_get_spilog_bin(id), 0);
         // A quarter of a virtual second for every few real milliseconds: the log takes many
         // seconds of the clock, though never 10 without a byte.
@@ -398,6 +403,7 @@ TEST_F(PldDevsim, ASlowLogArrivesWholeUnlessASettingBoundsTheDownload) {
                                  std::chrono::milliseconds(250)));
         if (seconds == 0) {
             EXPECT_EQ(recorder.last().kind, PldEvent::Bin);
+            EXPECT_GT(platform::monotonicMs() - start, 1000u) << "longer than the XML engine's bound";
         } else {
             EXPECT_EQ(recorder.last().kind, PldEvent::BinError);
             EXPECT_EQ(recorder.last().errorCode, QV_ERR_TIMEOUT);
