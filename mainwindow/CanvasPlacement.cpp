@@ -1,6 +1,9 @@
 // The canvas's placement rules (see CanvasPlacement.h).
 #include "mainwindow/CanvasPlacement.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "core/SnmpWalk.h"
 
 namespace lantrix {
@@ -25,6 +28,19 @@ PosicaoNoCanvas lugar(std::int32_t n) {
     return {kPassoVertical * n + kTopoInicial, kPassoHorizontal * n + kEsquerdaInicial};
 }
 
+bool cobre(const PosicaoNoCanvas& a, const PosicaoNoCanvas& b) {
+    return std::abs(a.top - b.top) < kPassoVertical && std::abs(a.left - b.left) < kPassoHorizontal;
+}
+
+bool recomeca(std::int32_t n, double canvasWidth, double canvasHeight) {
+    const PosicaoNoCanvas next = lugar(n);
+    return canvasHeight - kMargemInferior < next.top || canvasWidth - kMargemDireita < next.left;
+}
+
+PosicaoNoCanvas noCanvas(const PosicaoNoCanvas& place) {
+    return {place.top + kDeslocamentoVertical, place.left + kDeslocamentoHorizontal};
+}
+
 }  // namespace
 
 std::int16_t menorIndiceLivre(const std::vector<std::int16_t>& indexes) {
@@ -43,11 +59,23 @@ bool posicaoGuardadaConta(std::int32_t family, std::int32_t top, std::int32_t le
 }
 
 PosicaoNoCanvas proximaPosicaoAutomatica(std::int16_t& n, double canvasWidth, double canvasHeight) {
-    const PosicaoNoCanvas next = lugar(n);
-    if (canvasHeight - kMargemInferior < next.top || canvasWidth - kMargemDireita < next.left) n = 0;
-    const PosicaoNoCanvas place = lugar(n);
+    if (recomeca(n, canvasWidth, canvasHeight)) n = 0;
+    const PosicaoNoCanvas place = noCanvas(lugar(n));
     ++n;
-    return {place.top + kDeslocamentoVertical, place.left + kDeslocamentoHorizontal};
+    return place;
+}
+
+PosicaoNoCanvas primeiraPosicaoLivre(std::int16_t& n, double canvasWidth, double canvasHeight,
+                                     const std::vector<PosicaoNoCanvas>& taken) {
+    // The places of one run down the diagonal (the first is always one, however small the canvas).
+    for (std::int32_t k = 0; k < kMaiorIndice && (k == 0 || !recomeca(k, canvasWidth, canvasHeight)); ++k) {
+        const PosicaoNoCanvas place = noCanvas(lugar(k));
+        if (std::none_of(taken.begin(), taken.end(), [&](const PosicaoNoCanvas& other) { return cobre(place, other); })) {
+            n = static_cast<std::int16_t>(k + 1);
+            return place;
+        }
+    }
+    return proximaPosicaoAutomatica(n, canvasWidth, canvasHeight);
 }
 
 }  // namespace lantrix

@@ -19,6 +19,11 @@
 //   | 1 | 1600 | 1700 |
 //   | 2 | 3200 | 3400 |
 //   | 3 | 4800 | 5100 |
+//
+// A new device takes the first of these places that no control already on the canvas covers
+// (one closer than a step of the diagonal in both directions: their pictures and names would
+// overlap), so a device ticked in the search dialog never lands on one placed before it. When
+// every place is covered, the pass's counter decides, as above.
 #pragma once
 
 #include <cstdint>
@@ -41,5 +46,10 @@ struct PosicaoNoCanvas {
 
 // The automatic place for the counter `n` of the pass (shared by all families); advances `n`.
 PosicaoNoCanvas proximaPosicaoAutomatica(std::int16_t& n, double canvasWidth, double canvasHeight);
+
+// The first automatic place that none of the `taken` places (the controls on the canvas) covers;
+// when all are covered, the counter's place (proximaPosicaoAutomatica). Advances `n` either way.
+PosicaoNoCanvas primeiraPosicaoLivre(std::int16_t& n, double canvasWidth, double canvasHeight,
+                                     const std::vector<PosicaoNoCanvas>& taken);
 
 }  // namespace lantrix

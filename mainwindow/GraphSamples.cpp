@@ -1,8 +1,10 @@
 // Graph samples and plotting (see GraphSamples.h).
 #include "mainwindow/GraphSamples.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "core/DeviceModel.h"
 #include "platform/controls/GraphCtl.h"
 #include "platform/runtime/Conversions.h"
 #include "platform/runtime/Format.h"
@@ -29,6 +31,9 @@ constexpr std::int16_t kDivisoesSensor = 2;
 constexpr std::int16_t kDivisoesIO = 4;
 constexpr const char* kFormatoValores = "%.1f";
 constexpr const char* kSemValores = "   ";
+
+// A sensor sample of a walk or trap that brought no reading: it is neither plotted nor scaled.
+bool semLeitura(const tAmostraGrafico& s) { return s.Valor == kSemLeitura; }
 
 tGrafico* graficoEm(std::int16_t indice) {
     if (indice < 1 || static_cast<std::size_t>(indice) > Graficos.upperBound()) return nullptr;
@@ -101,6 +106,7 @@ void plotarSensor(const tGrafico& g, platform::IDispatch& controlo) {
     platform::callMethod(controlo, graphid::AddSeries);
     novaSerie(controlo, kAzul, true);  // series 2: the lower limit
     for (const tAmostraGrafico& s : g.Amostras) {
+        if (semLeitura(s)) continue;
         ponto(controlo, s.Momento, s.Max, 0);
         ponto(controlo, s.Momento, s.Valor, 1);
         ponto(controlo, s.Momento, s.Min, 2);
@@ -177,10 +183,12 @@ void AdicionarValorAoGraficoIO(std::int16_t indice, const std::string& item, con
 
 void CalcularEscala(tGrafico& g) {
     const OneBasedList<tAmostraGrafico>& a = g.Amostras;
-    if (a.holdsNothing()) return;
-    g.EscalaMax = a[1].Max;
-    g.EscalaMin = a[1].Min;
+    const auto primeira = std::find_if(a.begin(), a.end(), [](const tAmostraGrafico& s) { return !semLeitura(s); });
+    if (primeira == a.end()) return;  // no reading yet: the axis stays as it was
+    g.EscalaMax = primeira->Max;
+    g.EscalaMin = primeira->Min;
     for (const tAmostraGrafico& s : a) {
+        if (semLeitura(s)) continue;
         if (s.Max > g.EscalaMax) g.EscalaMax = s.Max;
         if (s.Min < g.EscalaMin) g.EscalaMin = s.Min;
         if (s.Valor > g.EscalaMax) g.EscalaMax = s.Valor;

@@ -36,6 +36,9 @@ void AdicionarValorAoGraficoIO(std::int16_t indice, const std::string& item, con
 
 // The value axis of a sensor graph over its samples: the extremes of values and limits with a
 // quarter of the larger magnitude as margin; a bound at 999.9 or -999.9 stays as it is.
+// Samples without a reading (-999.9, shown as such on the device) are left out here and in the
+// plot, so they squeeze neither the readings nor the limit lines; with none but those, the axis
+// keeps its bounds.
 void CalcularEscala(tGrafico& grafico);
 
 // The caption's unit text for a unit code ("(ºC)" for "0" ...); empty for codes without one.

@@ -140,8 +140,13 @@ void frmMain::criarComponente(std::size_t p, std::int16_t& colocadosAutomaticame
         device.setTop(static_cast<float>(entry.Top));
         device.setLeft(static_cast<float>(entry.Left));
     } else {
-        const PosicaoNoCanvas place = proximaPosicaoAutomatica(
-            colocadosAutomaticamente, imgImagemFundo.Width(), imgImagemFundo.Height());
+        // The places of the other controls on the canvas, so the new one covers none of them.
+        std::vector<PosicaoNoCanvas> taken;
+        for (const forms::HostedControl& other : iDevice)
+            if (other.Index() > 0 && other.Index() != index)
+                taken.push_back({static_cast<std::int32_t>(other.Top()), static_cast<std::int32_t>(other.Left())});
+        const PosicaoNoCanvas place = primeiraPosicaoLivre(colocadosAutomaticamente, imgImagemFundo.Width(),
+                                                           imgImagemFundo.Height(), taken);
         device.setTop(static_cast<float>(place.top));
         device.setLeft(static_cast<float>(place.left));
     }

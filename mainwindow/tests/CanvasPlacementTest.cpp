@@ -78,5 +78,29 @@ TEST(CanvasPlacement, AutomaticPlacesRunDownTheDiagonalInsideTheCanvasAndStartOv
     EXPECT_EQ(proximaPosicaoAutomatica(n, 5000, 20000), (PosicaoNoCanvas{0, 0}));
 }
 
+TEST(CanvasPlacement, TheFirstPlaceNoControlCovers) {
+    const struct {
+        const char* name;
+        std::vector<PosicaoNoCanvas> taken;
+        PosicaoNoCanvas expected;
+    } cases[] = {
+        {"an empty canvas", {}, {0, 0}},
+        {"the first place taken", {{0, 0}}, {1600, 1700}},
+        {"a control a little off the first place covers it", {{-300, -1000}}, {1600, 1700}},
+        {"one between the first two places covers both", {{300, 1000}}, {3200, 3400}},
+        {"a control a step to the right does not", {{0, 1700}}, {0, 0}},
+        {"a control a step lower does not", {{1600, 0}}, {0, 0}},
+        {"a gap between taken places", {{0, 0}, {3200, 3400}}, {1600, 1700}},
+        {"every place taken: the counter's", {{0, 0}, {1600, 1700}, {3200, 3400}, {4800, 5100}}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        std::int16_t n = 0;
+        EXPECT_EQ(primeiraPosicaoLivre(n, 7665, 6945, c.taken), c.expected) << c.name;
+    }
+    // A canvas too small for a second place still has its first.
+    std::int16_t n = 0;
+    EXPECT_EQ(primeiraPosicaoLivre(n, 100, 100, {{5000, 5000}}), (PosicaoNoCanvas{0, 0}));
+}
+
 }  // namespace
 }  // namespace lantrix

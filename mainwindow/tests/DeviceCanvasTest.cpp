@@ -90,13 +90,14 @@ TEST_F(CanvasTest, EverySelectedDeviceGetsAControlSetUpFromItsEntry) {
         EXPECT_EQ(record(e.index).DeviceName, e.name);
         EXPECT_TRUE(device(e.index).Visible());
     }
-    // The stored place of the Halcyr device; the others go down the diagonal from its start.
+    // The stored place of the Halcyr device; the others go down the diagonal from its start, past
+    // the places it covers.
     EXPECT_FLOAT_EQ(device(1).Top(), 300);
     EXPECT_FLOAT_EQ(device(1).Left(), 450);
-    EXPECT_FLOAT_EQ(device(2).Top(), 0);
-    EXPECT_FLOAT_EQ(device(2).Left(), 0);
-    EXPECT_FLOAT_EQ(device(3).Top(), 1600);
-    EXPECT_FLOAT_EQ(device(3).Left(), 1700);
+    EXPECT_FLOAT_EQ(device(2).Top(), 3200);
+    EXPECT_FLOAT_EQ(device(2).Left(), 3400);
+    EXPECT_FLOAT_EQ(device(3).Top(), 4800);
+    EXPECT_FLOAT_EQ(device(3).Left(), 5100);
 
     EXPECT_TRUE(form.lblNextReading.Visible());
     EXPECT_TRUE(form.TimerSNMP.Enabled());
@@ -129,6 +130,63 @@ TEST_F(CanvasTest, DevicesWithoutAPlaceRunDownTheCanvasAndStartOver) {
         EXPECT_FLOAT_EQ(device(index).Top(), e.top) << e.mac;
         EXPECT_FLOAT_EQ(device(index).Left(), e.left) << e.mac;
     }
+}
+
+// Devices ticked one after the other (each pass places one) never land on one another: each
+// takes the first automatic place that no control covers, also one the operator moved away from.
+TEST_F(CanvasTest, ADeviceAddedLaterTakesTheFirstPlaceNoOtherDeviceCovers) {
+    start();
+    form.imgImagemFundo.Move(0, 0, 14000, 9000);
+    addDevice({.mac = "M1"});
+    form.CarregarDispositivosNaMascara();
+    addDevice({.mac = "M2"});
+    form.CarregarDispositivosNaMascara();
+    addDevice({.mac = "M3", .top = 1700, .left = 1500});  // stored near the second place
+    form.CarregarDispositivosNaMascara();
+    addDevice({.mac = "M4"});
+    form.CarregarDispositivosNaMascara();
+    const auto placeOf = [&](const char* mac) {
+        const std::int16_t index = indexOf(mac);
+        return std::vector<float>{device(index).Top(), device(index).Left()};
+    };
+    EXPECT_EQ(placeOf("M1"), (std::vector<float>{0, 0}));
+    EXPECT_EQ(placeOf("M2"), (std::vector<float>{1600, 1700}));
+    EXPECT_EQ(placeOf("M4"), (std::vector<float>{3200, 3400})) << "past M2 and M3, which cover the second place";
+
+    // M1 is dragged away: its place is free for the next device.
+    device(indexOf("M1")).Move(9000, 5000);
+    addDevice({.mac = "M5"});
+    form.CarregarDispositivosNaMascara();
+    EXPECT_EQ(placeOf("M5"), (std::vector<float>{0, 0}));
+}
+
+// A control moved over another and away again leaves the other as it was: what the move
+// uncovers is painted again.
+TEST_F(CanvasTest, WhatAMoveUncoversIsPaintedAgain) {
+    start();
+    addDevice({.mac = "M1", .name = "Below", .top = 1500, .left = 1500});
+    addDevice({.mac = "M2", .name = "Above", .top = 6000, .left = 6000});
+    form.CarregarDispositivosNaMascara();
+    platform::pumpUntilIdle();
+    const RECT below = windowRect(device(indexOf("M1")).hWnd());
+    RECT window{};
+    GetWindowRect(form.hWnd(), &window);
+    const auto pixelsOfBelow = [&] {
+        const driver::WindowPicture shown = driver::renderWindow(form.hWnd());
+        std::vector<COLORREF> out;
+        for (LONG y = below.top; y < below.bottom; ++y)
+            for (LONG x = below.left; x < below.right; ++x) out.push_back(shown.at(x - window.left, y - window.top));
+        return out;
+    };
+    const std::vector<COLORREF> alone = pixelsOfBelow();
+
+    platform::forms::HostedControl& above = device(indexOf("M2"));
+    above.Move(1700, 1600);
+    platform::pumpUntilIdle();
+    EXPECT_NE(pixelsOfBelow(), alone) << "the moved control covers it";
+    above.Move(6000, 6000);
+    platform::pumpUntilIdle();
+    EXPECT_EQ(pixelsOfBelow(), alone);
 }
 
 TEST_F(CanvasTest, ControlsFollowTheListAndTakeTheLowestFreeIndex) {

@@ -207,6 +207,33 @@ TEST_F(GraphList, SensorsArePlottedWithTheirLimitsAndUnit) {
     EXPECT_DOUBLE_EQ(control->axisRanges().xMax, Graficos[1].DataFim);
 }
 
+// A sensor that brought no reading shows "-999.9" on its device, but its graph leaves that sample
+// out: the axis keeps to the readings and limits, and the lines skip it.
+TEST_F(GraphList, ASampleWithoutAReadingIsNeitherPlottedNorScaled) {
+    const std::int16_t i = graph("M", "1", kGraficoSensor, "Temp", "0");
+    sensor(i, kSemLeitura, 999.9, -999.9);  // a Vessik sensor without reading nor limits
+    EXPECT_DOUBLE_EQ(Graficos[1].EscalaMax, 0) << "no reading yet: the axis is as the graph began";
+    EXPECT_DOUBLE_EQ(Graficos[1].EscalaMin, 0);
+    advance(5);
+    sensor(i, 20, 30, 10);
+    advance(5);
+    sensor(i, kSemLeitura, 30, 10);  // a Halcyr sensor in state 0
+    advance(5);
+    sensor(i, 22, 30, 10);
+    EXPECT_DOUBLE_EQ(Graficos[1].EscalaMax, 37.5);
+    EXPECT_DOUBLE_EQ(Graficos[1].EscalaMin, 0.625);
+
+    const auto control = platform::makeObject<platform::GraphCtl>();
+    PlotarGrafico(Graficos[1], *control, gdatIntervaloGrafico);
+    ASSERT_EQ(control->series().size(), 3u);
+    for (const auto& series : control->series()) EXPECT_EQ(series.points.size(), 2u);
+    std::vector<double> values;
+    for (const auto& p : control->series()[1].points) values.push_back(p.y);
+    EXPECT_EQ(values, (std::vector<double>{20, 22}));
+    EXPECT_DOUBLE_EQ(control->axisRanges().yMin, 0.6);
+    EXPECT_DOUBLE_EQ(control->axisRanges().yMax, 37.5);
+}
+
 TEST_F(GraphList, CaptionsCarryTheUnitText) {
     const struct {
         const char* unit;
