@@ -1,6 +1,8 @@
 // The main window's layout rules (see PanelLayout.h).
 #include "mainwindow/PanelLayout.h"
 
+#include <algorithm>
+
 #include "platform/runtime/Conversions.h"
 
 namespace lantrix {
@@ -18,7 +20,14 @@ std::int32_t inteiroMaisProximo(double value) {
 
 }  // namespace
 
-DisposicaoPaineis calcularDisposicao(std::int32_t s, double innerWidth, double innerHeight) {
+std::int32_t separadorNaDisposicao(std::int32_t s, double innerWidth) {
+    const double ambos = kLarguraMinimaCanvas + kLarguraMinimaGraficos;
+    if (innerWidth < ambos) return inteiroMaisProximo(std::max(innerWidth, 0.0) * kLarguraMinimaCanvas / ambos);
+    return inteiroMaisProximo(std::clamp(static_cast<double>(s), kLarguraMinimaCanvas, innerWidth - kLarguraMinimaGraficos));
+}
+
+DisposicaoPaineis calcularDisposicao(std::int32_t separador, double innerWidth, double innerHeight) {
+    const std::int32_t s = separadorNaDisposicao(separador, innerWidth);
     DisposicaoPaineis layout;
     layout.FramePrincipal = {0, 480, static_cast<double>(s), innerHeight - 800};
     const std::int32_t w = inteiroMaisProximo(innerWidth - s);

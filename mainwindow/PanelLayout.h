@@ -7,9 +7,11 @@
 //
 //   FramePrincipal  left 0, top 480, width s, height inner height - 800 (holds the canvas)
 //   picLateral      left s, top 430, width inner width - s, height inner height - 740
-//                   (left where it was when that width is not positive)
 //   picResize       left s, top 480, width 25, height inner height - 790 (the splitter)
 //   imgImagemFundo  left 0, top 0, the frame's width and height (the canvas)
+// where s is the splitter's place held so that each pane keeps a minimum width: the stored
+// place (the screen's width before a stored SeparatorPos applies, or a place chosen in a wider
+// window) stays what it is, but a window narrower than it still shows both panes.
 // The command bars dock themselves along the top and bottom edges and carry their controls.
 #pragma once
 
@@ -37,6 +39,13 @@ struct DisposicaoPaineis {
 // RedimensionarPaineis for the splitter at `s` in a window whose inner area is
 // innerWidth x innerHeight twips.
 DisposicaoPaineis calcularDisposicao(std::int32_t s, double innerWidth, double innerHeight);
+
+// The narrowest the canvas and the graph panel become (200 pixels each); a window narrower than
+// both shares its width between them in that proportion.
+inline constexpr double kLarguraMinimaCanvas = 3000;
+inline constexpr double kLarguraMinimaGraficos = 3000;
+// Where the layout puts the splitter stored at `s`.
+std::int32_t separadorNaDisposicao(std::int32_t s, double innerWidth);
 
 // The splitter's limits: its left edge stays within 60 .. inner width - 100.
 inline constexpr double kSeparadorMinimo = 60;

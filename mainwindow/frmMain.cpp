@@ -297,8 +297,10 @@ void frmMain::Form_QueryUnload(std::int16_t& Cancel, std::int16_t) {
     // The splitter and both lists land in one replacement of the file, or none does.
     SettingsBatch gravacao(programa());
     try {
+        // The splitter's own place: in a window too narrow for it the layout holds it back, and
+        // that does not overwrite the operator's choice.
         SaveSetting(programa(), kSeccaoDefinicoes, "SeparatorPos",
-                    platform::CStr(static_cast<double>(static_cast<float>(picResize.Left())), platform::Locale::invariant()));
+                    platform::CStr(static_cast<double>(static_cast<float>(gintPosicaoSeparador)), platform::Locale::invariant()));
         GuardarDispositivosNoINI();
         GuardarGraficosNoINI();
     } catch (...) {

@@ -23,12 +23,37 @@ TEST(PanelLayout, PlacesFrameGraphPanelSplitterAndCanvas) {
     expectRect(layout.imgImagemFundo, 0, 0, 10800, 10000);
 }
 
-TEST(PanelLayout, SplitterAtTheRightEdgeLeavesTheGraphPanelAlone) {
-    for (const std::int32_t s : {15360, 28800}) {
-        const DisposicaoPaineis layout = calcularDisposicao(s, 15360, 10800);
-        EXPECT_FALSE(layout.picLateral) << s;
-        EXPECT_EQ(layout.FramePrincipal.width, s);
-        EXPECT_EQ(layout.imgImagemFundo.width, s);
+// A splitter stored for a wider window (or at the screen's width, before a stored place applies)
+// still leaves both panes in sight: each keeps at least 3000 twips, and a window narrower than
+// both shares its width between them.
+TEST(PanelLayout, EachPaneKeepsAMinimumWidthWhereverTheSplitterIsStored) {
+    const struct {
+        const char* name;
+        std::int32_t s;
+        double innerWidth;
+        double canvas;  // the canvas's width, where the graph panel starts
+    } cases[] = {
+        {"at the right edge", 15360, 15360, 12360},
+        {"beyond the window (1,200 pixels stored, 1,024 shown)", 18000, 15360, 12360},
+        {"far beyond", 28800, 15360, 12360},
+        {"just inside the minimum", 12360, 15360, 12360},
+        {"near the left edge", 60, 15360, 3000},
+        {"a window narrower than both minima", 9000, 4500, 2250},
+        {"no width at all", 9000, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DisposicaoPaineis layout = calcularDisposicao(c.s, c.innerWidth, 10800);
+        EXPECT_EQ(layout.FramePrincipal.width, c.canvas);
+        EXPECT_EQ(layout.imgImagemFundo.width, c.canvas);
+        EXPECT_EQ(layout.picResize.left, c.canvas);
+        if (c.innerWidth > c.canvas) {
+            ASSERT_TRUE(layout.picLateral);
+            EXPECT_EQ(layout.picLateral->left, c.canvas);
+            EXPECT_EQ(layout.picLateral->width, c.innerWidth - c.canvas);
+        } else {
+            EXPECT_FALSE(layout.picLateral);
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include "core/MainWindowServices.h"
 #include "core/PollScheduler.h"
 #include "core/modTraducoes.h"
+#include "mainwindow/PanelLayout.h"
 #include "core/tests/CoreTestSupport.h"
 #include "httpclient/BQsockInterface.h"
 #include "mainwindow/GraphInterval.h"
@@ -139,16 +140,33 @@ TEST_F(MainWindowTest, StoredSplitterPositionIsAppliedByTheDeferredStart) {
     EXPECT_EQ(form.picLateral.Width(), form.ScaleWidth() - 9000);
 }
 
-TEST_F(MainWindowTest, StoredSplitterOutsideTheWindowLeavesTheCanvasSpanningIt) {
+// A stored place outside the window is not applied: the splitter stays at the screen's width,
+// but the layout still keeps the graph panel in sight, and the closing stores the splitter's own
+// place, not the one the layout held it at.
+TEST_F(MainWindowTest, StoredSplitterOutsideTheWindowStillLeavesTheGraphPanelInSight) {
     writeSettingsFile("[DEF]\nSeparatorPos=50\n");
-    form.Load();
-    const float lateralLeft = form.picLateral.Left(), lateralWidth = form.picLateral.Width();
     start();
     EXPECT_EQ(form.gintPosicaoSeparador, static_cast<std::int32_t>(forms::Screen::Width()));
-    EXPECT_GE(form.FramePrincipal.Width(), form.ScaleWidth()) << "the canvas spans the window's width";
     EXPECT_EQ(form.FramePrincipal.Left(), 0);
-    EXPECT_EQ(form.picLateral.Left(), lateralLeft) << "the graph panel is not moved";
-    EXPECT_EQ(form.picLateral.Width(), lateralWidth);
+    EXPECT_EQ(form.FramePrincipal.Width(), form.ScaleWidth() - kLarguraMinimaGraficos);
+    EXPECT_EQ(form.picLateral.Left(), form.FramePrincipal.Width());
+    EXPECT_EQ(form.picLateral.Width(), kLarguraMinimaGraficos);
+}
+
+// A window made narrower than the stored splitter (restored from maximised) keeps both panes;
+// the splitter's place itself is kept and stored on closing.
+TEST_F(MainWindowTest, ANarrowWindowKeepsBothPanesAndTheStoredSplitter) {
+    writeSettingsFile("[DEF]\nSeparatorPos=15000\n");
+    start();
+    ASSERT_EQ(form.gintPosicaoSeparador, 15000);
+    form.setWindowState(forms::vbNormal);
+    form.Move(0, 0, 12000, 9000);
+    platform::pumpUntilIdle();
+    EXPECT_EQ(form.gintPosicaoSeparador, 15000);
+    EXPECT_EQ(form.FramePrincipal.Width(), form.ScaleWidth() - kLarguraMinimaGraficos);
+    EXPECT_EQ(form.picLateral.Width(), kLarguraMinimaGraficos);
+    closeWith(forms::vbYes);
+    EXPECT_EQ(readIni("DEF", "SeparatorPos"), "15000");
 }
 
 TEST_F(MainWindowTest, PanelsFollowTheWindowsSize) {
