@@ -10,6 +10,7 @@
 #include "platform/runtime/Conversions.h"
 #include "platform/runtime/Format.h"
 #include "platform/win/MessageLoop.h"
+#include "platform/win/Timers.h"
 
 namespace lantrix {
 namespace designs {
@@ -86,20 +87,12 @@ void frmStatus::TimerUpdate_Timer() {
             lblUploadSpeed.setCaption(kSemValor);
         } else {
             objIpHelper->Interfaces();
-            const std::uint64_t recebidos = objIpHelper->TotalReceived();
-            const std::uint64_t enviados = objIpHelper->TotalSent();
+            trafego.add(GetTickCount(), objIpHelper->TotalReceived(), objIpHelper->TotalSent());
             DoEvents();
             if (!isLoaded()) return;
-            // The counters are 64 bits wide: the difference of two readings is exact across a
-            // wrap, and negative when the total fell (an interface went away).
-            const auto descarregados = static_cast<std::int64_t>(recebidos - lngRecebidosAnterior);
-            const auto carregados = static_cast<std::int64_t>(enviados - lngEnviadosAnterior);
-            DoEvents();
-            if (!isLoaded()) return;
-            lblDownloadSpeed.setCaption(textoVelocidade(descarregados));
-            lblUploadSpeed.setCaption(textoVelocidade(carregados));
-            lngRecebidosAnterior = recebidos;
-            lngEnviadosAnterior = enviados;
+            const std::optional<TrafficRate::Speeds> velocidades = trafego.perSecond();
+            lblDownloadSpeed.setCaption(velocidades ? textoVelocidade(velocidades->received) : kSemValor);
+            lblUploadSpeed.setCaption(velocidades ? textoVelocidade(velocidades->sent) : kSemValor);
 
             const std::shared_ptr<CInterfaces> interfaces = objIpHelper->Interfaces();
             if (interfaces->Count() != cboConnectionType.ListCount()) {

@@ -1,12 +1,12 @@
 // frmStatus, the network status panel: a small borderless panel that the main window's
 // " Status" button drops down under itself. It lists the computer's network interfaces and
-// shows, every 200 ms, the download and upload figures summed over all interfaces (the bytes
-// counted since the previous tick; the interface chosen in the list changes no figure) and the
-// byte totals of the program's own SNMP traffic.
+// shows, every 200 ms, the download and upload speeds summed over all interfaces (bytes per
+// second over the last five seconds, TrafficRate.h; the interface chosen in the list changes no
+// figure) and the byte totals of the program's own SNMP traffic.
 //
 // The main window opens it (frmMain::cmdDropDown_Click) and closes it; whichever way it closes,
-// its unload turns the button back to closed. The previous interface totals live as long as the
-// program, so the first tick after a reopening measures from the last tick before the close.
+// its unload turns the button back to closed. The readings of the last five seconds live as long
+// as the program, so a panel reopened at once goes on measuring.
 // User-interface thread.
 #pragma once
 
@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "mainwindow/CIpHelper.h"
+#include "mainwindow/TrafficRate.h"
 #include "platform/forms/ComboBox.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Label.h"
@@ -60,12 +61,11 @@ private:
     void mostrarTotais();
 
     std::unique_ptr<CIpHelper> objIpHelper;
-    // The interface totals of the previous tick, kept for the program's run.
-    std::uint64_t lngRecebidosAnterior = 0;
-    std::uint64_t lngEnviadosAnterior = 0;
+    // The interface totals of the last five seconds, kept for the program's run.
+    TrafficRate trafego;
 };
 
-// The text of one speed figure: the bytes of one tick, in Kb/s from 1024 on.
+// The text of one speed figure in bytes per second, in Kb/s from 1024 on.
 std::string textoVelocidade(std::int64_t bytes);
 
 // The network status panel (made on first use, kept for the program's run).

@@ -1,5 +1,6 @@
 // The network status panel: opening and closing it from the " Status" button, its interface
-// list, the per-tick download and upload figures (64-bit counters), the SNMP totals with their
+// list, the download and upload speeds over the last five seconds (64-bit counters), the SNMP
+// totals with their
 // units, the saved interface choice when the interfaces change, and a table that cannot be read.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include "buttoncontrol/PlexelInterface.h"
 #include "core/TrafficCounters.h"
+#include "mainwindow/TrafficRate.h"
 #include "mainwindow/frmStatus.h"
 #include "mainwindow/tests/MainWindowTestSupport.h"
 #include "platform/display/TestDriver.h"
@@ -45,7 +47,7 @@ TEST(TratarComUnidades, GivesEachTotalItsUnit) {
     for (const Case& c : cases) EXPECT_EQ(frmMain::TratarComUnidades(c.bytes), c.text) << c.bytes;
 }
 
-TEST(TextoVelocidade, ShowsTheBytesOfOneTick) {
+TEST(TextoVelocidade, ShowsBytesPerSecond) {
     struct Case {
         std::int64_t bytes;
         const char* text;
@@ -94,37 +96,91 @@ TEST_F(StatusPanelTest, WithoutInterfacesNothingRunsAndEveryValueShowsADash) {
         EXPECT_EQ(label->Caption(), "-");
 }
 
-TEST_F(StatusPanelTest, ListsTheInterfacesAndShowsTheBytesOfEachTick) {
+TEST_F(StatusPanelTest, ListsTheInterfacesAndShowsBytesPerSecond) {
     rows = std::vector<NetworkInterface>{interfaceNamed(1, "lo", 3000, 500), interfaceNamed(2, "eth0", 2000, 12)};
     panel.Load();
     EXPECT_EQ(listed(), (std::vector<std::string>{"lo ", "eth0 "}));
     EXPECT_EQ(panel.cboConnectionType.ListIndex(), 0);
     EXPECT_TRUE(panel.TimerUpdate.Enabled());
 
-    tick();  // the first tick measures from 0
-    EXPECT_EQ(speeds(), "4.88 Kb/s |512 b/s ");
-    (*rows)[1].inOctets += 1023;
-    tick();
-    EXPECT_EQ(speeds(), "1023 b/s |0 b/s ");
+    tick();  // one reading: no speed yet
+    EXPECT_EQ(speeds(), "-|-");
+    (*rows)[1].inOctets += 1024;
+    tick();  // 1024 bytes in 200 ms
+    EXPECT_EQ(speeds(), "5.00 Kb/s |0 b/s ");
 
     panel.cboConnectionType.setListIndex(1);  // the chosen interface changes no figure
-    (*rows)[0].inOctets += 5000;
-    tick();
-    EXPECT_EQ(speeds(), "4.88 Kb/s |0 b/s ");
+    (*rows)[0].outOctets += 100;
+    tick();  // 1024 and 100 bytes in 400 ms
+    EXPECT_EQ(speeds(), "2.50 Kb/s |250 b/s ");
+}
 
-    (*rows)[0].outOctets -= 100;  // a counter that fell
+// The program's own polls every five seconds, 17,000 bytes each: the panel shows their rate all
+// the time, where the bytes of a 200 ms tick were 0 in 24 ticks out of 25.
+TEST_F(StatusPanelTest, BurstsEveryFewSecondsShowASteadySpeed) {
+    rows = std::vector<NetworkInterface>{interfaceNamed(1, "lo", 100000, 100000)};
+    panel.Load();
+    std::vector<std::string> shown;
+    for (int t = 1; t <= 100; ++t) {  // 20 seconds
+        if (t % 25 == 0) {
+            (*rows)[0].inOctets += 17000;
+            (*rows)[0].outOctets += 17000;
+        }
+        tick();
+        if (t > 50) shown.push_back(panel.lblDownloadSpeed.Caption());
+    }
+    for (const std::string& text : shown) {
+        EXPECT_NE(text, "0 b/s ");
+        EXPECT_NE(text, "-");
+    }
+    EXPECT_EQ(shown.back(), "3.32 Kb/s ") << "17,000 bytes in 5 seconds";
+}
+
+// A total that fell (an interface went away) starts the measure afresh.
+TEST_F(StatusPanelTest, AFallenTotalStartsTheMeasureAfresh) {
+    rows = std::vector<NetworkInterface>{interfaceNamed(1, "lo", 3000, 500), interfaceNamed(2, "eth0", 2000, 12)};
+    panel.Load();
     tick();
-    EXPECT_EQ(speeds(), "0 b/s |-100 b/s ");
+    tick();
+    rows->pop_back();
+    tick();
+    EXPECT_EQ(speeds(), "-|-");
+    (*rows)[0].inOctets += 200;
+    tick();
+    EXPECT_EQ(speeds(), "1000 b/s |0 b/s ");
+}
+
+TEST(TrafficRateTest, MeasuresOverTheLastFiveSeconds) {
+    TrafficRate rate;
+    EXPECT_FALSE(rate.perSecond());
+    rate.add(1000, 10, 10);
+    EXPECT_FALSE(rate.perSecond()) << "one reading";
+    rate.add(1000, 20, 20);
+    EXPECT_FALSE(rate.perSecond()) << "no time between them";
+    rate.add(3000, 2010, 10020);
+    ASSERT_TRUE(rate.perSecond());
+    EXPECT_EQ(rate.perSecond()->received, 1000);
+    EXPECT_EQ(rate.perSecond()->sent, 5005);
+    rate.add(7000, 2010, 10020);  // the readings at 1000 left the window
+    ASSERT_TRUE(rate.perSecond());
+    EXPECT_EQ(rate.perSecond()->received, 0);
+    rate.add(20000, 5010, 10020);  // a pause longer than the window: one reading is left
+    EXPECT_FALSE(rate.perSecond());
+    // Tick counts wrap at 32 bits; the counters do not at 32 bits.
+    TrafficRate wrapping;
+    wrapping.add(0xFFFF'FC18u, 0xFFFF'FF00u, 0);
+    wrapping.add(1000, 0x1'0000'0F00u, 0);
+    EXPECT_EQ(wrapping.perSecond()->received, 2048);
 }
 
 TEST_F(StatusPanelTest, FiguresStayRightPastFourGigabytes) {
     rows = std::vector<NetworkInterface>{interfaceNamed(1, "eth0", 0xFFFF'FF00, 0x7FFF'FFF0)};
     panel.Load();
     tick();
-    (*rows)[0].inOctets += 5000;  // the 32-bit counter would wrap here
+    (*rows)[0].inOctets += 1024;  // the 32-bit counter would wrap here
     (*rows)[0].outOctets += 100;  // and a signed 32-bit total would overflow
     tick();
-    EXPECT_EQ(speeds(), "4.88 Kb/s |100 b/s ");
+    EXPECT_EQ(speeds(), "5.00 Kb/s |500 b/s ");
 }
 
 TEST_F(StatusPanelTest, SnmpTotalsShowWithUnitsOrADash) {
@@ -169,8 +225,8 @@ TEST_F(StatusPanelTest, ATableThatCannotBeReadEmptiesTheListAndLeavesDashes) {
     tick();
     gdblBytesRecebidos = 512;
     rows.reset();
-    tick();  // the totals fell to nothing: this tick shows their negatives
-    EXPECT_EQ(speeds(), "-3000 b/s |-2000 b/s ");
+    tick();  // the totals fell to nothing: no speed
+    EXPECT_EQ(speeds(), "-|-");
     EXPECT_EQ(panel.cboConnectionType.ListCount(), 0);
     EXPECT_EQ(panel.lblReceived.Caption(), "-") << "the fault skipped the totals";
     tick();
@@ -179,7 +235,7 @@ TEST_F(StatusPanelTest, ATableThatCannotBeReadEmptiesTheListAndLeavesDashes) {
     EXPECT_TRUE(panel.TimerUpdate.Enabled());
 }
 
-TEST_F(StatusPanelTest, AReopenedPanelMeasuresFromTheLastTickBeforeItClosed) {
+TEST_F(StatusPanelTest, APanelReopenedAtOnceGoesOnMeasuring) {
     rows = std::vector<NetworkInterface>{interfaceNamed(1, "eth0", 10000, 0)};
     panel.Load();
     tick();
@@ -187,7 +243,12 @@ TEST_F(StatusPanelTest, AReopenedPanelMeasuresFromTheLastTickBeforeItClosed) {
     (*rows)[0].inOctets += 700;
     panel.Load();
     tick();
-    EXPECT_EQ(speeds(), "700 b/s |0 b/s ");
+    EXPECT_EQ(speeds(), "3.42 Kb/s |0 b/s ") << "700 bytes since the last reading, 200 ms before";
+    panel.Unload();
+    platform::advanceAndPump(std::chrono::seconds(60));
+    panel.Load();
+    tick();
+    EXPECT_EQ(speeds(), "-|-") << "the readings before the pause are too old";
 }
 
 TEST_F(StatusPanelTest, EscClosesThePanelAndTurnsTheButtonBack) {
