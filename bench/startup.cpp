@@ -18,7 +18,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -62,9 +61,7 @@ double startOnce(int devices) {
     ::setenv("LANTRIX_APP_PATH", folder.path().c_str(), 1);
     ::setenv("LANTRIX_APP_EXENAME", "Lantrix", 1);
     std::ofstream(folder.file("Lantrix.ini")) << settingsText(devices);
-    // The icon library lies beside the program, as the built one lies beside this benchmark.
-    std::filesystem::copy_file(std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Resources.dll",
-                               folder.path() / "Resources.dll");
+    // The icon library is the one built beside this benchmark, as beside the program.
     lantrix::setErrorReporter([](const std::string& operation, const std::string& extra) {
         std::fprintf(stderr, "error report: %s %s\n", operation.c_str(), extra.c_str());
     });

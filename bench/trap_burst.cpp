@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -333,9 +332,7 @@ int main(int argc, char** argv) {
     ::setenv("LANTRIX_APP_EXENAME", "Lantrix", 1);
     const std::uint16_t programPort = freeUdpPort();
     std::ofstream(folder.file("Lantrix.ini")) << settingsText(sim.device(1).snmpPort, programPort);
-    // The icon library lies beside the program, as the built one lies beside this benchmark.
-    std::filesystem::copy_file(std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Resources.dll",
-                               folder.path() / "Resources.dll");
+    // The icon library is the one built beside this benchmark, as beside the program.
 
     Program program(programPort);
     if (!program.waitForDevices()) {

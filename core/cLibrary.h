@@ -1,6 +1,6 @@
 // The library loader: one object loads one library file by name and frees it again.
 //
-// The main window loads the icon library "Resources.dll" from the program's folder with it and
+// The main window loads the icon library "Resources.dll" from beside the program with it and
 // reads icon resources through hModule(). Writing Filename frees what the object held and loads
 // the new name (an empty name loads nothing); a failed load raises error &H80040419 with the
 // source "<program>.cLibrary" and the platform's text for the reason as description, leaving

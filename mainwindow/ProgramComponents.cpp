@@ -1,14 +1,13 @@
 // The program's component registrations (see ProgramComponents.h).
 #include "mainwindow/ProgramComponents.h"
 
-#include <filesystem>
-
 #include "buttoncontrol/PlexelInterface.h"
 #include "devicecontrol/HwDevice.h"
 #include "httpclient/BQsockInterface.h"
 #include "imaging/control/P_BVAlphaImage.h"
 #include "lansetup/UdpsInterface.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/runtime/App.h"
 #include "unicodecontrols/BVtext.h"
 
 namespace lantrix {
@@ -17,9 +16,7 @@ void registerProgramComponents() {
     // The libraries lie beside the program's file, also when LANTRIX_APP_PATH moves the
     // settings and the log to another folder.
     platform::ClassRegistry& registry = platform::ClassRegistry::process();
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) registry.setLibraryFolder(program.parent_path());
+    registry.setLibraryFolder(platform::App::LibraryPath());
     registry.registerServer({.clsid = nerith::clsidBQsock, .progId = nerith::progIdBQsock, .description = "BQsock",
                              .file = NERITH_LIBRARY_FILE});
     registry.registerServer({.clsid = dravik::kHwDeviceClsid, .progId = std::string(dravik::kHwDeviceProgId),

@@ -26,7 +26,7 @@
 // The command bars (frmMainCommandBars.cpp): the toolbar cmdBar(0) along the top edge with the
 // " Status" drop-down and the configuration button, the status bar cmdBar(1) along the bottom
 // edge with "Exit" and the countdown line; the toolbar's icon comes from the icon library
-// "Resources.dll" in the program's folder through the image list gImageList.
+// "Resources.dll" beside the program (App::LibraryPath) through the image list gImageList.
 //
 // The layout's arithmetic is PanelLayout.h's and the settings' checks StartupSettings.h's.
 // User-interface thread.

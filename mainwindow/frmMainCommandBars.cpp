@@ -15,6 +15,7 @@
 #include "core/modTraducoes.h"
 #include "mainwindow/frmMain.h"
 #include "platform/forms/Forms.h"
+#include "platform/runtime/App.h"
 #include "platform/runtime/VbError.h"
 #include "platform/win/MessageLoop.h"
 
@@ -56,7 +57,8 @@ void ligarBotao(platform::IDispatch& botao) {
 void frmMain::createImages() {
     try {
         cLibrary biblioteca;
-        biblioteca.setFilename(programFilePath("Resources.dll"));
+        // The icon library ships with the program: beside it, wherever the settings live.
+        biblioteca.setFilename(platform::App::LibraryPath() + "/Resources.dll");
         gImageList = std::make_unique<cImageList>();
         gImageList->setColourDepth(gImageList->SystemColourDepth());
         gImageList->setIconSizeX(kTamanhoIcones);

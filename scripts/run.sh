@@ -54,11 +54,9 @@ fi
 if [ -z "${DISPLAY:-}" ] || [ -n "${LANTRIX_HEADLESS:-}" ]; then
   echo "run: no display (DISPLAY is not set or LANTRIX_HEADLESS is): Lantrix runs without a visible window" >&2
 fi
-# The icon library "Resources.dll" is read from the program's folder, where the settings live.
-if [ "$program_folder" != "$bin" ]; then
-  mkdir -p "$program_folder"
-  cp "$bin/Resources.dll" "$program_folder/Resources.dll"
-fi
+# The program's libraries and its icon library "Resources.dll" stay beside it, in $bin; only the
+# settings, language files and Errors.log go to LANTRIX_APP_PATH.
+mkdir -p "$program_folder"
 status=0
 "$bin/Lantrix" "$@" || status=$?
 exit "$status"

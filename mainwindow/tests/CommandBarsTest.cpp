@@ -207,8 +207,18 @@ TEST_F(MainWindowTest, TheBarsCarryTheDropDownAndTheCountdown) {
     EXPECT_EQ(arrow->fileBytes(), form.imgSeta(0).Picture()->fileBytes());
 }
 
+// The icon library comes from beside the program, not from the folder LANTRIX_APP_PATH names for
+// the settings (the test's folder, which holds none).
+TEST_F(MainWindowTest, TheIconLibraryComesFromBesideTheProgramWhereverTheSettingsAre) {
+    ASSERT_FALSE(std::filesystem::exists(folder.file("Resources.dll")));
+    start();
+    EXPECT_TRUE(recorder.reports.empty());
+    EXPECT_EQ(frmMain::IconFromIndex("CONFIG"), 0);
+    ASSERT_EQ(form.cmdBar(0).layout().size(), 3u);
+}
+
 TEST_F(MainWindowTest, WithoutTheIconLibraryTheBarsStayEmptyAndTheLogSaysWhy) {
-    std::filesystem::remove(folder.file("Resources.dll"));
+    const testing::ScopedLibraryPath noLibraries(folder.path());
     installErrorReporter();
     start();
     EXPECT_TRUE(form.isLoaded());
@@ -222,7 +232,7 @@ TEST_F(MainWindowTest, WithoutTheIconLibraryTheBarsStayEmptyAndTheLogSaysWhy) {
 
 TEST_F(MainWindowTest, AnIconLibraryWithoutTheIconGivesAButtonWithoutIcon) {
     // Any loadable shared object of the folder stands for a library that holds no icon 1001.
-    std::filesystem::remove(folder.file("Resources.dll"));
+    const testing::ScopedLibraryPath libraries(folder.path());
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     std::filesystem::copy_file(program.parent_path() / "libnerith.so", folder.file("Resources.dll"));

@@ -2,7 +2,8 @@
 // "Lantrix" (core/tests/CoreTestSupport.h), a virtual clock, the component libraries registered
 // as the program registers them, and one main window that the test starts and closes.
 //
-// The program's folder holds the icon library "Resources.dll", as beside the real program.
+// The icon library "Resources.dll" is the one the build puts beside the test program, as beside
+// the real program; a test that wants another points App::LibraryPath at its own folder.
 //
 // The tests run on a headless screen of 1280 x 800 pixels, the size of the screenshot in
 // tests/data that the render test compares with.
@@ -21,6 +22,7 @@
 #include "mainwindow/frmMain.h"
 #include "platform/base/Clock.h"
 #include "platform/forms/MsgBox.h"
+#include "platform/runtime/App.h"
 #include "platform/runtime/tests/RunProgram.h"
 #include "platform/win/AdvanceAndPump.h"
 
@@ -29,14 +31,14 @@ namespace lantrix::testing {
 // Set before the first window picks the display backend.
 inline const bool kScreenSizeSet = ::setenv("LANTRIX_SCREEN_SIZE", "1280x800", 0) == 0;
 
-// The icon library the build puts beside the test program, copied into `folder` (the program's
-// folder of the test) as the program finds it beside itself.
-inline void copyIconLibraryInto(const std::string& folder) {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    std::filesystem::copy_file(program.parent_path() / "Resources.dll", std::filesystem::path(folder) / "Resources.dll",
-                               std::filesystem::copy_options::overwrite_existing, error);
-}
+// Points the folder of the program's libraries (App::LibraryPath) elsewhere for a test's life.
+class ScopedLibraryPath {
+public:
+    explicit ScopedLibraryPath(std::string folder) { platform::App::setLibraryPath(std::move(folder)); }
+    ~ScopedLibraryPath() { platform::App::setLibraryPath({}); }
+    ScopedLibraryPath(const ScopedLibraryPath&) = delete;
+    ScopedLibraryPath& operator=(const ScopedLibraryPath&) = delete;
+};
 
 // Two devices as the settings file lists them (section DEVICES).
 inline constexpr const char* kStoredDevices =
@@ -52,7 +54,6 @@ class MainWindowTest : public ProgramFolderTest {
 protected:
     MainWindowTest() {
         registerProgramComponents();
-        copyIconLibraryInto(folder.path());
     }
     void TearDown() override {
         if (form.isLoaded()) closeWith(platform::forms::vbYes);

@@ -11,6 +11,8 @@ namespace {
 
 std::mutex gTitleMutex;
 std::optional<std::string> gTitle;
+std::mutex gLibraryPathMutex;
+std::string gLibraryPath;  // empty: the executable's folder
 
 std::filesystem::path executablePath() {
     std::error_code error;
@@ -29,6 +31,19 @@ std::string App::Path() {
     if (const char* overridden = std::getenv("LANTRIX_APP_PATH"); overridden != nullptr && *overridden != '\0')
         return withoutTrailingSlash(overridden);
     return withoutTrailingSlash(executablePath().parent_path().string());
+}
+
+std::string App::LibraryPath() {
+    {
+        std::lock_guard lock(gLibraryPathMutex);
+        if (!gLibraryPath.empty()) return gLibraryPath;
+    }
+    return withoutTrailingSlash(executablePath().parent_path().string());
+}
+
+void App::setLibraryPath(std::string folder) {
+    std::lock_guard lock(gLibraryPathMutex);
+    gLibraryPath = folder.empty() ? std::string() : withoutTrailingSlash(std::move(folder));
 }
 
 std::string App::EXEName() {

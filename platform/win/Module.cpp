@@ -24,15 +24,20 @@ HMODULE fail(DWORD error) {
     return nullptr;
 }
 
-// True when `path` (absolute) lies inside the program's folder, symbolic links resolved.
-bool insideProgramFolder(const std::string& path) {
+// True when `path` (absolute) lies inside `folder`, symbolic links resolved.
+bool insideFolder(const std::string& path, const std::string& folderPath) {
     std::error_code error;
-    const std::filesystem::path folder = std::filesystem::weakly_canonical(platform::App::Path(), error);
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(folderPath, error);
     if (error) return false;
     const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
     if (error) return false;
     const std::filesystem::path relative = target.lexically_relative(folder);
     return !relative.empty() && *relative.begin() != ".." && relative != ".";
+}
+
+// The program's folders: where its libraries ship, and where its settings live.
+bool insideProgramFolder(const std::string& path) {
+    return insideFolder(path, platform::App::LibraryPath()) || insideFolder(path, platform::App::Path());
 }
 
 // The platform's number for why the loader refused a library, from the loader's message.

@@ -1,13 +1,14 @@
 // Loading and freeing libraries: LoadLibraryExA, LoadLibraryA and FreeLibrary over dlopen.
 //
 // Who calls it: the main program's library loader (cLibrary), which loads the icon library
-// "Resources.dll" from the program's folder, and the icon loader (Resources.h), which reads the
-// resources of a loaded library or of the program itself.
+// "Resources.dll" from beside the program (platform::App::LibraryPath()), and the icon loader
+// (Resources.h), which reads the resources of a loaded library or of the program itself.
 //
 // Where a library may come from: a bare name ("libz.so.1", "Resources.dll") is found by the
 // system loader's own search (the library path, the run paths, the system folders), never in
-// the working directory; a path must be absolute and lie inside the program's folder
-// (platform::App::Path()). A relative path with a folder in it is refused as not found, and an
+// the working directory; a path must be absolute and lie inside one of the program's folders
+// (App::LibraryPath(), where its libraries ship, or App::Path(), where its settings live). A
+// relative path with a folder in it is refused as not found, and an
 // absolute path elsewhere as access denied, so no library is ever taken from the working
 // directory or a folder someone else chose.
 //

@@ -20,6 +20,18 @@ TEST(App, PathIsTheExecutablesFolderUnlessOverridden) {
     ::unsetenv("LANTRIX_APP_PATH");
 }
 
+TEST(App, LibrariesStayBesideTheExecutableWhereverTheSettingsGo) {
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe");
+    ::setenv("LANTRIX_APP_PATH", "/tmp/lantrix-app", 1);
+    EXPECT_EQ(App::LibraryPath(), exe.parent_path().string());
+    ::unsetenv("LANTRIX_APP_PATH");
+    App::setLibraryPath("/tmp/lantrix-libraries/");
+    EXPECT_EQ(App::LibraryPath(), "/tmp/lantrix-libraries");
+    EXPECT_EQ(App::Path(), exe.parent_path().string());
+    App::setLibraryPath({});
+    EXPECT_EQ(App::LibraryPath(), exe.parent_path().string());
+}
+
 TEST(App, ExeNameCanStandForTheProgram) {
     ::setenv("LANTRIX_APP_EXENAME", "Lantrix", 1);
     EXPECT_EQ(App::EXEName(), "Lantrix");
