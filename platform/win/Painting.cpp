@@ -307,7 +307,8 @@ HDC windowContext(WindowTable& table, Window& window, bool wholeWindow, const Re
         origin.y += client.top;
         extent = SIZE{client.right - client.left, client.bottom - client.top};
     }
-    Region visible = paintableRegion(table, window, wholeWindow);
+    // A window that does not show (hidden, or inside a hidden parent) draws nowhere.
+    Region visible = isShownChain(table, window) ? paintableRegion(table, window, wholeWindow) : Region();
     if (only) visible.intersect(clientToBuffer(table, window, *only));
     return gdi::createSurfaceDC(buffer, origin, extent, &visible);
 }

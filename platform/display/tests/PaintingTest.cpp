@@ -201,6 +201,27 @@ TEST_F(DisplayTest, GetDcDrawsIntoTheBackBufferClippedToTheWindow) {
     ReleaseDC(nullptr, screen);
 }
 
+// A window that does not show draws nowhere through its context: neither a hidden child nor the
+// child of a hidden frame paints over what lies where it would be.
+TEST_F(DisplayTest, AWindowThatDoesNotShowDrawsNowhere) {
+    HWND top = panels.create(RGB(255, 255, 255), RECT{0, 0, 100, 100}, nullptr, WS_POPUP | WS_VISIBLE);
+    HWND frame = panels.create(RGB(0, 0, 255), RECT{0, 0, 50, 100}, top);
+    HWND inFrame = panels.create(RGB(0, 255, 0), RECT{10, 10, 40, 40}, frame);
+    HWND hidden = panels.create(RGB(0, 255, 0), RECT{60, 10, 90, 40}, top);
+    ShowWindow(hidden, SW_HIDE);
+    ShowWindow(frame, SW_HIDE);
+    platform::pumpUntilIdle();
+    for (HWND window : {inFrame, hidden}) {
+        HDC hdc = GetDC(window);
+        RECT all{0, 0, 30, 30};
+        FillRect(hdc, &all, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        ReleaseDC(window, hdc);
+    }
+    const auto picture = driver::renderWindow(top);
+    EXPECT_EQ(picture.at(20, 20), RGB(255, 255, 255)) << "the child of a hidden frame";
+    EXPECT_EQ(picture.at(70, 20), RGB(255, 255, 255)) << "a hidden child";
+}
+
 TEST_F(DisplayTest, GeometryOfFramesChildrenAndTheScreen) {
     HWND top = panels.create(RGB(1, 1, 1), RECT{100, 200, 300, 300}, nullptr, WS_POPUP | WS_VISIBLE | WS_BORDER);
     HWND child = panels.create(RGB(2, 2, 2), RECT{10, 20, 60, 70}, top, WS_VISIBLE, WS_EX_CLIENTEDGE);

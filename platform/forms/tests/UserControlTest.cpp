@@ -191,6 +191,27 @@ TEST_F(UserControlTest, TheHostDrivesTheLifeOfItsControls) {
     EXPECT_EQ(lifeLog(), (std::vector<std::string>{"Terminate", "Hide", "Terminate"}));
 }
 
+// A handler that hides a control and then yields (a long operation behind a button, as the
+// search dialog's Update hides the frame its button sits in) while the control draws again
+// through its surface (the button's hover tick): the hidden control draws nowhere.
+TEST_F(UserControlTest, AControlHiddenDuringAHandlerDrawsNowhere) {
+    HostForm form;
+    form.Show();
+    platform::pumpUntilIdle();
+    const RECT all{0, 0, 40, 40};
+    {
+        const DispatchScope handler;
+        FillRect(form.picOther.hDC(), &all, reinterpret_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+        form.picOther.setVisible(false);
+        platform::pumpUntilIdle();
+        FillRect(form.picOther.hDC(), &all, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    }
+    platform::pumpUntilIdle();
+    const driver::WindowPicture picture = driver::renderWindow(form.hWnd());
+    EXPECT_EQ(picture.at(310, 110), RGB(255, 255, 255)) << "the form shows where the hidden control was";
+    form.Unload();
+}
+
 TEST_F(UserControlTest, ANewInstanceInitialisesItsProperties) {
     design("frmHost", R"({"Controls": [{"Name": "ctlCounter", "Type": "FormsTest.Counter",
                            "Properties": {"Width": 600, "Height": 300}}]})");
