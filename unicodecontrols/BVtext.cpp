@@ -10,6 +10,7 @@
 #include "platform/forms/HostedControl.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/text/MultiByte.h"
+#include "platform/win/Focus.h"
 #include "platform/win/MessageLoop.h"
 #include "platform/win/Painting.h"
 #include "platform/win/ScrollBar.h"
@@ -161,10 +162,12 @@ void BVtext::destroyEditWindow() {
 void BVtext::CreateEditWindow() {
     std::int32_t horizontal = 0, vertical = 0;
     DWORD selStart = 0, selEnd = 0;
+    bool hadFocus = false;
     if (EditWindow) {
         horizontal = ScrollHorizontal();
         vertical = ScrollVertical();
         send(EM_GETSEL, reinterpret_cast<WPARAM>(&selStart), reinterpret_cast<LPARAM>(&selEnd));
+        hadFocus = GetFocus() == EditWindow;
         destroyEditWindow();
     }
     const DWORD exStyle = (rightToLeft_ ? WS_EX_LAYOUTRTL : 0) |
@@ -195,6 +198,8 @@ void BVtext::CreateEditWindow() {
     if (selStart != 0 || selEnd != 0) send(EM_SETSEL, selStart, selEnd);
     if (horizontal != 0) setScrollHorizontal(horizontal);
     if (vertical != 0) setScrollVertical(vertical);
+    // The typing goes on in the new window (the old one's focus fell back to the control's own).
+    if (hadFocus) SetFocus(EditWindow);
 }
 
 LRESULT BVtext::send(UINT message, WPARAM wParam, LPARAM lParam) const {

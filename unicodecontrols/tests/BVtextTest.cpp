@@ -396,6 +396,20 @@ TEST_F(TextBoxTest, UseEventsFalseKeepsOnlyKeyUpAndScroll) {
     EXPECT_EQ(ids(), std::vector<DISPID>{BVtextKeyUp});
 }
 
+// A property that re-creates the edit window while the box has the focus leaves the focus in the
+// new edit window, so the operator's typing goes on there.
+TEST_F(TextBoxTest, TheFocusStaysInTheBoxWhenItsEditWindowIsMadeAgain) {
+    load();
+    focusFirst();
+    ASSERT_EQ(GetFocus(), edit());
+    const HWND before = edit();
+    box().setMultiLine(true);
+    ASSERT_NE(edit(), before) << "the edit window was made again";
+    EXPECT_EQ(GetFocus(), edit());
+    driver::typeText("ab");
+    EXPECT_EQ(box().Text(), u"ab");
+}
+
 TEST_F(TextBoxTest, CapturedEnterInsertsALineBreakThroughKeyPress) {
     load();
     box().setMultiLine(true);
