@@ -163,6 +163,15 @@ TEST_F(ErrorDialog, ContinuarAndEscCloseIt) {
     EXPECT_FALSE(FormEstaActivo("frmErro"));
 }
 
+// "Continuar" is the dialog's default button: Return continues, wherever the focus is.
+TEST_F(ErrorDialog, ReturnPressesContinuar) {
+    fail(5, "first", "m.first");
+    ASSERT_TRUE(FormEstaActivo("frmErro"));
+    driver::pressKey(VK_RETURN);
+    platform::pumpUntilIdle();
+    EXPECT_FALSE(FormEstaActivo("frmErro"));
+}
+
 TEST_F(ErrorDialog, NameComparisonIsCaseSensitive) {
     fail(5, "x", "m.p");
     EXPECT_TRUE(FormEstaActivo("frmErro"));

@@ -13,12 +13,19 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/ErrorReporter.h"
+#include "core/FormEstaActivo.h"
+#include "core/frmErro.h"
 #include "mainwindow/frmStatus.h"
 #include "mainwindow/tests/MainWindowTestSupport.h"
 #include "platform/display/Display.h"
@@ -27,6 +34,7 @@
 #include "platform/display/tests/OpenboxSession.h"
 #include "platform/net/IpHelper.h"
 #include "platform/win/DisplayBackend.h"
+#include "platform/win/Focus.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowPosition.h"
 
@@ -146,6 +154,41 @@ bool has(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// Waits (at most 20 s) until a window of ours other than `main` is the desktop's active window
+// and presses `key` there, as the operator does; true when it became active. Otherwise the key is
+// sent to that window all the same, so the program's loop ends, and false.
+bool pressWhenActive(const std::string& display, Window main, const std::string& key) {
+    XClient look(display);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    Window other = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto active = look.windowProperty(look.root(), "_NET_ACTIVE_WINDOW");
+        if (active && *active != main && *active != 0 &&
+            look.windowClass(*active) == look.windowClass(main)) {
+            return xtest::run({"xdotool", "key", key}, display) == 0;
+        }
+        for (const long client : look.longs(look.root(), "_NET_CLIENT_LIST", XA_WINDOW))
+            if (static_cast<Window>(client) != main) other = static_cast<Window>(client);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (other) xtest::run({"xdotool", "key", "--window", std::to_string(other), key}, display);
+    return false;
+}
+
+// The processor time this process has used so far (user and system), in clock ticks.
+long processorTicks() {
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) user = std::stol(field);
+        if (i == 15) system = std::stol(field);
+    }
+    return user + system;
+}
+
 TEST_F(WindowManagerTest, TheMainWindowOpensMaximisedWithItsStatusLineInSight) {
     startMaximised();
     const Window main = xwindowOf(form.hWnd());
@@ -225,6 +268,149 @@ TEST_F(WindowManagerTest, TheStatusPanelDropsDownUnderItsButtonTenTimesAndLeaves
     EXPECT_TRUE(look().pointerFree()) << "nobody holds the pointer";
     const auto state = look().atomNames(main, "_NET_WM_STATE");
     EXPECT_TRUE(has(state, "_NET_WM_STATE_MAXIMIZED_VERT")) << "still maximised";
+}
+
+// Started without its icon library, the program reports it in the error dialog while the main
+// window opens maximised: the dialog stays above its owner and has the focus (the desktop's and
+// the program's), the program does not spin while it waits, Return closes the dialog, and Alt+F4
+// then Return (the closing question's default, Yes) end the program.
+TEST_F(WindowManagerTest, TheErrorDialogOfAMissingIconLibraryIsOnTopWithTheFocus) {
+    const testing::ScopedLibraryPath noLibraries(folder.path());
+    installErrorReporter();
+    startMaximised();
+    ASSERT_TRUE(FormEstaActivo("frmErro"));
+    frmErro& dialog = formularioErro();
+    ASSERT_TRUE(pumpUntil([&] { return x11().isMapped(dialog.hWnd()); }));
+    settle();
+    const Window main = xwindowOf(form.hWnd());
+    const Window shown = xwindowOf(dialog.hWnd());
+    EXPECT_EQ(look().transientFor(shown), main);
+
+    // Above its owner in the window manager's stacking, and the active window everywhere.
+    const auto stacking = look().longs(look().root(), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+    const auto mainAt = std::find(stacking.begin(), stacking.end(), static_cast<long>(main));
+    const auto dialogAt = std::find(stacking.begin(), stacking.end(), static_cast<long>(shown));
+    ASSERT_NE(mainAt, stacking.end());
+    ASSERT_NE(dialogAt, stacking.end());
+    EXPECT_GT(dialogAt, mainAt) << "the dialog is above the main window";
+    EXPECT_EQ(look().windowProperty(look().root(), "_NET_ACTIVE_WINDOW"), shown);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(look().display(), &focus, &revert);
+    EXPECT_EQ(focus, shown);
+    EXPECT_EQ(GetActiveWindow(), dialog.hWnd());
+
+    // Waiting for the operator costs no processor time (at most a tenth of the second waited).
+    const long before = processorTicks();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    pumpUntil([&] { return std::chrono::steady_clock::now() >= until; });
+    EXPECT_LE(processorTicks() - before, sysconf(_SC_CLK_TCK) / 10) << "the program spins while the dialog waits";
+    EXPECT_EQ(look().windowProperty(look().root(), "_NET_ACTIVE_WINDOW"), shown) << "nobody took the focus back";
+
+    ASSERT_EQ(xtest::run({"xdotool", "key", "Return"}, desktop().server.display()), 0);
+    ASSERT_TRUE(pumpUntil([&] { return !FormEstaActivo("frmErro"); })) << "Return closes the dialog";
+    settle();
+    // The closing question waits in a loop of its own: the desktop answers it from beside the
+    // program, once the question is the active window.
+    std::atomic<bool> questionActive{false};
+    std::thread operatorAtTheKeyboard([&, display = desktop().server.display(), main] {
+        questionActive = pressWhenActive(display, main, "Return");
+    });
+    ASSERT_EQ(xtest::run({"xdotool", "key", "alt+F4"}, desktop().server.display()), 0);
+    const bool ended = pumpUntil([&] { return !form.isLoaded(); });
+    operatorAtTheKeyboard.join();
+    EXPECT_TRUE(questionActive) << "the closing question had the focus";
+    EXPECT_TRUE(ended) << "Yes ends the program";
+}
+
+// Restored from maximised, by the program or by the window manager (as a pager asks it), the main
+// window goes back to the place it was first given, the screen's top-left corner: its title bar
+// lies on the screen, not above it, and the window system knows where the window is.
+TEST_F(WindowManagerTest, ARestoredWindowKeepsItsTitleBarOnTheScreen) {
+    startMaximised();
+    const Window main = xwindowOf(form.hWnd());
+    const auto titleBarShows = [&] {
+        const auto extents = look().longs(main, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+        const auto shown = look().screenRect(main);
+        if (extents.size() != 4 || !shown) return false;
+        const RECT rect = windowRect(form.hWnd());
+        return extents[2] > 0 && (*shown)[1] - extents[2] >= 0 &&
+               std::vector<int>{rect.left, rect.top, rect.right, rect.bottom} == *shown;
+    };
+    const auto askWindowManager = [&](bool maximised) {
+        XEvent request{};
+        request.xclient.type = ClientMessage;
+        request.xclient.window = main;
+        request.xclient.message_type = look().atom("_NET_WM_STATE");
+        request.xclient.format = 32;
+        request.xclient.data.l[0] = maximised ? 1 : 0;
+        request.xclient.data.l[1] = static_cast<long>(look().atom("_NET_WM_STATE_MAXIMIZED_VERT"));
+        request.xclient.data.l[2] = static_cast<long>(look().atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
+        request.xclient.data.l[3] = 2;  // a pager
+        XSendEvent(look().display(), look().root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+        XFlush(look().display());
+    };
+
+    ShowWindow(form.hWnd(), SW_RESTORE);
+    settle();
+    settle();
+    EXPECT_FALSE(has(look().atomNames(main, "_NET_WM_STATE"), "_NET_WM_STATE_MAXIMIZED_VERT"));
+    EXPECT_TRUE(titleBarShows()) << "restored by the program";
+
+    askWindowManager(true);
+    settle();
+    ASSERT_TRUE(has(look().atomNames(main, "_NET_WM_STATE"), "_NET_WM_STATE_MAXIMIZED_VERT"));
+    askWindowManager(false);
+    settle();
+    settle();
+    EXPECT_TRUE(titleBarShows()) << "restored by the window manager";
+}
+
+// A message box offers the window manager neither minimising nor maximising (so its title keeps
+// the room of those buttons), and as a modal dialog over the main window it stays above it and
+// takes the focus back when the main window is chosen.
+TEST_F(WindowManagerTest, AMessageBoxIsAModalDialogWithoutMinimiseOrMaximise) {
+    startMaximised();
+    const Window main = xwindowOf(form.hWnd());
+    std::atomic<bool> answered{false};
+    std::thread operatorAtTheKeyboard([&, display = desktop().server.display(), main] {
+        XClient other(display);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        Window box = 0;
+        while (!box && std::chrono::steady_clock::now() < deadline) {
+            for (const long client : other.longs(other.root(), "_NET_CLIENT_LIST", XA_WINDOW))
+                if (static_cast<Window>(client) != main) box = static_cast<Window>(client);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!box) return;
+        other.syncWithWindowManager();
+        // Its hints: moving and closing, a title and a menu, no buttons to minimise or maximise
+        // (openbox leaves minimising among the actions but draws no button for it).
+        EXPECT_EQ(other.longs(box, "_MOTIF_WM_HINTS", AnyPropertyType), (std::vector<long>{3, 4 | 32, 2 | 8 | 16, 0, 0}));
+        const auto actions = other.atomNames(box, "_NET_WM_ALLOWED_ACTIONS");
+        EXPECT_FALSE(has(actions, "_NET_WM_ACTION_MAXIMIZE_VERT"));
+        EXPECT_FALSE(has(actions, "_NET_WM_ACTION_RESIZE"));
+        EXPECT_TRUE(has(actions, "_NET_WM_ACTION_CLOSE"));
+        EXPECT_TRUE(has(other.atomNames(box, "_NET_WM_STATE"), "_NET_WM_STATE_MODAL"));
+        EXPECT_EQ(other.transientFor(box), main);
+        // The operator chooses the main window: the box keeps (or takes back) the focus.
+        XEvent request{};
+        request.xclient.type = ClientMessage;
+        request.xclient.window = main;
+        request.xclient.message_type = other.atom("_NET_ACTIVE_WINDOW");
+        request.xclient.format = 32;
+        request.xclient.data.l[0] = 2;  // a pager
+        XSendEvent(other.display(), other.root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+        other.syncWithWindowManager();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        other.syncWithWindowManager();
+        EXPECT_EQ(other.windowProperty(other.root(), "_NET_ACTIVE_WINDOW"), box);
+        answered = pressWhenActive(display, main, "Return");
+    });
+    const std::int16_t answer = platform::forms::MsgBox("A question", platform::forms::vbYesNo, "Lantrix");
+    operatorAtTheKeyboard.join();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(answer, platform::forms::vbYes) << "Return answers with the default button";
 }
 
 // Two moves of a managed window before the window manager has answered the first: its late

@@ -257,7 +257,35 @@ void X11Backend::describeBeforeMapping(HWND hwnd) {
     }
     const auto info = detail::topLevelInfo(hwnd);
     if (!info) return;
-    s.windowManager->describe(xwindow, *info, info->owner ? s.xwindowOf(info->owner) : 0, isMenuKind(*info));
+    // Shown while a window it owns is the active one: the window manager leaves the focus there.
+    const HWND active = GetActiveWindow();
+    const bool withoutFocus = active && active != hwnd && GetWindow(active, GW_OWNER) == hwnd;
+    s.windowManager->describe(xwindow, *info, info->owner ? s.xwindowOf(info->owner) : 0, isMenuKind(*info),
+                              withoutFocus);
+}
+
+// The window manager has come to manage `hwnd`: windows it owns that were shown before it go
+// above it again (they were managed while their owner was not, so nothing tied them to it).
+void X11Backend::keepOwnedWindowsAbove(HWND hwnd) {
+    State& s = *state_;
+    const Window owner = s.xwindowOf(hwnd);
+    for (const HWND other : detail::topLevelWindows()) {
+        if (other == hwnd || GetWindow(other, GW_OWNER) != hwnd || !isMapped(other)) continue;
+        s.windowManager->keepAboveOwner(s.xwindowOf(other), owner);
+    }
+}
+
+// A framed window put where its title bar would lie above the screen (restored from maximised
+// to the place it was first given, say) is moved down so that the title bar shows.
+void X11Backend::keepTitleBarInSight(HWND hwnd, const RECT& rect) {
+    State& s = *state_;
+    const auto info = detail::topLevelInfo(hwnd);
+    const Window xwindow = s.xwindowOf(hwnd);
+    if (!info || !xwindow || (info->style & WS_CAPTION) != WS_CAPTION) return;
+    if (const auto place = s.windowManager->titleBarInSight(xwindow, rect)) {
+        XMoveWindow(s.display, xwindow, place->x, place->y);
+        XFlush(s.display);
+    }
 }
 
 void X11Backend::windowIconic(HWND hwnd, bool iconic) {
@@ -536,6 +564,7 @@ void X11Backend::dispatchEvents() {
                     if (auto it = s.windows.find(hwnd); it != s.windows.end())
                         it->second.mapped = event.type == MapNotify;
                 }
+                if (event.type == MapNotify) keepOwnedWindowsAbove(hwnd);
                 // The keyboard follows the active window once the server shows it.
                 if (event.type == MapNotify && GetActiveWindow() == hwnd) windowActivated(hwnd);
                 break;
@@ -570,6 +599,7 @@ void X11Backend::dispatchEvents() {
                     if (auto it = s.windows.find(hwnd); it != s.windows.end()) it->second.desktopRect = rect;
                 }
                 detail::desktopMovedWindow(hwnd, rect);
+                if (reparented) keepTitleBarInSight(hwnd, rect);
                 break;
             }
             case MotionNotify:

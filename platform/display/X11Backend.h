@@ -60,6 +60,8 @@ private:
     explicit X11Backend(std::unique_ptr<State> state);
     void regrab();  // with the state's mutex held
     void describeBeforeMapping(HWND hwnd);
+    void keepOwnedWindowsAbove(HWND hwnd);
+    void keepTitleBarInSight(HWND hwnd, const RECT& rect);
     std::unique_ptr<State> state_;
 };
 

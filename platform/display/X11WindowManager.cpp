@@ -2,6 +2,7 @@
 #include "platform/display/X11WindowManager.h"
 
 #include "platform/win/Window.h"
+#include "platform/win/WindowPosition.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -20,6 +21,37 @@ constexpr long kStateAdd = 1;
 // The source of a request: a normal application.
 constexpr long kSourceApplication = 1;
 
+// _MOTIF_WM_HINTS: which of functions and decorations the hints hold, and their bits.
+constexpr long kMotifFunctions = 1;
+constexpr long kMotifDecorations = 2;
+constexpr long kFunctionResize = 2, kFunctionMove = 4, kFunctionMinimize = 8, kFunctionMaximize = 16,
+               kFunctionClose = 32;
+constexpr long kDecorationBorder = 2, kDecorationResizeHandle = 4, kDecorationTitle = 8, kDecorationMenu = 16,
+               kDecorationMinimize = 32, kDecorationMaximize = 64;
+
+// What a captioned window lets the operator do, by its style, as the window manager offers it.
+std::vector<long> motifHintsOf(DWORD style) {
+    long functions = kFunctionMove;
+    long decorations = kDecorationBorder | kDecorationTitle;
+    if (style & WS_SYSMENU) {
+        functions |= kFunctionClose;
+        decorations |= kDecorationMenu;
+    }
+    if (style & WS_THICKFRAME) {
+        functions |= kFunctionResize;
+        decorations |= kDecorationResizeHandle;
+    }
+    if (style & WS_MINIMIZEBOX) {
+        functions |= kFunctionMinimize;
+        decorations |= kDecorationMinimize;
+    }
+    if (style & WS_MAXIMIZEBOX) {
+        functions |= kFunctionMaximize;
+        decorations |= kDecorationMaximize;
+    }
+    return {kMotifFunctions | kMotifDecorations, functions, decorations, 0, 0};
+}
+
 }  // namespace
 
 X11WindowManager::X11WindowManager(Display* display)
@@ -33,12 +65,16 @@ X11WindowManager::X11WindowManager(Display* display)
       above_(atom("_NET_WM_STATE_ABOVE")),
       skipTaskbar_(atom("_NET_WM_STATE_SKIP_TASKBAR")),
       skipPager_(atom("_NET_WM_STATE_SKIP_PAGER")),
+      modal_(atom("_NET_WM_STATE_MODAL")),
       windowType_(atom("_NET_WM_WINDOW_TYPE")),
       typeNormal_(atom("_NET_WM_WINDOW_TYPE_NORMAL")),
       typeDialog_(atom("_NET_WM_WINDOW_TYPE_DIALOG")),
       typeTooltip_(atom("_NET_WM_WINDOW_TYPE_TOOLTIP")),
       typePopupMenu_(atom("_NET_WM_WINDOW_TYPE_POPUP_MENU")),
-      motifHints_(atom("_MOTIF_WM_HINTS")) {}
+      motifHints_(atom("_MOTIF_WM_HINTS")),
+      userTime_(atom("_NET_WM_USER_TIME")),
+      frameExtents_(atom("_NET_FRAME_EXTENTS")),
+      workArea_(atom("_NET_WORKAREA")) {}
 
 Atom X11WindowManager::atom(const char* name) const { return XInternAtom(display_, name, False); }
 
@@ -88,7 +124,24 @@ std::pair<std::string, std::string> X11WindowManager::programClass() {
     return {name, className};
 }
 
-void X11WindowManager::describe(Window xwindow, const detail::TopLevelInfo& info, Window owner, bool menu) {
+std::vector<long> X11WindowManager::cardinals(Window window, Atom property, long count) const {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(display_, window, property, 0, count, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
+        data && type == XA_CARDINAL && format == 32 && items >= static_cast<unsigned long>(count)) {
+        const auto* longs = reinterpret_cast<const long*>(data);
+        values.assign(longs, longs + count);
+    }
+    if (data) XFree(data);
+    return values;
+}
+
+void X11WindowManager::describe(Window xwindow, const detail::TopLevelInfo& info, Window owner, bool menu,
+                                bool withoutFocus) {
     auto [name, className] = programClass();
     XClassHint classHint{name.data(), className.data()};
     XSetClassHint(display_, xwindow, &classHint);
@@ -98,14 +151,12 @@ void X11WindowManager::describe(Window xwindow, const detail::TopLevelInfo& info
     XChangeProperty(display_, xwindow, windowType_, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&type), 1);
 
-    if ((info.style & WS_CAPTION) != WS_CAPTION) {
-        // No caption: no decorations (flags: decorations; decorations: none).
-        long motif[5] = {2, 0, 0, 0, 0};
-        XChangeProperty(display_, xwindow, motifHints_, motifHints_, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(motif), 5);
-    } else {
-        XDeleteProperty(display_, xwindow, motifHints_);
-    }
+    // No caption: no decorations at all; otherwise the buttons and functions of the style.
+    std::vector<long> motif = (info.style & WS_CAPTION) != WS_CAPTION
+                                  ? std::vector<long>{kMotifDecorations, 0, 0, 0, 0}
+                                  : motifHintsOf(info.style);
+    XChangeProperty(display_, xwindow, motifHints_, motifHints_, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(motif.data()), static_cast<int>(motif.size()));
 
     if (owner) {
         XSetTransientForHint(display_, xwindow, owner);
@@ -119,6 +170,7 @@ void X11WindowManager::describe(Window xwindow, const detail::TopLevelInfo& info
         states.push_back(skipTaskbar_);
         states.push_back(skipPager_);
     }
+    if (owner && info.owner && !IsWindowEnabled(info.owner)) states.push_back(modal_);
     const bool maximised = (info.style & WS_MAXIMIZE) && !menu && maximises();
     if (maximised) {
         states.push_back(maximizedVert_);
@@ -131,6 +183,14 @@ void X11WindowManager::describe(Window xwindow, const detail::TopLevelInfo& info
                         reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
     }
 
+    if (withoutFocus) {
+        long never = 0;
+        XChangeProperty(display_, xwindow, userTime_, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&never), 1);
+    } else {
+        XDeleteProperty(display_, xwindow, userTime_);
+    }
+
     // Where the program wants the window: its inside at this place (static gravity), not where
     // the window manager would put it.
     XSizeHints hints{};
@@ -141,6 +201,21 @@ void X11WindowManager::describe(Window xwindow, const detail::TopLevelInfo& info
     hints.height = std::max<LONG>(info.rect.bottom - info.rect.top, 1);
     hints.win_gravity = StaticGravity;
     XSetWMNormalHints(display_, xwindow, &hints);
+}
+
+void X11WindowManager::keepAboveOwner(Window owned, Window owner) {
+    XSetTransientForHint(display_, owned, owner);
+    XRaiseWindow(display_, owned);
+}
+
+std::optional<POINT> X11WindowManager::titleBarInSight(Window xwindow, const RECT& clientRect) {
+    // left, right, top, bottom; a window without a frame (or not yet framed) has none.
+    const std::vector<long> extents = cardinals(xwindow, frameExtents_, 4);
+    if (extents.empty() || extents[2] <= 0) return std::nullopt;
+    const std::vector<long> area = cardinals(root_, workArea_, 4);  // x, y, width, height
+    const long top = area.empty() ? 0 : area[1];
+    if (clientRect.top - extents[2] >= top) return std::nullopt;
+    return POINT{clientRect.left, static_cast<LONG>(top + extents[2])};
 }
 
 void X11WindowManager::requestMaximised(Window xwindow, bool maximised) {

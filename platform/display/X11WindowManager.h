@@ -7,14 +7,27 @@
 // - WM_CLASS: the program's name and class, so the desktop can group and name its windows;
 // - _NET_WM_WINDOW_TYPE: menus and tooltips as such (they are override-redirect and placed by
 //   the program alone), owned windows as dialogs, others as normal windows;
-// - WM_TRANSIENT_FOR the owner, so owned windows (drop-down panels, dialogs) stay above it;
-// - no decorations for windows without a caption (_MOTIF_WM_HINTS);
+// - WM_TRANSIENT_FOR the owner, so owned windows (drop-down panels, dialogs) stay above it; an
+//   owner shown after its owned windows has them raised above it again once the window manager
+//   manages it (keepAboveOwner), as a dialog opened while its owner was still loading;
+// - no decorations for windows without a caption, and for captioned ones only the buttons and
+//   functions their style has (_MOTIF_WM_HINTS): a message box offers neither minimising nor
+//   maximising, and its title keeps the room those buttons would take;
 // - _NET_WM_STATE: above for topmost windows, no task-bar or pager entry for tool windows and
-//   owned windows that are not app windows, maximised for a window shown maximised;
+//   owned windows that are not app windows, maximised for a window shown maximised, modal for a
+//   window whose owner is disabled (a modal dialog: the window manager keeps it above its owner
+//   and gives it the focus when the owner is chosen);
+// - _NET_WM_USER_TIME 0 for a window shown while a window it owns is the active one, so the
+//   window manager maps it without taking the focus from that dialog;
 // - WM_NORMAL_HINTS: the program's position and size with static gravity, so a position given
 //   by the program (or reported back by us) is where the window's inside goes, not its frame.
 //   Without static gravity, each position we echoed back would move the framed window down by
 //   its title bar, one request after another.
+//
+// A window that the window manager frames keeps its title bar in sight: when it is put (by the
+// program or by the window manager restoring it from maximised) where its frame, as the
+// _NET_FRAME_EXTENTS it reports say, would reach above the screen's work area, it is moved down
+// until the frame's top edge lies on the work area's top (titleBarInSight).
 //
 // Maximising is the window manager's when one runs that supports it (_NET_SUPPORTING_WM_CHECK
 // and _NET_WM_STATE_MAXIMIZED_VERT/HORZ in _NET_SUPPORTED): the window asks for the state and
@@ -30,6 +43,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::display {
 
@@ -41,8 +55,17 @@ public:
     bool maximises();
 
     // Writes the properties above on a window that is not mapped; `owner` is the owner's X
-    // window (0: none) and `menu` tells an override-redirect popup.
-    void describe(Window xwindow, const detail::TopLevelInfo& info, Window owner, bool menu);
+    // window (0: none), `menu` tells an override-redirect popup, and `withoutFocus` a window that
+    // must not take the focus when it is mapped.
+    void describe(Window xwindow, const detail::TopLevelInfo& info, Window owner, bool menu, bool withoutFocus = false);
+
+    // Raises a mapped owned window above its owner, which the window manager has just come to
+    // manage, telling it the owner again.
+    void keepAboveOwner(Window owned, Window owner);
+
+    // Where the inside of a framed window at `clientRect` (screen pixels) must go so that its
+    // title bar lies in the work area; nothing when it does already.
+    std::optional<POINT> titleBarInSight(Window xwindow, const RECT& clientRect);
 
     // Asks the window manager to maximise a mapped window, or to end its maximised state.
     void requestMaximised(Window xwindow, bool maximised);
@@ -56,10 +79,13 @@ private:
     Atom atom(const char* name) const;
     std::optional<Window> windowProperty(Window window, Atom property) const;
 
+    std::vector<long> cardinals(Window window, Atom property, long count) const;
+
     Display* display_;
     Window root_;
     Atom supportingCheck_, supported_, netWmState_, maximizedVert_, maximizedHorz_, above_, skipTaskbar_,
-        skipPager_, windowType_, typeNormal_, typeDialog_, typeTooltip_, typePopupMenu_, motifHints_;
+        skipPager_, modal_, windowType_, typeNormal_, typeDialog_, typeTooltip_, typePopupMenu_, motifHints_,
+        userTime_, frameExtents_, workArea_;
 };
 
 }  // namespace platform::display

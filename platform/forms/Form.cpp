@@ -176,25 +176,33 @@ void Form::Show(std::int16_t modal, Form* owner) {
         Form_Resize();
         if (!hasWindow()) return;
     }
+    // Modal: the other forms take no input until this one is hidden or gone. They are disabled
+    // before it shows, so that the desktop learns it is a modal dialog as it maps it.
+    std::vector<HWND> disabled;
+    if (modal == vbModal)
+        for (Form* other : Forms::loaded())
+            if (other != this && other->hasWindow() && IsWindowEnabled(other->hWnd())) {
+                EnableWindow(other->hWnd(), FALSE);
+                disabled.push_back(other->hWnd());
+            }
+    const auto enableOthers = [&disabled] {
+        for (HWND window : disabled)
+            if (IsWindow(window)) EnableWindow(window, TRUE);
+    };
     const int command = props_.windowState == vbMaximized   ? SW_SHOWMAXIMIZED
                         : props_.windowState == vbMinimized ? SW_SHOWMINIMIZED
                                                             : SW_SHOW;
     ShowWindow(hwnd(), command);
-    if (!hasWindow()) return;
+    if (!hasWindow()) {
+        enableOthers();
+        return;
+    }
     if (modal != vbModal) return;
 
-    // Modal: the other forms take no input until this one is hidden or gone.
-    std::vector<HWND> disabled;
-    for (Form* other : Forms::loaded())
-        if (other != this && other->hasWindow() && IsWindowEnabled(other->hWnd())) {
-            EnableWindow(other->hWnd(), FALSE);
-            disabled.push_back(other->hWnd());
-        }
     modal_ = true;
     MessageLoop::pumpUntil([this] { return !hasWindow() || !IsWindowVisible(hwnd()) || hasEnded(); });
     modal_ = false;
-    for (HWND window : disabled)
-        if (IsWindow(window)) EnableWindow(window, TRUE);
+    enableOthers();
 }
 
 void Form::Hide() {

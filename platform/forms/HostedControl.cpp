@@ -124,11 +124,13 @@ void HostedControl::destroy() {
     control->UserControl_Terminate();
     connection_.disconnect();
     sink_.reset();
-    control->destroyWindow();
-    control->detach();
+    // Terminated, the control hears nothing more from its host, not even the focus leaving its
+    // window as the window goes.
     control_ = nullptr;
     dispatch_ = nullptr;
     displayedAsDefault_ = false;
+    control->destroyWindow();
+    control->detach();
     // The host may unload the control from one of its own events, while the control's window
     // procedure is still on the stack: the object is released when that message is done.
     DispatchScope::atEnd([object = std::move(object_)] {});
@@ -171,8 +173,11 @@ std::string HostedControl::accessKeys() const {
     return control_ ? lowerCaseText(control_->AccessKeys()) : std::string();
 }
 
+// Keys reach these from the loop's key filter, outside any message: the scope keeps the control
+// alive until it returns, when the host unloads it from the click the key raised.
 void HostedControl::accessKeyPressed(std::int16_t character) {
     if (control_ == nullptr) return;
+    const DispatchScope call;
     if (canTakeFocus()) ::SetFocus(hWnd());
     if (control_ == nullptr) return;
     std::int16_t keyAscii = character;
@@ -181,6 +186,7 @@ void HostedControl::accessKeyPressed(std::int16_t character) {
 
 void HostedControl::roleKeyPressed(std::int16_t key) {
     if (control_ == nullptr) return;
+    const DispatchScope call;
     std::int16_t keyAscii = key;
     control_->UserControl_AccessKeyPress(keyAscii);
 }

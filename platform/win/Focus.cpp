@@ -37,8 +37,10 @@ bool isMessageOnly(HWND hwnd) {
     return window && window->messageOnly;
 }
 
-// Makes `top` the thread's active window (null: none), with the messages of the change.
-HWND activate(HWND top, WPARAM how) {
+// Makes `top` the thread's active window (null: none), with the messages of the change. The
+// desktop is told (its keyboard focus follows) unless the change is its own report: answering a
+// report with a request would chase the desktop's reports of earlier requests for ever.
+HWND activate(HWND top, WPARAM how, bool tellDesktop = true) {
     ThreadInput* input = threadInput();
     if (!input) return nullptr;
     const HWND old = IsWindow(input->active) ? input->active : nullptr;
@@ -61,7 +63,7 @@ HWND activate(HWND top, WPARAM how) {
                      reinterpret_cast<LPARAM>(old));
     }
     foreground = top;
-    platform::displayBackend().windowActivated(top);
+    if (tellDesktop) platform::displayBackend().windowActivated(top);
     return old;
 }
 
@@ -70,6 +72,8 @@ HWND activate(HWND top, WPARAM how) {
 namespace platform::detail {
 
 HWND activateWindow(HWND top, WPARAM how) { return activate(top, how); }
+
+HWND activateAsTheDesktopDid(HWND top) { return activate(top, WA_ACTIVE, false); }
 
 // The child that had the focus when the top-level window was last active, if it is still there.
 HWND rememberedFocus(HWND top) {

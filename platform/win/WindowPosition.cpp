@@ -296,8 +296,12 @@ BOOL ShowWindow(HWND hwnd, int command) {
     const bool maximize = command == SW_MAXIMIZE;
     const bool minimize = command == SW_MINIMIZE || command == SW_SHOWMINIMIZED || command == SW_SHOWMINNOACTIVE;
     const bool restoreCommand = command == SW_RESTORE || command == SW_SHOWNORMAL || command == SW_SHOWDEFAULT;
+    // A window shown while a window it owns is the active one (a dialog it opened before it was
+    // shown) leaves the activation there: the dialog waits for the operator, above it.
+    const HWND active = GetActiveWindow();
+    const bool ownsTheActiveWindow = active && active != hwnd && GetWindow(active, GW_OWNER) == hwnd;
     const bool activate = topLevel && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE &&
-                          command != SW_SHOWMINNOACTIVE && command != SW_MINIMIZE;
+                          command != SW_SHOWMINNOACTIVE && command != SW_MINIMIZE && !ownsTheActiveWindow;
     std::optional<RECT> target;
     bool stateChange = false;
     {

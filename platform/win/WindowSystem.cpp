@@ -28,6 +28,18 @@ DisplayBackend& displayBackend() {
 namespace platform::detail {
 
 BOOL setWindowPosition(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags, bool forceSize);
+HWND activateAsTheDesktopDid(HWND top);
+
+namespace {
+
+// The highest visible, enabled window that `owner` owns (a modal dialog waiting over it), or null.
+HWND enabledOwnedWindow(HWND owner) {
+    for (const HWND hwnd : topLevelWindows())
+        if (GetWindow(hwnd, GW_OWNER) == owner && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) return hwnd;
+    return nullptr;
+}
+
+}  // namespace
 
 void windowCreated(HWND hwnd, bool visible) {
     bool topLevel = false;
@@ -101,9 +113,16 @@ void desktopMovedWindow(HWND topLevel, const RECT& screenRect) {
 
 void desktopActivated(HWND topLevel, bool active) {
     if (!IsWindow(topLevel) || GetWindowThreadProcessId(topLevel, nullptr) != GetCurrentThreadId()) return;
-    if (active && GetActiveWindow() != topLevel) SetActiveWindow(topLevel);
+    if (active && GetActiveWindow() != topLevel) {
+        // A window that waits for its modal dialog passes the activation on to the dialog, and
+        // the desktop is asked to follow; otherwise the desktop's choice is taken as it is.
+        if (const HWND dialog = IsWindowEnabled(topLevel) ? nullptr : enabledOwnedWindow(topLevel))
+            SetActiveWindow(dialog);
+        else
+            activateAsTheDesktopDid(topLevel);
+    }
     // Losing the desktop's focus deactivates only the window that is active now.
-    if (!active && GetActiveWindow() == topLevel) SetActiveWindow(nullptr);
+    if (!active && GetActiveWindow() == topLevel) activateAsTheDesktopDid(nullptr);
 }
 
 void desktopCloseRequested(HWND topLevel) { PostMessageW(topLevel, WM_SYSCOMMAND, SC_CLOSE, 0); }
