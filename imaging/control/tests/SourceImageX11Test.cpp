@@ -115,10 +115,13 @@ TEST_F(SourceImageOnX11, ACorruptPngOrOneOverTheBudgetIsRefused) {
     Bytes corrupt = pngOf(solid(9, 7, Bgra{0, 0, 255, 255}));
     corrupt.resize(40);
     corrupt.resize(90, 0x55);
-    const std::string path = file("corrupt.png", corrupt);
-    ASSERT_EQ(xtest::run({"xclip", "-selection", "clipboard", "-t", "image/png", "-i", path}, display), 0);
-    // However long the desktop takes, the picture never arrives and the control keeps its own.
-    xtest::waitFor([] { return IsClipboardFormatAvailable(CF_DIB) != FALSE; }, std::chrono::seconds(2));
+    // xclip offers the broken file as a PNG, and it reaches the reader: the refusal is the
+    // reader's (which names what it found), not an empty clipboard's.
+    xclipPuts("image/png", corrupt, platform::pngClipboardFormat());
+    cAlphaDIB image;
+    PictureLoader loader(image);
+    EXPECT_FALSE(loader.LoadPicture_ClipBoard());
+    EXPECT_NE(loader.error(), PictureError::None);
     EXPECT_FALSE(controlA().LoadImage_FromClipboard());
     expectGreenKept();
 
@@ -130,10 +133,12 @@ TEST_F(SourceImageOnX11, ACorruptPngOrOneOverTheBudgetIsRefused) {
     expectGreenKept();
 }
 
-// PNG files whose checksums all hold, with image data that is sound or not.
+// PNG files whose checksums all hold, with image data that is sound or not, and whether the
+// library's reader takes them.
 struct ClipboardPng {
     const char* name;
     Bytes file;
+    bool loads;
 };
 
 std::vector<ClipboardPng> checksummedPngs() {
@@ -146,23 +151,25 @@ std::vector<ClipboardPng> checksummedPngs() {
     std::vector<Bytes> twice = rows;
     twice.insert(twice.end(), rows.begin(), rows.end());
     return {
-        {"sound", SimplePng(rgb, rows)},
-        {"rows beyond the header's height", PngFile({Ihdr(rgb), Idat(Scanlines(twice)), Iend()})},
-        {"half of the rows", PngFile({Ihdr(rgb), Idat(Scanlines(half)), Iend()})},
-        {"filter type 7", PngFile({Ihdr(rgb), Idat(Scanlines(rows, 7)), Iend()})},
+        {"sound", SimplePng(rgb, rows), true},
+        {"rows beyond the header's height", PngFile({Ihdr(rgb), Idat(Scanlines(twice)), Iend()}), false},
+        {"half of the rows", PngFile({Ihdr(rgb), Idat(Scanlines(half)), Iend()}), true},
+        {"filter type 7", PngFile({Ihdr(rgb), Idat(Scanlines(rows, 7)), Iend()}), true},
     };
 }
 
 TEST_F(SourceImageOnX11, APngOnTheClipboardDecodesAsTheSameFileDoes) {
     // The clipboard's PNG goes through the library's own reader: whatever it makes of a file, it
-    // makes of the same bytes on the clipboard (the platform's decoder takes the rows beyond the
-    // header's height, and fills missing rows with grey).
+    // makes of the same bytes on the clipboard. The platform's decoder would take the rows beyond
+    // the header's height (which the reader refuses), fill missing rows with grey and refuse an
+    // unknown filter type.
     for (const ClipboardPng& png : checksummedPngs()) {
         SCOPED_TRACE(png.name);
         cAlphaDIB fromFile;
         const bool fileLoads = PictureLoader(fromFile).LoadPicture_Stream(png.file);
+        ASSERT_EQ(fileLoads, png.loads);
         ASSERT_TRUE(controlA().LoadImage_FromArray(pngOf(solid(10, 10, Bgra{0, 255, 0, 255}))));
-        xclipPuts("image/png", png.file, CF_DIB);
+        xclipPuts("image/png", png.file, platform::pngClipboardFormat());
         EXPECT_EQ(controlA().LoadImage_FromClipboard(), fileLoads);
         if (fileLoads) {
             EXPECT_TRUE(Read(controlA().HostDIB()) == Read(fromFile));
