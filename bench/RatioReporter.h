@@ -32,6 +32,7 @@ public:
                 figures.itemsPerSecond = rate->second.value;
             if (const auto rate = run.counters.find("bytes_per_second"); rate != run.counters.end())
                 figures.bytesPerSecond = rate->second.value;
+            for (const auto& [counter, value] : run.counters) figures.counters[counter] = value.value;
             std::string name = run.run_name.str();
             figures_[name] = figures;
             if (const auto suffix = name.find("/real_time"); suffix != std::string::npos) {
@@ -49,6 +50,12 @@ public:
     double ItemsPerSecond(const std::string& name) const { return Find(name).itemsPerSecond; }
     // Its throughput in MiB/s (for benchmarks that count bytes); 0 when it did not run.
     double MibPerSecond(const std::string& name) const { return Find(name).bytesPerSecond / (1 << 20); }
+    // One of its user counters (state.counters), as the table shows it; 0 when it did not run.
+    double Counter(const std::string& name, const std::string& counter) const {
+        const Figures figures = Find(name);
+        const auto it = figures.counters.find(counter);
+        return it == figures.counters.end() ? 0 : it->second;
+    }
 
 private:
     struct Figures {
@@ -56,6 +63,7 @@ private:
         double cpuTime = 0;
         double itemsPerSecond = 0;
         double bytesPerSecond = 0;
+        std::map<std::string, double> counters;
     };
     Figures Find(const std::string& name) const {
         const auto it = figures_.find(name);

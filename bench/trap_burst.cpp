@@ -1,17 +1,24 @@
 // Trap bursts: the program's main window on a real X server (a private Xvfb) with three devices
 // (two Halcyr, one Tarvos, played by devsim on 127.0.0.2-4, each with a graph of its first
-// sensor) takes SNMPv1 traps sent from each device's own address at a steady rate, one second
-// per rate. Counted: the traps the program applied (its graph feed runs once for each) and the
-// datagrams its trap socket dropped (the kernel's count in /proc/net/udp). Next to it, in the
-// same run and with the same traps at the same rates, net-snmp's snmptrapd, which logs each
-// trap it takes as one line of a file. Prints, per rate, what each side took and dropped, then
-// the highest rate each took without losing a trap, and the ratio.
+// sensor) takes SNMPv1 traps sent from each device's own address at a steady rate, for bursts of
+// 1 s and of 10 s per rate. Counted: the traps the program applied (its graph feed runs once for
+// each), the datagrams its trap socket dropped (the kernel's count in /proc/net/udp), and the CPU
+// time per trap of the program (without the sending thread) and of the X server. Next to it, in
+// the same run and with the same traps at the same rates, interleaved, net-snmp's snmptrapd,
+// which logs each trap it takes as one line of a file, with the same receive queue as the
+// program's trap socket (its serverRecvBuf; both sizes are printed as the kernel reports them).
+// The sender sleeps to each trap's due time, so it takes no core from the receivers. Prints, per
+// burst length, the highest rate each side took without losing a trap and the ratio, and the CPU
+// per trap at 1,000 traps/s.
 //
 //     build/bin/bench_trap_burst
-//     build/bin/bench_trap_burst --rates 2000,5000,10000 --seconds 2
+//     build/bin/bench_trap_burst --rates 2000,5000,10000 --seconds 10
 //
 // Without Xvfb the program's windows are drawn headless (said so in the output).
 #include <arpa/inet.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -29,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/RatioReporter.h"
 #include "platform/display/Display.h"
 #include "platform/display/tests/XvfbServer.h"
 #include "core/DeviceModel.h"
@@ -37,6 +46,7 @@
 #include "mainwindow/ProgramComponents.h"
 #include "mainwindow/frmMain.h"
 #include "platform/forms/MsgBox.h"
+#include "platform/net/ReceiveQueue.h"
 #include "platform/runtime/tests/TempFolder.h"
 #include "platform/win/MessageLoop.h"
 #include "tools/devsim/SnmpCodec.h"
@@ -168,25 +178,37 @@ struct Sender {
         for (const int fd : sockets) ::close(fd);
     }
 
-    // Sends `count` traps to the port at `rate` per second, evenly spaced; returns how many the
-    // system took.
-    long send(std::uint16_t port, long count, long rate) {
+    // Sends `count` traps to the port at `rate` per second, evenly spaced, sleeping to each due
+    // time (a trap already late goes at once); returns how many the system took, and the CPU time
+    // the sending took in `cpuSeconds`.
+    long send(std::uint16_t port, long count, long rate, double* cpuSeconds = nullptr) {
+        ::prctl(PR_SET_TIMERSLACK, 1UL);  // wake at the due time, not up to 50 us after it
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_port = htons(port);
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const auto start = Clock::now();
+        const double cpuBefore = threadCpuSeconds();
+        timespec start{};
+        ::clock_gettime(CLOCK_MONOTONIC, &start);
         long sent = 0;
         for (long i = 0; i < count; ++i) {
-            const auto due = start + std::chrono::nanoseconds(i * 1000000000LL / rate);
-            while (Clock::now() < due) {
+            const long long offset = start.tv_nsec + i * 1000000000LL / rate;
+            const timespec due{start.tv_sec + static_cast<time_t>(offset / 1000000000LL), static_cast<long>(offset % 1000000000LL)};
+            while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
             }
             const auto& bytes = datagrams[static_cast<std::size_t>(i) % datagrams.size()];
             if (::sendto(sockets[static_cast<std::size_t>(i % 3)], bytes.data(), bytes.size(), 0,
                          reinterpret_cast<const sockaddr*>(&to), sizeof to) == static_cast<ssize_t>(bytes.size()))
                 ++sent;
         }
+        if (cpuSeconds) *cpuSeconds = threadCpuSeconds() - cpuBefore;
         return sent;
+    }
+
+    static double threadCpuSeconds() {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
     }
 
     std::vector<int> sockets;
@@ -197,13 +219,53 @@ struct Outcome {
     long sent = 0;
     long taken = 0;
     unsigned long dropped = 0;
+    double receiverCpu = 0;  // seconds: the program without the sender, or snmptrapd
+    double serverCpu = 0;    // seconds of the X server (the program's side only)
     bool lossless() const { return taken == sent && dropped == 0; }
 };
+
+// CPU seconds a process has used so far (user and system), from /proc/<pid>/stat.
+double processCpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int n = 3; n <= 15 && fields >> field; ++n) {
+        if (n == 14) user = std::strtoull(field.c_str(), nullptr, 10);
+        if (n == 15) system = std::strtoull(field.c_str(), nullptr, 10);
+    }
+    return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+double selfCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The receive queue of the UDP socket bound to `port` as the kernel reports it (its rb figure
+// in `ss -m`), 0 when it cannot tell.
+long receiveQueueBytes(std::uint16_t port) {
+    const std::string command = "ss -H -u -a -n -m 'sport = :" + std::to_string(port) + "' 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return 0;
+    std::string text;
+    char chunk[512];
+    while (std::fgets(chunk, sizeof chunk, pipe)) text += chunk;
+    ::pclose(pipe);
+    const auto at = text.find(",rb");
+    return at == std::string::npos ? 0 : std::atol(text.c_str() + at + 3);
+}
 
 // The program: its main window and the traps it applied.
 class Program {
 public:
-    Program(std::uint16_t trapPort) : trapPort_(trapPort) {
+    Program(std::uint16_t trapPort, pid_t xServer) : trapPort_(trapPort), xServer_(xServer) {
         lantrix::setErrorReporter([](const std::string& operation, const std::string& extra) {
             std::fprintf(stderr, "error report: %s %s\n", operation.c_str(), extra.c_str());
         });
@@ -242,8 +304,11 @@ public:
         const long count = static_cast<long>(static_cast<double>(rate) * seconds);
         const long before = applied_;
         const unsigned long dropsBefore = udpDrops(trapPort_);
+        const double cpuBefore = selfCpuSeconds();
+        const double serverBefore = xServer_ ? processCpuSeconds(xServer_) : 0;
         std::atomic<long> sent{-1};
-        std::thread sending([&] { sent = sender.send(trapPort_, count, rate); });
+        double senderCpu = 0;
+        std::thread sending([&] { sent = sender.send(trapPort_, count, rate, &senderCpu); });
         platform::MessageLoop::pumpUntil([&] { return sent >= 0; }, std::chrono::milliseconds(static_cast<long>(seconds * 1000) + 5000));
         sending.join();
         // What is still queued is taken now; stop once nothing came for a while.
@@ -252,22 +317,29 @@ public:
             last = applied_;
             platform::MessageLoop::pumpUntil([] { return false; }, 300ms);
         }
-        return {sent, applied_ - before, udpDrops(trapPort_) - dropsBefore};
+        Outcome outcome{sent, applied_ - before, udpDrops(trapPort_) - dropsBefore};
+        outcome.receiverCpu = selfCpuSeconds() - cpuBefore - senderCpu;
+        outcome.serverCpu = xServer_ ? processCpuSeconds(xServer_) - serverBefore : 0;
+        return outcome;
     }
+
+    std::uint16_t port() const { return trapPort_; }
 
 private:
     std::uint16_t trapPort_;
+    pid_t xServer_;
     lantrix::frmMain form_;
     long applied_ = 0;
 };
 
-// net-snmp's trap daemon logging one line per trap.
+// net-snmp's trap daemon logging one line per trap, with a receive queue of `queueBytes` (as
+// asked of the kernel, which keeps twice that for its bookkeeping).
 class TrapDaemon {
 public:
-    TrapDaemon(const platform::testing::TempFolder& folder, std::uint16_t port)
+    TrapDaemon(const platform::testing::TempFolder& folder, std::uint16_t port, long queueBytes)
         : port_(port), log_(folder.file("snmptrapd.log")) {
         const std::string config = folder.file("snmptrapd.conf");
-        std::ofstream(config) << "disableAuthorization yes\n";
+        std::ofstream(config) << "disableAuthorization yes\n[snmp] serverRecvBuf " << queueBytes << "\n";
         daemon_ = std::make_unique<devsim::testing::ChildProcess>(
             std::vector<std::string>{"snmptrapd", "-f", "-n", "-C", "-c", config, "-M", "/nonexistent", "-m", "",
                                      "-Lf", log_, "-F", "%a\\n", "udp:127.0.0.1:" + std::to_string(port)},
@@ -288,14 +360,19 @@ public:
         const long count = static_cast<long>(static_cast<double>(rate) * seconds);
         const long before = lines();
         const unsigned long dropsBefore = udpDrops(port_);
+        const double cpuBefore = processCpuSeconds(daemon_->pid());
         const long sent = sender.send(port_, count, rate);
         long last = -1;
         for (long now = lines(); now != last; now = lines()) {
             last = now;
             std::this_thread::sleep_for(300ms);
         }
-        return {sent, last - before, udpDrops(port_) - dropsBefore};
+        Outcome outcome{sent, last - before, udpDrops(port_) - dropsBefore};
+        outcome.receiverCpu = processCpuSeconds(daemon_->pid()) - cpuBefore;
+        return outcome;
     }
+
+    std::uint16_t port() const { return port_; }
 
 private:
     long lines() const {
@@ -308,21 +385,64 @@ private:
     std::unique_ptr<devsim::testing::ChildProcess> daemon_;
 };
 
+struct Sides {
+    Program* program = nullptr;
+    TrapDaemon* daemon = nullptr;
+    Sender* sender = nullptr;
+};
+Sides sides;
+
+// One burst of `rate` traps per second for `seconds` to one side; the counters say what it took
+// and dropped (lossless 1 when it took every trap) and its CPU microseconds per trap sent.
+void Burst(benchmark::State& state, bool ours, long rate, double seconds) {
+    Outcome outcome;
+    for (auto _ : state)
+        outcome = ours ? sides.program->run(*sides.sender, rate, seconds) : sides.daemon->run(*sides.sender, rate, seconds);
+    const double perTrap = outcome.sent > 0 ? 1e6 / static_cast<double>(outcome.sent) : 0;
+    state.counters["sent"] = static_cast<double>(outcome.sent);
+    state.counters["taken"] = static_cast<double>(outcome.taken);
+    state.counters["dropped"] = static_cast<double>(outcome.dropped);
+    state.counters["lossless"] = outcome.lossless() ? 1 : 0;
+    state.counters["us_per_trap"] = outcome.receiverCpu * perTrap;
+    state.counters["x_us_per_trap"] = outcome.serverCpu * perTrap;  // 0 for snmptrapd, which shows nothing
+}
+
+std::string burstName(double seconds, long rate, bool ours) {
+    char name[64];
+    std::snprintf(name, sizeof name, "burst_%gs/%ld/%s", seconds, rate, ours ? "ours" : "snmptrapd");
+    return name;
+}
+
+// The names of the runs as the table shows them.
+std::string runName(double seconds, long rate, bool ours) { return burstName(seconds, rate, ours) + "/iterations:1"; }
+
+std::vector<long> parseList(const char* text) {
+    std::vector<long> list;
+    std::istringstream items(text);
+    std::string item;
+    while (std::getline(items, item, ','))
+        if (std::atof(item.c_str()) > 0) list.push_back(std::atol(item.c_str()));
+    return list;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<long> rates = {1000, 2000, 3000, 5000, 7500, 10000, 15000, 20000};
-    double seconds = 1;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::string(argv[i]) == "--seconds") seconds = std::max(0.1, std::atof(argv[i + 1]));
-        if (std::string(argv[i]) == "--rates") {
-            rates.clear();
-            std::istringstream list(argv[i + 1]);
-            std::string item;
-            while (std::getline(list, item, ','))
-                if (std::atol(item.c_str()) > 0) rates.push_back(std::atol(item.c_str()));
+    std::vector<long> durations = {1, 10};
+    std::vector<char*> rest{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if ((arg == "--seconds" || arg == "--rates") && i + 1 < argc) {
+            auto list = parseList(argv[++i]);
+            if (!list.empty()) (arg == "--rates" ? rates : durations) = std::move(list);
+        } else {
+            rest.push_back(argv[i]);
         }
     }
+    int restCount = static_cast<int>(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) return 1;
 
     xtest::Xvfb xvfb("1280x800x24");
     if (xvfb.display().empty() || !platform::display::useDisplay(xvfb.display())) ::setenv("LANTRIX_HEADLESS", "1", 1);
@@ -334,7 +454,7 @@ int main(int argc, char** argv) {
     std::ofstream(folder.file("Lantrix.ini")) << settingsText(sim.device(1).snmpPort, programPort);
     // The icon library is the one built beside this benchmark, as beside the program.
 
-    Program program(programPort);
+    Program program(programPort, xvfb.display().empty() ? 0 : xvfb.pid());
     if (!program.waitForDevices()) {
         std::fprintf(stderr, "the program did not read its three devices (sensors: %zu %zu %zu) or does not listen for traps\n",
                      lantrix::gDevices.upperBound() >= 1 ? lantrix::gDevices[1].Sensores.upperBound() : 0,
@@ -342,28 +462,47 @@ int main(int argc, char** argv) {
                      lantrix::gDevices.upperBound() >= 3 ? lantrix::gDevices[3].Sensores.upperBound() : 0);
         return 1;
     }
-    TrapDaemon daemon(folder, freeUdpPort());
+    // snmptrapd asks for what the program's socket was given (the kernel reports twice the
+    // asked size; an unknown size leaves the program's request).
+    const long programQueue = receiveQueueBytes(programPort);
+    TrapDaemon daemon(folder, freeUdpPort(), programQueue > 0 ? programQueue / 2 : platform::net::kLargeReceiveQueue);
     Sender sender;
+    sides = {&program, &daemon, &sender};
 
-    std::printf("display: %s; 3 devices, 1 graph each, %.1f s per rate\n",
-                xvfb.display().empty() ? "headless (no Xvfb)" : ("Xvfb " + xvfb.display()).c_str(), seconds);
-    std::printf("%8s | %8s %8s %8s | %8s %8s %8s\n", "traps/s", "ours", "", "", "snmptrapd", "", "");
-    std::printf("%8s | %8s %8s %8s | %8s %8s %8s\n", "", "sent", "applied", "dropped", "sent", "logged", "dropped");
-    long oursBest = 0, theirsBest = 0;
-    for (const long rate : rates) {
-        const Outcome ours = program.run(sender, rate, seconds);
-        const Outcome theirs = daemon.run(sender, rate, seconds);
-        std::printf("%8ld | %8ld %8ld %8lu | %8ld %8ld %8lu\n", rate, ours.sent, ours.taken, ours.dropped, theirs.sent,
-                    theirs.taken, theirs.dropped);
-        if (ours.lossless()) oursBest = std::max(oursBest, rate);
-        if (theirs.lossless()) theirsBest = std::max(theirsBest, rate);
+    std::printf("display: %s; 3 devices, 1 graph each; receive queues: ours %ld bytes, snmptrapd %ld bytes\n",
+                xvfb.display().empty() ? "headless (no Xvfb)" : ("Xvfb " + xvfb.display()).c_str(), programQueue,
+                receiveQueueBytes(daemon.port()));
+    for (const long seconds : durations)
+        for (const long rate : rates)
+            for (const bool ours : {true, false})
+                benchmark::RegisterBenchmark(burstName(static_cast<double>(seconds), rate, ours).c_str(),
+                                             [=](benchmark::State& state) { Burst(state, ours, rate, static_cast<double>(seconds)); })
+                    ->Iterations(1)
+                    ->Unit(benchmark::kMillisecond);
+    lantrix::bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\n%-10s %12s %12s %14s\n", "burst", "ours", "snmptrapd", "ours/snmptrapd");
+    for (const long seconds : durations) {
+        long oursBest = 0, theirsBest = 0;
+        for (const long rate : rates) {
+            const double s = static_cast<double>(seconds);
+            if (reporter.Counter(runName(s, rate, true), "lossless") == 1) oursBest = std::max(oursBest, rate);
+            if (reporter.Counter(runName(s, rate, false), "lossless") == 1) theirsBest = std::max(theirsBest, rate);
+        }
+        std::printf("%-10s %12ld %12ld", (std::to_string(seconds) + " s").c_str(), oursBest, theirsBest);
+        if (theirsBest > 0) std::printf(" %13.2fx", static_cast<double>(oursBest) / static_cast<double>(theirsBest));
+        std::printf("   highest rate without loss (traps/s)\n");
     }
-    std::printf("\nhighest rate without loss: ours %ld traps/s, snmptrapd %ld traps/s", oursBest, theirsBest);
-    if (theirsBest > 0) std::printf(", ours/snmptrapd %.2fx", static_cast<double>(oursBest) / static_cast<double>(theirsBest));
-    std::printf("\n(of the rates tried: %s)\n", [&] {
-        std::string list;
-        for (const long r : rates) list += (list.empty() ? "" : ", ") + std::to_string(r);
-        return list;
-    }().c_str());
+    for (const long seconds : durations) {
+        const double s = static_cast<double>(seconds);
+        const double ours = reporter.Counter(runName(s, 1000, true), "us_per_trap");
+        const double server = reporter.Counter(runName(s, 1000, true), "x_us_per_trap");
+        const double theirs = reporter.Counter(runName(s, 1000, false), "us_per_trap");
+        if (theirs <= 0) continue;
+        std::printf("CPU per trap at 1000/s, %ld s: ours %.1f us + X server %.1f us, snmptrapd %.1f us: %.2fx\n", seconds,
+                    ours, server, theirs, (ours + server) / theirs);
+    }
+    benchmark::Shutdown();
     return 0;
 }

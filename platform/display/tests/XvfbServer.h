@@ -134,6 +134,8 @@ public:
     Xvfb& operator=(const Xvfb&) = delete;
 
     const std::string& display() const { return display_; }
+    // The server's process (0 when it did not start), for benchmarks that count its CPU time.
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = 0;
