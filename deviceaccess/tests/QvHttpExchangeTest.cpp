@@ -27,7 +27,7 @@ using testing::advanceUntil;
 using testing::waitUntil;
 
 // The engine's side of one exchange: where failures go and when to stop.
-class RecordingOwner : public QvHttpOwner {
+class RecordingOwner final : public QvHttpOwner {
 public:
     explicit RecordingOwner(int stepMs, std::uint64_t answerLimitMs = 0) : step_(stepMs), limit_(answerLimitMs) {}
     void recordSocketError(int sdk_code) override {
