@@ -50,8 +50,8 @@ public:
     bool LoadPicture_Stream(std::span<const std::uint8_t> inStream, std::int32_t iconCx = 0, std::int32_t iconCy = 0,
                             std::int64_t streamStart = 0, std::int64_t streamLength = 0, bool SaveFormat = false,
                             std::int32_t iconBitDepth = 32);
-    // A resource of the program, or of the library `resourceOwner` names by its file name in
-    // the program's folder ("Resources.dll"; loaded for the call): with a text `ResSection` the
+    // A resource of the program, or of the library `resourceOwner` names by its file name beside
+    // the program (App::LibraryPath: "Resources.dll"; loaded for the call): with a text `ResSection` the
     // custom resource (`ResIndex`, type `ResSection`) holding a picture file's bytes, loaded as a
     // stream (never kept); otherwise the picture resource `ResIndex` of the kind `ResSection` (0
     // bitmap, 1 icon, 2 cursor). A name is a number or a text. An owner that is no text stands

@@ -43,7 +43,8 @@ std::optional<ResourceNameArg> resourceNameOf(const platform::Variant& value) {
 }
 
 // The module whose resources a load reads: the library that the resource owner names by its file
-// name in the program's folder (the icon library "Resources.dll", say), loaded for the call, or
+// name among those the program ships (App::LibraryPath: the icon library "Resources.dll", say,
+// wherever the settings live), loaded for the call, or
 // the program itself when no owner is given. An owner of another kind (no component offers its
 // resources through a global object here) also stands for the program; a library that does not
 // load gives no module, and the load is refused.
@@ -56,7 +57,7 @@ public:
         }
         const std::string name = owner.toString();
         if (name.empty() || name.find('/') != std::string::npos) return;
-        module_ = LoadLibraryExA((platform::App::Path() + "/" + name).c_str(), nullptr, 0);
+        module_ = LoadLibraryExA((platform::App::LibraryPath() + "/" + name).c_str(), nullptr, 0);
         loaded_ = module_ != nullptr;
     }
     ~ResourceModule() {

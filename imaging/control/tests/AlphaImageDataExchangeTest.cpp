@@ -15,6 +15,7 @@
 #include "imaging/tests/IconTestSupport.h"
 #include "platform/com/Stream.h"
 #include "platform/forms/DataObject.h"
+#include "platform/runtime/App.h"
 #include "platform/shell/Clipboard.h"
 #include "platform/shell/DragDrop.h"
 #include "platform/shell/DropFiles.h"
@@ -264,16 +265,23 @@ TEST_F(AlphaImageDataExchange, AResourceWindowTheStreamLoaderRefusesIsARefusal) 
 }
 
 TEST_F(AlphaImageDataExchange, TheResourceOwnerNamesTheLibraryTheResourcesComeFrom) {
-    // The icon library the program ships, in the program's folder: its configuration icon is
-    // resource 1001, which the program itself does not carry.
+    // The icon library the program ships, among its libraries (a folder of the test's own, while
+    // the settings live elsewhere): its configuration icon is resource 1001, which the program
+    // itself does not carry.
     std::error_code error;
     const fs::path program = fs::read_symlink("/proc/self/exe", error);
     fs::copy_file(program.parent_path() / "Resources.dll", folder.path() / "Resources.dll",
                   fs::copy_options::overwrite_existing, error);
     ASSERT_FALSE(error) << error.message();
-    ::setenv("LANTRIX_APP_PATH", folder.path().c_str(), 1);
-    struct ProgramFolderBack {
-        ~ProgramFolderBack() { ::unsetenv("LANTRIX_APP_PATH"); }
+    platform::App::setLibraryPath(folder.path().string());
+    const fs::path settings = folder.path() / "settings";
+    fs::create_directories(settings);
+    ::setenv("LANTRIX_APP_PATH", settings.c_str(), 1);
+    struct ProgramFoldersBack {
+        ~ProgramFoldersBack() {
+            ::unsetenv("LANTRIX_APP_PATH");
+            platform::App::setLibraryPath({});
+        }
     } back;
     loadWithGreen();
     const Variant icon(std::int32_t{1}), configuration(std::int32_t{1001});
