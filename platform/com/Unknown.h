@@ -7,7 +7,9 @@
 //     class BQsock : public platform::ComObject<_BQsock, platform::IConnectionPointContainer> { ... };
 //
 // and hands out platform::makeObject<BQsock>(...). Holders keep a Ref<T>, which adds and drops
-// the references; nobody calls AddRef or Release by hand. An interface is an abstract class
+// the references; nobody calls AddRef or Release by hand. A Ref is an object variable: a call
+// through one that holds nothing raises the runtime's error 91 ("Object variable or With block
+// variable not set"), which the caller's error handler reports, instead of ending the program. An interface is an abstract class
 // deriving from IUnknown (or from another interface) with `static constexpr IID iid` and
 // `using Base = <the interface it extends>;`, so a query for any interface up its chain succeeds.
 #pragma once
@@ -19,6 +21,7 @@
 
 #include "platform/com/ComTypes.h"
 #include "platform/com/Guid.h"
+#include "platform/runtime/VbError.h"
 
 namespace platform {
 
@@ -72,8 +75,8 @@ public:
     }
 
     T* get() const { return p_; }
-    T* operator->() const { return p_; }
-    T& operator*() const { return *p_; }
+    T* operator->() const { return held(); }
+    T& operator*() const { return *held(); }
     explicit operator bool() const { return p_ != nullptr; }
 
     // Gives up the reference without releasing it.
@@ -94,6 +97,11 @@ public:
     friend bool operator==(const Ref& a, std::nullptr_t) { return a.p_ == nullptr; }
 
 private:
+    T* held() const {
+        if (p_ == nullptr) raiseError(vberr::ObjectVariableNotSet);
+        return p_;
+    }
+
     T* p_ = nullptr;
 };
 

@@ -50,6 +50,26 @@ TEST(Unknown, LastReferenceEndsTheObject) {
     EXPECT_EQ(squaresAlive, 0);
 }
 
+// An empty reference is an object variable set to Nothing: a call through it raises error 91,
+// which the caller's handler catches, never a crash.
+TEST(Unknown, ACallThroughAnEmptyReferenceRaisesError91) {
+    const Ref<Square> nothing;
+    const Ref<IDispatch> noObject;
+    const auto number = [](auto&& call) {
+        try {
+            call();
+        } catch (const VbError& e) {
+            return e.number();
+        }
+        return 0;
+    };
+    EXPECT_EQ(number([&] { nothing->sides(); }), 91);
+    EXPECT_EQ(number([&] { (*nothing).colour(); }), 91);
+    EXPECT_EQ(number([&] { callMethod(*noObject, 1); }), 91);
+    EXPECT_EQ(number([&] { getProperty(*noObject, 1); }), 91);
+    EXPECT_EQ(nothing.get(), nullptr) << "get() only looks";
+}
+
 TEST(Unknown, QueryFindsEveryInterfaceUpTheChain) {
     const Ref<Square> square = makeObject<Square>();
     EXPECT_TRUE(square.query<IShape>());
