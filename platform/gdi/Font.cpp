@@ -81,7 +81,11 @@ std::u16string faceNameOf(const LOGFONTW& font) {
 }
 
 std::string mappedFamily(std::u16string_view face) {
-    if (equalsIgnoringCase(face, u"Arial") || equalsIgnoringCase(face, u"Tahoma")) return "Liberation Sans";
+    // Tahoma and the dialog face MS Sans Serif are narrow sans faces; of the faces installed,
+    // Liberation Sans (Arial's metrics) is the nearest. DejaVu Sans is wider and would push
+    // captions sized for them onto a second line.
+    for (const std::u16string_view sans : {u"Arial", u"Tahoma", u"MS Sans Serif"})
+        if (equalsIgnoringCase(face, sans)) return "Liberation Sans";
     if (startsWithIgnoringCase(face, u"Liberation ") || startsWithIgnoringCase(face, u"DejaVu ")) {
         return utf16ToUtf8(face);
     }

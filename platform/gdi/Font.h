@@ -1,7 +1,8 @@
 // A font: a LOGFONT realised as a pango font description, with its metrics.
 //
-// The face name decides the family: "Arial" and "Tahoma" are drawn with Liberation Sans, which
-// has their metrics; names of the Liberation and DejaVu families stand for themselves; every other
+// The face name decides the family: "Arial", "Tahoma" and "MS Sans Serif" are drawn with
+// Liberation Sans, which has Arial's metrics and is the nearest face to the other two; names of
+// the Liberation and DejaVu families stand for themselves; every other
 // name (and an empty one) falls back to DejaVu Sans. The height follows the platform: negative
 // is the character (em) height in pixels, positive the cell height (ascent plus descent), 0 the
 // default of 8 points. Weight, italic, underline and strike-out are honoured; the width,

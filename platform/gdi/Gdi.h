@@ -185,9 +185,9 @@ int GetClipRgn(HDC hdc, HRGN region);
 
 // ---- Fonts and text ---------------------------------------------------------------------------
 
-// Faces "Arial" and "Tahoma" are drawn with Liberation Sans (metric-compatible); Liberation and
-// DejaVu faces with themselves; every other face with DejaVu Sans. The face name is read up to
-// its terminator or the end of its 32-unit field.
+// Faces "Arial", "Tahoma" and "MS Sans Serif" are drawn with Liberation Sans (the nearest face,
+// with Arial's metrics); Liberation and DejaVu faces with themselves; every other face with DejaVu
+// Sans. The face name is read up to its terminator or the end of its 32-unit field.
 HFONT CreateFontIndirectW(const LOGFONTW* font);
 HFONT CreateFontIndirectA(const LOGFONTA* font);
 BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* metrics);

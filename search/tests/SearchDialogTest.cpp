@@ -20,6 +20,7 @@
 #include "platform/runtime/AtomicFile.h"
 #include "platform/runtime/OleDate.h"
 #include "platform/runtime/tests/TempFolder.h"
+#include "platform/com/StdFont.h"
 #include "platform/controls/WebPageOpener.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Input.h"
@@ -231,6 +232,28 @@ TEST_F(SearchDialogTest, TheBusyStateTurnsTheAntennaAndBlinksTheStatusLine) {
     driver::pressKey(VK_ESCAPE);
     EXPECT_FALSE(dialog.isLoaded());
     EXPECT_EQ(form.TimerSNMP.Tag(), "");
+}
+
+// The six buttons share one look: back &HDDDDDD, border &H707070 (the close button's too, once
+// white), "MS Sans Serif" 8.25, which the platform draws with its nearest face. Their look (7)
+// brings its own hover and pressed colours when the button loads.
+TEST_F(SearchDialogTest, TheSixButtonsShareOneLook) {
+    open();
+    platform::forms::HostedControl* const buttons[] = {&dialog.cmdClose,         &dialog.cmdPesquisar,
+                                                       &dialog.cmdConectar,      &dialog.cmdOpenInBrowser,
+                                                       &dialog.cmdRemove,        &dialog.cmdUpdate};
+    for (platform::forms::HostedControl* button : buttons) {
+        SCOPED_TRACE(button->Name());
+        EXPECT_EQ(button->get("Appearance").toLong(), 7);
+        EXPECT_EQ(button->get("BackColor").toLong(), 0xDDDDDD);
+        EXPECT_EQ(button->get("BorderColor").toLong(), 0x707070);
+        const auto font = button->get("Font").toUnknown().query<platform::IFontDisp>();
+        ASSERT_TRUE(font);
+        EXPECT_EQ(font->Name(), "MS Sans Serif");
+        EXPECT_DOUBLE_EQ(font->Size(), 8.25);
+        EXPECT_EQ(button->get("BackColorOver").toLong(), 0xFDE6BE);
+        EXPECT_EQ(button->get("BackColorDown").toLong(), 0xEFD198);
+    }
 }
 
 TEST_F(SearchDialogTest, TheMainWindowsEscClosesTheDialogAndTheCloseButtonToo) {
