@@ -102,8 +102,13 @@ double BuscarMaxMinSensorVessik(std::string_view mac, std::string_view sensorId,
 }
 
 void AdicionarMaxMinVessik(std::string_view mac, std::string_view sensorId, double max, double min) {
+    AdicionarMaxMinVessik(gMaxMinVessik, mac, sensorId, max, min);
+}
+
+void AdicionarMaxMinVessik(OneBasedList<tMaxMinVessik>& tabela, std::string_view mac, std::string_view sensorId,
+                           double max, double min) {
     std::size_t doDispositivo = 0;
-    for (tMaxMinVessik& limits : gMaxMinVessik) {
+    for (tMaxMinVessik& limits : tabela) {
         if (!MesmoMAC(limits.MAC, mac)) continue;
         if (limits.ID == sensorId) {
             limits.Max = max;
@@ -114,7 +119,7 @@ void AdicionarMaxMinVessik(std::string_view mac, std::string_view sensorId, doub
     }
     // A document with more entries than the device has sensors does not grow the table further.
     if (doDispositivo >= kMaximoSensoresVessik) return;
-    gMaxMinVessik.grow() = tMaxMinVessik{NormalizarMAC(mac), std::string(sensorId), max, min};
+    tabela.grow() = tMaxMinVessik{NormalizarMAC(mac), std::string(sensorId), max, min};
 }
 
 }  // namespace lantrix

@@ -9,8 +9,9 @@
 // device control's GDevicesPos) stays valid for the whole run. Positions are 16-bit: at most
 // 32,767 entries.
 //
-// gMaxMinVessik holds the alarm limits of Vessik sensors that the search dialog reads from the
-// devices' documents; the Vessik walk merge looks them up with BuscarMaxMinSensorVessik.
+// gMaxMinVessik holds the alarm limits of Vessik sensors, read from the devices' documents by the
+// search dialog and by the main window's reader (mainwindow/VessikLimitsReader.h); the Vessik walk
+// merge looks them up with BuscarMaxMinSensorVessik.
 //
 // Everything here runs on the user-interface thread; nothing is locked.
 #pragma once
@@ -117,5 +118,8 @@ double BuscarMaxMinSensorVessik(std::string_view mac, std::string_view sensorId,
 // kMaximoSensoresVessik entries; limits beyond them are not stored.
 void AdicionarMaxMinVessik(std::string_view mac, std::string_view sensorId, double max, double min);
 inline constexpr std::size_t kMaximoSensoresVessik = 42;
+// The same rule on another table (one a reader fills before it hands the limits over).
+void AdicionarMaxMinVessik(OneBasedList<tMaxMinVessik>& tabela, std::string_view mac, std::string_view sensorId,
+                           double max, double min);
 
 }  // namespace lantrix

@@ -24,9 +24,18 @@ std::string TituloJanelaPrincipal() {
            std::to_string(platform::App::Revision());
 }
 
+bool eHoraDoDia(platform::OleDate intervalo) { return intervalo >= 0 && intervalo < 1; }
+
 platform::OleDate intervaloDeTexto(std::string_view text, std::string_view fallback) {
-    return platform::CDate(platform::IsDate(text) ? text : fallback);
+    if (platform::IsDate(text)) {
+        const platform::OleDate intervalo = platform::CDate(text);
+        if (eHoraDoDia(intervalo)) return intervalo;
+    }
+    return platform::CDate(fallback);
 }
+
+platform::OleDate intervaloSNMPPorOmissao() { return platform::CDate(kIntervaloSNMPPorOmissao); }
+platform::OleDate intervaloGraficoPorOmissao() { return platform::CDate(kIntervaloGraficoPorOmissao); }
 
 platform::OleDate LerIntervaloSNMP() {
     return intervaloDeTexto(lerDefinicao("SNMPrequest", kIntervaloSNMPPorOmissao), kIntervaloSNMPPorOmissao);

@@ -6,8 +6,8 @@
 //
 //   | key             | used when                         | otherwise  |
 //   |-----------------|-----------------------------------|------------|
-//   | "SNMPrequest"   | a time text ("0:00:05")           | 5 seconds  |
-//   | "GraphInterval" | a time text                       | 30 seconds |
+//   | "SNMPrequest"   | a time of day ("0:00:05")         | 5 seconds  |
+//   | "GraphInterval" | a time of day                     | 30 seconds |
 //   | "SNMPport"      | a number from 1 to 65535          | 161        |
 //
 // The device search dialog writes the three keys when it closes.
@@ -26,8 +26,18 @@ inline constexpr std::string_view kSeccaoDefinicoes = "DEF";
 // "Lantrix  v" (two blanks) and the program's major, minor and revision numbers joined by ".".
 std::string TituloJanelaPrincipal();
 
-// A time text as the load takes it: its time when IsDate accepts it, otherwise `fallback`.
+// Whether an interval is a time of day: from 0:00:00 to under a day. A date ("2024-01-01") or a
+// day and a time ("1899-12-31 0:00:05") is none, though IsDate takes both: as an interval it
+// would be years or a day and more.
+bool eHoraDoDia(platform::OleDate intervalo);
+
+// A time text as the load takes it: its value when IsDate accepts it and it is a time of day,
+// otherwise `fallback`.
 platform::OleDate intervaloDeTexto(std::string_view text, std::string_view fallback);
+
+// The defaults of the two intervals.
+platform::OleDate intervaloSNMPPorOmissao();
+platform::OleDate intervaloGraficoPorOmissao();
 
 // SNMPrequest (default "0:00:05") and GraphInterval (default "0:00:30").
 platform::OleDate LerIntervaloSNMP();

@@ -333,6 +333,12 @@ void frmMain::libertarComponentes() {
     SnmpC = {};
     SkinFramework = {};
     gImageList.reset();
+    leitorLimitesVessik_.reset();
+}
+
+void frmMain::LerLimitesVessik(const std::string& mac, const std::string& ip, std::int32_t porta) {
+    if (!leitorLimitesVessik_) leitorLimitesVessik_ = std::make_unique<LeitorDeLimitesVessik>();
+    leitorLimitesVessik_->pedir(mac, ip, porta);
 }
 
 }  // namespace lantrix

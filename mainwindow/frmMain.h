@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "core/cLibrary.h"
+#include "mainwindow/VessikLimitsReader.h"
 #include "mainwindow/cImageList.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/controls/CommandBar.h"
@@ -185,6 +186,12 @@ public:
     void CarregarComponente_Halcyr(std::int32_t indiceControlo, std::int32_t posicao, const std::string& mac);
     void CarregarComponente_Tarvos(std::int32_t indiceControlo, std::int32_t posicao, const std::string& mac);
 
+    // The limits of a Vessik device, read from its values.xml in the background into
+    // gMaxMinVessik (VessikLimitsReader.h): when its control is made, and when a search finds it.
+    void LerLimitesVessik(const std::string& mac, const std::string& ip, std::int32_t porta);
+    // The reader, made at the first request; tests follow its reads.
+    LeitorDeLimitesVessik* leitorDeLimitesVessik() const { return leitorLimitesVessik_.get(); }
+
     // Output switching (frmMainOutputSwitching.cpp): posts the switch of the output at
     // `posicaoSaida` of the control's Outputs to the opposite of its shown state.
     void EnviarPostAlteracaoEstadoSensor(std::int16_t indiceControlo, std::int16_t posicaoSaida);
@@ -259,6 +266,7 @@ private:
     void GuardarGraficosNoINI();
 
     platform::Ref<platform::EventSink> bqsockCallback_;
+    std::unique_ptr<LeitorDeLimitesVessik> leitorLimitesVessik_;
 };
 
 // The program's main window (made on first use, kept for the program's run).

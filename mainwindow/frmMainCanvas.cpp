@@ -124,6 +124,8 @@ void frmMain::criarComponente(std::size_t p, std::int16_t& colocadosAutomaticame
     platform::letProperty(control, dispid::DeviceMAC, entry.MAC);
     platform::letProperty(control, dispid::DevicePort, entry.Porta);
     platform::letProperty(control, dispid::DeviceIP, entry.IP);
+    // Its walk brings no limits: they come from its document.
+    if (family == hwVessik) LerLimitesVessik(entry.MAC, entry.IP, entry.Porta);
     platform::letProperty(control, dispid::DisabledIconWhenNoSensors, true);
     platform::letProperty(control, dispid::stretchedArms, entry.Arms);
     platform::letProperty(control, dispid::NumInputs, std::int16_t{0});

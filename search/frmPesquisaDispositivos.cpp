@@ -46,6 +46,18 @@ constexpr std::int16_t kTeclaEsc = 27;
 // The shortest request and graph interval (one second).
 constexpr double kIntervaloMinimo = 1.0 / 86400.0;
 
+// An interval as the picker shows it: a time of day, or the default.
+platform::OleDate intervaloMostrado(platform::OleDate intervalo, platform::OleDate omissao) {
+    return eHoraDoDia(intervalo) ? intervalo : omissao;
+}
+
+// An interval the picker gives back, at least a second: a shorter one would poll without pause.
+platform::OleDate intervaloDoSeletor(forms::HostedControl& seletor) {
+    const platform::OleDate intervalo = platform::getProperty(seletor.object(), platform::dtpid::Value).toDate();
+    if (!eHoraDoDia(intervalo)) platform::raiseError(platform::vberr::InvalidPropertyValue);
+    return std::max(intervalo, kIntervaloMinimo);
+}
+
 forms::HostedControl::Factory fabricaDe(auto make) {
     return forms::HostedControl::Factory([make] { return platform::unknownOf(make()); });
 }
@@ -80,7 +92,10 @@ frmPesquisaDispositivos::frmPesquisaDispositivos()
     ligarEventos();
 }
 
-frmPesquisaDispositivos::~frmPesquisaDispositivos() { libertarPesquisaLan(); }
+frmPesquisaDispositivos::~frmPesquisaDispositivos() {
+    libertarPesquisaLan();
+    http_ = {};
+}
 
 frmMain& frmPesquisaDispositivos::principal() const {
     if (janelaPrincipal == nullptr) platform::raiseError(platform::vberr::ObjectVariableNotSet);
@@ -125,6 +140,7 @@ void frmPesquisaDispositivos::ligarEventos() {
 // ---- Opening ----------------------------------------------------------------------------------
 
 void frmPesquisaDispositivos::Form_Load() {
+    intervaloSNMPMostrado_ = intervaloGraficoMostrado_ = portaMostrada_ = false;
     try {
         frmMain& janela = principal();
         Move(janela.Left() + (janela.Width() - Width()) / 2, janela.Top() + (janela.Height() - Height()) / 2);
@@ -132,9 +148,14 @@ void frmPesquisaDispositivos::Form_Load() {
         // Polling stops at the poll timer's next tick; a cycle under way runs to its end.
         janela.TimerSNMP.setTag("1");
         ConfigurarGrelha();
-        platform::letProperty(DTPSnmp.object(), platform::dtpid::Value, Variant::date(gdatIntervaloSNMP));
-        platform::letProperty(DTPGraphs.object(), platform::dtpid::Value, Variant::date(gdatIntervaloGrafico));
+        platform::letProperty(DTPSnmp.object(), platform::dtpid::Value,
+                              Variant::date(intervaloMostrado(gdatIntervaloSNMP, intervaloSNMPPorOmissao())));
+        intervaloSNMPMostrado_ = true;
+        platform::letProperty(DTPGraphs.object(), platform::dtpid::Value,
+                              Variant::date(intervaloMostrado(gdatIntervaloGrafico, intervaloGraficoPorOmissao())));
+        intervaloGraficoMostrado_ = true;
         platform::letProperty(txtPort.object(), tessary::textid::Text, Variant(janela.SnmpC->RequestPort()));
+        portaMostrada_ = true;
         imgBorvane.setToolTipText(EnderecoDoFabricante());
         if (NetworkIsAlive()) {
             EntrarEmOcupado();
@@ -144,7 +165,9 @@ void frmPesquisaDispositivos::Form_Load() {
             forms::Screen::setMousePointer(forms::vbDefault);
         }
     } catch (...) {
-        // A failing step ends the opening there, without a message.
+        // A failing step ends the opening there, without a message; a search that could not
+        // start leaves the dialog usable.
+        abandonarOperacao();
     }
 }
 
@@ -184,17 +207,20 @@ void frmPesquisaDispositivos::Form_QueryUnload(std::int16_t&, std::int16_t) {
             d.Saidas.clear();
         }
         gdatUltimoPedidoSNMP = platform::addYears(platform::Now(), -1);
-        // An interval below one second would poll without pause.
-        gdatIntervaloSNMP = std::max(platform::getProperty(DTPSnmp.object(), platform::dtpid::Value).toDate(),
-                                     kIntervaloMinimo);
-        gdatIntervaloGrafico = std::max(platform::getProperty(DTPGraphs.object(), platform::dtpid::Value).toDate(),
-                                        kIntervaloMinimo);
-        const std::string porta = platform::getProperty(txtPort.object(), tessary::textid::Text).toString();
+        // Only what the opening showed, and a port that passes the checks: a box the opening
+        // never filled holds nothing to keep.
+        if (intervaloSNMPMostrado_) gdatIntervaloSNMP = intervaloDoSeletor(DTPSnmp);
+        if (intervaloGraficoMostrado_) gdatIntervaloGrafico = intervaloDoSeletor(DTPGraphs);
+        std::string porta;
+        if (portaMostrada_) porta = platform::getProperty(txtPort.object(), tessary::textid::Text).toString();
+        const bool portaUtilizavel = portaMostrada_ && portaValida(porta);
         const std::string programa = platform::App::EXEName();
-        SaveSetting(programa, kSeccaoDefinicoes, "SNMPrequest", textoDeIntervalo(gdatIntervaloSNMP));
-        SaveSetting(programa, kSeccaoDefinicoes, "SNMPport", porta);
-        SaveSetting(programa, kSeccaoDefinicoes, "GraphInterval", textoDeIntervalo(gdatIntervaloGrafico));
-        if (janela && janela->SnmpC && porta != janela->SnmpC->RequestPort()) {
+        if (intervaloSNMPMostrado_)
+            SaveSetting(programa, kSeccaoDefinicoes, "SNMPrequest", textoDeIntervalo(gdatIntervaloSNMP));
+        if (portaUtilizavel) SaveSetting(programa, kSeccaoDefinicoes, "SNMPport", porta);
+        if (intervaloGraficoMostrado_)
+            SaveSetting(programa, kSeccaoDefinicoes, "GraphInterval", textoDeIntervalo(gdatIntervaloGrafico));
+        if (portaUtilizavel && janela && janela->SnmpC && porta != janela->SnmpC->RequestPort()) {
             janela->SnmpC->setActive(false);
             janela->SnmpC->setRequestPort(porta);
             janela->SnmpC->setActive(true);
@@ -218,6 +244,9 @@ void frmPesquisaDispositivos::Form_QueryUnload(std::int16_t&, std::int16_t) {
 void frmPesquisaDispositivos::Form_Unload(std::int16_t&) {
     TimerAntenaBlink.setEnabled(false);
     libertarPesquisaLan();
+    // The HTTP object goes with the dialog.
+    http_ = {};
+    chamadasHttp_ = {};
 }
 
 void frmPesquisaDispositivos::TratarValoresMaxMinVessik() {

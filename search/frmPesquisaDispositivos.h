@@ -5,7 +5,8 @@
 // The main window shows it modeless ("TOOLBAR:Conf", frmMain::mostrarPesquisaDeDispositivos)
 // and closes it on Esc. While it is open, polling is paused (the poll timer's Tag "1"); when it
 // closes, the device list keeps only the ticked devices (the others go with their graphs and
-// limits), the three settings are stored, the SNMP control takes a changed port, the main
+// limits), the three settings are stored (those the opening showed: an opening that failed
+// part-way leaves the others as they were), the SNMP control takes a changed port, the main
 // window rebuilds its device controls and polling starts again at once.
 //
 // Files: the window's life, settings, busy state, port box and logo here
@@ -24,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "core/DeviceDocuments.h"
 #include "core/DeviceModel.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/forms/ControlArray.h"
@@ -133,11 +135,8 @@ public:
 
     // --- Adding devices by URL (frmPesquisaDispositivosUrl.cpp) ----------------------------------
     // The device being examined before it is added.
-    struct Candidato {
-        std::int16_t modelo = 0;
-        std::string mac;
-        std::string nome;
-        std::string versao;
+    // Model code, MAC, name and version as the device's document gives them, then where it is.
+    struct Candidato : AgenteDoDocumento {
         std::string ip;
         std::string gateway;
         std::string mascara;
@@ -158,6 +157,8 @@ public:
                            const std::string& gateway, const std::string& mascara);
     void TimerURLnotValid_Timer();
     const Candidato& candidato() const { return candidato_; }
+    // The HTTP object of the most recent download; none once the dialog has unloaded.
+    const platform::Ref<platform::IDispatch>& objectoHttp() const { return http_; }
 
 protected:
     void Form_Load() override;
@@ -185,6 +186,12 @@ private:
     std::int32_t linhaDoMac(const std::string& strMac);
 
     void mostrarUrlInvalido(const std::string& texto);
+    // Ends an operation that failed part-way: a search that could not start gives back the
+    // found flags it cleared, a pending update ends with the grid shown again, and the busy
+    // state ends when it was entered.
+    void abandonarOperacao();
+    // The limits of a known Vessik device the search found again (read by the main window).
+    void lerLimitesSeVessik(const tDispositivo& d);
     // The search's found-by-search flags, kept while it runs: a failed search gives them back.
     void guardarEncontrados();
     void reporEncontrados();
@@ -196,6 +203,10 @@ private:
     Candidato candidato_;
     platform::Ref<platform::IDispatch> http_;  // the object of the most recent download
     platform::Ref<platform::EventSink> chamadasHttp_;
+    // What the opening showed: the closing writes and applies only these.
+    bool intervaloSNMPMostrado_ = false;
+    bool intervaloGraficoMostrado_ = false;
+    bool portaMostrada_ = false;
     // Searches started after errors while an update is pending (at most kPesquisasAposErro).
     int pesquisasAposErro_ = 0;
     std::vector<std::string> encontradosAntes_;

@@ -1,9 +1,10 @@
 // The search dialog's LAN search and network setup of a device (see frmPesquisaDispositivos.h).
 //
 // A search clears the found-by-search flag of every device, and the discovery object's OnSearch
-// merges what it found: a known MAC updates its entry (and loses its "R"), a new one is tested
-// over HTTP before it is added (frmPesquisaDispositivosUrl.cpp). A search that fails gives the
-// flags back, so an error drops no device that the last good search found.
+// merges what it found: a known MAC updates its entry (and loses its "R"), and its device control
+// takes the address the entry now has; a known Vessik device has its limits read again; a new one
+// is tested over HTTP before it is added (frmPesquisaDispositivosUrl.cpp). A search that fails
+// gives the flags back, so an error drops no device that the last good search found.
 //
 // Update sends the details of the boxes to the device as a setup; OnSetup searches again. The
 // entry takes the device's new address, and the main window's device control with it, only from
@@ -14,6 +15,7 @@
 #include "core/ErrorReport.h"
 #include "core/modHalcyrs.h"
 #include "core/modNetworkStatus.h"
+#include "core/SnmpWalk.h"
 #include "core/modTraducoes.h"
 #include "devicecontrol/HwDevice.h"
 #include "lansetup/UdpsInterface.h"
@@ -93,11 +95,31 @@ void frmPesquisaDispositivos::actualizarControloDoDispositivo(const tDispositivo
 }
 
 void frmPesquisaDispositivos::IniciarPesquisa() {
+    // Without a discovery object (the LAN library could not be loaded) nothing changes.
+    platform::IDispatch& udps = *UdpSetupC;
     guardarEncontrados();
     LimparUDPSETUP();
     if (lblEstado.Caption() != kProcurando) MostrarEstado(kProcurando, kAzulEstado);
     DoEvents();
-    chamar(*UdpSetupC, lorvik::dispid::Search);
+    chamar(udps, lorvik::dispid::Search);
+}
+
+void frmPesquisaDispositivos::abandonarOperacao() {
+    try {
+        reporEncontrados();
+        if (!strMacActualizacaoPendente.empty()) {
+            pesquisasAposErro_ = 0;
+            TratarListaDispositivosExistente();  // selects the device's row and ends the update
+            strMacActualizacaoPendente.clear();
+        }
+    } catch (...) {
+    }
+    if (!TimerAntenaBlink.Tag().empty()) TerminarOcupado();
+}
+
+void frmPesquisaDispositivos::lerLimitesSeVessik(const tDispositivo& d) {
+    if (VerificarTipoDispositivo(d.TipoDispositivo) != hwVessik) return;
+    principal().LerLimitesVessik(d.MAC, d.IP, d.Porta);
 }
 
 void frmPesquisaDispositivos::cmdPesquisar_Click() {
@@ -115,6 +137,7 @@ void frmPesquisaDispositivos::cmdPesquisar_Click() {
         IniciarPesquisa();
     } catch (...) {
         ReportarErro("frmPesquisaDispositivos.cmdPesquisar_Click", "");
+        abandonarOperacao();
     }
 }
 
@@ -134,8 +157,10 @@ void frmPesquisaDispositivos::UdpSetupC_OnSearch() {
             const std::string firmware = textoDe(udps, lorvik::dispid::Firmware);
             if (const std::int16_t indice = VerificarSeJaExisteNaLista(mac)) {
                 EditarNovoDispositivo(ip, mac, porta, gateway, mascara, tipo, nome, firmware, true, indice);
-                if (MesmoMAC(mac, strMacActualizacaoPendente))
-                    actualizarControloDoDispositivo(gDevices[static_cast<std::size_t>(indice)]);
+                // The device control polls where the entry now says the device is.
+                const tDispositivo& d = gDevices[static_cast<std::size_t>(indice)];
+                actualizarControloDoDispositivo(d);
+                lerLimitesSeVessik(d);
             } else {
                 ConnectarA_URL_Local(TratarEndereco(ip, true) + ":" + std::to_string(porta), gateway, mascara);
             }
@@ -186,6 +211,8 @@ void frmPesquisaDispositivos::UdpSetupC_OnSetup() {
     try {
         IniciarPesquisa();
     } catch (...) {
+        // The search after the setup could not start: the update ends here.
+        abandonarOperacao();
     }
 }
 
@@ -271,6 +298,8 @@ void frmPesquisaDispositivos::cmdUpdate_Click() {
         erroDeActualizacao(2);
     } catch (...) {
         erroDeActualizacao(3);
+        // A failure after the dialog turned busy must not leave both windows disabled.
+        abandonarOperacao();
     }
 }
 

@@ -7,7 +7,7 @@
 // one). Vessik devices bring the limits of their sensors (values.xml's SenSet), which go into
 // gMaxMinVessik. Documents are read with the platform's XML object: no network, no DTD, no
 // entities, a size cap (platform/controls/XmlDocument.h).
-
+#include "core/DeviceDocuments.h"
 #include "core/DeviceModel.h"
 #include "core/ErrorReport.h"
 #include "core/modDoubleTratamento.h"
@@ -36,23 +36,6 @@ using platform::Variant;
 constexpr const char* kNaoAcessivel = "( Device not accessible or the URL not valid )";
 constexpr const char* kSemSnmp = "( device doesn't support SNMP )";
 constexpr std::int32_t kTempoDeDownload = 3000;
-constexpr double kMaximoPorOmissao = 999.9;
-constexpr double kMinimoPorOmissao = -999.9;
-
-bool vessik(std::int16_t modelo) { return modelo == 33 || modelo == 52; }
-
-// The first "//Agent" node's Model, MAC, DeviceName and Version into the candidate.
-void lerAgente(const platform::XmlDocument& documento, frmPesquisaDispositivos::Candidato& candidato) {
-    const platform::XmlNodeList agentes = documento.selectNodes("//Agent");
-    const platform::XmlNode& agente = agentes.item(0);
-    for (const platform::XmlNode& filho : agente.childNodes()) {
-        const std::string nome = filho.nodeName();
-        if (nome == "Model") candidato.modelo = platform::CInt(filho.text());
-        else if (nome == "MAC") candidato.mac = filho.text();
-        else if (nome == "DeviceName") candidato.nome = filho.text();
-        else if (nome == "Version") candidato.versao = filho.text();
-    }
-}
 
 }  // namespace
 
@@ -168,23 +151,13 @@ void frmPesquisaDispositivos::ProcessarValuesXML(const std::string& documento, c
         bool eVessik = false;
         platform::XmlDocument xml;
         if (xml.loadXML(documento)) {
-            lerAgente(xml, candidato_);
-            if (!vessik(candidato_.modelo)) {
+            LerAgente(xml, candidato_);
+            if (!eModeloVessik(candidato_.modelo)) {
                 resultado = true;
             } else {
-                for (const platform::XmlNode& conjunto : xml.selectNodes("//SenSet")) {
-                    for (const platform::XmlNode& entrada : conjunto.childNodes()) {
-                        std::string id;
-                        double maximo = kMaximoPorOmissao, minimo = kMinimoPorOmissao;
-                        for (const platform::XmlNode& campo : entrada.childNodes()) {
-                            const std::string nome = campo.nodeName();
-                            if (nome == "ID") id = campo.text();
-                            else if (nome == "Min") minimo = FormatarNumeroMaisMenos(campo.text());
-                            else if (nome == "Max") maximo = FormatarNumeroMaisMenos(campo.text());
-                        }
-                        if (!id.empty()) AdicionarMaxMinVessik(candidato_.mac, id, maximo, minimo);
-                    }
-                }
+                LerLimitesDosSensores(xml, [this](const LimiteDeSensor& limite) {
+                    AdicionarMaxMinVessik(candidato_.mac, limite.id, limite.maximo, limite.minimo);
+                });
                 resultado = true;
                 eVessik = true;
             }
@@ -222,7 +195,7 @@ void frmPesquisaDispositivos::ProcessarSetupXML(const std::string& documento, co
         candidato_ = {};
         platform::XmlDocument xml;
         if (!xml.loadXML(documento)) return;
-        lerAgente(xml, candidato_);
+        LerAgente(xml, candidato_);
         if (xml.selectNodes("//SnmpAccess").length() > 0) {
             candidato_.porta = porta;
             candidato_.ip = host;

@@ -44,6 +44,11 @@ INSTANTIATE_TEST_SUITE_P(
                      16161},
         SettingsCase{"TextsThatAreNoTimeOrNumber", "[DEF]\nSNMPrequest=often\nGraphInterval=5s\nSNMPport=16a1\n", 5,
                      30, 161},
+        // IsDate takes these, but as intervals they are years, or a day and more.
+        SettingsCase{"DatesThatAreNoTimeOfDay", "[DEF]\nSNMPrequest=2024-01-01\nGraphInterval=1899-12-31 0:00:05\n", 5,
+                     30, 161},
+        SettingsCase{"ADateBeforeTheZeroDay", "[DEF]\nSNMPrequest=1899-12-29 0:00:05\nGraphInterval=23:59:59\n", 5,
+                     86399, 161},
         SettingsCase{"EmptyValues", "[DEF]\nSNMPrequest=\nGraphInterval=\nSNMPport=\n", 5, 30, 161},
         SettingsCase{"PortOutsideTheSixteenBitRange", "[DEF]\nSNMPport=70000\n", 5, 30, 161},
         SettingsCase{"PortZero", "[DEF]\nSNMPport=0\n", 5, 30, 161},

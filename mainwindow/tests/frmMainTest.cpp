@@ -117,7 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StoredCase{"Stored", "[DEF]\nSNMPrequest=0:00:10\nGraphInterval=0:05:00\nSNMPport=16161\n[Lingua]\nACT=1\nL1=EN\n",
                    "16161", 10000, 300000, "EN"},
-        StoredCase{"Unusable", "[DEF]\nSNMPrequest=soon\nGraphInterval=\nSNMPport=port\n", "161", 5000, 30000, "PT"}),
+        StoredCase{"Unusable", "[DEF]\nSNMPrequest=soon\nGraphInterval=\nSNMPport=port\n", "161", 5000, 30000, "PT"},
+        StoredCase{"DatesForIntervals", "[DEF]\nSNMPrequest=2024-01-01\nGraphInterval=1899-12-31 0:00:05\n", "161",
+                   5000, 30000, "PT"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, StoredSplitterPositionIsAppliedByTheDeferredStart) {

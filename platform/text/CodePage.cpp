@@ -162,4 +162,20 @@ std::optional<std::string> encodeFromUtf16(std::u16string_view text, const char*
     return runIconv(bytes, toCodePage, "UTF-16LE", "?", 2, true);
 }
 
+std::string_view utf8Prefix(std::string_view utf8, std::size_t maxCharacters) {
+    const auto continues = [&](std::size_t at) {
+        return at < utf8.size() && (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80;
+    };
+    std::size_t end = 0;
+    for (std::size_t characters = 0; characters < maxCharacters && end < utf8.size(); ++characters) {
+        // A lead byte and the continuation bytes it announces; anything else is one byte.
+        const auto lead = static_cast<unsigned char>(utf8[end]);
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        std::size_t taken = 1;
+        while (taken < length && continues(end + taken)) ++taken;
+        end += taken;
+    }
+    return utf8.substr(0, end);
+}
+
 }  // namespace platform

@@ -5,6 +5,7 @@
 // conversion goes through these functions (iconv underneath), so the rules live in one place.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,5 +30,10 @@ std::optional<std::string> convertFromUtf8(std::string_view utf8, const char* to
 // end included): U+FFFD when decoding, "?" when encoding. Empty when iconv lacks the code page.
 std::optional<std::u16string> decodeToUtf16(std::string_view bytes, const char* fromCodePage);
 std::optional<std::string> encodeFromUtf16(std::u16string_view text, const char* toCodePage);
+
+// The first `maxCharacters` characters of a UTF-8 text (all of it when it is shorter), cut
+// between characters, never inside one. Bytes that begin no valid sequence count as one
+// character each.
+std::string_view utf8Prefix(std::string_view utf8, std::size_t maxCharacters);
 
 }  // namespace platform

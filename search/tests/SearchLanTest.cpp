@@ -1,7 +1,9 @@
 // The search dialog against simulated devices on loopback: the LAN search merges known devices
 // and tests new ones over HTTP (a healthy one added, one without SNMP access refused, a Vessik
 // device bringing its sensor limits), a ticked device is polled once the dialog closes, adding
-// by URL, Update's checks and a network setup that moves a device to a new address.
+// by URL, Update's checks and a network setup that moves a device to a new address; a known
+// device found at another address is polled there at once, and the limits of a stored Vessik
+// device come back after a restart (and after a failed read, at the next search).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -234,6 +236,7 @@ TEST_F(SearchLanTest, UpdateChecksTheBoxesThenMovesTheDevice) {
     setText(dialog.txtDevGateway, "127.0.0.1");
     clickButton(dialog.cmdUpdate, dialog.FrameDetails(1).hWnd());
     EXPECT_FALSE(dialog.Enabled()) << "busy";
+    EXPECT_EQ(dialog.lblEstado.Caption(), "Updating Device...");
     EXPECT_EQ(gDevices[entryOf(kKnown)].IP, "127.0.0.22") << "the address changes once the device reports it";
     ASSERT_TRUE(waitFor([&] { return idle(); }, 60s));
     EXPECT_EQ(gDevices[entryOf(kKnown)].IP, "127.0.0.32");
@@ -245,6 +248,95 @@ TEST_F(SearchLanTest, UpdateChecksTheBoxesThenMovesTheDevice) {
         EXPECT_EQ(platform::getProperty(control.object(), dravik::dispid::DeviceIP).toString(), "127.0.0.32");
         EXPECT_EQ(platform::getProperty(control.object(), dravik::dispid::DevicePort).toLong(), sim.device(1).httpPort);
     }
+}
+
+// The settings of one stored, selected device (section DEVICES), as a run of the program left it.
+std::string storedDevice(const std::string& ip, const std::string& mac, std::int32_t port, int model,
+                         const std::string& name) {
+    return "\r\n[DEVICES]\r\nND=1\r\nD1_IP=" + ip + "\r\nD1_MAC=" + mac + "\r\nD1_Port=" + std::to_string(port) +
+           "\r\nD1_Gateway=\r\nD1_IPmask=\r\nD1_DevType=" + std::to_string(model) + "\r\nD1_Name=" + name +
+           "\r\nD1_Firmware=1.0\r\nD1_Arms=True\r\nD1_Aut=False\r\nD1_Top=300\r\nD1_Left=450\r\n";
+}
+
+// A search finds the known device at another address and port than the stored ones (it was
+// moved while the program did not run): the entry and its device control both take them, so
+// polling reaches the device at once, not only after a restart. Find devices again says so on
+// the status line while it runs.
+TEST_F(SearchLanTest, ADeviceFoundAtANewAddressIsPolledThere) {
+    writeSettingsFile("[DEF]\r\nSNMPport=" + std::to_string(sim.snmpPort()) +
+                      storedDevice("127.0.0.42", kKnown, 1, 10, "Known"));
+    start();
+    const auto control = [&]() -> platform::forms::HostedControl& {
+        for (platform::forms::HostedControl& c : form.iDevice)
+            if (c.Index() > 0) return c;
+        throw std::logic_error("no device control");
+    };
+    ASSERT_EQ(platform::getProperty(control().object(), dravik::dispid::DeviceIP).toString(), "127.0.0.42");
+
+    open();
+    ASSERT_TRUE(waitFor([&] { return idle(); }));
+    EXPECT_EQ(gDevices[entryOf(kKnown)].IP, "127.0.0.22");
+    EXPECT_EQ(platform::getProperty(control().object(), dravik::dispid::DeviceIP).toString(), "127.0.0.22");
+    EXPECT_EQ(platform::getProperty(control().object(), dravik::dispid::DevicePort).toLong(), sim.device(1).httpPort);
+
+    clickButton(dialog.cmdPesquisar, dialog.hWnd());
+    EXPECT_FALSE(dialog.Enabled()) << "busy";
+    EXPECT_EQ(dialog.lblEstado.Caption(), "Searching Devices...");
+    ASSERT_TRUE(waitFor([&] { return idle(); }));
+    EXPECT_EQ(grid().CellText(rowOf(kKnown), 3), "127.0.0.22");
+
+    close();
+    ASSERT_TRUE(waitFor([&] { return gDevices[entryOf(kKnown)].Sensores.upperBound() > 0; }))
+        << "polled at the address the search found";
+    EXPECT_DOUBLE_EQ(gDevices[entryOf(kKnown)].Sensores[1].Valor, 22.5);
+}
+
+// The limits table is empty at every start: the program reads a stored Vessik device's limits
+// from its document when it starts monitoring it, so its sensor above its upper limit shows the
+// limits and the alarm without the dialog (before, 999.9 / -999.9 and no alarm until an Add).
+TEST_F(SearchLanTest, VessikLimitsComeBackAfterARestart) {
+    writeSettingsFile("[DEF]\r\nSNMPport=" + std::to_string(sim.snmpPort()) +
+                      storedDevice("127.0.0.25", kVessik, sim.device(4).httpPort, 33, "Greenhouse"));
+    start();
+    ASSERT_TRUE(waitFor([&] {
+        const std::size_t v = entryOf(kVessik);
+        return v && gDevices[v].Sensores.upperBound() > 0 && gDevices[v].Sensores[1].Max == 25;
+    })) << "limits read and polled";
+    const tSensor& air = gDevices[entryOf(kVessik)].Sensores[1];
+    EXPECT_DOUBLE_EQ(air.Min, 10);
+    EXPECT_DOUBLE_EQ(air.Valor, 30);
+    ASSERT_TRUE(waitFor([&] {
+        for (const platform::forms::HostedControl& control : form.iDevice)
+            if (control.Index() > 0 &&
+                static_cast<const dravik::hwDevice&>(control.control()).display().alarmCount() == 1)
+                return true;
+        return false;
+    })) << "the air sensor is in alarm";
+}
+
+// A read that fails (the device serves no XML for a while) keeps the defaults; the next search
+// that finds the device reads its limits again.
+TEST_F(SearchLanTest, AFailedLimitsReadIsTriedAgainAtTheNextSearch) {
+    ASSERT_NE(sim.command("fault 4 http-not-xml path=/values.xml"), "");
+    writeSettingsFile("[DEF]\r\nSNMPport=" + std::to_string(sim.snmpPort()) +
+                      storedDevice("127.0.0.25", kVessik, sim.device(4).httpPort, 33, "Greenhouse"));
+    start();
+    ASSERT_TRUE(waitFor([&] {
+        return form.leitorDeLimitesVessik() && form.leitorDeLimitesVessik()->leiturasTerminadas() >= 1;
+    }));
+    EXPECT_TRUE(gMaxMinVessik.holdsNothing()) << "a failed read stores nothing";
+    EXPECT_DOUBLE_EQ(BuscarMaxMinSensorVessik(kVessik, "1", true), 999.9);
+
+    ASSERT_NE(sim.command("fault 4 clear"), "");
+    open();
+    ASSERT_TRUE(waitFor([&] { return idle() && BuscarMaxMinSensorVessik(kVessik, "1", true) == 25; }))
+        << "the search read them again";
+    EXPECT_DOUBLE_EQ(BuscarMaxMinSensorVessik(kVessik, "1", false), 10);
+    close();
+    ASSERT_TRUE(waitFor([&] {
+        const std::size_t v = entryOf(kVessik);
+        return v && gDevices[v].Sensores.upperBound() > 0 && gDevices[v].Sensores[1].Max == 25;
+    })) << "kept by the closing, and polled with them";
 }
 
 // The device control of the updated device takes its new address wherever it stands among the

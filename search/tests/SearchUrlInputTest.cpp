@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 
+#include "core/StoredLists.h"
 #include "httpclient/tests/LoopbackPeer.h"
 #include "platform/net/LoopbackGuard.h"
 #include "platform/win/AdvanceAndPump.h"
@@ -87,6 +88,78 @@ TEST_F(SearchUrlInputTest, TheUrlMayCarryThePrefixAndThePort) {
     add("127.0.0.1:" + std::to_string(65536 + server.port()));
     EXPECT_EQ(server.connections(), connections);
     EXPECT_EQ(dialog.lblURLnotValid.Caption(), "( Device not accessible or the URL not valid )");
+}
+
+// Add shows "Connecting to the device..." while it reads; the next antenna tick clears it. (A
+// device that is added selects its row, which empties the status line at once: this one is not.)
+TEST_F(SearchUrlInputTest, AddSaysItIsConnecting) {
+    openIdle();
+    server.answer(std::string("HTTP/1.0 404 Not Found\r\n\r\n"));
+    setText(dialog.txtURL, "127.0.0.1:" + port());
+    {
+        const platform::AdvanceWhileIdle idle;
+        dialog.cmdConectar_Click();
+    }
+    EXPECT_EQ(dialog.lblEstado.Caption(), "Connecting to the device...");
+    EXPECT_EQ(dialog.lblEstado.ForeColor(), frmPesquisaDispositivos::kAzulEstado);
+    EXPECT_TRUE(dialog.Enabled()) << "a failed add gives the windows back at once";
+    platform::advanceAndPump(300ms);
+    EXPECT_EQ(dialog.lblEstado.Caption(), "");
+}
+
+// A device's name and version are cut to the widths of its own setup record (99 and 11
+// characters), between characters: before, a name of a million bytes was added and saved whole.
+TEST_F(SearchUrlInputTest, TheNameAndVersionOfADocumentAreBounded) {
+    openIdle();
+    std::string accented;
+    for (int i = 0; i < 150; ++i) accented += "\xC3\xA9";  // é
+    const struct {
+        const char* name;
+        const char* mac;
+        std::string deviceName;
+        std::string version;
+        std::string keptName;
+        std::string keptVersion;
+    } cases[] = {
+        {"a name of a million bytes", "02:4F:53:00:00:74", std::string(1000019, 'n'), "1.2.3-beta-and-more",
+         std::string(99, 'n'), "1.2.3-beta-"},
+        {"two-byte characters", "02:4F:53:00:00:75", accented, "\xC3\xA9\xC3\xA9", accented.substr(0, 2 * 99),
+         "\xC3\xA9\xC3\xA9"},
+        {"short texts stay whole", "02:4F:53:00:00:76", "Cold store", "1.2", "Cold store", "1.2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.answer(kHead + "<Root><Agent><Model>10</Model><MAC>" + c.mac + "</MAC><DeviceName>" + c.deviceName +
+                      "</DeviceName><Version>" + c.version + "</Version></Agent><SnmpAccess/></Root>");
+        add("127.0.0.1:" + port());
+        const std::int16_t index = VerificarSeJaExisteNaLista(c.mac);
+        ASSERT_NE(index, 0);
+        const tDispositivo& d = gDevices[static_cast<std::size_t>(index)];
+        EXPECT_EQ(d.Nome, c.keptName);
+        EXPECT_EQ(d.Firmware, c.keptVersion);
+        gDevices[static_cast<std::size_t>(index)].Activo = true;
+    }
+    // What the settings file keeps is as short: no line is longer than a key and a cut name.
+    GuardarDispositivosNoINI();
+    const std::string saved = readSettingsFile();
+    EXPECT_NE(saved.find("D1_Name=" + std::string(99, 'n') + "\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("D1_Firmware=1.2.3-beta-\r\n"), std::string::npos);
+    std::size_t longest = 0;
+    for (std::size_t at = 0, end; at < saved.size(); at = end + 1) {
+        end = std::min(saved.find('\n', at), saved.size());
+        longest = std::max(longest, end - at);
+    }
+    EXPECT_LT(longest, 120u);
+}
+
+// The HTTP object of the last download is held until the dialog goes, not after.
+TEST_F(SearchUrlInputTest, TheHttpObjectGoesWithTheDialog) {
+    openIdle();
+    server.answer(kHead + "<Root>" + agent(10, "02:4F:53:00:00:78") + "<SnmpAccess/></Root>");
+    add("127.0.0.1:" + port());
+    EXPECT_TRUE(dialog.objectoHttp());
+    close();
+    EXPECT_FALSE(dialog.objectoHttp());
 }
 
 TEST_F(SearchUrlInputTest, VessikLimitsComeFromTheValuesDocument) {

@@ -5,6 +5,7 @@
 using platform::ansiToUtf8;
 using platform::utf16ToUtf8;
 using platform::utf8ToAnsi;
+using platform::utf8Prefix;
 using platform::utf8ToUtf16;
 
 TEST(CodePage, Utf16RoundTripKeepsSurrogatePairs) {
@@ -50,6 +51,25 @@ TEST(CodePage, UndefinedAnsiBytesMapToC1Controls) {
 TEST(CodePage, CharactersOutsideAnsiBecomeQuestionMarks) {
     EXPECT_EQ(utf8ToAnsi("a\xE2\x82\xBD" "b"), "a?b");  // rouble sign
     EXPECT_EQ(utf8ToAnsi("\xF0\x9F\x8C\xA1"), "??");    // one per UTF-16 unit
+}
+
+TEST(CodePage, Utf8PrefixCutsBetweenCharacters) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::size_t characters;
+        std::string kept;
+    } cases[] = {
+        {"shorter than the bound", "abc", 5, "abc"},
+        {"plain text", "abcdef", 4, "abcd"},
+        {"two-byte characters", "\xC3\xA9t\xC3\xA9", 2, "\xC3\xA9t"},
+        {"a three-byte character at the end", "ab\xE2\x82\xAC", 3, "ab\xE2\x82\xAC"},
+        {"a four-byte character kept whole", "\xF0\x9F\x98\x80x", 1, "\xF0\x9F\x98\x80"},
+        {"a stray continuation byte is one", "\x80\x80" "a", 2, "\x80\x80"},
+        {"a cut sequence is one", "\xE2\x82" "a", 1, "\xE2\x82"},
+        {"nothing", "abc", 0, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(utf8Prefix(c.text, c.characters), c.kept) << c.name;
 }
 
 TEST(CodePage, NamedCodePages) {
