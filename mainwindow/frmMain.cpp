@@ -337,8 +337,12 @@ void frmMain::libertarComponentes() {
 }
 
 void frmMain::LerLimitesVessik(const std::string& mac, const std::string& ip, std::int32_t porta) {
-    if (!leitorLimitesVessik_) leitorLimitesVessik_ = std::make_unique<LeitorDeLimitesVessik>();
-    leitorLimitesVessik_->pedir(mac, ip, porta);
+    try {
+        if (!leitorLimitesVessik_) leitorLimitesVessik_ = std::make_unique<LeitorDeLimitesVessik>();
+        leitorLimitesVessik_->pedir(mac, ip, porta);
+    } catch (...) {
+        // No thread now: as a read that failed, the next search or start asks again.
+    }
 }
 
 }  // namespace lantrix

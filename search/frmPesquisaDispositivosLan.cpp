@@ -118,8 +118,11 @@ void frmPesquisaDispositivos::abandonarOperacao() {
 }
 
 void frmPesquisaDispositivos::lerLimitesSeVessik(const tDispositivo& d) {
-    if (VerificarTipoDispositivo(d.TipoDispositivo) != hwVessik) return;
-    principal().LerLimitesVessik(d.MAC, d.IP, d.Porta);
+    try {
+        if (VerificarTipoDispositivo(d.TipoDispositivo) == hwVessik) principal().LerLimitesVessik(d.MAC, d.IP, d.Porta);
+    } catch (...) {
+        // As a read that failed: the next search or start asks again; the merge goes on.
+    }
 }
 
 void frmPesquisaDispositivos::cmdPesquisar_Click() {
