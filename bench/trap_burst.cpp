@@ -47,6 +47,7 @@
 #include "mainwindow/frmMain.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/net/ReceiveQueue.h"
+#include "platform/net/testing/FreePort.h"
 #include "platform/runtime/tests/TempFolder.h"
 #include "platform/win/MessageLoop.h"
 #include "tools/devsim/SnmpCodec.h"
@@ -108,18 +109,6 @@ std::string settingsText(std::uint16_t snmpPort, std::uint16_t trapPort) {
                 "_Type=0\r\n" + k + "_Unit=0\r\n";
     }
     return text;
-}
-
-std::uint16_t freeUdpPort() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof local;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
-    ::close(fd);
-    return ntohs(local.sin_port);
 }
 
 // Datagrams the kernel dropped on the UDP socket bound to `port` (the last field of its line
@@ -450,7 +439,7 @@ int main(int argc, char** argv) {
     platform::testing::TempFolder folder;
     ::setenv("LANTRIX_APP_PATH", folder.path().c_str(), 1);
     ::setenv("LANTRIX_APP_EXENAME", "Lantrix", 1);
-    const std::uint16_t programPort = freeUdpPort();
+    const std::uint16_t programPort = platform::testing::freeLoopbackPort(SOCK_DGRAM);
     std::ofstream(folder.file("Lantrix.ini")) << settingsText(sim.device(1).snmpPort, programPort);
     // The icon library is the one built beside this benchmark, as beside the program.
 
@@ -465,7 +454,8 @@ int main(int argc, char** argv) {
     // snmptrapd asks for what the program's socket was given (the kernel reports twice the
     // asked size; an unknown size leaves the program's request).
     const long programQueue = receiveQueueBytes(programPort);
-    TrapDaemon daemon(folder, freeUdpPort(), programQueue > 0 ? programQueue / 2 : platform::net::kLargeReceiveQueue);
+    TrapDaemon daemon(folder, platform::testing::freeLoopbackPort(SOCK_DGRAM),
+                      programQueue > 0 ? programQueue / 2 : platform::net::kLargeReceiveQueue);
     Sender sender;
     sides = {&program, &daemon, &sender};
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 
 #include "core/SnmpMerge.h"
 #include "core/tests/SnmpWalkSupport.h"
+#include "platform/net/testing/FreePort.h"
 #include "platform/runtime/tests/TempFolder.h"
 #include "platform/win/AdvanceAndPump.h"
 #include "tools/devsim/testing/DevsimProcess.h"
@@ -274,7 +274,7 @@ TEST_F(SnmpDevsimTest, ALateAnswerAfterTheFailSafeIsIgnored) {
 class SnmpdPeer {
 public:
     explicit SnmpdPeer(const std::vector<std::string>& overrides) {
-        port_ = freeUdpPort();
+        port_ = platform::testing::freeLoopbackPort(SOCK_DGRAM);
         std::ofstream conf(folder_.file("snmpd.conf"));
         conf << "agentaddress udp:127.0.0.1:" << port_ << "\n"
              << "rocommunity public 127.0.0.1\n";
@@ -290,18 +290,6 @@ public:
     std::uint16_t port() const { return port_; }
 
 private:
-    static std::uint16_t freeUdpPort() {
-        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
-        socklen_t length = sizeof local;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
-        ::close(fd);
-        return ntohs(local.sin_port);
-    }
-
     platform::testing::TempFolder folder_;
     std::uint16_t port_ = 0;
     std::unique_ptr<devsim::testing::ChildProcess> process_;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "deviceaccess/QvPld.h"
+#include "platform/net/testing/FreePort.h"
 
 namespace ventrel::testing {
 
@@ -138,17 +139,7 @@ private:
 };
 
 // A loopback TCP port where nothing listens: connections to it are refused.
-inline int closedTcpPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof where;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&where), &size);
-    ::close(fd);
-    return ntohs(where.sin_port);
-}
+inline int closedTcpPort() { return platform::testing::freeLoopbackPort(SOCK_STREAM); }
 
 // One way a device answers a log request, and how the request must end.
 struct PeerAnswer {

@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include "httpclient/tests/LoopbackPeer.h"
 #include "platform/controls/tests/PythonPeer.h"
@@ -16,6 +14,7 @@
 #include "platform/com/ConnectionPoint.h"
 #include "platform/net/LoopbackGuard.h"
 #include "platform/net/WinsockErrors.h"
+#include "platform/net/testing/FreePort.h"
 #include "platform/runtime/AtomicFile.h"
 #include "platform/runtime/Locale.h"
 #include "platform/runtime/tests/TempFolder.h"
@@ -45,19 +44,6 @@ std::string postRequest(const std::string& path, const std::string& bytes) {
     return "POST " + path + " HTTP/1.0\r\nAccept: *.*, */*\r\nAccept -Language: pt\r\nContent-Type: Nerith\r\n" +
            "Accept -Encoding: deflate\r\nUser-Agent: Nerith\r\nHost: 127.0.0.1\r\nContent-Length: " +
            std::to_string(bytes.size()) + "\r\n\r\n" + bytes + "\r\n";
-}
-
-// A port on loopback where nothing listens.
-std::uint16_t closedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof local;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
-    ::close(fd);
-    return ntohs(local.sin_port);
 }
 
 // One call of the owner's callback.
@@ -241,7 +227,8 @@ TEST_F(BQsockTest, NotFoundFailsWith2003ForGetAndPost) {
 }
 
 TEST_F(BQsockTest, ARefusedConnectionReportsTheWinsockNumberAndSixLines) {
-    sock->StartDownload(LoopbackPeer::url("/values.xml"), closedPort(), 3000, true, false, 3, std::nullopt);
+    const std::uint16_t nothingListens = platform::testing::freeLoopbackPort(SOCK_STREAM);
+    sock->StartDownload(LoopbackPeer::url("/values.xml"), nothingListens, 3000, true, false, 3, std::nullopt);
     const Delivered result = finish();
     EXPECT_EQ(result.errorCode(), 310061);
     EXPECT_EQ(result.args.at(4).toString(),

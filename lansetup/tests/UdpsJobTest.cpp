@@ -4,6 +4,7 @@
 
 #include "TestReplies.h"
 #include "platform/base/Clock.h"
+#include "platform/net/testing/FreePort.h"
 
 #include <gtest/gtest.h>
 
@@ -47,16 +48,6 @@ int boundUdp(const std::string& text, std::uint16_t port) {
         return -1;
     }
     return s;
-}
-
-// A port that is free on loopback right now.
-std::uint16_t freePort() {
-    const int s = boundUdp("127.0.0.1", 0);
-    sockaddr_in a{};
-    socklen_t length = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-    close(s);
-    return ntohs(a.sin_port);
 }
 
 // Devices that hear the broadcast on 127.255.255.255 and answer each query in list order, each
@@ -169,7 +160,7 @@ protected:
         qv_thread_mutex_init(&lock_);
         config_.broadcastAddress = "127.255.255.255";
         config_.bindAddress = "127.0.0.1";
-        config_.port = freePort();
+        config_.port = platform::testing::freeLoopbackPort(SOCK_DGRAM);
         config_.queryMarker = kTestMarker;
         config_.replyWaitMs = 400;
         config_.setupSettleMs = 0;

@@ -4,10 +4,6 @@
 // is installed: the platform answers the name from the interfaces).
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +13,7 @@
 #include "platform/ini/PrivateProfile.h"
 #include "platform/net/IpHelper.h"
 #include "platform/net/LoopbackGuard.h"
+#include "platform/net/testing/FreePort.h"
 #include "search/tests/SearchDialogSupport.h"
 #include "search/tests/SearchLanSupport.h"
 #include "tools/devsim/testing/DevsimProcess.h"
@@ -38,19 +35,6 @@ platform::net::NetworkInterface interfaceUp(DWORD index, const char* name, DWORD
     item.operStatus = IF_OPER_STATUS_OPERATIONAL;
     item.ipv4Addresses.push_back(inet_addr(address));
     return item;
-}
-
-// A loopback UDP port nobody holds now.
-std::uint16_t freeUdpPort() {
-    const int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
-    return ntohs(address.sin_port);
 }
 
 class SearchDemoTest : public testing::SearchDialogTest {
@@ -104,7 +88,8 @@ TEST_F(SearchDemoTest, FindDevicesFindsTheThreeSimulatedDevicesWithTheDemosSetti
     // are free ones here; the polls go there).
     devsim::testing::DevsimProcess sim({}, {"--udp-port", udpPort});
     WritePrivateProfileStringA("DEF", "SNMPport", std::to_string(sim.snmpPort()).c_str(), settingsFile().c_str());
-    WritePrivateProfileStringA("DEF", "SNMPtrapPort", std::to_string(freeUdpPort()).c_str(), settingsFile().c_str());
+    const std::string trapPort = std::to_string(platform::testing::freeLoopbackPort(SOCK_DGRAM));
+    WritePrivateProfileStringA("DEF", "SNMPtrapPort", trapPort.c_str(), settingsFile().c_str());
     testing::ClockFollowingRealTime running;
 
     open();

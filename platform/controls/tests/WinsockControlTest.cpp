@@ -3,6 +3,7 @@
 #include "platform/controls/tests/PythonPeer.h"
 #include "platform/net/HostLookup.h"
 #include "platform/net/LoopbackGuard.h"
+#include "platform/net/testing/FreePort.h"
 #include "platform/net/Winsock.h"
 #include "platform/runtime/VbError.h"
 #include "platform/win/MessageLoop.h"
@@ -185,19 +186,7 @@ TEST_F(WinsockControlTest, ExchangesARequestWithAPythonWebServer) {
 }
 
 TEST_F(WinsockControlTest, ARefusedPortRaisesError10061) {
-    WSADATA data;
-    WSAStartup(0x0101, &data);
-    const SOCKET probe = winsock::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = inet_addr("127.0.0.1");
-    winsock::bind(probe, reinterpret_cast<sockaddr*>(&local), sizeof local);
-    int length = sizeof local;
-    winsock::getsockname(probe, reinterpret_cast<sockaddr*>(&local), &length);
-    closesocket(probe);
-    WSACleanup();
-
-    control->Connect("127.0.0.1", ntohs(local.sin_port));
+    control->Connect("127.0.0.1", platform::testing::freeLoopbackPort(SOCK_STREAM));
     ASSERT_TRUE(pumpUntilEvent("Error 10061"));
     EXPECT_EQ(events, std::vector<std::string>{"Error 10061"});
     EXPECT_EQ(lastError.description, "Connection is forcefully rejected.");

@@ -5,6 +5,7 @@
 
 #include "platform/net/LoopbackGuard.h"
 #include "platform/net/Winsock.h"
+#include "platform/net/testing/FreePort.h"
 
 #include <gtest/gtest.h>
 
@@ -43,13 +44,8 @@ inline SOCKET listeningSocket() {
     return s;
 }
 
-// A loopback port where nobody listens: bound once by us, then let go.
-inline unsigned short closedPort() {
-    const SOCKET s = boundSocket(SOCK_STREAM);
-    const unsigned short port = localPort(s);
-    closesocket(s);
-    return port;
-}
+// A loopback port where nobody listens.
+inline unsigned short closedPort() { return platform::testing::freeLoopbackPort(SOCK_STREAM); }
 
 inline int setNonBlocking(SOCKET s, bool on) {
     ULONG value = on ? 1 : 0;

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/net/testing/FreePort.h"
 #include "tools/devsim/testing/ChildProcess.h"
 
 namespace devsim::testing {
@@ -111,16 +112,6 @@ inline ProgramResult xmllint(const std::vector<std::string>& more, std::string_v
 }
 
 // A UDP port on 127.0.0.1 that nothing used a moment ago.
-inline std::uint16_t freeUdpPort() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where);
-    socklen_t length = sizeof where;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&where), &length);
-    ::close(fd);
-    return ntohs(where.sin_port);
-}
+inline std::uint16_t freeUdpPort() { return platform::testing::freeLoopbackPort(SOCK_DGRAM); }
 
 }  // namespace devsim::testing
