@@ -202,9 +202,14 @@ void BQsock::onConnect() {
 }
 
 void BQsock::onDataArrival() {
+    // The bytes are read where they arrived, in the connection's receive block (which the
+    // thread's next download takes over), and taken out of it once handled.
+    struct TakenWhenHandled {
+        platform::WinsockControl& control;
+        ~TakenWhenHandled() { control.DropArrivedData(); }
+    } taken{oWinsock_};
     try {
-        std::string& chunk = chunk_;  // kept, so its buffer serves every read
-        oWinsock_.GetData(chunk);
+        const std::string_view chunk = oWinsock_.ArrivedData();
         const bool headBefore = response_.headComplete();
         std::string_view bodyPart;
         switch (response_.feed(chunk, bodyPart)) {

@@ -139,7 +139,6 @@ private:
     std::shared_ptr<std::optional<std::string>> syncResult_;
 
     // The answer.
-    std::string chunk_;  // the data of the current receive event
     ResponseReader response_;
     ReceivedBody body_;
     std::int64_t contentLength_ = 0;

@@ -439,6 +439,40 @@ TEST_F(BQsockTest, ABodyIsAsLongAsItsContentLengthSays) {
     }
 }
 
+// Downloads one after another, each by a new object as the search dialog makes them, read
+// their bytes in the receive memory the thread's previous connection left: each gets its own
+// body whole and nothing a download that ended early left unread (a 404 with its page, a cut
+// answer), also a body larger than the connection holds at once.
+TEST_F(BQsockTest, EachDownloadGetsItsOwnBytesWhenTheReceiveMemoryIsReused) {
+    std::string large(3 << 20, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>('a' + (i * 7 + i / 4093) % 26);
+    const struct {
+        const char* name;
+        std::string answer;
+        std::int32_t code;
+        std::string body;
+    } cases[] = {
+        {"a 404 with its page", "HTTP/1.0 404 Not Found\r\n\r\n" + std::string(300000, 'n'), errorcode::NotFound, ""},
+        {"a large body", kOkHead + large, 0, large},
+        {"a cut answer", "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n" + std::string(40, 'c'),
+         errorcode::ServerClose, ""},
+        {"a small body", kOkHead + "<a/>", 0, "<a/>"},
+        {"the large body again", kOkHead + large, 0, large},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sock = platform::makeObject<BQsock>();
+        sock->setCallback(platform::unknownOf(sink));
+        server.answer(c.answer);
+        get("/values.xml");
+        const Delivered result = finish();
+        EXPECT_EQ(result.errorCode(), c.code);
+        if (c.code == 0) {
+            EXPECT_TRUE(result.data() == c.body) << result.data().size() << " bytes";
+        }
+    }
+}
+
 // A body saved to a string has a cap, a setting of the library: a longer answer fails with
 // 1008 and says so; a file download is not held to it.
 TEST_F(BQsockTest, AStringBodyHasACapOfItsOwn) {

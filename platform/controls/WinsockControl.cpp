@@ -33,6 +33,24 @@ void checkPort(std::int32_t port) {
     if (port < 0 || port > 65535) raiseControlError(sckerr::InvalidPropertyValue, "Invalid property value");
 }
 
+// The receive block of the thread's last connection, kept for its next one: a client that
+// downloads one document after another (a device's pages) fills the same memory each time
+// instead of taking fresh pages from the system and handing them back. One block of the most
+// that waits at a time, so that it never needs to grow.
+constexpr std::size_t kReceiveBlock = kReceiveLimit + kReadChunk;
+thread_local bool spareBlockGone = false;  // the thread is ending: nothing is kept any more
+
+struct SpareBlock {
+    std::string bytes;
+    ~SpareBlock() { spareBlockGone = true; }
+};
+
+std::string* spareBlock() {
+    if (spareBlockGone) return nullptr;
+    thread_local SpareBlock spare;
+    return &spare.bytes;
+}
+
 }  // namespace
 
 struct WinsockControl::Connection {
@@ -43,9 +61,18 @@ struct WinsockControl::Connection {
     bool peerClosed = false;
     bool failed = false;
 
+    Connection() {
+        if (std::string* spare = spareBlock()) received.swap(*spare);
+        received.reserve(kReceiveBlock);  // once per thread; the pages are touched as data comes
+    }
     ~Connection() {
         watcher.stop();
         if (socket != INVALID_SOCKET) closesocket(socket);
+        std::string* spare = spareBlock();
+        if (spare && received.capacity() <= kReceiveBlock + kReadChunk) {
+            received.clear();
+            spare->swap(received);
+        }
     }
 };
 
@@ -171,6 +198,16 @@ void WinsockControl::GetData(std::string& data, std::optional<std::int32_t> maxL
 void WinsockControl::GetData(std::vector<std::uint8_t>& data, std::optional<std::int32_t> maxLen) {
     const std::string bytes = take(maxLen);
     data.assign(bytes.begin(), bytes.end());
+}
+
+std::string_view WinsockControl::ArrivedData() const {
+    return connection_ ? std::string_view(connection_->received) : std::string_view();
+}
+
+void WinsockControl::DropArrivedData() {
+    if (!connection_) return;
+    connection_->received.clear();
+    updateWatch();  // reading goes on once the buffer has room again
 }
 
 void WinsockControl::Close() {

@@ -95,6 +95,12 @@ public:
     // caller that passes the same string each time has its buffer reused without copying.
     void GetData(std::string& data, std::optional<std::int32_t> maxLen = std::nullopt);
     void GetData(std::vector<std::uint8_t>& data, std::optional<std::int32_t> maxLen = std::nullopt);
+    // What arrived and was not yet taken, read where it lies: valid until the next call of the
+    // control. DropArrivedData then takes it all out. A reader that handles the bytes as they
+    // come (an HTTP client) so works in the connection's own receive block, which the thread's
+    // next connection takes over.
+    std::string_view ArrivedData() const;
+    void DropArrivedData();
     void Close();
 
     // Events.

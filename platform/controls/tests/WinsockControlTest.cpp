@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -315,6 +316,40 @@ TEST_F(WinsockControlTest, AHandlerMayDestroyTheControl) {
     control->Connect("127.0.0.1", peer.port());
     ASSERT_TRUE(pumpUntilEvent("DataArrival"));
     EXPECT_EQ(control, nullptr);
+}
+
+// A reader that handles the bytes where they arrived: each connection's bytes and nothing
+// else, in the receive block the thread's connections hand on to the next one.
+TEST_F(WinsockControlTest, ArrivedDataIsReadInPlaceAndTheNextConnectionFillsTheSameBlock) {
+    std::string got;
+    std::vector<const char*> blocks;
+    control->onDataArrival = [&](std::int32_t total) {
+        const std::string_view data = control->ArrivedData();
+        EXPECT_EQ(data.size(), static_cast<std::size_t>(total));
+        blocks.push_back(data.data());
+        got.append(data);
+        control->DropArrivedData();
+        EXPECT_EQ(control->BytesReceived(), 0);
+        EXPECT_TRUE(control->ArrivedData().empty());
+    };
+    for (const std::string& sent : {std::string(300000, 'a'), std::string("b"), std::string(70000, 'c')}) {
+        SCOPED_TRACE(sent.size());
+        ThreadPeer peer([&sent](SOCKET s) {
+            for (std::size_t at = 0; at < sent.size();) {
+                const int n = winsock::send(s, sent.data() + at, static_cast<int>(sent.size() - at), 0);
+                if (n <= 0) break;
+                at += static_cast<std::size_t>(n);
+            }
+        });
+        events.clear();
+        got.clear();
+        control->Connect("127.0.0.1", peer.port());
+        ASSERT_TRUE(pumpUntilEvent("Close"));
+        control->Close();
+        EXPECT_EQ(got, sent);
+    }
+    ASSERT_FALSE(blocks.empty());
+    EXPECT_EQ(std::count(blocks.begin(), blocks.end(), blocks.front()), static_cast<long>(blocks.size()));
 }
 
 TEST_F(WinsockControlTest, TheControlCanConnectAgainAfterClose) {
