@@ -13,7 +13,10 @@
 // Each decoder makes 32-bit pixels from the file in memory with its CRCs checked: the reader
 // ours through the program's path (zlib found at run time), premultiplied BGRA; libpng with its
 // usual transforms to 8-bit BGRA (expand, strip 16, gray to RGB, filler); libspng to RGBA8 with
-// tRNS as alpha. The peers do not premultiply; ours does.
+// tRNS as alpha. The peers do not premultiply; ours does. Ours does not check the zlib stream's
+// Adler-32 (the chunks' CRCs already cover the compressed bytes): each peer runs twice, with its
+// Adler-32 check as it comes and without it (libpng's PNG_IGNORE_ADLER32, libspng's
+// SPNG_CTX_IGNORE_ADLER32), so that the second pair does the same checks as ours.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <spng.h>
@@ -114,9 +117,13 @@ void ReadFromBytes(png_structp png, png_bytep data, png_size_t length) {
     reader->at += length;
 }
 
+// Whether a peer checks the zlib stream's Adler-32 (ours does not).
+enum class Adler32 { Checked, Ignored };
+
 // libpng with the usual transforms to 8-bit BGRA; the output block is made afresh each time,
 // as ours makes its image.
-bool Libpng(const Bytes& file, std::unique_ptr<std::uint8_t[]>& out, std::size_t& size) {
+bool Libpng(const Bytes& file, std::unique_ptr<std::uint8_t[]>& out, std::size_t& size,
+            Adler32 adler = Adler32::Checked) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     std::vector<png_bytep> rows;
@@ -124,6 +131,7 @@ bool Libpng(const Bytes& file, std::unique_ptr<std::uint8_t[]>& out, std::size_t
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
+    if (adler == Adler32::Ignored) png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     MemoryReader reader{&file, 0};
     png_set_read_fn(png, &reader, ReadFromBytes);
     png_read_info(png, info);
@@ -145,8 +153,9 @@ bool Libpng(const Bytes& file, std::unique_ptr<std::uint8_t[]>& out, std::size_t
     return true;
 }
 
-bool Spng(const Bytes& file, std::unique_ptr<std::uint8_t[]>& out, std::size_t& size) {
-    spng_ctx* ctx = spng_ctx_new(0);
+bool Spng(const Bytes& file, std::unique_ptr<std::uint8_t[]>& out, std::size_t& size,
+          Adler32 adler = Adler32::Checked) {
+    spng_ctx* ctx = spng_ctx_new(adler == Adler32::Ignored ? SPNG_CTX_IGNORE_ADLER32 : 0);
     if (ctx == nullptr) return false;
     bool ok = spng_set_png_buffer(ctx, file.data(), file.size()) == 0 &&
               spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) == 0;
@@ -175,8 +184,8 @@ bool SamePixels(const Bytes& ours, std::size_t rowBytes, const std::uint8_t* the
     return true;
 }
 
-enum class Decoder { Ours, Libpng, Spng };
-const char* const kDecoderNames[] = {"ours", "libpng", "spng"};
+enum class Decoder { Ours, Libpng, LibpngNoAdler, Spng, SpngNoAdler };
+const char* const kDecoderNames[] = {"ours", "libpng", "libpng_no_adler", "spng", "spng_no_adler"};
 
 void Decode(benchmark::State& state, const Input* input, Decoder decoder) {
     // Before timing: every decoder takes every file, and ours gives libpng's pixels.
@@ -185,7 +194,8 @@ void Decode(benchmark::State& state, const Input* input, Decoder decoder) {
         std::size_t size = 0;
         Bytes mine;
         std::size_t rowBytes = 0;
-        if (!Ours(file, mine, rowBytes) || !Libpng(file, theirs, size) || !Spng(file, theirs, size)) {
+        if (!Ours(file, mine, rowBytes) || !Libpng(file, theirs, size) || !Spng(file, theirs, size) ||
+            !Libpng(file, theirs, size, Adler32::Ignored) || !Spng(file, theirs, size, Adler32::Ignored)) {
             state.SkipWithError("a decoder refused a file");
             return;
         }
@@ -203,7 +213,9 @@ void Decode(benchmark::State& state, const Input* input, Decoder decoder) {
             switch (decoder) {
             case Decoder::Ours: OursTimed(file, image); break;
             case Decoder::Libpng: Libpng(file, out, size); break;
+            case Decoder::LibpngNoAdler: Libpng(file, out, size, Adler32::Ignored); break;
             case Decoder::Spng: Spng(file, out, size); break;
+            case Decoder::SpngNoAdler: Spng(file, out, size, Adler32::Ignored); break;
             }
             benchmark::ClobberMemory();
         }
@@ -216,7 +228,8 @@ void Decode(benchmark::State& state, const Input* input, Decoder decoder) {
 int main(int argc, char** argv) {
     static const std::vector<Input> inputs = MakeInputs();
     for (const Input& input : inputs)
-        for (const Decoder decoder : {Decoder::Ours, Decoder::Libpng, Decoder::Spng})
+        for (const Decoder decoder :
+             {Decoder::Ours, Decoder::Libpng, Decoder::LibpngNoAdler, Decoder::Spng, Decoder::SpngNoAdler})
             benchmark::RegisterBenchmark(("png/" + input.name + "/" + kDecoderNames[static_cast<int>(decoder)]).c_str(),
                                          Decode, &input, decoder)
                 ->Unit(benchmark::kMicrosecond);
@@ -227,13 +240,20 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     // Ratios are speeds: a peer's time over ours (above 1: ours is faster).
-    std::printf("\n%-28s %10s %10s %10s %12s %10s\n", "microseconds", "ours", "libpng", "spng", "vs libpng", "vs spng");
+    std::printf("\n%-26s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "microseconds", "ours", "libpng", "libpng-A",
+                "spng", "spng-A", "vs libpng", "vs lpng-A", "vs spng", "vs spng-A");
     for (const Input& input : inputs) {
         auto time = [&](const char* decoder) { return reporter.Time("png/" + input.name + "/" + decoder); };
-        if (time("ours") == 0) continue;
-        std::printf("%-28s %10.1f %10.1f %10.1f %11.2fx %9.2fx\n", input.name.c_str(), time("ours"), time("libpng"),
-                    time("spng"), time("libpng") / time("ours"), time("spng") / time("ours"));
+        const double ours = time("ours");
+        if (ours == 0) continue;
+        const double libpng = time("libpng"), libpngA = time("libpng_no_adler"), spng = time("spng"),
+                     spngA = time("spng_no_adler");
+        std::printf("%-26s %9.1f %9.1f %9.1f %9.1f %9.1f %8.2fx %8.2fx %8.2fx %8.2fx\n", input.name.c_str(), ours,
+                    libpng, libpngA, spng, spngA, libpng / ours, libpngA / ours, spng / ours, spngA / ours);
     }
+    std::printf("\nRatios: the peer's time over ours (above 1: ours is faster). Our decoder does not check the\n"
+                "zlib stream's Adler-32; the PNG's CRCs are checked on every side. -A: the peer without its\n"
+                "Adler-32 check (libpng PNG_IGNORE_ADLER32, spng SPNG_CTX_IGNORE_ADLER32), as ours.\n");
     benchmark::Shutdown();
     return 0;
 }
