@@ -1,11 +1,13 @@
 // Nerith's HTTP download next to libcurl, in one run, from the same loopback server: bodies of
-// 1 KiB, 16 KiB, 1 MiB and 64 MiB (a device-like XML document), saved to a string (the
-// synchronous Download the search dialog uses) and to a file (StartDownload with SaveToFile),
-// each against libcurl's easy interface fetching the same URL inside this process (a new handle
-// per transfer, as we make a new object per download; HTTP/1.0, the server closes): into a
-// string through its write callback, and into a file. Rounds interleave the two sides. Prints
-// the median time per download, the ratio and our peak memory above what the process held
-// before the download, as a multiple of the body.
+// 1 KiB to 64 MiB (a device-like XML document), saved to a string (the synchronous Download
+// the search dialog uses) and to a file (StartDownload with SaveToFile), each against
+// libcurl's easy interface fetching the same URL inside this process (HTTP/1.0, the server
+// closes): into a string through its write callback, and into a file, once with a new handle
+// per transfer (as we make a new object per download) and once with one handle kept for every
+// transfer. Rounds interleave the sides. Prints the median time per download, the ratio to
+// the faster libcurl, the page faults per download of each side and our peak memory above what
+// the process held before the download, as a multiple of the body. The allocator runs with its
+// defaults on both sides, as in the program.
 //
 //     build/bin/bench_http_download              (5 rounds)
 //     build/bin/bench_http_download --rounds 9
@@ -25,8 +27,8 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -72,9 +74,17 @@ void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 struct Run {
     double ms = 0;
+    long pageFaults = 0;
     std::size_t extraPeak = 0;  // ours: peak above what the process held before
     bool ok = false;
 };
+
+// Page faults of this process so far (minor ones: pages the system hands out afresh).
+long pageFaults() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 double elapsedMs(Clock::time_point from) {
     return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
@@ -96,10 +106,12 @@ public:
         auto sock = fresh();
         const std::size_t before = measurePeak_ ? statusField("VmRSS:") : 0;
         if (measurePeak_) resetPeak();
+        const long faults = pageFaults();
         const auto start = Clock::now();
         const std::string body = sock->Download("http://127.0.0.1/" + std::to_string(size), port, 60000);
         Run run;
         run.ms = elapsedMs(start);
+        run.pageFaults = pageFaults() - faults;
         if (measurePeak_) run.extraPeak = statusField("VmHWM:") - before;
         run.ok = body.size() == expected;
         return run;
@@ -110,11 +122,13 @@ public:
         const std::size_t before = measurePeak_ ? statusField("VmRSS:") : 0;
         if (measurePeak_) resetPeak();
         done_ = false;
+        const long faults = pageFaults();
         const auto start = Clock::now();
         sock->StartDownload("http://127.0.0.1/" + std::to_string(size), port, 60000, false, true, 1, path);
         platform::MessageLoop::pumpUntil([this] { return done_; });
         Run run;
         run.ms = elapsedMs(start);
+        run.pageFaults = pageFaults() - faults;
         if (measurePeak_) run.extraPeak = statusField("VmHWM:") - before;
         run.ok = std::filesystem::file_size(path) == size;
         return run;
@@ -132,20 +146,28 @@ private:
     bool measurePeak_ = false;
 };
 
-// libcurl fetches the URL into `output`, or with an empty one into a string of this process.
-// Both sides do the same work around the transfer: the string is reserved by the announced
-// Content-Length, as ours is; the file replaces the old one as ours does (a temporary file in
-// the same folder, flushed to disk, renamed over the target, the folder flushed).
+// libcurl fetches the URL into `output`, or with an empty one into a string of this process,
+// with a new easy handle or with the one it keeps. Both sides do the same work around the
+// transfer: the string is reserved by the announced Content-Length, as ours is; the file
+// replaces the old one as ours does (a temporary file in the same folder, flushed to disk,
+// renamed over the target, the folder flushed).
 class Curl {
 public:
-    Curl() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-    ~Curl() { curl_global_cleanup(); }
+    Curl() {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        kept_ = curl_easy_init();
+    }
+    ~Curl() {
+        curl_easy_cleanup(kept_);
+        curl_global_cleanup();
+    }
 
-    Run fetch(int port, std::size_t size, const std::string& output) {
+    Run fetch(int port, std::size_t size, const std::string& output, bool keptHandle) {
         const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/" + std::to_string(size);
+        const long faults = pageFaults();
         const auto start = Clock::now();
         Sink sink;
-        sink.easy = curl_easy_init();
+        sink.easy = keptHandle ? kept_ : curl_easy_init();
         curl_easy_setopt(sink.easy, CURLOPT_URL, url.c_str());
         curl_easy_setopt(sink.easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
         curl_easy_setopt(sink.easy, CURLOPT_WRITEFUNCTION, &Curl::write);
@@ -155,7 +177,7 @@ public:
         const CURLcode result = curl_easy_perform(sink.easy);
         curl_off_t bytes = 0;
         curl_easy_getinfo(sink.easy, CURLINFO_SIZE_DOWNLOAD_T, &bytes);
-        curl_easy_cleanup(sink.easy);
+        if (!keptHandle) curl_easy_cleanup(sink.easy);
         bool saved = output.empty();
         if (sink.fd >= 0) {
             saved = ::fsync(sink.fd) == 0 && ::close(sink.fd) == 0 && ::rename(temporary.c_str(), output.c_str()) == 0;
@@ -167,6 +189,7 @@ public:
         }
         Run run;
         run.ms = elapsedMs(start);
+        run.pageFaults = pageFaults() - faults;
         run.ok = result == CURLE_OK && saved && static_cast<std::size_t>(bytes) == size &&
                  (!output.empty() || sink.body.size() == size);
         return run;
@@ -200,6 +223,8 @@ private:
         sink.body.append(data, bytes);
         return bytes;
     }
+
+    CURL* kept_ = nullptr;
 };
 
 // What flushing a file of `size` bytes to disk costs here, in ms.
@@ -226,7 +251,7 @@ double median(std::vector<Run>& runs, Get get) {
 
 int main(int argc, char** argv) {
     int rounds = 5;
-    std::vector<std::size_t> sizesKiB = {1, 16, 1024, 64 * 1024};
+    std::vector<std::size_t> sizesKiB = {1, 16, 1024, 2048, 8 * 1024, 64 * 1024};
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
         if (std::string(argv[i]) == "--sizes") {
@@ -247,14 +272,12 @@ int main(int argc, char** argv) {
     const std::string ourFile = (folder / "ours.bin").string();
     const std::string curlFile = (folder / "curl.bin").string();
 
-    std::printf("%-18s %10s %10s %9s %9s %7s %10s %7s\n", "body, target", "ours ms", "libcurl ms", "ours MB/s",
-                "curl MB/s", "ratio", "our peak", "x body");
+    std::printf("%-16s %9s %9s %9s %7s %9s %9s %9s %10s %7s\n", "body, target", "ours ms", "curl ms", "kept ms",
+                "ratio", "ours pf", "curl pf", "kept pf", "our peak", "x body");
     bool allOk = true;
     Curl curl;
-    // Memory first, one download of each kind: large blocks then always come from (and go back
-    // to) the system, so each download's peak is its own.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    // Memory first, one download of each kind, each download's peak above what the process
+    // held before it.
     ours.measurePeak(true);
     std::vector<std::pair<std::size_t, std::size_t>> peaks;  // string, file
     for (const std::size_t kib : sizesKiB) {
@@ -264,43 +287,42 @@ int main(int argc, char** argv) {
         peaks.emplace_back(string.extraPeak, file.extraPeak);
     }
     ours.measurePeak(false);
-    // Then time as a program that has run a while does: glibc's own threshold has risen to its
-    // ceiling by then, so blocks below it are reused instead of mapped and faulted in afresh.
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     for (std::size_t k = 0; k < sizesKiB.size(); ++k) {
         const std::size_t kib = sizesKiB[k];
         const std::size_t size = kib << 10;
         // Small downloads take well under a millisecond: each round times many of them.
-        const int repeat = size <= (16u << 10) ? 200 : size <= (1u << 20) ? 10 : 1;
+        const int repeat = size <= (16u << 10) ? 200 : size <= (2u << 20) ? 10 : 1;
         // A string copy is decoded: each line feed gains a CR.
         const auto& pattern = server.pattern();
         const std::size_t lineFeeds =
             static_cast<std::size_t>(std::count(pattern.begin(), pattern.end(), '\n')) * (size / pattern.size()) +
             static_cast<std::size_t>(std::count(pattern.begin(), pattern.begin() + static_cast<long>(size % pattern.size()), '\n'));
         for (const bool toFile : {false, true}) {
-            std::vector<Run> mine, theirs;
+            std::vector<Run> mine, fresh, kept;
             for (int r = 0; r < rounds; ++r) {
                 for (int i = 0; i < repeat; ++i) {
                     mine.push_back(toFile ? ours.toFile(server.port(), size, ourFile)
                                           : ours.toString(server.port(), size, size + lineFeeds));
-                    theirs.push_back(curl.fetch(server.port(), size, toFile ? curlFile : std::string()));
-                    allOk = allOk && mine.back().ok && theirs.back().ok;
+                    fresh.push_back(curl.fetch(server.port(), size, toFile ? curlFile : std::string(), false));
+                    kept.push_back(curl.fetch(server.port(), size, toFile ? curlFile : std::string(), true));
+                    allOk = allOk && mine.back().ok && fresh.back().ok && kept.back().ok;
                 }
             }
-            const double ourMs = median(mine, [](const Run& r) { return r.ms; });
-            const double curlMs = median(theirs, [](const Run& r) { return r.ms; });
+            const auto ms = [](const Run& r) { return r.ms; };
+            const auto faults = [](const Run& r) { return r.pageFaults; };
+            const double ourMs = median(mine, ms), freshMs = median(fresh, ms), keptMs = median(kept, ms);
             const auto peak = static_cast<double>(toFile ? peaks[k].second : peaks[k].first);
             const std::string name = (kib < 1024 ? std::to_string(kib) + " KiB, " : std::to_string(kib >> 10) + " MiB, ") +
                                      (toFile ? "file" : "string");
-            const double megabytes = static_cast<double>(size) / 1e6;
-            std::printf("%-18s %10.3f %10.3f %9.0f %9.0f %6.2fx %6.1f MiB %6.2fx\n", name.c_str(), ourMs, curlMs,
-                        megabytes / ourMs * 1000, megabytes / curlMs * 1000, ourMs / curlMs, peak / 1048576.0,
-                        peak / static_cast<double>(size));
+            std::printf("%-16s %9.3f %9.3f %9.3f %6.2fx %9.0f %9.0f %9.0f %6.1f MiB %6.2fx\n", name.c_str(), ourMs,
+                        freshMs, keptMs, ourMs / std::min(freshMs, keptMs), median(mine, faults), median(fresh, faults),
+                        median(kept, faults), peak / 1048576.0, peak / static_cast<double>(size));
         }
     }
-    std::printf("\nratio: our time over libcurl's (1.00x = as fast; below 1 = faster). our peak: the most memory\n"
-                "the download added to the process, body included; x body: over the body.\n");
+    std::printf("\ncurl: libcurl with a new handle per transfer; kept: with one handle for all. ratio: our time over\n"
+                "the faster libcurl's (1.00x = as fast; below 1 = faster). pf: page faults per download (memory\n"
+                "the system hands out afresh). our peak: the most memory the download added to the process, body\n"
+                "included; x body: over the body.\n");
     std::printf("fsync of a 64 MiB file on this disk: %.1f ms (in both sides' file times)\n",
                 fsyncMs(curlFile, std::size_t{64} << 20, server.pattern()));
     std::filesystem::remove_all(folder);
