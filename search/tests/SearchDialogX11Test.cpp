@@ -4,16 +4,8 @@
 // first window; skipped when Xvfb or xdotool is missing.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 
-#include "platform/display/Display.h"
-#include "platform/display/X11Backend.h"
-#include "platform/display/tests/XvfbServer.h"
-#include "platform/win/DisplayBackend.h"
 #include "platform/win/MessageLoop.h"
-#include "platform/win/WindowPosition.h"
-#include "search/tests/SearchDialogSupport.h"
 #include "search/tests/SearchX11Support.h"
 
 namespace lantrix {
@@ -21,32 +13,17 @@ namespace {
 
 using testing::pumpUntil;
 
-class SearchDialogOnX11 : public testing::MainWindowTest {};
+class SearchDialogOnX11 : public testing::MainWindowOnX11 {};
 
 TEST_F(SearchDialogOnX11, TheOperatorTicksADeviceTypesAPortAndCloses) {
-    if (auto reason = xtest::missingPrograms({"Xvfb", "xdotool"})) GTEST_SKIP() << *reason;
-    xtest::Xvfb server("1280x800x24");
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    ASSERT_TRUE(platform::display::useDisplay(server.display()));
     platform::net::ScopedHostResolver offline(platform::net::fixedHostResolver({"127.0.0.1"}), "workstation");
-    registerSearchDialog();
     writeSettingsFile(testing::kStoredDevices);
-    start();
-    auto* x11 = dynamic_cast<platform::display::X11Backend*>(&platform::displayBackend());
-    ASSERT_NE(x11, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return x11->isMapped(form.hWnd()); }));
-
-    const auto clickAt = [&](HWND window, POINT point) { return testing::clickAt(server.display(), window, point); };
+    ASSERT_NO_FATAL_FAILURE(startShown());
     const auto middle = testing::middleOf;
 
     // The configuration button opens the dialog.
-    for (const platform::CommandBar::Slot& slot : form.cmdBar(0).layout()) {
-        if (slot.button->Key() == "TOOLBAR:Conf") {
-            ASSERT_TRUE(clickAt(form.cmdBar(0).hWnd(), middle(slot.rect)));
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(clickConfigurationButton());
     frmPesquisaDispositivos& dialog = formularioPesquisa();
-    ASSERT_TRUE(pumpUntil([&] { return dialog.isLoaded() && x11->isMapped(dialog.hWnd()); }));
     platform::pumpUntilIdle();
 
     // Off the network nothing was searched: the stored devices are listed for the test. The
@@ -56,31 +33,27 @@ TEST_F(SearchDialogOnX11, TheOperatorTicksADeviceTypesAPortAndCloses) {
     platform::pumpUntilIdle();
     auto& grid = static_cast<platform::Grid&>(dialog.grdDispositivos.control());
     ASSERT_EQ(grid.CellText(2, 1), "NAO");
-    ASSERT_TRUE(clickAt(dialog.grdDispositivos.hWnd(), middle(grid.cellRect(2, 1))));
+    ASSERT_TRUE(click(dialog.grdDispositivos.hWnd(), middle(grid.cellRect(2, 1))));
     ASSERT_TRUE(pumpUntil([&] { return grid.CellText(2, 1) == "SIM"; }));
     EXPECT_TRUE(gDevices[2].Activo);
 
     // The port box: its text erased and a new port typed (letters do not get in).
-    ASSERT_TRUE(clickAt(dialog.txtPort.hWnd(), POINT{5, 5}));
+    ASSERT_TRUE(click(dialog.txtPort.hWnd(), POINT{5, 5}));
     ASSERT_EQ(xtest::run({"xdotool", "key", "--clearmodifiers", "End", "BackSpace", "BackSpace", "BackSpace"},
-                         server.display()),
+                         server->display()),
               0);
-    ASSERT_EQ(xtest::run({"xdotool", "type", "--delay", "20", "16x500"}, server.display()), 0);
+    ASSERT_EQ(xtest::run({"xdotool", "type", "--delay", "20", "16x500"}, server->display()), 0);
     ASSERT_TRUE(pumpUntil([&] {
         return platform::getProperty(dialog.txtPort.object(), tessary::textid::Text).toString() == "16500";
     })) << "the box holds " << platform::getProperty(dialog.txtPort.object(), tessary::textid::Text).toString();
 
     // The close button runs the closing steps.
-    ASSERT_TRUE(clickAt(dialog.hWnd(), middle(dialog.cmdClose.pixelRect())));
+    ASSERT_TRUE(click(dialog.hWnd(), middle(dialog.cmdClose.pixelRect())));
     ASSERT_TRUE(pumpUntil([&] { return !dialog.isLoaded(); }));
     EXPECT_EQ(readIni("DEF", "SNMPport"), "16500");
     EXPECT_EQ(form.SnmpC->RequestPort(), "16500");
     EXPECT_EQ(form.TimerSNMP.Tag(), "");
     EXPECT_EQ(gDevices[2].MAC, "02:4F:53:00:00:03") << "ticked again: kept";
-
-    // The windows go before the X server does.
-    closeWith(platform::forms::vbYes);
-    testing::stopLanEngine();
 }
 
 }  // namespace

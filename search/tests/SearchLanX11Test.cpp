@@ -8,15 +8,9 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/display/Display.h"
-#include "platform/display/X11Backend.h"
-#include "platform/display/tests/XvfbServer.h"
 #include "platform/net/LoopbackGuard.h"
 #include "platform/runtime/tests/TempFolder.h"
-#include "platform/win/DisplayBackend.h"
 #include "platform/win/MessageLoop.h"
-#include "platform/win/WindowPosition.h"
-#include "search/tests/SearchDialogSupport.h"
 #include "search/tests/SearchX11Support.h"
 #include "search/tests/SearchLanSupport.h"
 
@@ -27,14 +21,14 @@ using namespace std::chrono_literals;
 
 using testing::pumpUntil;
 
-class SearchLanOnX11 : public testing::MainWindowTest {
+class SearchLanOnX11 : public testing::MainWindowOnX11 {
 protected:
     void SetUp() override {
-        MainWindowTest::SetUp();
+        MainWindowOnX11::SetUp();
         platform::net::setLoopbackOnly(true);
     }
     void TearDown() override {
-        MainWindowTest::TearDown();
+        MainWindowOnX11::TearDown();
         platform::net::setLoopbackOnly(std::nullopt);
     }
 
@@ -44,27 +38,13 @@ protected:
 };
 
 TEST_F(SearchLanOnX11, TheOperatorFindsAddsMovesAndMonitorsDevices) {
-    if (auto reason = xtest::missingPrograms({"Xvfb", "xdotool"})) GTEST_SKIP() << *reason;
-    xtest::Xvfb server("1280x800x24");
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    ASSERT_TRUE(platform::display::useDisplay(server.display()));
     platform::testing::writeFile(folder.file("Lorvik.ini"), testing::lorvikSettings(sim));
     writeSettingsFile(testing::knownDeviceSettings(sim));
-    registerSearchDialog();
-    start();
-    auto* x11 = dynamic_cast<platform::display::X11Backend*>(&platform::displayBackend());
-    ASSERT_NE(x11, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return x11->isMapped(form.hWnd()); }));
-
-    const auto clickAt = [&](HWND window, POINT point) { return testing::clickAt(server.display(), window, point); };
+    ASSERT_NO_FATAL_FAILURE(startShown());
     const auto middle = testing::middleOf;
 
     // The configuration button opens the dialog, whose opening searches the network.
-    for (const platform::CommandBar::Slot& slot : form.cmdBar(0).layout()) {
-        if (slot.button->Key() == "TOOLBAR:Conf") {
-            ASSERT_TRUE(clickAt(form.cmdBar(0).hWnd(), middle(slot.rect)));
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(clickConfigurationButton());
     frmPesquisaDispositivos& dialog = formularioPesquisa();
     ASSERT_TRUE(pumpUntil([&] { return dialog.isLoaded() && x11->isMapped(dialog.hWnd()); }));
     ASSERT_TRUE(pumpUntil([&] { return dialog.TimerAntenaBlink.Tag().empty() && dialog.Enabled(); }))
@@ -84,17 +64,17 @@ TEST_F(SearchLanOnX11, TheOperatorFindsAddsMovesAndMonitorsDevices) {
     const auto key = [&](std::initializer_list<std::string> keys) {
         std::vector<std::string> command{"xdotool", "key", "--clearmodifiers"};
         command.insert(command.end(), keys.begin(), keys.end());
-        return xtest::run(command, server.display()) == 0;
+        return xtest::run(command, server->display()) == 0;
     };
     const auto type = [&](const std::string& text) {
-        return xtest::run({"xdotool", "type", "--delay", "20", text}, server.display()) == 0;
+        return xtest::run({"xdotool", "type", "--delay", "20", text}, server->display()) == 0;
     };
     const auto textOf = [](platform::forms::HostedControl& box) {
         return platform::getProperty(box.object(), tessary::textid::Text).toString();
     };
     // Clicks into a box, empties it and types `text`.
     const auto retype = [&](platform::forms::HostedControl& box, HWND container, const std::string& text) {
-        return clickAt(container, middle(box.pixelRect())) && key({"End"}) &&
+        return click(container, middle(box.pixelRect())) && key({"End"}) &&
                key({"--repeat", "24", "BackSpace"}) && pumpUntil([&] { return textOf(box).empty(); }) &&
                type(text) && pumpUntil([&] { return textOf(box) == text; });
     };
@@ -104,20 +84,20 @@ TEST_F(SearchLanOnX11, TheOperatorFindsAddsMovesAndMonitorsDevices) {
     devsim::testing::DevsimProcess elsewhere(R"json({ "devices": [
       { "family": "Tarvos", "model": 2, "mac": "02:4F:53:00:00:26", "name": "Far", "address": "127.0.0.26" } ] })json");
     ASSERT_TRUE(retype(dialog.txtURL, dialog.hWnd(), "127.0.0.26:" + std::to_string(elsewhere.device(1).httpPort)));
-    ASSERT_TRUE(clickAt(dialog.hWnd(), middle(dialog.cmdConectar.pixelRect())));
+    ASSERT_TRUE(click(dialog.hWnd(), middle(dialog.cmdConectar.pixelRect())));
     ASSERT_TRUE(pumpUntil([&] { return rowOf("02:4F:53:00:00:26") != 0 && idle(); }));
     EXPECT_EQ(grid.CellText(rowOf("02:4F:53:00:00:26"), 2), "R") << "added by URL: remote";
     EXPECT_EQ(textOf(dialog.txtURL), "");
 
     // Update of the known device: an address of two dots is refused with its text selected; a
     // valid one moves the device, and the search after the setup finds it there.
-    ASSERT_TRUE(clickAt(dialog.grdDispositivos.hWnd(), middle(grid.cellRect(rowOf(testing::kKnown), 4))));
+    ASSERT_TRUE(click(dialog.grdDispositivos.hWnd(), middle(grid.cellRect(rowOf(testing::kKnown), 4))));
     ASSERT_TRUE(pumpUntil([&] { return textOf(dialog.txtDevIP) == "127.0.0.22"; }));
     HWND details = dialog.FrameDetails(1).hWnd();
     ASSERT_TRUE(retype(dialog.txtDevIP, details, "1.2.3"));
     {
         platform::forms::MsgBoxHook ok({platform::forms::vbOK});
-        ASSERT_TRUE(clickAt(details, middle(dialog.cmdUpdate.pixelRect())));
+        ASSERT_TRUE(click(details, middle(dialog.cmdUpdate.pixelRect())));
         ASSERT_TRUE(pumpUntil([&] { return !ok.calls().empty(); }));
         EXPECT_EQ(ok.calls()[0].prompt, "Device IP not valid");
     }
@@ -125,7 +105,7 @@ TEST_F(SearchLanOnX11, TheOperatorFindsAddsMovesAndMonitorsDevices) {
     ASSERT_TRUE(retype(dialog.txtDevIP, details, "127.0.0.32"));
     ASSERT_TRUE(retype(dialog.txtDevIPMask, details, "255.0.0.0"));
     ASSERT_TRUE(retype(dialog.txtDevGateway, details, "127.0.0.1"));
-    ASSERT_TRUE(clickAt(details, middle(dialog.cmdUpdate.pixelRect())));
+    ASSERT_TRUE(click(details, middle(dialog.cmdUpdate.pixelRect())));
     ASSERT_TRUE(pumpUntil([&] {
         const std::size_t known = static_cast<std::size_t>(VerificarSeJaExisteNaLista(testing::kKnown));
         return idle() && known != 0 && gDevices[known].IP == "127.0.0.32";
@@ -136,9 +116,9 @@ TEST_F(SearchLanOnX11, TheOperatorFindsAddsMovesAndMonitorsDevices) {
     const std::int32_t added = rowOf(testing::kNew);
     ASSERT_NE(added, 0);
     ASSERT_EQ(grid.CellText(added, 1), "NAO");
-    ASSERT_TRUE(clickAt(dialog.grdDispositivos.hWnd(), middle(grid.cellRect(added, 1))));
+    ASSERT_TRUE(click(dialog.grdDispositivos.hWnd(), middle(grid.cellRect(added, 1))));
     ASSERT_TRUE(pumpUntil([&] { return grid.CellText(added, 1) == "SIM"; }));
-    ASSERT_TRUE(clickAt(dialog.hWnd(), middle(dialog.cmdClose.pixelRect())));
+    ASSERT_TRUE(click(dialog.hWnd(), middle(dialog.cmdClose.pixelRect())));
     ASSERT_TRUE(pumpUntil([&] { return !dialog.isLoaded(); }));
 
     // The main window polls it.
@@ -146,10 +126,6 @@ TEST_F(SearchLanOnX11, TheOperatorFindsAddsMovesAndMonitorsDevices) {
     ASSERT_TRUE(pumpUntil([&] { return entry() != 0 && gDevices[entry()].Sensores.upperBound() > 0; }));
     EXPECT_DOUBLE_EQ(gDevices[entry()].Sensores[1].Valor, 4);
     EXPECT_TRUE(gDevices[entry()].Activo);
-
-    // The windows go before the X server does.
-    closeWith(platform::forms::vbYes);
-    testing::stopLanEngine();
 }
 
 }  // namespace
