@@ -17,6 +17,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -366,8 +367,7 @@ TEST_F(WindowManagerTest, ARestoredWindowKeepsItsTitleBarOnTheScreen) {
     EXPECT_TRUE(titleBarShows()) << "restored by the window manager";
 }
 
-// A message box offers the window manager neither minimising nor maximising (so its title keeps
-// the room of those buttons), and as a modal dialog over the main window it stays above it and
+// A message box offers the window manager neither minimising nor maximising, and as a modal dialog over the main window it stays above it and
 // takes the focus back when the main window is chosen.
 TEST_F(WindowManagerTest, AMessageBoxIsAModalDialogWithoutMinimiseOrMaximise) {
     startMaximised();
@@ -411,6 +411,66 @@ TEST_F(WindowManagerTest, AMessageBoxIsAModalDialogWithoutMinimiseOrMaximise) {
     operatorAtTheKeyboard.join();
     EXPECT_TRUE(answered);
     EXPECT_EQ(answer, platform::forms::vbYes) << "Return answers with the default button";
+}
+
+// The ink of the title bar the window manager draws over a window: per row, the pixels that
+// differ from the row's most common colour (its background), all rows added up.
+long titleBarInk(XClient& look, Window window) {
+    const auto extents = look.longs(window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    const auto inside = look.screenRect(window);
+    if (extents.size() != 4 || extents[2] <= 2 || !inside) return -1;
+    const int left = (*inside)[0] - static_cast<int>(extents[0]);
+    const int width = (*inside)[2] - (*inside)[0] + static_cast<int>(extents[0] + extents[1]);
+    const int top = (*inside)[1] - static_cast<int>(extents[2]);
+    XImage* image = XGetImage(look.display(), look.root(), left, top, static_cast<unsigned>(width),
+                              static_cast<unsigned>(extents[2]), AllPlanes, ZPixmap);
+    if (!image) return -1;
+    long ink = 0;
+    for (int y = 0; y < image->height; ++y) {
+        std::map<unsigned long, int> colours;
+        for (int x = 0; x < image->width; ++x) ++colours[XGetPixel(image, x, y)];
+        int background = 0;
+        for (const auto& [colour, count] : colours) background = std::max(background, count);
+        ink += image->width - background;
+    }
+    XDestroyImage(image);
+    return ink;
+}
+
+// Shows a message box over the main window and measures its title bar's ink once the box is the
+// active window (drawn as the active one), then answers it with Return.
+long titleInkOfMessageBox(const std::string& display, Window main, const std::string& prompt) {
+    std::atomic<long> ink{-1};
+    std::thread operatorAtTheKeyboard([&] {
+        XClient other(display);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto active = other.windowProperty(other.root(), "_NET_ACTIVE_WINDOW");
+            if (active && *active != main && *active != 0 && other.windowClass(*active) == other.windowClass(main)) {
+                other.syncWithWindowManager();  // it has drawn the frame as the active one's
+                ink = titleBarInk(other, *active);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        pressWhenActive(display, main, "Return");
+    });
+    platform::forms::MsgBox(prompt, platform::forms::vbOKOnly | platform::forms::vbExclamation, "Lantrix");
+    operatorAtTheKeyboard.join();
+    return ink;
+}
+
+// A message box is wide enough for its title in the window manager's title bar: the title of a
+// box with a short prompt shows as whole as on a box with a long one.
+TEST_F(WindowManagerTest, AMessageBoxShowsItsWholeTitle) {
+    startMaximised();
+    const Window main = xwindowOf(form.hWnd());
+    const std::string display = desktop().server.display();
+    const long wide = titleInkOfMessageBox(display, main,
+                                           "A prompt long enough to make the box far wider than its title needs");
+    const long narrow = titleInkOfMessageBox(display, main, "Erro");
+    ASSERT_GT(wide, 0);
+    EXPECT_GE(narrow, wide * 9 / 10) << "the title is cut on the narrow box (" << narrow << " against " << wide << ")";
 }
 
 // Two moves of a managed window before the window manager has answered the first: its late

@@ -12,7 +12,7 @@
 //   manages it (keepAboveOwner), as a dialog opened while its owner was still loading;
 // - no decorations for windows without a caption, and for captioned ones only the buttons and
 //   functions their style has (_MOTIF_WM_HINTS): a message box offers neither minimising nor
-//   maximising, and its title keeps the room those buttons would take;
+//   maximising (openbox draws the minimise button all the same: the box leaves its title room);
 // - _NET_WM_STATE: above for topmost windows, no task-bar or pager entry for tool windows and
 //   owned windows that are not app windows, maximised for a window shown maximised, modal for a
 //   window whose owner is disabled (a modal dialog: the window manager keeps it above its owner

@@ -42,15 +42,26 @@ SIZE measureText(const std::string& text, HFONT font, UINT format, int width) {
     return SIZE{text.empty() ? 0 : rect.right - rect.left, rect.bottom - rect.top};
 }
 
+namespace {
+
+HFONT tahoma(LONG weight) {
+    LOGFONTW description;
+    description.lfHeight = -11;
+    description.lfWeight = weight;
+    const std::u16string face = u"Tahoma";
+    face.copy(description.lfFaceName, face.size());
+    return CreateFontIndirectW(&description);
+}
+
+}  // namespace
+
 HFONT systemFont() {
-    static HFONT font = [] {
-        LOGFONTW description;
-        description.lfHeight = -11;
-        description.lfWeight = 400;
-        const std::u16string face = u"Tahoma";
-        face.copy(description.lfFaceName, face.size());
-        return CreateFontIndirectW(&description);
-    }();
+    static HFONT font = tahoma(400);
+    return font;
+}
+
+HFONT captionFont() {
+    static HFONT font = tahoma(700);
     return font;
 }
 

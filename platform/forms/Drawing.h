@@ -1,6 +1,6 @@
 // Small drawing steps the runtime's controls share (internal to the forms runtime): filled and
-// framed rectangles, text in a font and colour, text measuring, and the font of menus and
-// message boxes.
+// framed rectangles, text in a font and colour, text measuring, and the fonts of menus, message
+// boxes and window titles.
 #pragma once
 
 #include <string>
@@ -17,5 +17,7 @@ int drawText(HDC dc, const std::string& text, RECT rect, UINT format, HFONT font
 SIZE measureText(const std::string& text, HFONT font, UINT format, int width);
 // Menus, message boxes and combo boxes: Tahoma 8 points (11 pixels).
 HFONT systemFont();
+// Window titles: the same in bold, as title bars draw them.
+HFONT captionFont();
 
 }  // namespace platform::forms::drawing

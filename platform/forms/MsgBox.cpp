@@ -59,6 +59,9 @@ constexpr int kButtonGap = 6;
 constexpr int kMargin = 12;
 constexpr int kIconSize = 32;
 constexpr int kMaxTextWidth = 420;
+// What a desktop's title bar holds beside the title: the window's icon and up to three buttons
+// (openbox keeps minimising on a dialog whatever the window asks), each about a caption high.
+constexpr int kTitleBarButtons = 4;
 
 class MessageBoxDialog;
 MessageBoxDialog*& currentDialog() {
@@ -135,7 +138,11 @@ private:
         const int iconSpace = iconKind() ? kIconSize + kMargin : 0;
         const int textHeight = std::max<int>(text.cy, iconKind() ? kIconSize : 0);
         const int buttonsWidth = static_cast<int>(answers_.size()) * (kButtonWidth + kButtonGap) - kButtonGap;
-        const int width = std::max(kMargin * 2 + iconSpace + text.cx, kMargin * 2 + buttonsWidth);
+        // Wide enough for the title too (up to the prompt's widest), so the title bar shows it
+        // whole over a short prompt.
+        const int titleText = drawing::measureText(title_, drawing::captionFont(), DT_SINGLELINE | DT_NOPREFIX, 0).cx;
+        const int titleWidth = std::min(titleText, kMaxTextWidth) + kTitleBarButtons * GetSystemMetrics(SM_CYCAPTION);
+        const int width = std::max({kMargin * 2 + iconSpace + text.cx, kMargin * 2 + buttonsWidth, kMargin * 2 + titleWidth});
         const int height = kMargin + textHeight + kMargin + kButtonHeight + kMargin;
         textRect_ = RECT{kMargin + iconSpace, kMargin + (textHeight - text.cy) / 2, kMargin + iconSpace + text.cx,
                          kMargin + (textHeight - text.cy) / 2 + text.cy};
