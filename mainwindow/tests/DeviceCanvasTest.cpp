@@ -1,7 +1,8 @@
 // The device canvas of the started main window: one control per selected device, kept in line
 // with gDevices at the lowest free index, placed from the stored position or automatically;
 // dragging with the pointer held on the canvas, the double click that folds the arms, and the
-// web-page menu with ExecLink, all driven with injected pointer input.
+// web-page menu with ExecLink, all driven with injected pointer input; what a move uncovers is
+// painted again, and a covered control paints under the one above it.
 #include <gtest/gtest.h>
 
 #include "core/SnmpWalk.h"
@@ -9,6 +10,8 @@
 #include "platform/display/TestDriver.h"
 #include "platform/forms/Menu.h"
 #include "platform/win/AdvanceAndPump.h"
+#include "platform/win/Painting.h"
+#include "platform/win/Window.h"
 #include "platform/win/WindowPosition.h"
 
 namespace lantrix {
@@ -187,6 +190,24 @@ TEST_F(CanvasTest, WhatAMoveUncoversIsPaintedAgain) {
     above.Move(6000, 6000);
     platform::pumpUntilIdle();
     EXPECT_EQ(pixelsOfBelow(), alone);
+}
+
+// A control that another covers paints under it: when the covered one paints itself again (as
+// on a new reading), the control above stays in front.
+TEST_F(CanvasTest, ACoveredControlPaintsUnderTheOneAboveIt) {
+    start();
+    addDevice({.mac = "M1", .name = "Below", .top = 1500, .left = 1500});
+    addDevice({.mac = "M2", .name = "Above", .top = 1700, .left = 1600});
+    form.CarregarDispositivosNaMascara();
+    platform::pumpUntilIdle();
+    const HWND below = device(indexOf("M1")).hWnd();
+    ASSERT_EQ(GetWindow(GetParent(below), GW_CHILD), device(indexOf("M2")).hWnd()) << "the later one is above";
+    const auto shown = [&] { return driver::renderWindow(form.hWnd()).pixels; };
+    const auto before = shown();
+
+    InvalidateRect(below, nullptr, TRUE);
+    platform::pumpUntilIdle();
+    EXPECT_TRUE(shown() == before) << "the covered control painted over the one above it";
 }
 
 TEST_F(CanvasTest, ControlsFollowTheListAndTakeTheLowestFreeIndex) {
