@@ -250,6 +250,43 @@ TEST_F(SearchLanTest, UpdateChecksTheBoxesThenMovesTheDevice) {
     }
 }
 
+// Find devices from a device's details: the logo frame comes back, both windows wait with
+// "Searching Devices..." on the status line while every found flag is cleared, and the results
+// set them again and rewrite the known entry with what its device reports; the busy state then
+// ends with the status line hidden.
+TEST_F(SearchLanTest, FindDevicesSearchesAgain) {
+    open();
+    ASSERT_TRUE(waitFor([&] { return idle(); }));
+    const std::int32_t rows = grid().RowCount();
+    const std::string reportedName = gDevices[entryOf(kKnown)].Nome;
+    clickCell(rowOf(kKnown), 4);
+    ASSERT_TRUE(dialog.FrameDetails(1).Visible());
+    gDevices[entryOf(kKnown)].Nome = "Renamed here";
+
+    clickButton(dialog.cmdPesquisar, dialog.hWnd());
+    EXPECT_FALSE(dialog.Enabled()) << "busy";
+    EXPECT_FALSE(form.Enabled());
+    EXPECT_EQ(dialog.lblEstado.Caption(), "Searching Devices...");
+    EXPECT_EQ(dialog.lblEstado.ForeColor(), frmPesquisaDispositivos::kAzulEstado);
+    EXPECT_TRUE(dialog.FrameDetails(0).Visible()) << "the logo";
+    EXPECT_FALSE(dialog.FrameDetails(1).Visible());
+    for (const tDispositivo& d : gDevices) EXPECT_FALSE(d.Aut) << d.MAC << " is found again or not at all";
+
+    ASSERT_TRUE(waitFor([&] { return idle(); }));
+    EXPECT_TRUE(form.Enabled());
+    for (const char* mac : {kKnown, kNew, kVessik}) {
+        SCOPED_TRACE(mac);
+        ASSERT_NE(entryOf(mac), 0u);
+        EXPECT_TRUE(gDevices[entryOf(mac)].Aut);
+        EXPECT_NE(rowOf(mac), 0);
+    }
+    EXPECT_EQ(entryOf(kNoSnmp), 0u) << "still refused";
+    EXPECT_EQ(grid().RowCount(), rows);
+    EXPECT_EQ(gDevices[entryOf(kKnown)].Nome, reportedName) << "the device's own name";
+    EXPECT_EQ(dialog.lblEstado.Caption(), "");
+    EXPECT_FALSE(dialog.lblEstado.Visible());
+}
+
 // The settings of one stored, selected device (section DEVICES), as a run of the program left it.
 std::string storedDevice(const std::string& ip, const std::string& mac, std::int32_t port, int model,
                          const std::string& name) {
