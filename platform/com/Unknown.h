@@ -7,9 +7,9 @@
 //     class BQsock : public platform::ComObject<_BQsock, platform::IConnectionPointContainer> { ... };
 //
 // and hands out platform::makeObject<BQsock>(...). Holders keep a Ref<T>, which adds and drops
-// the references; nobody calls AddRef or Release by hand. A Ref is an object variable: a call
-// through one that holds nothing raises the runtime's error 91 ("Object variable or With block
-// variable not set"), which the caller's error handler reports, instead of ending the program. An interface is an abstract class
+// the references; nobody calls AddRef or Release by hand. A Ref is an object variable: a call through one
+// that holds nothing raises the runtime's error 91 ("Object variable or With block variable not set"), which
+// the caller's error handler reports, instead of ending the program. An interface is an abstract class
 // deriving from IUnknown (or from another interface) with `static constexpr IID iid` and
 // `using Base = <the interface it extends>;`, so a query for any interface up its chain succeeds.
 #pragma once
