@@ -49,10 +49,13 @@ protected:
     }
 
     // Runs the demo's settings script on the test's program folder; the simulator's options.
+    // The script starts a dozen small programs (devsim, python3, crudini), which on a loaded
+    // machine took longer than the usual half minute: the limit only guards against a hang.
     std::vector<std::string> demoSettings() {
         const std::string bin = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
         const auto run = devsim::testing::runProgram(
-            {"bash", std::string(LANTRIX_SOURCE_DIR) + "/scripts/demo-settings.sh", bin, folder.path()});
+            {"bash", std::string(LANTRIX_SOURCE_DIR) + "/scripts/demo-settings.sh", bin, folder.path()}, {},
+            std::chrono::minutes(2));
         EXPECT_EQ(run.exitCode, 0) << run.err;
         std::vector<std::string> options;
         std::size_t at = 0;
