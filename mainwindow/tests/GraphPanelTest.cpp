@@ -9,12 +9,16 @@
 
 #include "core/GraphList.h"
 #include "core/MainWindowServices.h"
+#include "core/Traps.h"
 #include "devicecontrol/ArmLayout.h"
 #include "mainwindow/GraphInterval.h"
 #include "mainwindow/tests/CanvasTestSupport.h"
 #include "platform/display/TestDriver.h"
+#include "platform/controls/GraphCtl.h"
 #include "platform/forms/Menu.h"
 #include "platform/win/AdvanceAndPump.h"
+#include "platform/win/MessageLoop.h"
+#include "platform/win/Painting.h"
 #include "platform/win/WindowPosition.h"
 
 namespace lantrix {
@@ -299,6 +303,54 @@ TEST_F(GraphPanelTest, TheWindowFeedsAndRedrawsItsGraphsForTheCore) {
     ASSERT_TRUE(mainWindowServices().AdicionarGraficoDaLista);
     mainWindowServices().AdicionarGraficoDaLista(position, kGraficoSaida, 0, "2", "Lock");
     EXPECT_EQ(graphs(), (std::vector<std::string>{"1/0", "2/2"}));
+}
+
+// Traps that arrive within one display frame are all plotted, in the order they came, by one
+// redraw of the graphs when the frame is due.
+TEST_F(GraphPanelTest, TrapsWithinAFrameArePlottedByOneRedrawInTheirOrder) {
+    startWithDevice();
+    form.AdicionarGrafico(position, 1, kGraficoSensor, 0);
+    platform::PaceFramesInVirtualTime pacing;
+    platform::AdvanceWhileIdle advance;  // a wait with nothing to do moves the clock on
+    const auto waitFor = [](std::chrono::milliseconds span) {
+        platform::MessageLoop::pumpUntil([] { return false; }, span);
+    };
+    int redraws = 0;
+    const MainWindowServices original = mainWindowServices();
+    MainWindowServices services = original;
+    const auto redraw = services.RedrawGraficos;
+    services.RedrawGraficos = [&redraws, redraw] {
+        ++redraws;
+        redraw();
+    };
+    setMainWindowServices(services);
+    waitFor(std::chrono::milliseconds(40));  // a frame shows what there is
+    auto& control = static_cast<platform::GraphCtl&>(form.GraphCtl(1).control());
+    const HWND graphWindow = form.GraphCtl(1).hWnd();
+    // A frame is shown now: what comes next waits for the next one.
+    const RECT corner{0, 0, 1, 1};
+    InvalidateRect(form.hWnd(), &corner, FALSE);
+    waitFor(std::chrono::milliseconds(1));
+    redraws = 0;
+    const std::size_t before = control.series()[1].points.size();
+
+    for (const char* value : {"231", "187", "254", "199"}) {
+        ActualizarGDevices_HalcyrTrap(0, 1, value, static_cast<std::int16_t>(position));
+        waitFor(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(redraws, 0) << "the frame is not due yet";
+    EXPECT_EQ(control.series()[1].points.size(), before);
+    EXPECT_TRUE(GetUpdateRect(graphWindow, nullptr, FALSE) == FALSE);
+
+    waitFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(redraws, 1);
+    const auto& points = control.series()[1].points;
+    ASSERT_EQ(points.size(), before + 4);
+    const std::vector<double> plotted{points[before].y, points[before + 1].y, points[before + 2].y, points[before + 3].y};
+    EXPECT_EQ(plotted, (std::vector<double>{23.1, 18.7, 25.4, 19.9}));
+    for (std::size_t i = 1; i < points.size(); ++i) EXPECT_LE(points[i - 1].x, points[i].x) << "in time order";
+    EXPECT_FALSE(GetUpdateRect(graphWindow, nullptr, FALSE)) << "painted";
+    setMainWindowServices(original);
 }
 
 }  // namespace

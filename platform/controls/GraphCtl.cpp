@@ -168,8 +168,13 @@ const DispatchTable<GraphCtl>& GraphCtl::dispatchTable() {
 
 GraphCtl::GraphCtl() : UserControlObject("GraphCtl") {}
 
+// Every change repaints the whole control: a plot rebuilt point by point (hundreds of
+// AddPoint) asks for that once, and the next frame draws all the points together.
 void GraphCtl::changed() {
-    if (hWnd() != nullptr) InvalidateRect(hWnd(), nullptr, FALSE);
+    if (hWnd() == nullptr) return;
+    if (repaintAsked_ && GetUpdateRect(hWnd(), nullptr, FALSE)) return;
+    InvalidateRect(hWnd(), nullptr, FALSE);
+    repaintAsked_ = true;
 }
 
 void GraphCtl::ResetPlot() {
@@ -259,6 +264,7 @@ void GraphCtl::UserControl_WriteProperties(PropertyBag& PropBag) {
 // ---- Drawing ------------------------------------------------------------------------------------
 
 void GraphCtl::UserControl_Paint() {
+    repaintAsked_ = false;
     HDC dc = hDC();
     RECT client{};
     GetClientRect(hWnd(), &client);

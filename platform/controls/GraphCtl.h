@@ -118,6 +118,7 @@ private:
     std::string yLabelFormat_ = "%.1f";
     std::string xLabelFormat_ = "%H:%M:%S";
     std::int32_t borderStyle_ = 1;
+    bool repaintAsked_ = false;  // the whole control waits for painting since the last paint
 };
 
 // A label of the value axis: `format`'s one "%.Nf" (or "%f", "%g") conversion replaced by the

@@ -3,6 +3,7 @@
 #include "platform/display/IconPixels.h"
 #include "platform/display/X11DataExchange.h"
 #include "platform/display/X11Keys.h"
+#include "platform/display/X11SharedImage.h"
 #include "platform/display/X11WindowManager.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Region.h"
@@ -64,6 +65,10 @@ struct X11Backend::State {
     std::optional<RECT> clip;
     HWND captureTop = nullptr;
     std::unique_ptr<X11DataExchange> exchange;  // clipboard and drops
+    // Presenting through shared memory where the server offers it; each top-level window's
+    // image (made on its first present). User-interface thread.
+    bool sharedMemory = false;
+    std::map<HWND, std::unique_ptr<X11SharedImage>> sharedImages;
 
     std::optional<X11WindowManager> windowManager;
     Atom wmProtocols, wmDelete, netWmName, utf8String, netWmIcon;
@@ -139,6 +144,7 @@ std::unique_ptr<X11Backend> X11Backend::open(const char* displayName) {
     state->utf8String = state->atom("UTF8_STRING");
     state->netWmIcon = state->atom("_NET_WM_ICON");
     state->windowManager.emplace(d);
+    state->sharedMemory = X11SharedImage::offered(d);
     state->exchange = std::make_unique<X11DataExchange>(d, state->root);
     platform::setDesktopClipboard(state->exchange.get());
     return std::unique_ptr<X11Backend>(new X11Backend(std::move(state)));
@@ -148,6 +154,7 @@ X11Backend::X11Backend(std::unique_ptr<State> state) : state_(std::move(state)) 
 
 X11Backend::~X11Backend() {
     platform::setDesktopClipboard(nullptr);
+    state_->sharedImages.clear();
     state_->exchange.reset();
     if (state_->inputMethod) XCloseIM(state_->inputMethod);
     if (state_->gc) XFreeGC(state_->display, state_->gc);
@@ -159,6 +166,14 @@ SIZE X11Backend::screenSize() const {
 }
 
 unsigned long X11Backend::xWindowOf(HWND hwnd) const { return state_->xwindowOf(hwnd); }
+
+bool X11Backend::useSharedMemory(bool on) {
+    state_->sharedImages.clear();
+    state_->sharedMemory = on && X11SharedImage::offered(state_->display);
+    return state_->sharedMemory;
+}
+
+bool X11Backend::usesSharedMemory() const { return state_->sharedMemory; }
 
 bool X11Backend::isMapped(HWND hwnd) const {
     std::lock_guard lock(state_->mutex);
@@ -215,6 +230,7 @@ void X11Backend::windowDestroyed(HWND hwnd) {
         if (s.captureTop == hwnd) s.captureTop = nullptr;
     }
     if (top.inputContext) XDestroyIC(top.inputContext);
+    s.sharedImages.erase(hwnd);
     XDestroyWindow(s.display, top.xwindow);
     XFlush(s.display);
 }
@@ -414,6 +430,18 @@ void X11Backend::present(HWND hwnd, const RECT& area) {
     const RECT r = gdi::intersection(area, RECT{0, 0, buffer->width(), buffer->height()});
     if (gdi::isEmpty(r)) return;
     gdi::PixelAccess access(*buffer, false);
+    if (s.sharedMemory) {
+        auto& shared = s.sharedImages[hwnd];
+        if (!shared || shared->width() != buffer->width() || shared->height() != buffer->height())
+            shared = X11SharedImage::make(s.display, s.visual, buffer->width(), buffer->height());
+        if (shared) {
+            shared->put(xwindow, s.gc, buffer->row(0), static_cast<int>(buffer->stride()), r.left, r.top,
+                        r.right - r.left, r.bottom - r.top);
+            return;
+        }
+        s.sharedMemory = false;  // the server cannot attach our memory: send the pixels from now on
+        s.sharedImages.clear();
+    }
     XImage* image = XCreateImage(s.display, s.visual, 24, ZPixmap, 0, reinterpret_cast<char*>(buffer->row(0)),
                                  static_cast<unsigned>(buffer->width()), static_cast<unsigned>(buffer->height()), 32,
                                  static_cast<int>(buffer->stride()));

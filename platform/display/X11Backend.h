@@ -5,12 +5,14 @@
 // input: pointer motion, buttons and the wheel, keys (virtual keys from the key symbols, the
 // typed text through the input method), the pointer leaving our windows, focus changes, moves
 // and sizes made by the window manager, close requests, and exposure (answered from the back
-// buffer with XPutImage, without WM_PAINT). Popup windows that are topmost or never activate
-// (menus, tooltips) are override-redirect windows; what the window manager is told about the
-// others (kind, owner, decorations, task-bar entry, place, maximised state) is in
-// X11WindowManager.h. Shapes use the X shape extension; cursors are the desktop's standard
-// shapes or ARGB cursors made with XRender; the capture and ClipCursor grab the pointer. The
-// clipboard and drops from other programs go through X11DataExchange.h.
+// buffer, without WM_PAINT). Popup windows that are topmost or never activate (menus, tooltips)
+// are override-redirect windows; what the window manager is told about the others (kind, owner,
+// decorations, task-bar entry, place, maximised state) is in X11WindowManager.h. A window's
+// changed pixels go to the server through memory shared with it (MIT-SHM, X11SharedImage.h)
+// where the server offers that, else with XPutImage. Shapes use the X shape extension; cursors
+// are the desktop's standard shapes or ARGB cursors made with XRender; the capture and
+// ClipCursor grab the pointer. The clipboard and drops from other programs go through
+// X11DataExchange.h.
 #pragma once
 
 #include "platform/win/DisplayBackend.h"
@@ -53,6 +55,10 @@ public:
     // (its MapNotify has come), for tests and screenshots.
     unsigned long xWindowOf(HWND hwnd) const;
     bool isMapped(HWND hwnd) const;
+    // Whether windows are presented through shared memory (the server offers it and it was not
+    // turned off); tests turn it off to compare with XPutImage. Returns whether it is used now.
+    bool usesSharedMemory() const;
+    bool useSharedMemory(bool on);
 
     struct State;
 

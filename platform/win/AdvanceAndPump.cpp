@@ -27,6 +27,10 @@ void advanceAndPump(std::chrono::milliseconds span) {
     }
 }
 
+PaceFramesInVirtualTime::PaceFramesInVirtualTime() { detail::FramePacer::paceInVirtualTime(true); }
+
+PaceFramesInVirtualTime::~PaceFramesInVirtualTime() { detail::FramePacer::paceInVirtualTime(false); }
+
 AdvanceWhileIdle::AdvanceWhileIdle() {
     if (const auto loop = detail::ThreadLoop::current()) loop->advanceWhileIdle(true);
 }

@@ -19,6 +19,18 @@ void advanceAndPump(std::chrono::milliseconds span);
 // number of messages dispatched.
 int pumpUntilIdle();
 
+// While an object lives, a waiting loop under the VirtualClock paints at most once per display
+// frame (platform/win/FramePacer.h), as every waiting loop does in real time: for tests of that
+// pacing, which move the clock from frame to frame. Without it, loops under the VirtualClock
+// paint as soon as nothing else waits.
+class PaceFramesInVirtualTime {
+public:
+    PaceFramesInVirtualTime();
+    ~PaceFramesInVirtualTime();
+    PaceFramesInVirtualTime(const PaceFramesInVirtualTime&) = delete;
+    PaceFramesInVirtualTime& operator=(const PaceFramesInVirtualTime&) = delete;
+};
+
 // While an object lives, a wait of this thread's loop that has nothing to do (no socket served
 // in its last look, nothing posted, no timer due) moves the VirtualClock straight on to the
 // next due time of its timers (or the wait's own limit) instead of sleeping. For tests of code

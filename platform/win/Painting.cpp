@@ -183,6 +183,8 @@ struct PaintedArea {
 };
 thread_local std::vector<PaintedArea> paintedNotShown;
 
+std::function<void(HWND, const RECT&)> presentListener;
+
 }  // namespace
 
 bool takePaintMessage(DWORD threadId, const MessageFilter& filter, MSG& out) {
@@ -240,6 +242,8 @@ void showPaintedNow() {
         for (const RECT& area : painted.areas) presentArea(painted.top, area);
 }
 
+void setPresentListener(std::function<void(HWND, const RECT&)> listener) { presentListener = std::move(listener); }
+
 void presentAll(HWND topLevel) {
     RECT area;
     {
@@ -289,7 +293,9 @@ void presentArea(HWND hwnd, RECT area) {
         const SIZE size = windowSize(topLevel);
         area = gdi::intersection(area, RECT{0, 0, size.cx, size.cy});
     }
-    if (!gdi::isEmpty(area)) displayBackend().present(top, area);
+    if (gdi::isEmpty(area)) return;
+    displayBackend().present(top, area);
+    if (presentListener) presentListener(top, area);
 }
 
 // With the table locked: a context painting the window's client area (or whole window) into its
@@ -529,20 +535,26 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     }
     paint->hdc = hdc;
     paint->rcPaint = update.bounds();
+    paint->fRestore = frame ? TRUE : FALSE;  // reserved for the system: EndPaint shows the frame too
     return hdc;
 }
 
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
     if (!paint || !paint->hdc) return FALSE;
     DeleteDC(paint->hdc);
-    // The whole visible window goes to the screen: WM_NCPAINT may have drawn the frame too.
+    // What changed goes to the screen: the part the context was clipped to (the update region's
+    // bounds), or the whole visible window when WM_NCPAINT drew the frame too.
     RECT area{};
     {
         auto& table = WindowTable::instance();
         std::lock_guard lock(table.mutex);
-        if (Window* window = table.find(hwnd)) area = bufferBounds(table, *window, true);
+        if (Window* window = table.find(hwnd)) {
+            area = bufferBounds(table, *window, paint->fRestore != FALSE);
+            if (!paint->fRestore)
+                area = platform::gdi::intersection(area, clientToBuffer(table, *window, Region(paint->rcPaint)).bounds());
+        }
     }
-    presentLater(hwnd, area);
+    if (!platform::gdi::isEmpty(area)) presentLater(hwnd, area);
     return TRUE;
 }
 

@@ -55,7 +55,14 @@ void drain(int fd) {
     [[maybe_unused]] const auto got = ::read(fd, &count, sizeof count);
 }
 
+// Tests that pace frames under the VirtualClock (FramePacer::paceInVirtualTime).
+std::atomic<int> virtualTimePacing{0};
+
 }  // namespace
+
+bool FramePacer::active() { return !VirtualClock::active() || virtualTimePacing.load(std::memory_order_relaxed) > 0; }
+
+void FramePacer::paceInVirtualTime(bool on) { virtualTimePacing.fetch_add(on ? 1 : -1, std::memory_order_relaxed); }
 
 void SentMessage::finish(State outcome, LRESULT value) {
     result = value;
@@ -204,14 +211,27 @@ bool ThreadLoop::retrieve(MSG& out, const MessageFilter& filter, bool remove, bo
         // behind), so what arrives together (a burst of datagrams) is handled whole and painted
         // once. Bounded, so a source that is always ready cannot hold painting and timers off.
         if (arrived && ++sourcePasses < kSourcePassesBeforePaint) continue;
-        if (!beforePaintRan && !beforePaint_.empty()) {
-            beforePaintRan = true;
-            runBeforePaintCalls();
-            continue;  // what they posted goes first
+        std::uint64_t now = monotonicMs();
+        frameWaiting_ = false;
+        if (!wait || frames_.due(now) || !FramePacer::active()) {
+            if (!beforePaintRan && !beforePaint_.empty()) {
+                beforePaintRan = true;
+                frames_.painting(now);
+                runBeforePaintCalls();
+                continue;  // what they posted goes first
+            }
+            if (takePaintMessage(threadId_, filter, out)) {
+                frames_.painting(now);
+                return true;
+            }
+            showPaintedNow();  // everything painted this frame goes to the screen together
+            frames_.shown();
+        } else {
+            // Painting waits for the next frame; the loop wakes for it when there is any.
+            MSG waiting;
+            frameWaiting_ = !beforePaint_.empty() || takePaintMessage(threadId_, filter, waiting);
         }
-        if (takePaintMessage(threadId_, filter, out)) return true;
-        showPaintedNow();  // everything painted this turn goes to the screen together
-        const std::uint64_t now = monotonicMs();
+        now = monotonicMs();
         if (timers_.takeDue(out, filter, remove, now)) return true;
         if (!wait || (deadline && now >= *deadline)) return false;
         if (VirtualClock::active() && advanceWhileIdle_ > 0) {
@@ -320,6 +340,7 @@ void ThreadLoop::postQuit(int exitCode) {
 std::optional<std::uint64_t> ThreadLoop::nextWakeTime(const MessageFilter& filter,
                                                        std::optional<std::uint64_t> deadline) const {
     std::optional<std::uint64_t> until = timers_.nextDue(filter);
+    if (frameWaiting_ && (!until || frames_.nextDue() < *until)) until = frames_.nextDue();
     if (deadline && (!until || *deadline < *until)) until = deadline;
     return until;
 }

@@ -8,12 +8,14 @@
 // Order in which a waiting loop finds its work, as on the desktop platform: sent messages
 // (handled at once, inside the call), ready descriptors (their callbacks run), posted messages,
 // input (raw mouse and keyboard events, turned into messages as they are taken), the quit
-// request, WM_PAINT for windows that need painting, then due timers. It sleeps in poll() on an eventfd that posts, sends and
+// request, WM_PAINT for windows that need painting (in a waiting loop at most once a display
+// frame, FramePacer.h), then due timers. It sleeps in poll() on an eventfd that posts, sends and
 // clock advances write to, its watched descriptors, the display connection and the next timer
 // deadline.
 #pragma once
 
 #include "platform/win/FdWatchSet.h"
+#include "platform/win/FramePacer.h"
 #include "platform/win/MessageFilter.h"
 #include "platform/win/TakenQueue.h"
 #include "platform/win/Messages.h"
@@ -133,8 +135,8 @@ private:
     // one ran for data to read.
     bool pollSources(int timeoutMs, bool* readable = nullptr);
     int sleepLimitMs(const MessageFilter& filter, std::optional<std::uint64_t> deadline) const;
-    // The next moment a waiting retrieve can act on: the first due timer it accepts or its
-    // deadline.
+    // The next moment a waiting retrieve can act on: the first due timer it accepts, the next
+    // frame when painting waits for it, or its deadline.
     std::optional<std::uint64_t> nextWakeTime(const MessageFilter& filter,
                                               std::optional<std::uint64_t> deadline) const;
 
@@ -179,6 +181,8 @@ private:
     DisplayConnection* display_ = nullptr;
     int windowCount_ = 0;
     int advanceWhileIdle_ = 0;
+    FramePacer frames_;
+    bool frameWaiting_ = false;  // painting waits for the next frame (set by each look)
 };
 
 }  // namespace platform::detail

@@ -10,6 +10,7 @@
 #include "platform/win/Messages.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,6 +74,9 @@ void showPaintedNow();
 std::shared_ptr<gdi::Bitmap> backBufferOf(HWND topLevel);
 // Makes the backend show the whole back buffer again (after the desktop lost it).
 void presentAll(HWND topLevel);
+// Tests: called with every area a top-level window hands to the backend (buffer coordinates),
+// on the thread that presents it, after the backend took it; an empty function stops it.
+void setPresentListener(std::function<void(HWND, const RECT&)> listener);
 
 // --- What the desktop did (display backends) ---
 

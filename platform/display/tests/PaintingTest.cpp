@@ -3,12 +3,14 @@
 
 #include "platform/display/Display.h"
 #include "platform/win/SystemMetrics.h"
+#include "platform/win/WindowSystem.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 using namespace displaytest;
 namespace driver = platform::display;
@@ -295,4 +297,103 @@ TEST_F(DisplayTest, InvalidationFromAWorkerThreadWakesTheWindowsLoop) {
     EXPECT_EQ(platform::MessageLoop::pumpUntil([&] { return !panels.paints[top].empty(); }, std::chrono::seconds(5)),
               platform::MessageLoop::WaitResult::Done);
     EXPECT_EQ(panels.paints[top][0], (RECT{0, 0, 5, 5}));
+}
+
+namespace {
+
+// What top-level windows hand to the display, in order.
+struct PresentLog {
+    PresentLog() {
+        platform::detail::setPresentListener([this](HWND top, const RECT& area) { presented.push_back({top, area}); });
+    }
+    ~PresentLog() { platform::detail::setPresentListener({}); }
+    std::vector<std::pair<HWND, RECT>> take() { return std::exchange(presented, {}); }
+    std::vector<std::pair<HWND, RECT>> presented;
+};
+
+}  // namespace
+
+// A repaint shows the part that changed, not the whole window: the update region of a child in
+// its place in the top-level window, the frame only when it was drawn.
+TEST_F(DisplayTest, OnlyTheRepaintedPartGoesToTheScreen) {
+    HWND top = panels.create(RGB(200, 200, 200), RECT{0, 0, 200, 150}, nullptr, WS_POPUP | WS_VISIBLE | WS_BORDER);
+    HWND child = panels.create(RGB(0, 0, 255), RECT{50, 40, 150, 120}, top);
+    platform::pumpUntilIdle();
+    PresentLog log;
+    struct Case {
+        const char* name;
+        HWND window;
+        RECT invalid;  // client coordinates of `window`
+        RECT shown;    // buffer coordinates of the top-level window (the border is 1 pixel)
+    } cases[] = {
+        {"part of the top-level window", top, {10, 10, 30, 20}, {11, 11, 31, 21}},
+        {"part of the child", child, {5, 6, 25, 16}, {56, 47, 76, 57}},
+        {"part that reaches beyond the client area", top, {190, 140, 260, 200}, {191, 141, 199, 149}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InvalidateRect(c.window, &c.invalid, FALSE);
+        platform::pumpUntilIdle();
+        const auto presented = log.take();
+        ASSERT_EQ(presented.size(), 1u);
+        EXPECT_EQ(presented[0].first, top);
+        EXPECT_EQ(presented[0].second, c.shown);
+    }
+    // A frame to draw again: the whole window.
+    RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+    platform::pumpUntilIdle();
+    const auto presented = log.take();
+    ASSERT_FALSE(presented.empty());
+    EXPECT_EQ(presented.back().second, (RECT{0, 0, 200, 150}));
+}
+
+// A waiting loop paints and shows at most once per display frame: invalidations that arrive
+// within a frame are painted together when the next one is due, and shown once.
+TEST_F(DisplayTest, InvalidationsWithinAFrameAreShownOnceWhenTheFrameIsDue) {
+    platform::PaceFramesInVirtualTime pacing;
+    platform::AdvanceWhileIdle advance;  // a wait with nothing to do moves the clock on
+    HWND top = panels.create(RGB(200, 200, 200), RECT{0, 0, 120, 100}, nullptr, WS_POPUP | WS_VISIBLE);
+    const auto waitFor = [](std::chrono::milliseconds span) { platform::MessageLoop::pumpUntil([] { return false; }, span); };
+    waitFor(std::chrono::milliseconds(20));
+    PresentLog log;
+    panels.paints.clear();
+
+    // A frame was just shown: what is invalidated now waits for the next one.
+    const std::uint64_t frameStart = platform::monotonicMs();
+    const RECT a{0, 0, 10, 10}, b{30, 20, 40, 30}, c{100, 80, 110, 90};
+    InvalidateRect(top, &a, FALSE);
+    waitFor(std::chrono::milliseconds(5));
+    InvalidateRect(top, &b, FALSE);
+    waitFor(std::chrono::milliseconds(5));
+    InvalidateRect(top, &c, FALSE);
+    EXPECT_TRUE(panels.paints[top].empty());
+    EXPECT_TRUE(log.presented.empty());
+    // The next frame paints all three once and shows them once.
+    platform::MessageLoop::pumpUntil([&] { return !log.presented.empty(); }, std::chrono::seconds(1));
+    EXPECT_GE(platform::monotonicMs(), frameStart + 16);
+    ASSERT_EQ(panels.paints[top].size(), 1u);
+    EXPECT_EQ(panels.paints[top][0], (RECT{0, 0, 110, 90}));
+    ASSERT_EQ(log.presented.size(), 1u);
+    EXPECT_EQ(log.presented[0].second, (RECT{0, 0, 110, 90}));
+
+    // A hundred invalidations spread over a second make about sixty frames, never two within a
+    // frame's time.
+    log.take();
+    std::vector<std::uint64_t> shownAt;
+    platform::detail::setPresentListener([&](HWND, const RECT&) { shownAt.push_back(platform::monotonicMs()); });
+    for (int i = 0; i < 100; ++i) {
+        const RECT part{i % 100, 0, i % 100 + 1, 1};
+        InvalidateRect(top, &part, FALSE);
+        waitFor(std::chrono::milliseconds(10));
+    }
+    waitFor(std::chrono::milliseconds(20));
+    EXPECT_GE(shownAt.size(), 40u);
+    EXPECT_LE(shownAt.size(), 60u);
+    for (std::size_t i = 1; i < shownAt.size(); ++i) EXPECT_GE(shownAt[i] - shownAt[i - 1], 17u) << "frame " << i;
+
+    // A loop that does not wait (DoEvents, PeekMessage) paints at once.
+    shownAt.clear();
+    InvalidateRect(top, &a, FALSE);
+    platform::pumpUntilIdle();
+    EXPECT_EQ(shownAt.size(), 1u);
 }

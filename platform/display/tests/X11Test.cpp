@@ -190,3 +190,50 @@ TEST(X11Display, WithoutAWindowManagerWindowsGoWhereTheProgramPutsThem) {
     DestroyWindow(owned);
     DestroyWindow(main);
 }
+
+// The server shows the window's own render whether its pixels go through memory shared with
+// the server or with XPutImage: each way repaints a window that the test blacked out first.
+TEST(X11Display, SharedMemoryAndPlainImagesShowTheSamePixels) {
+    if (auto reason = xtest::missingPrograms({"Xvfb"})) GTEST_SKIP() << *reason;
+    Xvfb server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    ASSERT_TRUE(driver::useDisplay(server.display()));
+    xtest::XClient look(server.display());
+    ASSERT_TRUE(look.connected());
+    Panels panels;
+    HWND top = panels.create(RGB(250, 240, 230), RECT{20, 20, 220, 170}, nullptr, WS_POPUP | WS_VISIBLE | WS_BORDER);
+    panels.create(RGB(0, 128, 255), RECT{10, 10, 90, 90}, top);
+    panels.create(RGB(255, 128, 0), RECT{100, 30, 190, 140}, top, WS_VISIBLE, WS_EX_CLIENTEDGE);
+    auto* x11 = dynamic_cast<driver::X11Backend*>(&platform::displayBackend());
+    ASSERT_NE(x11, nullptr);
+    ASSERT_TRUE(xtest::waitFor([&] { return x11->isMapped(top); }));
+    EXPECT_TRUE(x11->usesSharedMemory()) << "Xvfb offers MIT-SHM";
+    const Window xwindow = x11->xWindowOf(top);
+    const auto own = driver::renderWindow(top);
+    const auto differentPixels = [&] {
+        XSync(look.display(), False);
+        XImage* image = XGetImage(look.display(), xwindow, 0, 0, static_cast<unsigned>(own.width),
+                                  static_cast<unsigned>(own.height), AllPlanes, ZPixmap);
+        if (!image) return own.width * own.height;
+        int different = 0;
+        for (int y = 0; y < own.height; ++y)
+            for (int x = 0; x < own.width; ++x)
+                if ((XGetPixel(image, x, y) & 0xFFFFFF) != own.pixels[static_cast<std::size_t>(y * own.width + x)])
+                    ++different;
+        XDestroyImage(image);
+        return different;
+    };
+    GC black = XCreateGC(look.display(), xwindow, 0, nullptr);
+    for (const bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "shared memory" : "XPutImage");
+        EXPECT_EQ(x11->useSharedMemory(shared), shared);
+        XFillRectangle(look.display(), xwindow, black, 0, 0, static_cast<unsigned>(own.width),
+                       static_cast<unsigned>(own.height));
+        EXPECT_GT(differentPixels(), own.width * own.height / 2) << "the window is blacked out";
+        RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        x11->hasPendingEvents();  // sends what waits
+        EXPECT_EQ(differentPixels(), 0);
+    }
+    XFreeGC(look.display(), black);
+    DestroyWindow(top);
+}
