@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "core/DeviceModel.h"
 #include "platform/controls/GraphCtl.h"
@@ -98,18 +99,65 @@ void ponto(platform::IDispatch& controlo, double x, double y, std::int16_t serie
     platform::callMethod(controlo, graphid::AddPoint, {Variant(x), Variant(y), Variant(serie)});
 }
 
+// What a graph control holds of a sensor graph, so that a redraw adds only the samples that
+// came since the last one: the points it keeps from before the window's start lie left of the
+// plot, where they are clipped away, so the picture is the one a rebuilt plot gives. Trusted only
+// while the control still holds as many points as it was given (a control made again, or reset,
+// at the same address holds fewer) and the newest sample plotted is still in the graph's list.
+struct PlotHeld {
+    std::string devMac;
+    std::string sensorId;
+    std::int32_t points = 0;     // in each of the three series
+    tAmostraGrafico newest;      // the newest sample handed over (with or without a reading)
+};
+std::unordered_map<const platform::IDispatch*, PlotHeld>& plotsHeld() {
+    static std::unordered_map<const platform::IDispatch*, PlotHeld> held;
+    return held;
+}
+
+bool mesmaAmostra(const tAmostraGrafico& a, const tAmostraGrafico& b) {
+    return a.Momento == b.Momento && a.Valor == b.Valor && a.Max == b.Max && a.Min == b.Min;
+}
+
+// The position in the graph's samples after which the control has nothing yet (0: it has to be
+// plotted anew).
+std::size_t plotadoAte(const tGrafico& g, platform::IDispatch& controlo) {
+    const auto held = plotsHeld().find(&controlo);
+    if (held == plotsHeld().end() || held->second.points == 0 || held->second.devMac != g.DevMac ||
+        held->second.sensorId != g.SensorID)
+        return 0;
+    const OneBasedList<tAmostraGrafico>& a = g.Amostras;
+    std::size_t k = a.upperBound();
+    while (k >= 1 && !mesmaAmostra(a[k], held->second.newest)) --k;
+    if (k == 0) return 0;
+    // Points of samples that left the window pile up in the control: once they are as many as
+    // the samples, a plot anew drops them.
+    if (static_cast<std::size_t>(held->second.points) > 2 * a.upperBound() + 16) return 0;
+    const Variant count = platform::callMethod(controlo, graphid::PointCount, {Variant(std::int16_t{1})});
+    return count.toLong() == held->second.points ? k : 0;
+}
+
 void plotarSensor(const tGrafico& g, platform::IDispatch& controlo) {
-    platform::callMethod(controlo, graphid::ResetPlot);
-    novaSerie(controlo, kVermelho, true);  // series 0: the upper limit
-    platform::callMethod(controlo, graphid::AddSeries);
-    novaSerie(controlo, kPreto, false);  // series 1: the readings
-    platform::callMethod(controlo, graphid::AddSeries);
-    novaSerie(controlo, kAzul, true);  // series 2: the lower limit
-    for (const tAmostraGrafico& s : g.Amostras) {
+    const std::size_t desde = plotadoAte(g, controlo);
+    PlotHeld& held = plotsHeld()[&controlo];
+    if (desde == 0) {
+        held = PlotHeld{g.DevMac, g.SensorID, 0, {}};
+        platform::callMethod(controlo, graphid::ResetPlot);
+        novaSerie(controlo, kVermelho, true);  // series 0: the upper limit
+        platform::callMethod(controlo, graphid::AddSeries);
+        novaSerie(controlo, kPreto, false);  // series 1: the readings
+        platform::callMethod(controlo, graphid::AddSeries);
+        novaSerie(controlo, kAzul, true);  // series 2: the lower limit
+    }
+    const OneBasedList<tAmostraGrafico>& a = g.Amostras;
+    for (std::size_t k = desde + 1; k <= a.upperBound(); ++k) {
+        const tAmostraGrafico& s = a[k];
+        held.newest = s;
         if (semLeitura(s)) continue;
         ponto(controlo, s.Momento, s.Max, 0);
         ponto(controlo, s.Momento, s.Valor, 1);
         ponto(controlo, s.Momento, s.Min, 2);
+        ++held.points;
     }
     escreverLegenda(controlo, LegendaGrafico(g));
     platform::callMethod(controlo, graphid::SetAxisRanges,
@@ -124,6 +172,7 @@ void plotarSensor(const tGrafico& g, platform::IDispatch& controlo) {
 double nivel(double codigo) { return codigo == 1 ? 1.0 : codigo == 2 ? -1.0 : 0.0; }
 
 void plotarIO(const tGrafico& g, platform::IDispatch& controlo, platform::OleDate intervalo) {
+    plotsHeld().erase(&controlo);
     platform::callMethod(controlo, graphid::ResetPlot);
     novaSerie(controlo, kPreto, false);  // series 0: the state
     platform::callMethod(controlo, graphid::AddSeries);

@@ -374,6 +374,60 @@ TEST_F(GraphList, SensorPositionsAreFoundByTheirExactIdentifier) {
     for (const auto& c : cases) EXPECT_EQ(BuscarPosGSensoresSpider(c.device, c.id), c.position) << "'" << c.id << "'";
 }
 
+// A redraw of the same graph hands the control only the samples that came since the last one,
+// keeping the order; the points of samples that left the window are dropped by a plot anew once
+// they are as many as the samples, and a control that no longer holds what it was given (reset,
+// or another graph's) is plotted anew.
+TEST_F(GraphList, ARedrawAddsOnlyTheNewSamplesToItsControl) {
+    const std::int16_t i = graph("M", "1", kGraficoSensor);
+    const auto control = platform::makeObject<platform::GraphCtl>();
+    const auto readings = [&] {
+        std::vector<double> values;
+        for (const auto& p : control->series()[1].points) values.push_back(p.y);
+        return values;
+    };
+    sensor(i, 20);
+    advance(5);
+    sensor(i, 21);
+    PlotarGrafico(Graficos[1], *control, gdatIntervaloGrafico);
+    EXPECT_EQ(readings(), (std::vector<double>{20, 21}));
+    advance(5);
+    sensor(i, 22);
+    sensor(i, 22);  // the same again at the same moment: still a sample of its own
+    sensor(i, 23);
+    PlotarGrafico(Graficos[1], *control, gdatIntervaloGrafico);
+    EXPECT_EQ(readings(), (std::vector<double>{20, 21, 22, 22, 23}));
+    for (const auto& series : control->series()) EXPECT_EQ(series.points.size(), 5u);
+
+    // A reset control is plotted anew, from the samples alone.
+    platform::callMethod(*control, platform::graphid::ResetPlot);
+    PlotarGrafico(Graficos[1], *control, gdatIntervaloGrafico);
+    EXPECT_EQ(readings(), (std::vector<double>{20, 21, 22, 22, 23}));
+    // So is a control that showed another graph.
+    const std::int16_t j = graph("M", "2", kGraficoSensor);
+    sensor(j, 5);
+    PlotarGrafico(Graficos[2], *control, gdatIntervaloGrafico);
+    EXPECT_EQ(readings(), (std::vector<double>{5}));
+    PlotarGrafico(Graficos[1], *control, gdatIntervaloGrafico);
+    EXPECT_EQ(readings(), (std::vector<double>{20, 21, 22, 22, 23}));
+
+    // A sample every 5 s through a 30 s window: the window holds 8 samples, the control keeps
+    // the older points until they are too many, then holds the window's samples alone.
+    std::size_t most = 0;
+    for (int k = 0; k < 40; ++k) {
+        advance(5);
+        sensor(i, 30 + k);
+        PlotarGrafico(Graficos[1], *control, gdatIntervaloGrafico);
+        const auto values = readings();
+        most = std::max(most, values.size());
+        EXPECT_EQ(values.back(), 30 + k);
+        ASSERT_GE(values.size(), Graficos[1].Amostras.upperBound());
+        for (std::size_t n = 1; n < values.size(); ++n) EXPECT_LE(values[n - 1], values[n]) << "in order";
+    }
+    EXPECT_LE(most, 2 * Graficos[1].Amostras.upperBound() + 17);
+    EXPECT_LT(readings().size(), most) << "the old points were dropped";
+}
+
 // ---- The graph control's own texts ----------------------------------------------------------------------
 
 TEST(GraphCtlLabels, FormatsTakeOnlyTheirOwnConversions) {

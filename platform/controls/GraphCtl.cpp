@@ -162,6 +162,7 @@ const DispatchTable<GraphCtl>& GraphCtl::dispatchTable() {
                                .method("AddSeries", graphid::AddSeries, &GraphCtl::AddSeries)
                                .method("ResetPlot", graphid::ResetPlot, &GraphCtl::ResetPlot)
                                .method("AddPoint", graphid::AddPoint, &GraphCtl::AddPoint)
+                               .method("PointCount", graphid::PointCount, &GraphCtl::PointCount)
                                .property("Caption", graphid::Caption, &GraphCtl::Caption, &GraphCtl::setCaption);
     return table;
 }
@@ -194,6 +195,11 @@ void GraphCtl::AddPoint(double x, double y, std::int16_t series) {
         raiseError(vberr::InvalidProcedureCall, {}, "No such series");
     series_[static_cast<std::size_t>(series)].points.push_back({x, y});
     changed();
+}
+
+std::int32_t GraphCtl::PointCount(std::int16_t series) const {
+    if (series < 0 || static_cast<std::size_t>(series) >= series_.size()) return 0;
+    return static_cast<std::int32_t>(series_[static_cast<std::size_t>(series)].points.size());
 }
 
 void GraphCtl::SetAxisRanges(double xMin, double xMax, double yMin, double yMax) {

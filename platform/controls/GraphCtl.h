@@ -2,8 +2,10 @@
 // (time, value) points over a time axis, with a caption above the plot.
 //
 // The main window's graph panel hosts one per shown graph (control array GraphCtl of frmMain) and
-// rebuilds each plot on every redraw: ResetPlot, then per series its colour, style and width,
-// AddSeries for the next one, AddPoint for every point, SetAxisRanges and Caption. Members are
+// builds each plot with ResetPlot, then per series its colour, style and width, AddSeries for the
+// next one, AddPoint for every point, SetAxisRanges and Caption; a redraw of the same graph adds
+// only the points of new samples (PointCount tells the host that the control still holds what
+// it was given). Members are
 // called late-bound by the dispatch ids below; of the control's own members the host reads back
 // only Caption.
 //
@@ -42,6 +44,7 @@ inline constexpr DISPID SetAxisRanges = 53;
 inline constexpr DISPID AddSeries = 57;
 inline constexpr DISPID ResetPlot = 59;
 inline constexpr DISPID AddPoint = 60;
+inline constexpr DISPID PointCount = 61;  // the points a series holds (0 for no such series)
 inline constexpr DISPID Caption = -518;
 }  // namespace graphid
 
@@ -75,6 +78,7 @@ public:
     void ResetPlot();
     void AddSeries();
     void AddPoint(double x, double y, std::int16_t series);
+    std::int32_t PointCount(std::int16_t series) const;
     void SetAxisRanges(double xMin, double xMax, double yMin, double yMax);
     std::string Caption() const { return caption_; }
     void setCaption(std::string caption);

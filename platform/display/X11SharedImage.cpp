@@ -3,6 +3,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform::display {
@@ -66,14 +67,21 @@ X11SharedImage::~X11SharedImage() {
 }
 
 void X11SharedImage::put(Drawable drawable, GC gc, const std::uint32_t* pixels, int stride, int x, int y, int w, int h) {
-    if (outstanding_) XSync(display_, False);  // the server has read the last put
+    const auto overlaps = [&](const XRectangle& r) {
+        return x < r.x + r.width && r.x < x + w && y < r.y + r.height && r.y < y + h;
+    };
+    if (std::any_of(outstanding_.begin(), outstanding_.end(), overlaps)) {
+        XSync(display_, False);  // the server has read what it was given
+        outstanding_.clear();
+    }
     for (int row = y; row < y + h; ++row)
         std::memcpy(image_->data + static_cast<std::ptrdiff_t>(row) * image_->bytes_per_line + static_cast<std::ptrdiff_t>(x) * 4,
                     reinterpret_cast<const char*>(pixels) + static_cast<std::ptrdiff_t>(row) * stride +
                         static_cast<std::ptrdiff_t>(x) * 4,
                     static_cast<std::size_t>(w) * 4);
     XShmPutImage(display_, drawable, gc, image_, x, y, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), False);
-    outstanding_ = true;
+    outstanding_.push_back(XRectangle{static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(w),
+                                      static_cast<unsigned short>(h)});
 }
 
 }  // namespace platform::display

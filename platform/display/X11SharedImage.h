@@ -3,9 +3,9 @@
 // over the connection.
 //
 // One image per top-level window at its back buffer's size; made again when the size changes.
-// The server reads the shared pixels after the request, so the pixels are only written again
-// once the server has answered a round trip after the last request (the next put waits for that
-// when one is still outstanding). Where the server offers no MIT-SHM, or cannot attach the
+// The server reads the shared pixels after the request, so pixels of an area put before are only
+// written again once the server has answered a round trip (a put over such an area waits for
+// that first; the areas of one frame lie apart and go without waiting). Where the server offers no MIT-SHM, or cannot attach the
 // segment (a server on another machine), `make` gives nothing and the caller sends the pixels
 // with XPutImage.
 #pragma once
@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace platform::display {
 
@@ -45,7 +46,7 @@ private:
     Display* display_;
     XImage* image_;
     XShmSegmentInfo segment_;
-    bool outstanding_ = false;  // a put the server may not have read yet
+    std::vector<XRectangle> outstanding_;  // put since the last round trip: maybe not read yet
 };
 
 }  // namespace platform::display

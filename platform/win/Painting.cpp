@@ -237,10 +237,14 @@ void paintNow(HWND hwnd) {
     showPaintedNow();
 }
 
-void showPaintedNow() {
+bool showPaintedNow() {
+    if (paintedNotShown.empty()) return false;
     for (const PaintedArea& painted : std::exchange(paintedNotShown, {}))
         for (const RECT& area : painted.areas) presentArea(painted.top, area);
+    return true;
 }
+
+bool paintedWaitsToBeShown() { return !paintedNotShown.empty(); }
 
 void setPresentListener(std::function<void(HWND, const RECT&)> listener) { presentListener = std::move(listener); }
 
@@ -586,6 +590,6 @@ int ReleaseDC(HWND hwnd, HDC hdc) {
         std::lock_guard lock(table.mutex);
         if (Window* window = table.find(hwnd)) area = bufferBounds(table, *window, true);
     }
-    presentArea(hwnd, area);
+    presentLater(hwnd, area);  // with the frame's painting
     return 1;
 }

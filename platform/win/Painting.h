@@ -10,8 +10,8 @@
 // and WM_ERASEBKGND when the invalidation asked for erasing, and validates the region. What
 // EndPaint ends goes to the screen (the display backend puts the changed part of the back buffer
 // there) once the loop has painted everything that waited, so a turn shows its painting once;
-// UpdateWindow shows at once what it painted. Drawing through GetDC is shown when the context
-// is released.
+// UpdateWindow shows at once what it painted. Drawing through GetDC is shown with that painting,
+// after the context is released.
 #pragma once
 
 #include "platform/base/WinTypes.h"

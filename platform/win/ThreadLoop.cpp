@@ -224,12 +224,15 @@ bool ThreadLoop::retrieve(MSG& out, const MessageFilter& filter, bool remove, bo
                 frames_.painting(now);
                 return true;
             }
-            showPaintedNow();  // everything painted this frame goes to the screen together
+            // Everything painted this frame goes to the screen together (drawing through GetDC
+            // outside painting makes a frame of its own).
+            if (showPaintedNow()) frames_.painting(now);
             frames_.shown();
         } else {
             // Painting waits for the next frame; the loop wakes for it when there is any.
             MSG waiting;
-            frameWaiting_ = !beforePaint_.empty() || takePaintMessage(threadId_, filter, waiting);
+            frameWaiting_ =
+                !beforePaint_.empty() || paintedWaitsToBeShown() || takePaintMessage(threadId_, filter, waiting);
         }
         now = monotonicMs();
         if (timers_.takeDue(out, filter, remove, now)) return true;

@@ -66,10 +66,12 @@ bool takePaintMessage(DWORD threadId, const MessageFilter& filter, MSG& out);
 // Paints the window and its descendants now (WM_PAINT sent to each that needs it), whether or
 // not its top-level window is shown; for rendering.
 void paintNow(HWND hwnd);
-// Shows what windows of this thread painted and the screen does not show yet. EndPaint leaves
-// it to the loop, which calls this once nothing waits to be painted; UpdateWindow and paintNow
-// call it themselves.
-void showPaintedNow();
+// Shows what windows of this thread painted and the screen does not show yet. EndPaint and
+// ReleaseDC leave it to the loop, which calls this once nothing waits to be painted; UpdateWindow
+// and paintNow call it themselves. Whether there was anything to show.
+bool showPaintedNow();
+// Whether something painted waits to be shown.
+bool paintedWaitsToBeShown();
 // The back buffer of a top-level window (made on first use), null for other windows.
 std::shared_ptr<gdi::Bitmap> backBufferOf(HWND topLevel);
 // Makes the backend show the whole back buffer again (after the desktop lost it).

@@ -2,6 +2,7 @@
 #include "DisplayTestSupport.h"
 
 #include "platform/display/Display.h"
+#include "platform/win/FramePacer.h"
 #include "platform/win/SystemMetrics.h"
 #include "platform/win/WindowSystem.h"
 
@@ -356,10 +357,14 @@ TEST_F(DisplayTest, InvalidationsWithinAFrameAreShownOnceWhenTheFrameIsDue) {
     const auto waitFor = [](std::chrono::milliseconds span) { platform::MessageLoop::pumpUntil([] { return false; }, span); };
     waitFor(std::chrono::milliseconds(20));
     PresentLog log;
-    panels.paints.clear();
 
-    // A frame was just shown: what is invalidated now waits for the next one.
+    // A frame is shown now: what is invalidated next waits for the next one.
+    const RECT pixel{60, 60, 61, 61};
+    InvalidateRect(top, &pixel, FALSE);
     const std::uint64_t frameStart = platform::monotonicMs();
+    waitFor(std::chrono::milliseconds(1));
+    ASSERT_EQ(log.take().size(), 1u);
+    panels.paints.clear();
     const RECT a{0, 0, 10, 10}, b{30, 20, 40, 30}, c{100, 80, 110, 90};
     InvalidateRect(top, &a, FALSE);
     waitFor(std::chrono::milliseconds(5));
@@ -370,7 +375,7 @@ TEST_F(DisplayTest, InvalidationsWithinAFrameAreShownOnceWhenTheFrameIsDue) {
     EXPECT_TRUE(log.presented.empty());
     // The next frame paints all three once and shows them once.
     platform::MessageLoop::pumpUntil([&] { return !log.presented.empty(); }, std::chrono::seconds(1));
-    EXPECT_GE(platform::monotonicMs(), frameStart + 16);
+    EXPECT_GE(platform::monotonicMs(), frameStart + platform::detail::FramePacer::kIntervalMs);
     ASSERT_EQ(panels.paints[top].size(), 1u);
     EXPECT_EQ(panels.paints[top][0], (RECT{0, 0, 110, 90}));
     ASSERT_EQ(log.presented.size(), 1u);
