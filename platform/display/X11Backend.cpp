@@ -66,7 +66,7 @@ struct X11Backend::State {
     HWND captureTop = nullptr;
     std::unique_ptr<X11DataExchange> exchange;  // clipboard and drops
     // Presenting through shared memory where the server offers it; each top-level window's
-    // image (made on its first present). User-interface thread.
+    // image (made on its first present). Under the mutex.
     bool sharedMemory = false;
     std::map<HWND, std::unique_ptr<X11SharedImage>> sharedImages;
 
@@ -168,12 +168,16 @@ SIZE X11Backend::screenSize() const {
 unsigned long X11Backend::xWindowOf(HWND hwnd) const { return state_->xwindowOf(hwnd); }
 
 bool X11Backend::useSharedMemory(bool on) {
+    std::lock_guard lock(state_->mutex);
     state_->sharedImages.clear();
     state_->sharedMemory = on && X11SharedImage::offered(state_->display);
     return state_->sharedMemory;
 }
 
-bool X11Backend::usesSharedMemory() const { return state_->sharedMemory; }
+bool X11Backend::usesSharedMemory() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->sharedMemory;
+}
 
 bool X11Backend::isMapped(HWND hwnd) const {
     std::lock_guard lock(state_->mutex);
@@ -230,7 +234,10 @@ void X11Backend::windowDestroyed(HWND hwnd) {
         if (s.captureTop == hwnd) s.captureTop = nullptr;
     }
     if (top.inputContext) XDestroyIC(top.inputContext);
-    s.sharedImages.erase(hwnd);
+    {
+        std::lock_guard lock(s.mutex);
+        s.sharedImages.erase(hwnd);
+    }
     XDestroyWindow(s.display, top.xwindow);
     XFlush(s.display);
 }
@@ -430,6 +437,7 @@ void X11Backend::present(HWND hwnd, const RECT& area) {
     const RECT r = gdi::intersection(area, RECT{0, 0, buffer->width(), buffer->height()});
     if (gdi::isEmpty(r)) return;
     gdi::PixelAccess access(*buffer, false);
+    std::lock_guard lock(s.mutex);  // windows of other threads present too
     if (s.sharedMemory) {
         auto& shared = s.sharedImages[hwnd];
         if (!shared || shared->width() != buffer->width() || shared->height() != buffer->height())
