@@ -123,6 +123,7 @@ int UdpsJob::waitForDatagram(std::uint64_t deadline) {
 
 int UdpsJob::collectReplies(DeviceTable& table, const qvudps_tea_key& searchKey) {
     table.clearRecords();
+    datagramsTaken_ = 0;
     std::uint8_t buffer[kReceiveBufferSize];
     const std::uint64_t deadline = platform::monotonicMs() + clockMs(config_.searchDeadlineMs);
     for (;;) {
@@ -140,8 +141,10 @@ int UdpsJob::collectReplies(DeviceTable& table, const qvudps_tea_key& searchKey)
         // A datagram longer than the buffer fails with WSAEMSGSIZE: a failed receive.
         const int received = winsock::recvfrom(socket_, reinterpret_cast<char*>(buffer), sizeof buffer, 0,
                                                reinterpret_cast<sockaddr*>(&source), &sourceLength);
+        if (received == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) continue;
+        ++datagramsTaken_;
         if (received == SOCKET_ERROR) {
-            if (WSAGetLastError() != WSAEWOULDBLOCK) lastError_.recordSocket("Recv failed");
+            lastError_.recordSocket("Recv failed");
             continue;
         }
         if (received == 0) continue;

@@ -21,6 +21,7 @@
 
 #include "deviceaccess/common/QvSockets.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -58,6 +59,11 @@ public:
     // The local port the socket is bound to (0 when closed).
     std::uint16_t localPort() const { return localPort_; }
 
+    // How many datagrams the last collection took off the socket, answers or not: a test that
+    // moves the clock waits for every reply its devices sent to be taken before it ends the
+    // quiet time (a datagram on loopback may reach the socket after its sendto has returned).
+    int datagramsTaken() const { return datagramsTaken_.load(); }
+
 private:
     int failOpen(const char* message);
     int waitForDatagram(std::uint64_t deadline);
@@ -70,6 +76,7 @@ private:
     const UdpsJobControl* control_;
     qv_socket_t socket_ = INVALID_SOCKET;
     std::uint16_t localPort_ = 0;
+    std::atomic<int> datagramsTaken_{0};
 };
 
 }  // namespace lorvik

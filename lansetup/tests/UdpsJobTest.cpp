@@ -79,8 +79,7 @@ public:
         arrived_.wait_for(guard, std::chrono::seconds(10), [this] { return !received_.empty(); });
         return received_;
     }
-    // True once a search query has been answered: every reply is then in the asker's socket
-    // (a datagram on loopback is there when sendto returns).
+    // True once a search query has been answered: every reply is then on its way to the asker.
     bool waitUntilAnswered(std::chrono::seconds patience = std::chrono::seconds(10)) {
         std::unique_lock guard(lock_);
         return arrived_.wait_for(guard, patience, [this] { return answered_ > 0; });
@@ -88,6 +87,11 @@ public:
     std::vector<std::uint8_t> lastQuery() {
         std::lock_guard guard(lock_);
         return lastQuery_;
+    }
+    // How many replies have been sent to askers.
+    int repliesSent() {
+        std::lock_guard guard(lock_);
+        return repliesSent_;
     }
 
 private:
@@ -105,8 +109,10 @@ private:
                 lastQuery_.assign(buffer, buffer + n);
                 for (const auto& device : devices_) {
                     const int s = boundUdp(device.sendFrom, 0);
-                    sendto(s, device.reply.data(), device.reply.size(), 0, reinterpret_cast<const sockaddr*>(&from),
-                           sizeof from);
+                    if (sendto(s, device.reply.data(), device.reply.size(), 0, reinterpret_cast<const sockaddr*>(&from),
+                               sizeof from) >= 0) {
+                        ++repliesSent_;
+                    }
                     close(s);
                 }
                 ++answered_;
@@ -126,16 +132,23 @@ private:
     std::vector<std::vector<std::uint8_t>> received_;
     std::vector<std::uint8_t> lastQuery_;
     int answered_ = 0;
+    int repliesSent_ = 0;
     std::thread thread_;
 };
 
-// Moves the virtual clock on by `step` every real millisecond, once the devices have answered,
-// until it goes: the search job's quiet time then ends as soon as it has taken every reply.
+// Moves the virtual clock on by `step` every real millisecond, once the devices have answered
+// and the job has taken every reply they sent, until it goes: the search job's quiet time then
+// ends at once, with nothing left on its way.
 class TimeMovesOnceAnswered {
 public:
-    TimeMovesOnceAnswered(FakeDevices& devices, std::chrono::milliseconds step)
-        : thread_([&devices, step](std::stop_token stop) {
+    TimeMovesOnceAnswered(FakeDevices& devices, const UdpsJob& job, std::chrono::milliseconds step)
+        : thread_([&devices, &job, step](std::stop_token stop) {
               devices.waitUntilAnswered();
+              const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+              while (job.datagramsTaken() < devices.repliesSent() && std::chrono::steady_clock::now() < patience &&
+                     !stop.stop_requested()) {
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
               while (!stop.stop_requested()) {
                   platform::VirtualClock::advance(step);
                   std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -182,7 +195,7 @@ protected:
     }
     int receiveReplies(UdpsJob& job) {
         std::optional<TimeMovesOnceAnswered> time;
-        if (!testMovesTime_) time.emplace(*devices_, std::chrono::milliseconds(config_.replyWaitMs));
+        if (!testMovesTime_) time.emplace(*devices_, job, std::chrono::milliseconds(config_.replyWaitMs));
         return job.qvudps_receive_replies(table_, testKey());
     }
     std::vector<std::string> foundIps() const {
