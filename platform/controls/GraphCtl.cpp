@@ -337,12 +337,18 @@ void GraphCtl::UserControl_Paint() {
             return POINT{mapTo(p.x, xLow, xHigh, plot.left + 1, plot.right - 2),
                          mapTo(p.y, yLow, yHigh, plot.bottom - 2, plot.top + 1)};
         };
-        const POINT first = at(s.points.front());
+        // Lines that end left of the plot on both sides are clipped away whole: a series that
+        // keeps points from before the axis' start starts at the last of them.
+        const int hidden = plot.left - s.width - 1;
+        std::size_t start = 0;
+        while (start + 1 < s.points.size() && at(s.points[start]).x < hidden && at(s.points[start + 1]).x < hidden)
+            ++start;
+        const POINT first = at(s.points[start]);
         MoveToEx(dc, first.x, first.y, nullptr);
         if (s.points.size() == 1) {
             SetPixelV(dc, first.x, first.y, s.color);
         } else {
-            for (std::size_t i = 1; i < s.points.size(); ++i) {
+            for (std::size_t i = start + 1; i < s.points.size(); ++i) {
                 const POINT p = at(s.points[i]);
                 LineTo(dc, p.x, p.y);
             }
