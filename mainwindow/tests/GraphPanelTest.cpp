@@ -353,5 +353,27 @@ TEST_F(GraphPanelTest, TrapsWithinAFrameArePlottedByOneRedrawInTheirOrder) {
     setMainWindowServices(original);
 }
 
+// A graph redrawn sample by sample over minutes looks as the same graph plotted anew: the points
+// its control keeps from before the window lie outside the plot and draw nothing.
+TEST_F(GraphPanelTest, AGraphRedrawnSampleBySampleLooksAsOnePlottedAnew) {
+    startWithDevice();
+    form.AdicionarGrafico(position, 1, kGraficoSensor, 0);
+    const HWND graphWindow = form.GraphCtl(1).hWnd();
+    for (int k = 0; k < 60; ++k) {
+        clock.advance(std::chrono::seconds(3));
+        ActualizarGDevices_HalcyrTrap(0, 1, std::to_string(150 + (k * 37) % 120), static_cast<std::int16_t>(position));
+        mainWindowServices().RedrawGraficos();
+    }
+    auto& control = static_cast<platform::GraphCtl&>(form.GraphCtl(1).control());
+    ASSERT_GT(control.series()[1].points.size(), Graficos[1].Amostras.upperBound()) << "old points are kept";
+    const driver::WindowPicture redrawn = driver::renderWindow(graphWindow);
+    platform::callMethod(form.GraphCtl(1).object(), platform::graphid::ResetPlot);
+    mainWindowServices().RedrawGraficos();
+    ASSERT_EQ(control.series()[1].points.size(), Graficos[1].Amostras.upperBound());
+    const driver::WindowPicture anew = driver::renderWindow(graphWindow);
+    ASSERT_EQ(redrawn.width, anew.width);
+    EXPECT_TRUE(redrawn.pixels == anew.pixels);
+}
+
 }  // namespace
 }  // namespace lantrix
