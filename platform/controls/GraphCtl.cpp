@@ -343,18 +343,17 @@ void GraphCtl::UserControl_Paint() {
         std::size_t start = 0;
         while (start + 1 < s.points.size() && at(s.points[start]).x < hidden && at(s.points[start + 1]).x < hidden)
             ++start;
-        const POINT first = at(s.points[start]);
-        MoveToEx(dc, first.x, first.y, nullptr);
         if (s.points.size() == 1) {
-            SetPixelV(dc, first.x, first.y, s.color);
+            const POINT only = at(s.points[0]);
+            SetPixelV(dc, only.x, only.y, s.color);
         } else {
-            for (std::size_t i = start + 1; i < s.points.size(); ++i) {
-                const POINT p = at(s.points[i]);
-                LineTo(dc, p.x, p.y);
-            }
-            // The last point itself, which LineTo leaves out.
-            const POINT last = at(s.points.back());
-            SetPixelV(dc, last.x, last.y, s.color);
+            // One call for the whole series: a graph of a busy device holds thousands of points.
+            std::vector<POINT> line;
+            line.reserve(s.points.size() - start);
+            for (std::size_t i = start; i < s.points.size(); ++i) line.push_back(at(s.points[i]));
+            Polyline(dc, line.data(), static_cast<int>(line.size()));
+            // The last point itself, which the lines leave out.
+            SetPixelV(dc, line.back().x, line.back().y, s.color);
         }
         SelectObject(dc, previous);
         DeleteObject(pen);

@@ -130,6 +130,9 @@ HRESULT OleTranslateColor(OLE_COLOR color, HPALETTE palette, COLORREF* result);
 BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous);
 // Draws from the current position up to, but not including, (x, y) with the selected pen.
 BOOL LineTo(HDC hdc, int x, int y);
+// The lines from each point to the next, each as LineTo draws it, in one call (the DC and its clip
+// are looked up once); the current position stays. FALSE for fewer than two points.
+BOOL Polyline(HDC hdc, const POINT* points, int count);
 // Outline with the pen, inside with the brush; covers x1..x2-1 and y1..y2-1.
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight);

@@ -1,4 +1,4 @@
-// Lines: MoveToEx and LineTo with the platform's pixel rules.
+// Lines: MoveToEx, LineTo and Polyline with the platform's pixel rules.
 //
 // A one-pixel line covers its start point and every pixel up to, but not including, its end
 // point: (2, 5) to (10, 5) paints x = 2..9, and drawn backwards x = 10 down to 3. The minor
@@ -147,6 +147,21 @@ BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous) {
     if (!dc) return FALSE;
     if (previous) *previous = dc->currentPosition;
     dc->currentPosition = POINT{x, y};
+    return TRUE;
+}
+
+BOOL Polyline(HDC hdc, const POINT* points, int count) {
+    if (!points || count < 2) return FALSE;
+    std::shared_ptr<DeviceContext> dc = findDC(hdc);
+    if (!dc) return FALSE;
+    Raster raster(*dc);
+    if (!raster.drawable()) return TRUE;
+    for (int i = 1; i < count; ++i) {
+        const POINT& from = points[i - 1];
+        const POINT& to = points[i];
+        strokeLine(raster, dc->pen(), raster.toDeviceX(from.x), raster.toDeviceY(from.y), raster.toDeviceX(to.x),
+                   raster.toDeviceY(to.y));
+    }
     return TRUE;
 }
 

@@ -53,6 +53,26 @@ TEST(Lines, CurrentPositionFollowsTheLine) {
     EXPECT_EQ(previous, (POINT{5, 1}));
 }
 
+TEST(Lines, APolylineDrawsWhatItsLinesDrawAndKeepsThePosition) {
+    const POINT points[] = {{1, 1}, {12, 3}, {12, 12}, {2, 20}, {22, 20}, {5, 2}};
+    for (int width : {1, 3}) {
+        Canvas lines(24, 24);
+        Selected linesPen(lines.dc(), CreatePen(PS_SOLID, width, kBlack));
+        MoveToEx(lines.dc(), points[0].x, points[0].y, nullptr);
+        for (const POINT& p : points) LineTo(lines.dc(), p.x, p.y);
+
+        Canvas polyline(24, 24);
+        Selected polylinePen(polyline.dc(), CreatePen(PS_SOLID, width, kBlack));
+        MoveToEx(polyline.dc(), 7, 7, nullptr);
+        EXPECT_TRUE(Polyline(polyline.dc(), points, 6));
+        EXPECT_EQ(polyline.painted(), lines.painted()) << "width " << width;
+        POINT position{};
+        MoveToEx(polyline.dc(), 0, 0, &position);
+        EXPECT_EQ(position, (POINT{7, 7}));
+        EXPECT_FALSE(Polyline(polyline.dc(), points, 1));
+    }
+}
+
 TEST(Lines, WidePensAreCentredWithRoundEnds) {
     // Width 2 at y = 5 covers rows 4 and 5; the round ends reach one pixel past each end.
     Points two = drawLine(4, 5, 12, 5, 2);
