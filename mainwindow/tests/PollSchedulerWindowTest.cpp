@@ -64,6 +64,7 @@ protected:
         ASSERT_TRUE(next);
         services.IniciarLeituraProximoDispositivo = [this, next] {
             walked.push_back(gstrIPEmLeitura);
+            tickingDuringCycle.push_back(form.TimerSNMP.Enabled());
             mergedBefore.push_back(walked.size() == 1 || !deviceOf(walked[walked.size() - 2]).Sensores.holdsNothing());
             next();
         };
@@ -98,13 +99,14 @@ protected:
     devsim::testing::DevsimProcess sim;
     std::vector<std::string> walked;  // the address of every walk that ended, in order
     std::vector<bool> mergedBefore;   // whether the device read before was merged by then
+    std::vector<bool> tickingDuringCycle;  // whether the poll tick ran when each walk ended
 };
 
 TEST_F(PollScheduler, FirstTickReadsEveryDeviceLastControlFirst) {
     startWithDevices();
     platform::advanceAndPump(500ms);
-    EXPECT_FALSE(form.TimerSNMP.Enabled()) << "stopped for the whole cycle";
     ASSERT_TRUE(walksEnd(3));
+    EXPECT_EQ(tickingDuringCycle, (std::vector<bool>{false, false, false})) << "stopped for the whole cycle";
 
     EXPECT_EQ(walked, (std::vector<std::string>{sim.device(3).address, sim.device(2).address, sim.device(1).address}));
     EXPECT_EQ(mergedBefore, (std::vector<bool>{true, true, true}));
