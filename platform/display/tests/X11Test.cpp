@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,22 @@ namespace driver = platform::display;
 using xtest::onPath;
 using xtest::run;
 using xtest::Xvfb;
+
+// A test Xvfb made the display, and the test's own connection to look at its windows.
+class X11DisplayOnXvfb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (auto reason = xtest::missingPrograms({"Xvfb"})) GTEST_SKIP() << *reason;
+        server.emplace();
+        ASSERT_FALSE(server->display().empty()) << "Xvfb did not start";
+        ASSERT_TRUE(driver::useDisplay(server->display()));
+        look.emplace(server->display());
+        ASSERT_TRUE(look->connected());
+    }
+
+    std::optional<Xvfb> server;
+    std::optional<xtest::XClient> look;
+};
 
 TEST(X11Display, RealWindowTakesAClickAndLooksLikeItsOwnRender) {
     if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs xvfb): no real display test";
@@ -154,14 +171,8 @@ TEST(X11Display, RealWindowTakesAClickAndLooksLikeItsOwnRender) {
 // Without a window manager the window system places its windows itself: a maximised window
 // covers the screen, an owned window is transient for its owner and keeps out of the task bar,
 // and every window carries the program's WM_CLASS.
-TEST(X11Display, WithoutAWindowManagerWindowsGoWhereTheProgramPutsThem) {
-    if (auto reason = xtest::missingPrograms({"Xvfb"})) GTEST_SKIP() << *reason;
-    Xvfb server;
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    ASSERT_TRUE(driver::useDisplay(server.display()));
-    xtest::XClient look(server.display());
-    ASSERT_TRUE(look.connected());
-    ASSERT_EQ(look.windowManagerCheck(), 0u);
+TEST_F(X11DisplayOnXvfb, WithoutAWindowManagerWindowsGoWhereTheProgramPutsThem) {
+    ASSERT_EQ(look->windowManagerCheck(), 0u);
 
     Panels panels;
     HWND main = panels.create(RGB(255, 255, 255), RECT{50, 40, 250, 190}, nullptr, WS_CAPTION | WS_THICKFRAME);
@@ -176,30 +187,24 @@ TEST(X11Display, WithoutAWindowManagerWindowsGoWhereTheProgramPutsThem) {
 
     const Window mainWindow = static_cast<Window>(x11->xWindowOf(main));
     const Window ownedWindow = static_cast<Window>(x11->xWindowOf(owned));
-    EXPECT_EQ(look.screenRect(mainWindow), (std::vector<int>{0, 0, 640, 480}));
+    EXPECT_EQ(look->screenRect(mainWindow), (std::vector<int>{0, 0, 640, 480}));
     RECT rect{};
     GetWindowRect(main, &rect);
     EXPECT_EQ(rect, (RECT{0, 0, 640, 480}));
-    EXPECT_EQ(look.transientFor(ownedWindow), mainWindow);
-    const auto states = look.atomNames(ownedWindow, "_NET_WM_STATE");
+    EXPECT_EQ(look->transientFor(ownedWindow), mainWindow);
+    const auto states = look->atomNames(ownedWindow, "_NET_WM_STATE");
     EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_SKIP_TASKBAR"), states.end());
-    EXPECT_EQ(look.screenRect(ownedWindow), (std::vector<int>{60, 60, 160, 100}));
+    EXPECT_EQ(look->screenRect(ownedWindow), (std::vector<int>{60, 60, 160, 100}));
     const auto [name, className] = driver::X11WindowManager::programClass();
-    EXPECT_EQ(look.windowClass(mainWindow), name + "/" + className);
-    EXPECT_EQ(look.windowClass(ownedWindow), name + "/" + className);
+    EXPECT_EQ(look->windowClass(mainWindow), name + "/" + className);
+    EXPECT_EQ(look->windowClass(ownedWindow), name + "/" + className);
     DestroyWindow(owned);
     DestroyWindow(main);
 }
 
 // The server shows the window's own render whether its pixels go through memory shared with
 // the server or with XPutImage: each way repaints a window that the test blacked out first.
-TEST(X11Display, SharedMemoryAndPlainImagesShowTheSamePixels) {
-    if (auto reason = xtest::missingPrograms({"Xvfb"})) GTEST_SKIP() << *reason;
-    Xvfb server;
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    ASSERT_TRUE(driver::useDisplay(server.display()));
-    xtest::XClient look(server.display());
-    ASSERT_TRUE(look.connected());
+TEST_F(X11DisplayOnXvfb, SharedMemoryAndPlainImagesShowTheSamePixels) {
     Panels panels;
     HWND top = panels.create(RGB(250, 240, 230), RECT{20, 20, 220, 170}, nullptr, WS_POPUP | WS_VISIBLE | WS_BORDER);
     panels.create(RGB(0, 128, 255), RECT{10, 10, 90, 90}, top);
@@ -211,8 +216,8 @@ TEST(X11Display, SharedMemoryAndPlainImagesShowTheSamePixels) {
     const Window xwindow = x11->xWindowOf(top);
     const auto own = driver::renderWindow(top);
     const auto differentPixels = [&] {
-        XSync(look.display(), False);
-        XImage* image = XGetImage(look.display(), xwindow, 0, 0, static_cast<unsigned>(own.width),
+        XSync(look->display(), False);
+        XImage* image = XGetImage(look->display(), xwindow, 0, 0, static_cast<unsigned>(own.width),
                                   static_cast<unsigned>(own.height), AllPlanes, ZPixmap);
         if (!image) return own.width * own.height;
         int different = 0;
@@ -223,17 +228,17 @@ TEST(X11Display, SharedMemoryAndPlainImagesShowTheSamePixels) {
         XDestroyImage(image);
         return different;
     };
-    GC black = XCreateGC(look.display(), xwindow, 0, nullptr);
+    GC black = XCreateGC(look->display(), xwindow, 0, nullptr);
     for (const bool shared : {true, false}) {
         SCOPED_TRACE(shared ? "shared memory" : "XPutImage");
         EXPECT_EQ(x11->useSharedMemory(shared), shared);
-        XFillRectangle(look.display(), xwindow, black, 0, 0, static_cast<unsigned>(own.width),
+        XFillRectangle(look->display(), xwindow, black, 0, 0, static_cast<unsigned>(own.width),
                        static_cast<unsigned>(own.height));
         EXPECT_GT(differentPixels(), own.width * own.height / 2) << "the window is blacked out";
         RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
         x11->hasPendingEvents();  // sends what waits
         EXPECT_EQ(differentPixels(), 0);
     }
-    XFreeGC(look.display(), black);
+    XFreeGC(look->display(), black);
     DestroyWindow(top);
 }
