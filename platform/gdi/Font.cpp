@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Gdi.h"
@@ -31,11 +32,14 @@ bool startsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix
     return text.size() >= prefix.size() && equalsIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
+int weightOf(const LOGFONTW& lf) {
+    return lf.lfWeight <= 0 ? FW_NORMAL : std::clamp<int>(lf.lfWeight, 100, 1000);
+}
+
 PangoFontDescription* newDescription(const std::string& family, const LOGFONTW& lf, int emHeight) {
     PangoFontDescription* d = pango_font_description_new();
     pango_font_description_set_family(d, family.c_str());
-    const int weight = lf.lfWeight <= 0 ? FW_NORMAL : std::clamp<int>(lf.lfWeight, 100, 1000);
-    pango_font_description_set_weight(d, static_cast<PangoWeight>(weight));
+    pango_font_description_set_weight(d, static_cast<PangoWeight>(weightOf(lf)));
     pango_font_description_set_style(d, lf.lfItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     pango_font_description_set_absolute_size(d, static_cast<double>(emHeight) * PANGO_SCALE);
     return d;
@@ -100,42 +104,83 @@ Font::Font(const LOGFONTW& logFont) : GdiObject(ObjectType::Font), logFont_(logF
     family_ = mappedFamily(face);
 }
 
-Font::~Font() {
+RealisedFont::~RealisedFont() {
     std::lock_guard lock(textLibraryLock());
-    if (description_) pango_font_description_free(description_);
+    if (description) pango_font_description_free(description);
 }
 
-void Font::realise() const {
-    // Done once, under the text lock that every user of the description holds too.
-    std::lock_guard lock(textLibraryLock());
-    if (description_) return;
-    const std::int64_t height = logFont_.lfHeight;
+namespace {
+
+std::shared_ptr<const RealisedFont> realiseFont(const std::string& family, const LOGFONTW& lf) {
+    const std::int64_t height = lf.lfHeight;
     int em = kDefaultEmHeight;
     if (height < 0) {
         em = static_cast<int>(std::min<std::int64_t>(-height, kMaxEmHeight));
     } else if (height > 0) {
         const int cell = static_cast<int>(std::min<std::int64_t>(height, kMaxEmHeight));
-        em = std::clamp(emForCell(family_, logFont_, cell), 1, kMaxEmHeight);
+        em = std::clamp(emForCell(family, lf, cell), 1, kMaxEmHeight);
     }
-    PangoFontDescription* description = newDescription(family_, logFont_, em);
-    const LoadedMetrics m = loadMetrics(description);
-    metrics_.ascent = m.ascent;
-    metrics_.descent = m.descent;
-    metrics_.height = m.ascent + m.descent;
-    metrics_.internalLeading = std::max(0, metrics_.height - em);
-    metrics_.averageCharWidth = m.approximateCharWidth;
-    metrics_.maxCharWidth = TextEngine::shared().width(description, "W");
-    description_ = description;
+    auto realised = std::make_shared<RealisedFont>();
+    realised->description = newDescription(family, lf, em);
+    const LoadedMetrics m = loadMetrics(realised->description);
+    FontMetrics& metrics = realised->metrics;
+    metrics.ascent = m.ascent;
+    metrics.descent = m.descent;
+    metrics.height = m.ascent + m.descent;
+    metrics.internalLeading = std::max(0, metrics.height - em);
+    metrics.averageCharWidth = m.approximateCharWidth;
+    metrics.maxCharWidth = TextEngine::shared().width(realised->description, "W");
+    return realised;
+}
+
+// The fields of a LOGFONT that decide its realisation.
+struct RealisationKey {
+    std::string family;
+    std::int64_t height;
+    int weight;
+    bool italic;
+    auto operator<=>(const RealisationKey&) const = default;
+};
+
+// Realised fonts by what decides them; used under the text lock. Fonts in use hold their own
+// reference, so the cache may be emptied whenever it has grown large.
+std::map<RealisationKey, std::shared_ptr<const RealisedFont>>& realisedFonts() {
+    static auto* fonts = new std::map<RealisationKey, std::shared_ptr<const RealisedFont>>;
+    return *fonts;
+}
+constexpr std::size_t kMaxRealisedFonts = 128;
+
+}  // namespace
+
+Font::~Font() {
+    // The last reference to a realisation frees pango objects, which takes the text lock.
+    std::lock_guard lock(textLibraryLock());
+    realised_.reset();
+}
+
+std::shared_ptr<const RealisedFont> Font::realised() const {
+    // Done once, under the text lock that every user of the description holds too.
+    std::lock_guard lock(textLibraryLock());
+    if (realised_) return realised_;
+    const RealisationKey key{family_, static_cast<std::int64_t>(logFont_.lfHeight), weightOf(logFont_),
+                             logFont_.lfItalic != 0};
+    auto& cache = realisedFonts();
+    if (const auto found = cache.find(key); found != cache.end()) {
+        realised_ = found->second;
+    } else {
+        if (cache.size() >= kMaxRealisedFonts) cache.clear();
+        realised_ = realiseFont(family_, logFont_);
+        cache.emplace(key, realised_);
+    }
+    return realised_;
 }
 
 const PangoFontDescription* Font::description() const {
-    realise();
-    return description_;
+    return realised()->description;
 }
 
 const FontMetrics& Font::metrics() const {
-    realise();
-    return metrics_;
+    return realised()->metrics;
 }
 
 std::string Font::loadedFamily() const {

@@ -29,6 +29,18 @@ struct FontMetrics {
     int maxCharWidth = 0;
 };
 
+// What a font realises to: its pango description and metrics. Fonts with the same family,
+// weight, slant and height share one, so that a font made and deleted around every paint loads
+// and measures its face once.
+struct RealisedFont {
+    PangoFontDescription* description = nullptr;
+    FontMetrics metrics;
+    RealisedFont() = default;
+    RealisedFont(const RealisedFont&) = delete;
+    RealisedFont& operator=(const RealisedFont&) = delete;
+    ~RealisedFont();
+};
+
 class Font : public GdiObject {
 public:
     static bool accepts(ObjectType type) { return type == ObjectType::Font; }
@@ -44,18 +56,18 @@ public:
     // The description to lay text out with (absolute size in pixels).
     const PangoFontDescription* description() const;
     const FontMetrics& metrics() const;
+    // Both, shared with the other fonts that draw alike; a text layout made for this font may be
+    // kept and reused for any font with the same realisation.
+    std::shared_ptr<const RealisedFont> realised() const;
     // The family of the font file pango actually loads for this font.
     std::string loadedFamily() const;
 
     int describe(void* buffer, int size, bool wide) const override;
 
 private:
-    void realise() const;
-
     LOGFONTW logFont_;
     std::string family_;
-    mutable PangoFontDescription* description_ = nullptr;
-    mutable FontMetrics metrics_;
+    mutable std::shared_ptr<const RealisedFont> realised_;
 };
 
 // The family a face name maps to (see the file comment).

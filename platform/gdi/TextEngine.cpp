@@ -2,6 +2,8 @@
 #include "platform/gdi/TextEngine.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 
 namespace platform::gdi {
 namespace {
@@ -26,6 +28,9 @@ TextEngine& TextEngine::shared() {
     return *engine;
 }
 
+// Enough for the captions of a busy window; a line drawn once ages out.
+constexpr std::size_t kCachedLayouts = 256;
+
 TextEngine::TextEngine() {
     std::lock_guard lock(textLibraryLock());
     fontMap_ = pango_cairo_font_map_new();
@@ -33,17 +38,22 @@ TextEngine::TextEngine() {
     cairo_font_options_t* options = renderingOptions();
     pango_cairo_context_set_font_options(context_, options);
     cairo_font_options_destroy(options);
-    layout_ = pango_layout_new(context_);
+    scratch_ = pango_layout_new(context_);
 }
 
-PangoLayout* TextEngine::layoutLine(const Font& font, const TextLine& line) {
-    std::lock_guard lock(textLibraryLock());
-    Content wanted{font.description(),     font.underline(),    font.strikeOut(),
-                   std::string(line.utf8), line.underlineStart, line.underlineEnd};
-    if (wanted == content_) return layout_;
-    content_ = std::move(wanted);
-    pango_layout_set_font_description(layout_, font.description());
-    pango_layout_set_text(layout_, line.utf8.data(), static_cast<int>(line.utf8.size()));
+std::size_t TextEngine::ContentHash::operator()(const Content& c) const {
+    std::size_t h = std::hash<std::string>{}(c.text);
+    auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    mix(std::hash<const void*>{}(c.font.get()));
+    mix(static_cast<std::size_t>(c.underline) | static_cast<std::size_t>(c.strikeOut) << 1);
+    mix(static_cast<std::size_t>(c.underlineStart + 1) << 32 | static_cast<std::uint32_t>(c.underlineEnd + 1));
+    return h;
+}
+
+PangoLayout* TextEngine::newLayout(const Content& content) {
+    PangoLayout* layout = pango_layout_new(context_);
+    pango_layout_set_font_description(layout, content.font->description);
+    pango_layout_set_text(layout, content.text.data(), static_cast<int>(content.text.size()));
     PangoAttrList* attributes = nullptr;
     auto add = [&](PangoAttribute* attribute, int start, int end) {
         if (!attributes) attributes = pango_attr_list_new();
@@ -51,16 +61,35 @@ PangoLayout* TextEngine::layoutLine(const Font& font, const TextLine& line) {
         attribute->end_index = static_cast<guint>(end);
         pango_attr_list_insert(attributes, attribute);
     };
-    const int length = static_cast<int>(line.utf8.size());
-    if (font.underline()) {
+    const int length = static_cast<int>(content.text.size());
+    if (content.underline) {
         add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), 0, length);
-    } else if (line.underlineStart >= 0 && line.underlineEnd > line.underlineStart) {
-        add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), line.underlineStart, line.underlineEnd);
+    } else if (content.underlineStart >= 0 && content.underlineEnd > content.underlineStart) {
+        add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), content.underlineStart, content.underlineEnd);
     }
-    if (font.strikeOut()) add(pango_attr_strikethrough_new(TRUE), 0, length);
-    pango_layout_set_attributes(layout_, attributes);
+    if (content.strikeOut) add(pango_attr_strikethrough_new(TRUE), 0, length);
+    pango_layout_set_attributes(layout, attributes);
     if (attributes) pango_attr_list_unref(attributes);
-    return layout_;
+    return layout;
+}
+
+PangoLayout* TextEngine::layoutLine(const Font& font, const TextLine& line) {
+    std::lock_guard lock(textLibraryLock());
+    Content wanted{font.realised(),        font.underline(),    font.strikeOut(),
+                   std::string(line.utf8), line.underlineStart, line.underlineEnd};
+    if (const auto found = index_.find(wanted); found != index_.end()) {
+        layouts_.splice(layouts_.begin(), layouts_, found->second);
+        return found->second->layout;
+    }
+    if (layouts_.size() >= kCachedLayouts) {
+        index_.erase(layouts_.back().content);
+        g_object_unref(layouts_.back().layout);
+        layouts_.pop_back();
+    }
+    PangoLayout* layout = newLayout(wanted);
+    layouts_.push_front(CachedLayout{wanted, layout});
+    index_.emplace(std::move(wanted), layouts_.begin());
+    return layout;
 }
 
 int TextEngine::width(const Font& font, const TextLine& line) {
@@ -72,12 +101,10 @@ int TextEngine::width(const Font& font, const TextLine& line) {
 
 int TextEngine::width(const PangoFontDescription* description, std::string_view utf8) {
     std::lock_guard lock(textLibraryLock());
-    content_ = Content{};
-    pango_layout_set_attributes(layout_, nullptr);
-    pango_layout_set_font_description(layout_, description);
-    pango_layout_set_text(layout_, utf8.data(), static_cast<int>(utf8.size()));
+    pango_layout_set_font_description(scratch_, description);
+    pango_layout_set_text(scratch_, utf8.data(), static_cast<int>(utf8.size()));
     PangoRectangle logical;
-    pango_layout_get_pixel_extents(layout_, nullptr, &logical);
+    pango_layout_get_pixel_extents(scratch_, nullptr, &logical);
     return logical.width;
 }
 

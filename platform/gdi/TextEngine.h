@@ -1,6 +1,8 @@
 // Text layout and drawing on pango, for the font and text calls.
 //
-// One pango font map, context and reusable layout serve the process. pango objects are not made
+// One pango font map and context serve the process, with the layouts of the lines drawn last:
+// the same captions are drawn again in every frame, and shaping them is most of a text call's
+// cost. pango objects are not made
 // for use by several threads at once, and fontconfig under them keeps state that all threads
 // share, so every call into either holds one process-wide lock (text is drawn by the user
 // interface thread; the lock only matters when another thread measures or draws). Text is always
@@ -12,8 +14,11 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <list>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -55,13 +60,13 @@ public:
 
 private:
     TextEngine();
-    // Lays one line out with the font (its underline and strike-out included); the caller holds
-    // the lock for as long as it uses the layout.
+    // Lays one line out with the font (its underline and strike-out included). The layout stays
+    // valid until the next call that lays a line out; the caller holds the lock while using it.
     PangoLayout* layoutLine(const Font& font, const TextLine& line);
 
-    // What the layout holds, so that measuring a line and then drawing it shapes it once.
+    // What a layout holds. The realisation is held, so that its address names it while cached.
     struct Content {
-        const PangoFontDescription* description = nullptr;
+        std::shared_ptr<const RealisedFont> font;
         bool underline = false;
         bool strikeOut = false;
         std::string text;
@@ -69,11 +74,21 @@ private:
         int underlineEnd = -1;
         bool operator==(const Content&) const = default;
     };
+    struct ContentHash {
+        std::size_t operator()(const Content& c) const;
+    };
+    struct CachedLayout {
+        Content content;
+        PangoLayout* layout;
+    };
+    PangoLayout* newLayout(const Content& content);
 
     PangoFontMap* fontMap_;
     PangoContext* context_;
-    PangoLayout* layout_;
-    Content content_;
+    PangoLayout* scratch_;  // for measuring with a bare description
+    // Most recently used first; the index points into the list.
+    std::list<CachedLayout> layouts_;
+    std::unordered_map<Content, std::list<CachedLayout>::iterator, ContentHash> index_;
 };
 
 }  // namespace platform::gdi

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/gdi/Font.h"
@@ -373,4 +374,75 @@ TEST(Text, ThreadsShareFontsAndDrawAtOnce) {
     DeleteObject(font);
     EXPECT_GT(inked[0], 20u);
     for (std::size_t n : inked) EXPECT_EQ(n, inked[0]);
+}
+
+TEST(Fonts, FontsThatDrawAlikeShareOneRealisationAndOthersDoNot) {
+    HFONT first = makeFont(u"Arial", -13);
+    const auto realised = platform::gdi::findFont(first)->realised();
+    DeleteObject(first);
+    // Made again after the first is gone, as a control does around every paint.
+    HFONT again = makeFont(u"Arial", -13);
+    HFONT underlined = makeFont(u"Arial", -13);
+    {
+        LOGFONTW lf{};
+        GetObjectW(underlined, sizeof lf, &lf);
+        DeleteObject(underlined);
+        lf.lfUnderline = 1;
+        underlined = CreateFontIndirectW(&lf);
+    }
+    EXPECT_EQ(platform::gdi::findFont(again)->realised(), realised);
+    EXPECT_EQ(platform::gdi::findFont(underlined)->realised(), realised);  // underline is drawn, not realised
+
+    struct Other {
+        const char* name;
+        const char16_t* face;
+        LONG height;
+        LONG weight;
+    };
+    for (const Other& o : {Other{"taller", u"Arial", -14, FW_NORMAL}, Other{"bold", u"Arial", -13, FW_BOLD},
+                           Other{"cell height", u"Arial", 13, FW_NORMAL}, Other{"face", u"DejaVu Serif", -13, FW_NORMAL}}) {
+        HFONT font = makeFont(o.face, o.height, o.weight);
+        EXPECT_NE(platform::gdi::findFont(font)->realised(), realised) << o.name;
+        DeleteObject(font);
+    }
+    DeleteObject(again);
+    DeleteObject(underlined);
+}
+
+TEST(DrawText, ATextDrawnAgainLooksTheSameWhateverWasDrawnBetween) {
+    // Each drawing of "Caption" must match one made in a fresh canvas, however many other lines,
+    // fonts and underlines were laid out in between (more than are kept laid out at once).
+    const auto drawCaption = [](Canvas& canvas, LONG height, bool underline) {
+        LOGFONTW lf{};
+        lf.lfHeight = height;
+        lf.lfUnderline = underline;
+        std::u16string face(u"Arial");
+        std::copy(face.begin(), face.end(), lf.lfFaceName);
+        HFONT font = CreateFontIndirectW(&lf);
+        HFONT old = SelectObject(canvas.dc(), font);
+        canvas.clear(kWhite);
+        RECT r{0, 0, canvas.width(), canvas.height()};
+        DrawTextW(canvas.dc(), u"Caption &x", -1, &r, DT_SINGLELINE);
+        SelectObject(canvas.dc(), old);
+        DeleteObject(font);
+    };
+    Canvas small(120, 30), large(120, 30), underlined(120, 30);
+    drawCaption(small, -11, false);
+    drawCaption(large, -16, false);
+    drawCaption(underlined, -11, true);
+    EXPECT_FALSE(small.samePixels(large));
+    EXPECT_FALSE(small.samePixels(underlined));
+
+    TextCanvas other(120, 30);
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 400; ++i) other.draw(u"line " + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
+                                                     std::u16string(static_cast<std::size_t>(i / 26), u'x'),
+                                                 RECT{0, 0, 120, 30}, DT_SINGLELINE);
+        Canvas check(120, 30);
+        for (const auto& [canvas, height, underline] :
+             {std::tuple<Canvas*, LONG, bool>{&small, -11, false}, {&large, -16, false}, {&underlined, -11, true}}) {
+            drawCaption(check, height, underline);
+            EXPECT_TRUE(check.samePixels(*canvas)) << "round " << round << " height " << height << " underline " << underline;
+        }
+    }
 }
