@@ -90,6 +90,18 @@ int GetClipBox(HDC hdc, RECT* box) {
     return clip.complexity();
 }
 
+BOOL RectVisible(HDC hdc, const RECT* rect) {
+    std::shared_ptr<DeviceContext> dc = findDC(hdc);
+    if (!dc || !rect) return FALSE;
+    // The rectangle moves to the device, not the (possibly complex) clip to the logical space.
+    RECT device = normalized(*rect);
+    device.left += dc->origin().x;
+    device.right += dc->origin().x;
+    device.top += dc->origin().y;
+    device.bottom += dc->origin().y;
+    return dc->effectiveClip().intersects(device) ? TRUE : FALSE;
+}
+
 int GetClipRgn(HDC hdc, HRGN handle) {
     std::shared_ptr<DeviceContext> dc = findDC(hdc);
     std::shared_ptr<RegionObject> region = findRegion(handle);

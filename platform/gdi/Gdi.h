@@ -183,6 +183,9 @@ int ExtSelectClipRgn(HDC hdc, HRGN region, int mode);
 int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
 int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom);
 int GetClipBox(HDC hdc, RECT* box);
+// Whether any part of the rectangle (logical coordinates) lies inside the effective clip: what
+// drawing there would change. Lets a painter pass over parts outside what is repainted.
+BOOL RectVisible(HDC hdc, const RECT* rect);
 // 1 and a copy in `region` when a clip region is selected, 0 when none, -1 on failure.
 int GetClipRgn(HDC hdc, HRGN region);
 

@@ -29,6 +29,14 @@ std::vector<std::uint8_t> regionData(const std::vector<RECT>& rects) {
     return data;
 }
 
+// A window back buffer of 40 x 30 and a context of a child window at (10, 5) of 20 x 10, of
+// which the part right of x = 25 (of the buffer) is covered by a sibling.
+struct CoveredChild {
+    std::shared_ptr<platform::gdi::Bitmap> buffer = platform::gdi::Bitmap::create(40, 30, false);
+    HDC dc = buffer ? platform::gdi::createSurfaceDC(buffer, POINT{10, 5}, SIZE{20, 10}, &kVisible) : nullptr;
+    static inline const Region kVisible{RECT{10, 5, 25, 15}};
+};
+
 }  // namespace
 
 TEST(Regions, CombineModes) {
@@ -157,13 +165,46 @@ TEST(Clipping, ComplexClipCutsLinesAndBlits) {
     EXPECT_EQ(canvas.at(7, 2), kBlack);
 }
 
+TEST(Clipping, RectVisibleTellsWhetherARectangleMeetsTheClip) {
+    // The covered child, clipped further to two rectangles with a gap between.
+    const CoveredChild covered;
+    const HDC child = covered.dc;
+    ASSERT_NE(child, nullptr);
+    const RECT corner{0, 0, 1, 1};
+    EXPECT_TRUE(RectVisible(child, &corner));  // no clip region: all that shows
+    std::vector<std::uint8_t> data = regionData({{0, 0, 4, 10}, {8, 0, 20, 10}});
+    HRGN clip = ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()), reinterpret_cast<const RGNDATA*>(data.data()));
+    SelectClipRgn(child, clip);
+    DeleteObject(clip);
+
+    const struct {
+        RECT rect;
+        BOOL visible;
+    } cases[] = {
+        {{1, 1, 3, 3}, TRUE},      // inside the first rectangle
+        {{5, 1, 7, 9}, FALSE},     // in the gap
+        {{3, 1, 9, 2}, TRUE},      // over the gap into both
+        {{4, 0, 8, 10}, FALSE},    // the gap exactly: edges are right-exclusive
+        {{7, 0, 9, 1}, TRUE},      // one pixel of the second
+        {{16, 0, 18, 5}, FALSE},   // clipped in, but under the sibling
+        {{0, 10, 20, 12}, FALSE},  // below the window
+        {{-5, -5, 0, 0}, FALSE},   // above and left of it
+        {{3, 3, 1, 1}, TRUE},      // edges in any order
+        {{2, 2, 2, 5}, FALSE},     // empty
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.rect.left << "," << c.rect.top << "," << c.rect.right << "," << c.rect.bottom);
+        EXPECT_EQ(RectVisible(child, &c.rect), c.visible);
+    }
+    EXPECT_FALSE(RectVisible(child, nullptr));
+    DeleteDC(child);
+    EXPECT_FALSE(RectVisible(child, &corner));  // a context that is gone
+}
+
 TEST(SurfaceContexts, DrawAtTheirOriginInsideTheirVisibleRegion) {
-    // A window back buffer of 40 x 30 and a child window at (10, 5) of 20 x 10, of which the
-    // part right of x = 25 is covered by a sibling.
-    std::shared_ptr<platform::gdi::Bitmap> buffer = platform::gdi::Bitmap::create(40, 30, false);
-    ASSERT_TRUE(buffer);
-    Region visible(RECT{10, 5, 25, 15});
-    HDC child = platform::gdi::createSurfaceDC(buffer, POINT{10, 5}, SIZE{20, 10}, &visible);
+    const CoveredChild covered;
+    const std::shared_ptr<platform::gdi::Bitmap>& buffer = covered.buffer;
+    const HDC child = covered.dc;
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(SetPixel(child, 0, 0, kRed), kRed);
     EXPECT_EQ(buffer->row(5)[10] & 0x00FFFFFF, 0x00FF0000u);
