@@ -3,6 +3,7 @@
 
 #include "devicecontrol/DeviceDisplay.h"
 #include "devicecontrol/ImageBank.h"
+#include "devicecontrol/PaintedAreas.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/text/CodePage.h"
 
@@ -13,10 +14,6 @@ namespace {
 // control's default font (8 pt).
 constexpr int kCaptionFontPixels = 9;
 constexpr int kNameFontPixels = 11;
-
-RECT pixelRect(const TwipRect& r) {
-    return {toPixels(r.left), toPixels(r.top), toPixels(r.right()), toPixels(r.bottom())};
-}
 
 class ScopedFont {
 public:
@@ -97,20 +94,25 @@ void drawDevice(HDC hdc, const DeviceDisplay& display, const ImageBank& bank) {
     FillRect(hdc, &all, GetSysColorBrush(COLOR_WINDOW));
     const int previousMode = SetBkMode(hdc, TRANSPARENT);
 
+    // A repaint of a part (a changed value) draws only the pieces that reach into it.
+    const auto reaches = [hdc](const RECT& area) { return RectVisible(hdc, &area) != FALSE; };
     for (const ArmLineView* line : {&display.lineOutputs(), &display.lineH1(), &display.lineH2(), &display.lineTemp(),
                                     &display.lineInputs()})
-        drawLine(hdc, *line);
-    drawNameFrame(hdc, display);
-    drawPicture(hdc, bank, display.devicePicture(), kDevicePictureRect);
+        if (reaches(armLineArea(*line))) drawLine(hdc, *line);
+    if (reaches(nameArea())) drawNameFrame(hdc, display);
+    if (reaches(pictureArea(bank, display.devicePicture(), kDevicePictureRect)))
+        drawPicture(hdc, bank, display.devicePicture(), kDevicePictureRect);
 
     ScopedFont font(hdc, u"Arial", kCaptionFontPixels);
     for (Arm arm : {Arm::Sensors, Arm::Inputs, Arm::Outputs}) {
         for (int k = 0; k < itemCapacity(arm); ++k) {
             const ItemView& item = display.item(arm, k);
             if (!item.visible) continue;
-            drawPicture(hdc, bank, item.picture, itemIconRect(arm, k));
-            drawCaption(hdc, item.caption, itemCaptionRect(arm, k), item.captionColor,
-                        captionRightAligned(k) ? DT_RIGHT : DT_LEFT);
+            const TwipRect icon = itemIconRect(arm, k);
+            if (reaches(pictureArea(bank, item.picture, icon))) drawPicture(hdc, bank, item.picture, icon);
+            const TwipRect caption = itemCaptionRect(arm, k);
+            if (!item.caption.empty() && reaches(pixelRect(caption)))
+                drawCaption(hdc, item.caption, caption, item.captionColor, captionRightAligned(k) ? DT_RIGHT : DT_LEFT);
         }
     }
     SetBkMode(hdc, previousMode);

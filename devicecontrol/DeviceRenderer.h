@@ -12,7 +12,9 @@ class DeviceDisplay;
 class ImageBank;
 
 // The control's background (the system window colour), the arm lines, the name frame and
-// caption, the device picture and every visible item with its caption.
+// caption, the device picture and every visible item with its caption. Pieces whose area
+// (PaintedAreas.h) lies outside the context's clip are passed over, so repainting a changed
+// value draws little more than that value.
 void drawDevice(HDC hdc, const DeviceDisplay& display, const ImageBank& bank);
 
 }  // namespace dravik

@@ -32,7 +32,7 @@ const platform::DispatchTable<hwDevice>& hwDevice::dispatchTable() {
     return table;
 }
 
-hwDevice::hwDevice() : UserControlObject("hwDevice"), display_(*this) {}
+hwDevice::hwDevice() : UserControlObject("hwDevice"), display_(*this), shown_(display_, ImageBank::shared()) {}
 
 hwDevice::~hwDevice() = default;
 
@@ -67,8 +67,10 @@ void hwDevice::ValueSet(const platform::Variant& value) {
     display_.ValueSet(value.toRecord<hwdHalcyr>());
 }
 
-void hwDevice::UserControl_Paint() {
-    drawDevice(hDC(), display_, ImageBank::shared());
+void hwDevice::paintFace(HDC dc) {
+    // Not through hDC in the Paint event: that context covers the whole window, so every
+    // repaint would draw (and show) all of the control.
+    drawDevice(dc, display_, ImageBank::shared());
 }
 
 void hwDevice::UserControl_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {
@@ -187,7 +189,14 @@ void hwDevice::resizeControl(int widthTwips, int heightTwips) {
 }
 
 void hwDevice::displayChanged() {
-    if (isLoaded()) invalidateArea(nullptr);
+    // Only what looks different is repainted: a new value redraws its item, not the control.
+    const ShownDisplay::Changes changes = shown_.update(display_);
+    if (!isLoaded()) return;
+    if (changes.whole) {
+        invalidateArea(nullptr);
+        return;
+    }
+    for (const RECT& area : changes.areas) invalidateArea(&area);
 }
 
 }  // namespace dravik

@@ -10,7 +10,8 @@
 //
 // The control is a user control of the forms runtime (platform/forms/UserControl.h): the host
 // drives its life (InitProperties or ReadProperties with the saved counts, Paint, Terminate).
-// DeviceDisplay holds what it shows; the renderer draws it in Paint, and the pointer rules turn
+// DeviceDisplay holds what it shows; the renderer draws it when the window paints (only the
+// parts a change touched are repainted, ShownDisplay.h), and the pointer rules turn
 // the control's pointer input into its events. It draws its constituents itself, so pointer
 // positions are hit-tested against the design layout. User-interface thread.
 #pragma once
@@ -23,6 +24,7 @@
 #include "devicecontrol/DeviceDisplay.h"
 #include "devicecontrol/DravikTypeLibrary.h"
 #include "devicecontrol/PointerEvents.h"
+#include "devicecontrol/ShownDisplay.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/DispatchTable.h"
 #include "platform/forms/UserControl.h"
@@ -120,7 +122,8 @@ protected:
     void UserControl_ReadProperties(platform::PropertyBag& PropBag) override;
     // The three counts (0, the default, is left out).
     void UserControl_WriteProperties(platform::PropertyBag& PropBag) override;
-    void UserControl_Paint() override;
+    // The drawing, on the painting context: clipped to what is repainted.
+    void paintFace(HDC dc) override;
     void UserControl_Terminate() override;
     void UserControl_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) override;
     void UserControl_MouseMove(std::int16_t Button, std::int16_t Shift, float X, float Y) override;
@@ -139,6 +142,7 @@ private:
     void raise(const RaisedEvent& event);
 
     DeviceDisplay display_;
+    ShownDisplay shown_;  // what the window was last asked to show
     std::string deviceIP_;
     std::string deviceMAC_;
     std::int32_t gDevicesPos_ = 0;

@@ -4,6 +4,8 @@
 // class by name.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "DisplayFixture.h"
 #include "devicecontrol/DeviceRenderer.h"
 #include "devicecontrol/HwDevice.h"
@@ -17,6 +19,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/runtime/VbError.h"
 #include "platform/win/Cursor.h"
+#include "platform/win/Painting.h"
 
 namespace dravik {
 namespace {
@@ -246,6 +249,72 @@ TEST_F(HostedDevice, TheWindowShowsTheDrawingAndFollowsTheBlink) {
     platform::advanceAndPump(kBlinkInterval);
     ASSERT_EQ(control().display().devicePicture(), BankPicture::imgHalcyrAlarm);
     EXPECT_EQ(pixelsDifferingFromTheDrawing(form.iDevice.hWnd(), control().display()), 0);
+}
+
+TEST_F(HostedDevice, AValueChangeInvalidatesOnlyTheChangedCaption) {
+    showItems();
+    const HWND window = form.iDevice.hWnd();
+    ASSERT_FALSE(GetUpdateRect(window, nullptr, FALSE));
+    hwdHalcyr record = control().Values();
+    record.Sensors[0].Value = 22.5;
+    form.iDevice.let("ValueSet", Variant::record(record));
+
+    HRGN update = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetUpdateRgn(window, update, FALSE), SIMPLEREGION);
+    const TwipRect caption = itemCaptionRect(Arm::Sensors, 0);
+    HRGN expected = CreateRectRgn(toPixels(caption.left), toPixels(caption.top), toPixels(caption.right()),
+                                  toPixels(caption.bottom()));
+    EXPECT_TRUE(EqualRgn(update, expected));
+    DeleteObject(expected);
+    DeleteObject(update);
+
+    // The same values again change nothing that shows.
+    platform::pumpUntilIdle();
+    form.iDevice.let("ValueSet", Variant::record(record));
+    EXPECT_FALSE(GetUpdateRect(window, nullptr, FALSE));
+}
+
+TEST_F(HostedDevice, RepaintingTheChangedPartsLeavesTheSamePixelsAsAFullDrawing) {
+    showItems();
+    const HWND window = form.iDevice.hWnd();
+    const auto values = [this](std::function<void(hwdHalcyr&)> edit) {
+        return [this, edit] {
+            hwdHalcyr record = control().Values();
+            edit(record);
+            form.iDevice.let("ValueSet", Variant::record(record));
+        };
+    };
+    const auto tick = [] { platform::advanceAndPump(kBlinkInterval); };
+    // One change after another on the same window, which repaints only what each invalidates.
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"a sensor's value", values([](hwdHalcyr& r) { r.Sensors[0].Value = 22.5; })},
+        {"a longer value", values([](hwdHalcyr& r) { r.Sensors[0].Value = -1234.75; })},
+        {"the sensor above its maximum", values([](hwdHalcyr& r) { r.Sensors[0].Value = 99; })},
+        {"a blink tick: alarm picture, caption red", tick},
+        {"the next tick: frame red, caption grey", tick},
+        {"the sensor below its minimum", values([](hwdHalcyr& r) { r.Sensors[0].Value = 2; })},
+        {"a tick: caption blue", tick},
+        {"an output switched off", values([](hwdHalcyr& r) { r.Outputs[0].Value = 0; })},
+        {"an output without reading", values([](hwdHalcyr& r) { r.Outputs[1].Value = kNoReading; })},
+        {"the device's name", values([](hwdHalcyr& r) { r.DeviceName = "Armazem Norte"; })},
+        {"a shorter name", values([](hwdHalcyr& r) { r.DeviceName = "A"; })},
+        {"an output shown beside the last", [this] { form.iDevice.let("NumOutputs", Variant(std::int16_t(4))); }},
+        {"that output hidden", [this] { form.iDevice.let("NumOutputs", Variant(std::int16_t(3))); }},
+        {"the sensor back in range", values([](hwdHalcyr& r) { r.Sensors[0].Value = 20; })},
+        {"the blink ending", [] { platform::advanceAndPump(3 * kBlinkInterval); }},
+        {"another device type", [this] { form.iDevice.let("DeviceType", Variant(std::int32_t(hwVessik))); }},
+        {"a second sensor: a longer arm and a taller control",
+         [this] { form.iDevice.let("NumSensors", Variant(std::int16_t(2))); }},
+        {"values for both sensors", values([](hwdHalcyr& r) { r.Sensors = {sensor("T", 21), sensor("U", 25, Percent)}; })},
+    };
+    for (const auto& step : changes) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(pixelsDifferingFromTheDrawing(window, control().display()), 0);
+    }
 }
 
 TEST_F(HostedDevice, PressingAndDoubleClickingThePictureAndTheName) {
