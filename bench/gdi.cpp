@@ -1,6 +1,8 @@
 // Throughput of the drawing layer next to the same work done directly with cairo and pango:
 // solid fills (large and button-sized), source copies between bitmaps, per-pixel alpha blending
-// at a constant alpha, and text (a centred caption and a wrapped paragraph). Each pair runs on
+// at a constant alpha, text (a centred caption and a wrapped paragraph), and a graph control
+// plotting a busy device (three series of 2,500 points over a 300-pixel plot, as a 30-second
+// window at 1,000 traps a second holds) next to cairo stroking the same polylines. Each pair runs on
 // surfaces of the same size in one process; the ratios (our time over theirs) are printed last.
 // Both sides have the same set-up: our device context is made once and so is cairo's context,
 // each keeping what the loop does not change (the target, the operator, the font); per call each
@@ -12,14 +14,23 @@
 //     build/bin/bench_gdi --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //                                                  (medians, for a busy machine)
 #include "bench/RatioReporter.h"
+#include "platform/controls/GraphCtl.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/FormDesign.h"
+#include "platform/forms/HostedControl.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/win/AdvanceAndPump.h"
+#include "platform/win/Painting.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -244,6 +255,94 @@ void TextPango(benchmark::State& state, const char* const* texts, bool wrap) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// ---- a graph control ----
+
+// The plot of the graph below is 300 pixels wide: the control adds 36 pixels of room around it.
+constexpr int kGraphWidth = 336;
+constexpr int kGraphHeight = 130;
+constexpr int kGraphSeries = 3;
+constexpr int kGraphPoints = 2500;
+constexpr double kGraphWindow = 30.0 / 86400.0;  // 30 seconds as an OLE date span
+constexpr double kGraphStart = 46000.5;
+
+// A sample value of series s at point i: a noisy level that climbs and falls, as counters of a
+// busy device do, within 0 to 100.
+double graphValue(int s, int i) {
+    const unsigned noise = static_cast<unsigned>(i * 2654435761u + static_cast<unsigned>(s) * 40503u) >> 24;
+    return 50 + 30 * std::sin(i / (150.0 + 40 * s)) + (noise % 20) - 10;
+}
+double graphTime(int i) { return kGraphStart + kGraphWindow * i / kGraphPoints; }
+
+class GraphForm : public platform::forms::Form {
+public:
+    GraphForm() : Form("frmBenchGraph") {}
+    platform::forms::HostedControl graph{
+        *this, "graph", std::string(platform::kGraphCtlProgId),
+        platform::forms::HostedControl::Factory(
+            [] { return platform::unknownOf(platform::makeObject<platform::GraphCtl>()); })};
+};
+
+void GraphOurs(benchmark::State& state) {
+    platform::forms::registerDesign("frmBenchGraph", R"({
+      "Properties": {"BorderStyle": 0, "ClientWidth": )" + std::to_string(kGraphWidth * 15) +
+                                                         R"(, "ClientHeight": )" + std::to_string(kGraphHeight * 15) +
+                                                         R"(},
+      "Controls": [{"Name": "graph", "Type": "GraphLib.GraphCtl",
+                    "Properties": {"Left": 0, "Top": 0, "Width": )" + std::to_string(kGraphWidth * 15) +
+                                                         R"(, "Height": )" + std::to_string(kGraphHeight * 15) +
+                                                         R"(}}]})");
+    {
+        GraphForm form;
+        form.Show();
+        platform::pumpUntilIdle();
+        auto& graph = static_cast<platform::GraphCtl&>(form.graph.control());
+        const COLORREF colours[kGraphSeries] = {RGB(200, 0, 0), RGB(0, 128, 0), RGB(0, 0, 200)};
+        for (int s = 0; s < kGraphSeries; ++s) {
+            if (s > 0) graph.AddSeries();
+            graph.setSeriesColor(static_cast<std::int32_t>(colours[s]));
+            for (int i = 0; i < kGraphPoints; ++i)
+                graph.AddPoint(graphTime(i), graphValue(s, i), static_cast<std::int16_t>(s));
+        }
+        graph.SetAxisRanges(graphTime(0), graphTime(kGraphPoints), 0, 100);
+        const HWND hwnd = form.graph.hWnd();
+        for (auto _ : state) {
+            InvalidateRect(hwnd, nullptr, FALSE);
+            UpdateWindow(hwnd);
+        }
+        form.Unload();
+    }
+    platform::forms::unregisterDesign("frmBenchGraph");
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The same polylines stroked with cairo directly, one pixel wide and clipped to the plot, mapped
+// with the same scale (the control's caption, grid and labels left out).
+void GraphCairo(benchmark::State& state) {
+    CairoTarget target;
+    cairo_t* cr = cairo_create(target.surface);
+    cairo_set_line_width(cr, 1.0);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    const double left = 31, right = 328, top = 17, bottom = 100;
+    std::vector<double> xs(kGraphPoints), ys(static_cast<std::size_t>(kGraphSeries) * kGraphPoints);
+    for (auto _ : state) {
+        cairo_rectangle(cr, left, top, right - left, bottom - top);
+        cairo_clip(cr);
+        for (int s = 0; s < kGraphSeries; ++s) {
+            cairo_set_source_rgb(cr, s == 0 ? 0.8 : 0, s == 1 ? 0.5 : 0, s == 2 ? 0.8 : 0);
+            for (int i = 0; i < kGraphPoints; ++i) {
+                const double x = left + (graphTime(i) - kGraphStart) / kGraphWindow * (right - left);
+                const double y = bottom - graphValue(s, i) / 100 * (bottom - top);
+                if (i == 0) cairo_move_to(cr, std::round(x) + 0.5, std::round(y) + 0.5);
+                else cairo_line_to(cr, std::round(x) + 0.5, std::round(y) + 0.5);
+            }
+            cairo_stroke(cr);
+        }
+        cairo_reset_clip(cr);
+    }
+    cairo_destroy(cr);
+    state.SetItemsProcessed(state.iterations());
+}
+
 struct Pair {
     const char* name;
     const char* what;
@@ -255,11 +354,14 @@ const Pair kPairs[] = {
     {"alphablend/256x256", "AlphaBlend vs cairo OVER"},
     {"text/caption", "DrawTextW vs pango"},
     {"text/paragraph", "DrawTextW vs pango"},
+    {"graph/3x2500", "graph control paint vs cairo"},
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The graph control's window is drawn into its back buffer, never shown.
+    setenv("LANTRIX_HEADLESS", "1", 1);
     const std::string caption = "Save the settings";
     const std::string paragraph =
         "The device search dialog lists the devices found on the local network and those already monitored, "
@@ -278,6 +380,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("text/caption/pango", TextPango, kCaptionsUtf8, false);
     benchmark::RegisterBenchmark("text/paragraph/ours", TextOurs, kParagraphs, DT_LEFT | DT_WORDBREAK);
     benchmark::RegisterBenchmark("text/paragraph/pango", TextPango, kParagraphsUtf8, true);
+    benchmark::RegisterBenchmark("graph/3x2500/ours", GraphOurs);
+    benchmark::RegisterBenchmark("graph/3x2500/cairo", GraphCairo);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
