@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <span>
 
+#include "platform/controls/GraphLine.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/runtime/OleDate.h"
 #include "platform/runtime/VbError.h"
@@ -74,14 +76,6 @@ void widen(double& low, double& high) {
     }
 }
 
-// Maps a value of [low, high] onto [from, to] pixels, kept within a margin so that far points
-// still draw as lines leaving the plot (clipped), never overflow.
-int mapTo(double value, double low, double high, int from, int to) {
-    const double position = from + (value - low) / (high - low) * (to - from);
-    const double bound = 100000.0;
-    return static_cast<int>(std::lround(std::clamp(position, -bound, bound)));
-}
-
 }  // namespace
 
 std::string formatAxisValue(std::string_view format, double value) {
@@ -141,6 +135,11 @@ std::string formatAxisTime(std::string_view format, double oleDate) {
         ++i;
     }
     return out;
+}
+
+RECT graphPlotArea(const RECT& client) {
+    return RECT{client.left + kLeftRoom, client.top + kTopRoom, client.right - kRightRoom,
+                client.bottom - kCoveredBand - kBottomRoom};
 }
 
 const DispatchTable<GraphCtl>& GraphCtl::dispatchTable() {
@@ -294,7 +293,7 @@ void GraphCtl::UserControl_Paint() {
     }
 
     const int bottom = client.bottom - kCoveredBand;
-    const RECT plot{client.left + kLeftRoom, client.top + kTopRoom, client.right - kRightRoom, bottom - kBottomRoom};
+    const RECT plot = graphPlotArea(client);
     if (plot.right - plot.left < 4 || plot.bottom - plot.top < 4) return;
 
     double xLow = ranges_.xMin, xHigh = ranges_.xMax, yLow = ranges_.yMin, yHigh = ranges_.yMax;
@@ -306,9 +305,10 @@ void GraphCtl::UserControl_Paint() {
     auto oldFont = SelectObject(dc, labelFont.get());
     HPEN gridPen = CreatePen(PS_DOT, 1, kGrid);
     auto oldPen = SelectObject(dc, gridPen);
+    const PixelScale tickScale(yLow, yHigh, plot.bottom - 1, plot.top);
     for (int tick = 0; tick <= yTicks_; ++tick) {
         const double value = yLow + (yHigh - yLow) * tick / yTicks_;
-        const int y = mapTo(value, yLow, yHigh, plot.bottom - 1, plot.top);
+        const int y = tickScale(value);
         if (showGrid_ != 0 && tick > 0 && tick < yTicks_) horizontal(dc, plot.left, plot.right, y);
         drawText(dc, formatAxisValue(yLabelFormat_, value), RECT{client.left + 1, y - 6, plot.left - 2, y + 6},
                  DT_RIGHT | DT_VCENTER);
@@ -329,31 +329,31 @@ void GraphCtl::UserControl_Paint() {
     HRGN savedClip = CreateRectRgn(0, 0, 0, 0);
     const bool hadClip = GetClipRgn(dc, savedClip) == 1;
     IntersectClipRect(dc, plot.left + 1, plot.top + 1, plot.right - 1, plot.bottom - 1);
+    const PixelScale xScale(xLow, xHigh, plot.left + 1, plot.right - 2);
+    const PixelScale yScale(yLow, yHigh, plot.bottom - 2, plot.top + 1);
+    std::vector<POINT> line;
     for (const Series& s : series_) {
         if (s.points.empty()) continue;
         HPEN pen = CreatePen(s.style == kDottedStyle ? PS_DOT : PS_SOLID, s.width, s.color);
         auto previous = SelectObject(dc, pen);
-        const auto at = [&](const Point& p) {
-            return POINT{mapTo(p.x, xLow, xHigh, plot.left + 1, plot.right - 2),
-                         mapTo(p.y, yLow, yHigh, plot.bottom - 2, plot.top + 1)};
-        };
-        // Lines that end left of the plot on both sides are clipped away whole: a series that
-        // keeps points from before the axis' start starts at the last of them.
-        const int hidden = plot.left - s.width - 1;
-        std::size_t start = 0;
-        while (start + 1 < s.points.size() && at(s.points[start]).x < hidden && at(s.points[start + 1]).x < hidden)
-            ++start;
         if (s.points.size() == 1) {
-            const POINT only = at(s.points[0]);
-            SetPixelV(dc, only.x, only.y, s.color);
+            SetPixelV(dc, xScale(s.points[0].x), yScale(s.points[0].y), s.color);
         } else {
-            // One call for the whole series: a graph of a busy device holds thousands of points.
-            std::vector<POINT> line;
-            line.reserve(s.points.size() - start);
-            for (std::size_t i = start; i < s.points.size(); ++i) line.push_back(at(s.points[i]));
-            Polyline(dc, line.data(), static_cast<int>(line.size()));
+            line.clear();
+            line.reserve(s.points.size());
+            for (const Point& p : s.points) line.push_back(POINT{xScale(p.x), yScale(p.y)});
+            // Lines that end left of the plot on both sides are clipped away whole: a series that
+            // keeps points from before the axis' start starts at the last of them.
+            const int hidden = plot.left - s.width - 1;
+            std::size_t start = 0;
+            while (start + 1 < line.size() && line[start].x < hidden && line[start + 1].x < hidden) ++start;
+            // One call for the whole series, through the points that paint something: a graph of
+            // a busy device holds thousands of points, several on each pixel column.
+            const std::span<POINT> shown = std::span(line).subspan(start);
+            const std::size_t kept = mergeColumnRuns(shown);
+            Polyline(dc, shown.data(), static_cast<int>(kept));
             // The last point itself, which the lines leave out.
-            SetPixelV(dc, line.back().x, line.back().y, s.color);
+            SetPixelV(dc, shown[kept - 1].x, shown[kept - 1].y, s.color);
         }
         SelectObject(dc, previous);
         DeleteObject(pen);

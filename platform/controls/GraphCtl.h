@@ -16,8 +16,9 @@
 // the times of the axis' two ends below it (XLabelFormat, "%H:%M:%S"); the lowest 16 pixels
 // hold nothing, since the graph panel lays the next graph over them. Each series is a polyline
 // through its points in the order they were added, in its colour, dotted for style 2, clipped to
-// the plot area. An empty axis range (minimum equal to maximum) is drawn as one unit around it.
-// User-interface thread.
+// the plot area; of the points that fall on one pixel column only those that paint are drawn
+// through (GraphLine.h), with the same pixels. An empty axis range (minimum equal to maximum) is
+// drawn as one unit around it. User-interface thread.
 #pragma once
 
 #include <cstdint>
@@ -124,6 +125,10 @@ private:
     std::int32_t borderStyle_ = 1;
     bool repaintAsked_ = false;  // the whole control waits for painting since the last paint
 };
+
+// The plot area of a graph control with this client rectangle, with its one-pixel frame: the
+// series are drawn inside the frame, from the pixel after it to the one before it.
+RECT graphPlotArea(const RECT& client);
 
 // A label of the value axis: `format`'s one "%.Nf" (or "%f", "%g") conversion replaced by the
 // value with N decimals (0 to 9); "%%" is a percent sign; a format without a conversion stands

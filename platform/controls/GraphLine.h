@@ -1,0 +1,63 @@
+// The pixels of a graph control's series (GraphCtl.h): values mapped onto pixel columns and
+// rows, and the polyline through them cut down to the points that paint something.
+//
+// A plot redrawn every frame holds thousands of points on a few hundred pixel columns: a
+// 30-second window at 1,000 samples a second puts some eight points on each column. Lines
+// (platform/gdi/Lines.cpp) between points of one column are vertical, and together they cover
+// the column from the lowest of those points to the highest, whatever the order: a thin pen
+// exactly those pixels, a wider one the stroke around that span with round ends, which the
+// stroke of the lowest and highest point's own lines already holds. So each run of consecutive
+// points in one column can be drawn as its first point, its lowest and highest, and its last
+// (the lines to the neighbouring columns start and end there), with the same pixels.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <span>
+
+#include "platform/base/WinTypes.h"
+
+namespace platform {
+
+// Maps values of [low, high] (high > low) onto the pixels from `from` to `to` (either way
+// round), rounding halves away from zero. Positions are kept within 100,000 pixels, so that
+// far points still draw as lines leaving the plot (clipped) and never overflow; a value that
+// is not a number (an infinite range) maps to 0.
+class PixelScale {
+public:
+    PixelScale(double low, double high, int from, int to)
+        : low_(low), span_(high - low), from_(from), extent_(to - from) {}
+
+    int operator()(double value) const {
+        const double position = from_ + (value - low_) / span_ * extent_;
+        if (std::isnan(position)) return 0;
+        return roundHalfAway(std::clamp(position, -kBound, kBound));
+    }
+
+    // std::lround of a value within the bound, without its library call (a graph maps
+    // thousands of points a frame): the part after the point is exact, so halves round
+    // exactly as lround rounds them.
+    static int roundHalfAway(double position) {
+        const int whole = static_cast<int>(position);  // towards zero
+        const double rest = position - whole;
+        return whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
+    }
+
+    static constexpr double kBound = 100000.0;
+
+private:
+    double low_;
+    double span_;
+    double from_;
+    double extent_;
+};
+
+// Cuts each run of consecutive points that share an x down to its first point, its lowest and
+// highest (in the order they come) and its last, each once, moving what is kept to the front
+// of `line`; returns how many were kept. Drawn as one polyline (and its last point), what is
+// kept paints the pixels all the points paint, with any pen width. A line of one point
+// repeated keeps it twice, so that a wide pen still draws its dot.
+std::size_t mergeColumnRuns(std::span<POINT> line);
+
+}  // namespace platform
