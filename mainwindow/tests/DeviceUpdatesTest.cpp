@@ -5,7 +5,11 @@
 
 #include "core/DeviceModel.h"
 #include "core/tests/SnmpWalkSupport.h"
+#include "devicecontrol/ArmLayout.h"
 #include "mainwindow/tests/CanvasTestSupport.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/win/Painting.h"
+#include "platform/win/Window.h"
 #include "tools/devsim/testing/ChildProcess.h"
 
 namespace lantrix {
@@ -44,6 +48,31 @@ TEST_F(DeviceUpdates, AnswerNoOnClosingKeepsTheStoredDevices) {
     closeWith(platform::forms::vbNo);
     EXPECT_EQ(readSettingsFile(), before);
     closeWith(platform::forms::vbYes);
+}
+
+TEST_F(DeviceUpdates, ANewValueRepaintsOnlyItsCaptionOnTheControl) {
+    writeSettingsFile(kStoredDevices);
+    start();
+    tSensor& sensor = gDevices[1].Sensores.grow();
+    sensor.ID = "1";
+    sensor.Nome = "Rack";
+    sensor.Estado = "1";
+    sensor.Unidade = "0";
+    sensor.Valor = 20;
+    form.CarregarComponente_Halcyr(1, 1, "02:4F:53:00:00:02");
+    platform::pumpUntilIdle();
+    const HWND window = device(1).hWnd();
+    ASSERT_FALSE(GetUpdateRect(window, nullptr, FALSE));
+
+    // What a trap with the sensor's new value leads to.
+    gDevices[1].Sensores[1].Valor = 23.5;
+    form.CarregarComponente_Halcyr(1, 1, "02:4F:53:00:00:02");
+    RECT update{};
+    ASSERT_TRUE(GetUpdateRect(window, &update, FALSE));
+    const dravik::TwipRect caption = dravik::itemCaptionRect(dravik::Arm::Sensors, 0);
+    EXPECT_EQ(update, (RECT{dravik::toPixels(caption.left), dravik::toPixels(caption.top),
+                            dravik::toPixels(caption.right()), dravik::toPixels(caption.bottom())}));
+    EXPECT_FALSE(GetUpdateRect(GetParent(window), nullptr, FALSE)) << "the canvas under the control repaints";
 }
 
 TEST_F(DeviceUpdates, TrapFromTheDeviceShowsOnItsControl) {
