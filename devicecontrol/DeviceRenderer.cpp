@@ -5,6 +5,7 @@
 #include "devicecontrol/ImageBank.h"
 #include "devicecontrol/PaintedAreas.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/Region.h"
 #include "platform/text/CodePage.h"
 
 namespace dravik {
@@ -94,8 +95,13 @@ void drawDevice(HDC hdc, const DeviceDisplay& display, const ImageBank& bank) {
     FillRect(hdc, &all, GetSysColorBrush(COLOR_WINDOW));
     const int previousMode = SetBkMode(hdc, TRANSPARENT);
 
-    // A repaint of a part (a changed value) draws only the pieces that reach into it.
-    const auto reaches = [hdc](const RECT& area) { return RectVisible(hdc, &area) != FALSE; };
+    // A repaint of a part (a changed value) draws only the pieces that reach into it. Most
+    // pieces lie wholly outside the clip's bounds, which a rectangle test tells.
+    RECT clipBox{};
+    GetClipBox(hdc, &clipBox);
+    const auto reaches = [hdc, &clipBox](const RECT& area) {
+        return !platform::gdi::isEmpty(platform::gdi::intersection(clipBox, area)) && RectVisible(hdc, &area) != FALSE;
+    };
     for (const ArmLineView* line : {&display.lineOutputs(), &display.lineH1(), &display.lineH2(), &display.lineTemp(),
                                     &display.lineInputs()})
         if (reaches(armLineArea(*line))) drawLine(hdc, *line);
