@@ -1,6 +1,8 @@
 // Caption texts of the device control (see ItemCaptions.h).
 #include "devicecontrol/ItemCaptions.h"
 
+#include <algorithm>
+
 #include "platform/runtime/Conversions.h"
 #include "platform/text/CodePage.h"
 
@@ -17,6 +19,11 @@ std::string_view trimSpaces(std::string_view text) {
 
 // `text` when it has at most `limit` characters, else its first `keep` characters and ".".
 std::string cutWithDot(std::string_view text, std::size_t limit, std::size_t keep) {
+    // Every new value reloads every caption: most names are short or plain ASCII, which need
+    // no conversion to count (a text has no more characters than bytes).
+    if (text.size() <= limit) return std::string(text);
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(text.substr(0, keep)) + ".";
     const std::u16string units = platform::utf8ToUtf16(text);
     if (units.size() <= limit) return std::string(text);
     return platform::utf16ToUtf8(std::u16string_view(units).substr(0, keep)) + ".";

@@ -49,6 +49,13 @@ TEST(ItemNamePart, CutsAboveTenCharacters) {
     EXPECT_EQ(itemNamePart("Temperature"), "Temperatur.");
     EXPECT_EQ(itemNamePart("  Sala  "), "Sala");
     EXPECT_EQ(itemNamePart("   "), "");
+    // Characters count, not bytes: ten accented letters (twenty bytes) stay whole.
+    const std::string e = "\u00E9";
+    EXPECT_EQ(itemNamePart("Ver" + e + "o"), "Ver" + e + "o");
+    std::string ten;
+    for (int i = 0; i < 10; ++i) ten += e;
+    EXPECT_EQ(itemNamePart(ten), ten);
+    EXPECT_EQ(itemNamePart(ten + "x"), ten + ".");
 }
 
 TEST(SensorCaption, Table) {
