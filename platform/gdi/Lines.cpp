@@ -46,17 +46,30 @@ void drawThinLine(Raster& raster, int x1, int y1, int x2, int y2, std::uint32_t 
     std::int64_t last = s > 0 ? hi - start : start - lo;
     first = std::max<std::int64_t>(first, 0);
     last = std::min<std::int64_t>(last, steps - 1);
+    if (first > last) return;
 
+    // Step i moves the minor coordinate by divideRounded(i * minor, major). That quotient is kept
+    // with its remainder, (2 i minor + major) / (2 major), and both follow the numerator's growth
+    // of 2 minor a step (at most one carry, as minor <= major): only the first step divides.
+    const std::int64_t major = xMajor ? adx : ady;
+    const std::int64_t minor = xMajor ? ady : adx;
+    const std::int64_t minorStart = xMajor ? y1 : x1;
+    const int t = xMajor ? sy : sx;
+    std::int64_t moved = divideRounded(first * minor, major);
+    std::int64_t rest = (2 * first * minor + major) % (2 * major);
     for (std::int64_t i = first; i <= last; ++i) {
-        std::int64_t x, y;
+        const int along = static_cast<int>(start + s * i);
+        const int across = static_cast<int>(minorStart + t * moved);
         if (xMajor) {
-            x = x1 + sx * i;
-            y = y1 + sy * divideRounded(i * ady, adx);
+            raster.plot(along, across, pixel);
         } else {
-            y = y1 + sy * i;
-            x = x1 + sx * divideRounded(i * adx, ady);
+            raster.plot(across, along, pixel);
         }
-        raster.plot(static_cast<int>(x), static_cast<int>(y), pixel);
+        rest += 2 * minor;
+        if (rest >= 2 * major) {
+            rest -= 2 * major;
+            ++moved;
+        }
     }
 }
 

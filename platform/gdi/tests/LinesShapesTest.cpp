@@ -1,6 +1,10 @@
 // Lines, shapes, pixels, edges and gradients at the pixel level.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+
 #include "platform/gdi/tests/GdiTestSupport.h"
 
 using namespace gditest;
@@ -41,6 +45,38 @@ TEST(Lines, OnePixelLinesLeaveOutTheirEndPoint) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(drawLine(c.x1, c.y1, c.x2, c.y2), c.expected) << c.name;
+    }
+}
+
+// Every step of a one-pixel line rounds the minor coordinate of the ideal line to the nearest
+// pixel, halves away from the start, for lines in every direction, partly or wholly clipped.
+TEST(Lines, OnePixelLinesStepWhereTheIdealLineCrossesAHalfPixel) {
+    const auto rounded = [](std::int64_t a, std::int64_t b) { return (2 * a + b) / (2 * b); };
+    std::mt19937 random(4);
+    std::uniform_int_distribution<int> coordinate(-30, 70);
+    for (int trial = 0; trial < 400; ++trial) {
+        const int x1 = coordinate(random), y1 = coordinate(random), x2 = coordinate(random), y2 = coordinate(random);
+        const bool clipped = trial % 2 == 1;
+        const RECT visible = clipped ? RECT{5, 7, 33, 31} : RECT{0, 0, 40, 40};
+        Canvas canvas(40, 40);
+        if (clipped) IntersectClipRect(canvas.dc(), visible.left, visible.top, visible.right, visible.bottom);
+        {
+            Selected pen(canvas.dc(), CreatePen(PS_SOLID, 1, kBlack));
+            MoveToEx(canvas.dc(), x1, y1, nullptr);
+            LineTo(canvas.dc(), x2, y2);
+        }
+        SelectClipRgn(canvas.dc(), nullptr);
+
+        Points expected;
+        const int adx = std::abs(x2 - x1), ady = std::abs(y2 - y1);
+        const int sx = x2 < x1 ? -1 : 1, sy = y2 < y1 ? -1 : 1;
+        for (int i = 0; i < std::max(adx, ady); ++i) {
+            const int x = adx >= ady ? x1 + sx * i : x1 + sx * static_cast<int>(rounded(std::int64_t{i} * adx, ady));
+            const int y = adx >= ady ? y1 + sy * static_cast<int>(rounded(std::int64_t{i} * ady, adx)) : y1 + sy * i;
+            if (x >= visible.left && x < visible.right && y >= visible.top && y < visible.bottom) expected.insert({x, y});
+        }
+        ASSERT_EQ(canvas.painted(), expected)
+            << "(" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2 << ")" << (clipped ? " clipped" : "");
     }
 }
 
