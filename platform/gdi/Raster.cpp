@@ -27,17 +27,6 @@ std::uint32_t Raster::pixelOf(COLORREF color) const {
     return monochrome() ? monoPixel(isBright(color)) : pixelFromColor(color);
 }
 
-bool Raster::inside(int x, int y) const {
-    if (simpleClip_) {
-        return x >= clipBox_.left && x < clipBox_.right && y >= clipBox_.top && y < clipBox_.bottom;
-    }
-    return clip_.contains(x, y);
-}
-
-void Raster::plot(int x, int y, std::uint32_t pixel) {
-    if (inside(x, y)) row(y)[x] = pixel;
-}
-
 void Raster::fillSpan(int y, int x0, int x1, std::uint32_t pixel) {
     fillRect(RECT{x0, y, x1, y + 1}, pixel);
 }

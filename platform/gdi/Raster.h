@@ -35,8 +35,14 @@ public:
     std::uint32_t pixelOf(COLORREF color) const;
     std::uint32_t* row(int y) const { return bitmap_.row(y); }
 
-    bool inside(int x, int y) const;
-    void plot(int x, int y, std::uint32_t pixel);
+    // Inline: lines plot pixel by pixel.
+    bool inside(int x, int y) const {
+        if (simpleClip_) return x >= clipBox_.left && x < clipBox_.right && y >= clipBox_.top && y < clipBox_.bottom;
+        return clip_.contains(x, y);
+    }
+    void plot(int x, int y, std::uint32_t pixel) {
+        if (inside(x, y)) row(y)[x] = pixel;
+    }
     void fillSpan(int y, int x0, int x1, std::uint32_t pixel);
     void fillRect(const RECT& device, std::uint32_t pixel);
 
