@@ -4,11 +4,12 @@
 // A plot redrawn every frame holds thousands of points on a few hundred pixel columns: a
 // 30-second window at 1,000 samples a second puts some eight points on each column. Lines
 // (platform/gdi/Lines.cpp) between points of one column are vertical, and together they cover
-// the column from the lowest of those points to the highest, whatever the order: a thin pen
-// exactly those pixels, a wider one the stroke around that span with round ends, which the
-// stroke of the lowest and highest point's own lines already holds. So each run of consecutive
-// points in one column can be drawn as its first point, its lowest and highest, and its last
-// (the lines to the neighbouring columns start and end there), with the same pixels.
+// the column from the lowest of those points to the highest, whatever their order: with a thin
+// pen exactly those pixels; with a wider pen, row by row the widest span any of them gives,
+// which is the band along the column between those two or the round end at one of them.
+// The lines to and from other columns start at the run's first point and end at its last. So
+// a run drawn through its first point, its lowest, its highest and its last paints the same
+// pixels as one drawn through all its points.
 #pragma once
 
 #include <algorithm>
