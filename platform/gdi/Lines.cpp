@@ -48,11 +48,21 @@ void drawThinLine(Raster& raster, int x1, int y1, int x2, int y2, std::uint32_t 
     last = std::min<std::int64_t>(last, steps - 1);
     if (first > last) return;
 
+    const std::int64_t major = xMajor ? adx : ady;
+    const std::int64_t minor = xMajor ? ady : adx;
+    if (minor == 0) {
+        // Straight along a row or column (as a graph's lines within one pixel column are): the
+        // clip cuts out what is drawn, without a test for each pixel.
+        const int from = static_cast<int>(std::min(start + s * first, start + s * last));
+        const int to = static_cast<int>(std::max(start + s * first, start + s * last)) + 1;
+        const RECT run = xMajor ? RECT{from, y1, to, y1 + 1} : RECT{x1, from, x1 + 1, to};
+        raster.forEachPixel(run, [pixel](std::uint32_t& p) { p = pixel; });
+        return;
+    }
+
     // Step i moves the minor coordinate by divideRounded(i * minor, major). That quotient is kept
     // with its remainder, (2 i minor + major) / (2 major), and both follow the numerator's growth
     // of 2 minor a step (at most one carry, as minor <= major): only the first step divides.
-    const std::int64_t major = xMajor ? adx : ady;
-    const std::int64_t minor = xMajor ? ady : adx;
     const std::int64_t minorStart = xMajor ? y1 : x1;
     const int t = xMajor ? sy : sx;
     std::int64_t moved = divideRounded(first * minor, major);

@@ -49,23 +49,31 @@ TEST(Lines, OnePixelLinesLeaveOutTheirEndPoint) {
 }
 
 // Every step of a one-pixel line rounds the minor coordinate of the ideal line to the nearest
-// pixel, halves away from the start, for lines in every direction, partly or wholly clipped.
+// pixel, halves away from the start, for lines in every direction, partly or wholly clipped by
+// a rectangle or by one with a hole.
 TEST(Lines, OnePixelLinesStepWhereTheIdealLineCrossesAHalfPixel) {
     const auto rounded = [](std::int64_t a, std::int64_t b) { return (2 * a + b) / (2 * b); };
+    const RECT box{5, 7, 33, 31}, hole{12, 14, 20, 22};
     std::mt19937 random(4);
     std::uniform_int_distribution<int> coordinate(-30, 70);
-    for (int trial = 0; trial < 400; ++trial) {
-        const int x1 = coordinate(random), y1 = coordinate(random), x2 = coordinate(random), y2 = coordinate(random);
-        const bool clipped = trial % 2 == 1;
-        const RECT visible = clipped ? RECT{5, 7, 33, 31} : RECT{0, 0, 40, 40};
+    for (int trial = 0; trial < 600; ++trial) {
+        // Every fifth line is vertical, every seventh horizontal.
+        const int x1 = coordinate(random), y1 = coordinate(random);
+        const int x2 = trial % 5 == 0 ? x1 : coordinate(random), y2 = trial % 7 == 0 ? y1 : coordinate(random);
+        const int clip = trial % 3;  // none, the box, the box with a hole
         Canvas canvas(40, 40);
-        if (clipped) IntersectClipRect(canvas.dc(), visible.left, visible.top, visible.right, visible.bottom);
+        if (clip > 0) IntersectClipRect(canvas.dc(), box.left, box.top, box.right, box.bottom);
+        if (clip > 1) ExcludeClipRect(canvas.dc(), hole.left, hole.top, hole.right, hole.bottom);
         {
             Selected pen(canvas.dc(), CreatePen(PS_SOLID, 1, kBlack));
             MoveToEx(canvas.dc(), x1, y1, nullptr);
             LineTo(canvas.dc(), x2, y2);
         }
         SelectClipRgn(canvas.dc(), nullptr);
+        const auto in = [](const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; };
+        const auto visible = [&](int x, int y) {
+            return in(RECT{0, 0, 40, 40}, x, y) && (clip == 0 || in(box, x, y)) && (clip < 2 || !in(hole, x, y));
+        };
 
         Points expected;
         const int adx = std::abs(x2 - x1), ady = std::abs(y2 - y1);
@@ -73,10 +81,10 @@ TEST(Lines, OnePixelLinesStepWhereTheIdealLineCrossesAHalfPixel) {
         for (int i = 0; i < std::max(adx, ady); ++i) {
             const int x = adx >= ady ? x1 + sx * i : x1 + sx * static_cast<int>(rounded(std::int64_t{i} * adx, ady));
             const int y = adx >= ady ? y1 + sy * static_cast<int>(rounded(std::int64_t{i} * ady, adx)) : y1 + sy * i;
-            if (x >= visible.left && x < visible.right && y >= visible.top && y < visible.bottom) expected.insert({x, y});
+            if (visible(x, y)) expected.insert({x, y});
         }
         ASSERT_EQ(canvas.painted(), expected)
-            << "(" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2 << ")" << (clipped ? " clipped" : "");
+            << "(" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2 << "), clip " << clip;
     }
 }
 
