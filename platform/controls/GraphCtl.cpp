@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <span>
 
 #include "platform/controls/GraphLine.h"
 #include "platform/gdi/Gdi.h"
@@ -339,21 +338,26 @@ void GraphCtl::UserControl_Paint() {
         if (s.points.size() == 1) {
             SetPixelV(dc, xScale(s.points[0].x), yScale(s.points[0].y), s.color);
         } else {
-            line.clear();
-            line.reserve(s.points.size());
-            for (const Point& p : s.points) line.push_back(POINT{xScale(p.x), yScale(p.y)});
             // Lines that end left of the plot on both sides are clipped away whole: a series that
-            // keeps points from before the axis' start starts at the last of them.
+            // keeps points from before the axis' start (up to as many as it shows) starts at the
+            // last of them.
             const int hidden = plot.left - s.width - 1;
             std::size_t start = 0;
-            while (start + 1 < line.size() && line[start].x < hidden && line[start + 1].x < hidden) ++start;
+            for (int x = xScale(s.points[0].x); start + 1 < s.points.size(); ++start) {
+                const int next = xScale(s.points[start + 1].x);
+                if (x >= hidden || next >= hidden) break;
+                x = next;
+            }
+            line.clear();
+            line.reserve(s.points.size() - start);
+            for (std::size_t i = start; i < s.points.size(); ++i)
+                line.push_back(POINT{xScale(s.points[i].x), yScale(s.points[i].y)});
             // One call for the whole series, through the points that paint something: a graph of
             // a busy device holds thousands of points, several on each pixel column.
-            const std::span<POINT> shown = std::span(line).subspan(start);
-            const std::size_t kept = mergeColumnRuns(shown);
-            Polyline(dc, shown.data(), static_cast<int>(kept));
+            const std::size_t kept = mergeColumnRuns(line);
+            Polyline(dc, line.data(), static_cast<int>(kept));
             // The last point itself, which the lines leave out.
-            SetPixelV(dc, shown[kept - 1].x, shown[kept - 1].y, s.color);
+            SetPixelV(dc, line[kept - 1].x, line[kept - 1].y, s.color);
         }
         SelectObject(dc, previous);
         DeleteObject(pen);
