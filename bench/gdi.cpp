@@ -2,7 +2,9 @@
 // solid fills (large and button-sized), source copies between bitmaps, per-pixel alpha blending
 // at a constant alpha, text (a centred caption and a wrapped paragraph), and a graph control
 // plotting a busy device (three series of 2,500 points over a 300-pixel plot, as a 30-second
-// window at 1,000 traps a second holds) next to cairo stroking the same polylines. Each pair runs on
+// window at 1,000 traps a second holds) next to cairo stroking the same polylines; the graph
+// also with as many points again from before its window, which a graph redrawn sample by sample
+// keeps until it is plotted anew. Each pair runs on
 // surfaces of the same size in one process; the ratios (our time over theirs) are printed last.
 // Both sides have the same set-up: our device context is made once and so is cairo's context,
 // each keeping what the loop does not change (the target, the operator, the font); per call each
@@ -282,7 +284,8 @@ public:
             [] { return platform::unknownOf(platform::makeObject<platform::GraphCtl>()); })};
 };
 
-void GraphOurs(benchmark::State& state) {
+// `old` points of each series lie before the window, in the 30 seconds that precede it.
+void GraphOurs(benchmark::State& state, int old) {
     platform::forms::registerDesign("frmBenchGraph", R"({
       "Properties": {"BorderStyle": 0, "ClientWidth": )" + std::to_string(kGraphWidth * 15) +
                                                          R"(, "ClientHeight": )" + std::to_string(kGraphHeight * 15) +
@@ -300,7 +303,7 @@ void GraphOurs(benchmark::State& state) {
         for (int s = 0; s < kGraphSeries; ++s) {
             if (s > 0) graph.AddSeries();
             graph.setSeriesColor(static_cast<std::int32_t>(colours[s]));
-            for (int i = 0; i < kGraphPoints; ++i)
+            for (int i = -old; i < kGraphPoints; ++i)
                 graph.AddPoint(graphTime(i), graphValue(s, i), static_cast<std::int16_t>(s));
         }
         graph.SetAxisRanges(graphTime(0), graphTime(kGraphPoints), 0, 100);
@@ -380,7 +383,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("text/caption/pango", TextPango, kCaptionsUtf8, false);
     benchmark::RegisterBenchmark("text/paragraph/ours", TextOurs, kParagraphs, DT_LEFT | DT_WORDBREAK);
     benchmark::RegisterBenchmark("text/paragraph/pango", TextPango, kParagraphsUtf8, true);
-    benchmark::RegisterBenchmark("graph/3x2500/ours", GraphOurs);
+    benchmark::RegisterBenchmark("graph/3x2500/ours", GraphOurs, 0);
+    benchmark::RegisterBenchmark("graph/3x2500+2500old/ours", GraphOurs, kGraphPoints);
     benchmark::RegisterBenchmark("graph/3x2500/cairo", GraphCairo);
 
     benchmark::Initialize(&argc, argv);
