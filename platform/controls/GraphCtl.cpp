@@ -191,7 +191,9 @@ void GraphCtl::AddSeries() {
 void GraphCtl::AddPoint(double x, double y, std::int16_t series) {
     if (series < 0 || static_cast<std::size_t>(series) >= series_.size())
         raiseError(vberr::InvalidProcedureCall, {}, "No such series");
-    series_[static_cast<std::size_t>(series)].points.push_back({x, y});
+    Series& s = series_[static_cast<std::size_t>(series)];
+    s.inOrder = s.inOrder && extendsInOrder(s.points, Point{x, y});
+    s.points.push_back({x, y});
     changed();
 }
 
@@ -342,16 +344,20 @@ void GraphCtl::UserControl_Paint() {
             // keeps points from before the axis' start (up to as many as it shows) starts at the
             // last of them.
             const int hidden = plot.left - s.width - 1;
-            std::size_t start = 0;
-            for (int x = xScale(s.points[0].x); start + 1 < s.points.size(); ++start) {
-                const int next = xScale(s.points[start + 1].x);
-                if (x >= hidden || next >= hidden) break;
-                x = next;
-            }
             line.clear();
-            line.reserve(s.points.size() - start);
-            for (std::size_t i = start; i < s.points.size(); ++i)
-                line.push_back(POINT{xScale(s.points[i].x), yScale(s.points[i].y)});
+            if (s.inOrder) {
+                appendColumnRuns(s.points, xScale, yScale, hidden, line);
+            } else {
+                std::size_t start = 0;
+                for (int x = xScale(s.points[0].x); start + 1 < s.points.size(); ++start) {
+                    const int next = xScale(s.points[start + 1].x);
+                    if (x >= hidden || next >= hidden) break;
+                    x = next;
+                }
+                line.reserve(s.points.size() - start);
+                for (std::size_t i = start; i < s.points.size(); ++i)
+                    line.push_back(POINT{xScale(s.points[i].x), yScale(s.points[i].y)});
+            }
             // One call for the whole series, through the points that paint something: a graph of
             // a busy device holds thousands of points, several on each pixel column.
             const std::size_t kept = mergeColumnRuns(line);

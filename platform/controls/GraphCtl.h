@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/com/DispatchTable.h"
+#include "platform/controls/GraphLine.h"
 #include "platform/forms/UserControl.h"
 
 namespace platform {
@@ -57,15 +58,13 @@ public:
 
 class GraphCtl final : public forms::UserControlObject<GraphCtl, _GraphCtl> {
 public:
-    struct Point {
-        double x = 0;  // an OLE date
-        double y = 0;
-    };
+    using Point = PlotPoint;
     struct Series {
         COLORREF color = 0;
         std::int32_t style = 0;
         std::int16_t width = 1;
         std::vector<Point> points;
+        bool inOrder = true;  // times never decrease and all are numbers (extendsInOrder)
     };
     struct AxisRanges {
         double xMin = 0, xMax = 0, yMin = 0, yMax = 0;

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstddef>
 #include <span>
+#include <vector>
 
 #include "platform/base/WinTypes.h"
 
@@ -53,6 +54,28 @@ private:
     double from_;
     double extent_;
 };
+
+// A point of a series: a time (an OLE date) and a value.
+struct PlotPoint {
+    double x = 0;
+    double y = 0;
+};
+
+// Whether a series can be drawn by its column runs (appendColumnRuns): its times never
+// decrease and every time and value is a number. Kept up to date as points are added.
+inline bool extendsInOrder(std::span<const PlotPoint> before, const PlotPoint& added) {
+    return !std::isnan(added.x) && !std::isnan(added.y) && (before.empty() || added.x >= before.back().x);
+}
+
+// For a series whose times never decrease and whose values are numbers: appends to `line` the
+// first point, the lowest and highest (in the order they come) and the last point of each run
+// of points that share a pixel column, mapped, from the last point left of `hidden` on. With
+// times in order the columns are too, so each run's end is found by a search over its times
+// and its extremes by comparing values: only the points kept are mapped, and a frame costs
+// what its columns hold, not what the series holds. mergeColumnRuns over the result paints
+// the pixels that all the points paint.
+void appendColumnRuns(std::span<const PlotPoint> points, const PixelScale& xScale, const PixelScale& yScale,
+                      int hidden, std::vector<POINT>& line);
 
 // Cuts each run of consecutive points that share an x down to its first point, its lowest and
 // highest (in the order they come) and its last, each once, moving what is kept to the front

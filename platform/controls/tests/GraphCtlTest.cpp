@@ -86,6 +86,9 @@ TEST_F(GraphCtlTest, DenseSeriesShowEveryLineThroughTheirPoints) {
     for (int i = 0; i < 1500; ++i)
         series[2].points.push_back({kStart + i * 31.0 / 1500 * kSecond, i % 97 == 0 ? 1000.0 : i % 41 == 0 ? -5.0 : 30.0});
     series[3] = {RGB(120, 0, 120), 0, 2, {{kStart + 12 * kSecond, 70}}};
+    // Times out of order, which are drawn point by point.
+    series.push_back({RGB(0, 120, 120), 0, 1, {}});
+    for (int i = 0; i < 300; ++i) series[4].points.push_back({kStart + uniform(-2, 32) * kSecond, uniform(0, 100)});
 
     graph().ResetPlot();
     for (std::size_t s = 0; s < series.size(); ++s) {

@@ -206,5 +206,88 @@ TEST(MergeColumnRuns, KeepsAPointRepeatedTwiceAndASinglePointOnce) {
     EXPECT_EQ(mergeColumnRuns(none), 0u);
 }
 
+
+// A series of values drawn through its column runs against every line through every point
+// mapped, from the last point left of the plot on, as the graph drew it before.
+TEST(AppendColumnRuns, PaintsWhatEveryLineThroughEveryPointPaints) {
+    std::mt19937 random(2026);
+    const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    using Series = std::vector<PlotPoint>;
+    // Times 0..100 over the plot's columns, values 0..100 over its rows.
+    const auto series = [](int count, double from, double to, const std::function<double(int)>& value) {
+        Series points;
+        for (int i = 0; i < count; ++i) points.push_back({from + (to - from) * i / count, value(i)});
+        return points;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        Series points;
+    };
+    const std::vector<Case> cases = {
+        {"dense random values, past the range too", series(2500, 0, 100, [&](int) { return uniform(-10, 110); })},
+        {"many points, half before the axis", series(100000, -100, 100, [&](int) { return uniform(0, 100); })},
+        {"a random walk", [&] {
+             double y = 50;
+             return series(3000, 0, 100, [&](int) { return y = std::clamp(y + uniform(-3, 3), 0.0, 100.0); });
+         }()},
+        {"sparse points, several columns apart", series(12, 0, 100, [&](int) { return uniform(0, 100); })},
+        {"points past the axis' end", series(500, 50, 160, [&](int i) { return i % 7 * 15.0; })},
+        {"all before the axis", series(300, -50, -1, [&](int) { return uniform(0, 100); })},
+        {"a flat line", series(700, 0, 100, [](int) { return 40.0; })},
+        {"spikes to the ends of the scale and beyond it",
+         series(1200, 0, 100, [&](int i) { return i % 97 == 0 ? 1e9 : i % 41 == 0 ? -inf : i % 53 == 0 ? inf : 30.0; })},
+        {"equal times", Series{{10, 5}, {10, 95}, {10, 50}, {10, 50}, {40, 20}, {40, 20}, {40, 80}}},
+        {"one point repeated", Series{{50, 40}, {50, 40}, {50, 40}}},
+        {"two points", Series{{30, 30}, {31, 60}}},
+    };
+    const PixelScale xScale(0, 100, kClip.left, kClip.right - 1);
+    const PixelScale yScale(0, 100, kClip.bottom - 1, kClip.top);
+    const COLORREF colour = RGB(0, 0, 200);
+    for (const Case& c : cases) {
+        for (int width : {1, 2, 3, 10}) {
+            const int hidden = kClip.left - width - 1;
+            Line every;
+            for (const PlotPoint& p : c.points) every.push_back(POINT{xScale(p.x), yScale(p.y)});
+            std::size_t start = 0;
+            while (start + 1 < every.size() && every[start].x < hidden && every[start + 1].x < hidden) ++start;
+            every.erase(every.begin(), every.begin() + static_cast<std::ptrdiff_t>(start));
+            Line runs;
+            appendColumnRuns(c.points, xScale, yScale, hidden, runs);
+            ASSERT_FALSE(runs.empty()) << c.name;
+            EXPECT_LE(runs.size(), 4 * static_cast<std::size_t>(kWidth) + 4 * 2) << c.name;
+
+            Canvas expected(kWidth, kHeight);
+            Canvas drawn(kWidth, kHeight);
+            for (const Canvas* canvas : {&expected, &drawn})
+                IntersectClipRect(canvas->dc(), kClip.left, kClip.top, kClip.right, kClip.bottom);
+            {
+                Selected pen(expected.dc(), CreatePen(PS_SOLID, width, colour));
+                drawEveryLine(expected.dc(), every, colour);
+            }
+            {
+                Selected pen(drawn.dc(), CreatePen(PS_SOLID, width, colour));
+                drawMerged(drawn.dc(), runs, colour);
+            }
+            EXPECT_EQ(firstDifference(expected, drawn), "") << c.name << ", width " << width;
+        }
+    }
+}
+
+TEST(AppendColumnRuns, ASeriesIsDrawnByItsRunsOnlyWhileItsTimesKeepOrderAndAllAreNumbers) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::vector<PlotPoint> before;
+        PlotPoint added;
+        bool inOrder;
+    };
+    for (const Case& c : {Case{"the first point", {}, {5, 1}, true}, Case{"a later time", {{1, 1}}, {2, 1}, true},
+                          Case{"the same time", {{1, 1}}, {1, 3}, true}, Case{"an earlier time", {{2, 1}}, {1, 1}, false},
+                          Case{"a value that is no number", {{1, 1}}, {2, nan}, false},
+                          Case{"a time that is no number", {}, {nan, 1}, false}})
+        EXPECT_EQ(extendsInOrder(c.before, c.added), c.inOrder) << c.name;
+}
+
 }  // namespace
 }  // namespace platform
