@@ -4,7 +4,10 @@
 // the X server's) for pictures nobody sees. A waiting loop therefore starts a frame (the calls
 // that run before painting, every WM_PAINT that waits, and one presentation of what they
 // painted) at most once per interval, however many invalidations arrive in between; what
-// arrives meanwhile is served as usual and painted together in the next frame. Loops that do
+// arrives meanwhile is served as usual and painted together in the next frame. A frame paints
+// each window once: one invalidated again while the frame goes on (data arriving between two
+// windows' paints) waits for the next frame, so a steady stream of data cannot keep a frame
+// painting. Loops that do
 // not wait (PeekMessage, DoEvents) paint at once, as a caller who asks for the screen to catch
 // up expects. Time is the process clock (platform/base/Clock.h). Under a VirtualClock, where
 // time stands still until a test moves it, loops pace their frames only while a test asks for
@@ -15,6 +18,9 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <vector>
+
+#include "platform/base/WinTypes.h"
 
 namespace platform::detail {
 
@@ -40,8 +46,16 @@ public:
     void painting(std::uint64_t now) {
         if (!started_) started_ = now;
     }
+    // The loop paints `window` in the current frame.
+    void painting(std::uint64_t now, HWND window) {
+        painting(now);
+        painted_.push_back(window);
+    }
+    // The windows painted in the frame under way, which wait for the next one.
+    const std::vector<HWND>& painted() const { return painted_; }
     // Everything that waited is painted and shown: the frame ends.
     void shown() {
+        painted_.clear();
         if (!started_) return;
         last_ = started_;
         started_.reset();
@@ -50,6 +64,7 @@ public:
 private:
     std::optional<std::uint64_t> last_;     // when the last frame that painted started
     std::optional<std::uint64_t> started_;  // when the frame under way started
+    std::vector<HWND> painted_;              // in the frame under way
 };
 
 }  // namespace platform::detail

@@ -187,7 +187,7 @@ std::function<void(HWND, const RECT&)> presentListener;
 
 }  // namespace
 
-bool takePaintMessage(DWORD threadId, const MessageFilter& filter, MSG& out) {
+bool takePaintMessage(DWORD threadId, const MessageFilter& filter, MSG& out, const std::vector<HWND>* skip) {
     HWND found = nullptr;
     {
         auto& table = WindowTable::instance();
@@ -197,7 +197,10 @@ bool takePaintMessage(DWORD threadId, const MessageFilter& filter, MSG& out) {
         for (HWND hwnd : table.topLevelOrder) {
             Window* top = table.find(hwnd);
             if (!top || top->threadId != threadId || !(top->style & WS_VISIBLE) || (top->style & WS_MINIMIZE)) continue;
-            Window* window = firstToPaint(table, *top, [&](const Window& w) { return filter.accepts(w.handle, WM_PAINT); });
+            Window* window = firstToPaint(table, *top, [&](const Window& w) {
+                return filter.accepts(w.handle, WM_PAINT) &&
+                       !(skip && std::find(skip->begin(), skip->end(), w.handle) != skip->end());
+            });
             if (window) {
                 found = window->handle;
                 break;

@@ -213,21 +213,30 @@ bool ThreadLoop::retrieve(MSG& out, const MessageFilter& filter, bool remove, bo
         if (arrived && ++sourcePasses < kSourcePassesBeforePaint) continue;
         std::uint64_t now = monotonicMs();
         frameWaiting_ = false;
-        if (!wait || frames_.due(now) || !FramePacer::active()) {
+        const bool paced = wait && FramePacer::active();
+        if (!paced || frames_.due(now)) {
             if (!beforePaintRan && !beforePaint_.empty()) {
                 beforePaintRan = true;
                 frames_.painting(now);
                 runBeforePaintCalls();
                 continue;  // what they posted goes first
             }
-            if (takePaintMessage(threadId_, filter, out)) {
-                frames_.painting(now);
+            if (takePaintMessage(threadId_, filter, out, paced ? &frames_.painted() : nullptr)) {
+                if (paced && remove) {
+                    frames_.painting(now, out.hwnd);
+                } else {
+                    frames_.painting(now);
+                }
                 return true;
             }
             // Everything painted this frame goes to the screen together (drawing through GetDC
             // outside painting makes a frame of its own).
             if (showPaintedNow()) frames_.painting(now);
+            const bool paintedAgain = paced && !frames_.painted().empty();
             frames_.shown();
+            // Windows invalidated again while the frame went on wait for the next one.
+            MSG waiting;
+            frameWaiting_ = paintedAgain && takePaintMessage(threadId_, filter, waiting);
         } else {
             // Painting waits for the next frame; the loop wakes for it when there is any.
             MSG waiting;

@@ -355,7 +355,9 @@ TEST_F(DisplayTest, InvalidationsWithinAFrameAreShownOnceWhenTheFrameIsDue) {
     platform::AdvanceWhileIdle advance;  // a wait with nothing to do moves the clock on
     HWND top = panels.create(RGB(200, 200, 200), RECT{0, 0, 120, 100}, nullptr, WS_POPUP | WS_VISIBLE);
     const auto waitFor = [](std::chrono::milliseconds span) { platform::MessageLoop::pumpUntil([] { return false; }, span); };
-    waitFor(std::chrono::milliseconds(20));
+    // The window's first frame may wait for one an earlier test started; then a frame's time
+    // passes without one.
+    waitFor(std::chrono::milliseconds(2 * platform::detail::FramePacer::kIntervalMs + 5));
     PresentLog log;
 
     // A frame is shown now: what is invalidated next waits for the next one.
@@ -401,4 +403,46 @@ TEST_F(DisplayTest, InvalidationsWithinAFrameAreShownOnceWhenTheFrameIsDue) {
     InvalidateRect(top, &a, FALSE);
     platform::pumpUntilIdle();
     EXPECT_EQ(shownAt.size(), 1u);
+}
+
+// A window invalidated again while its frame goes on (as data arriving between two windows'
+// paints does) is painted again in the next frame, not at once: a steady stream of data keeps
+// the frames at their pace, and the other windows of the frame are still painted in it.
+TEST_F(DisplayTest, AWindowInvalidatedAgainWithinItsFrameWaitsForTheNextFrame) {
+    platform::PaceFramesInVirtualTime pacing;
+    platform::AdvanceWhileIdle advance;
+    HWND top = panels.create(RGB(200, 200, 200), RECT{0, 0, 120, 100}, nullptr, WS_POPUP | WS_VISIBLE);
+    HWND busy = panels.create(RGB(255, 0, 0), RECT{0, 0, 50, 50}, top);
+    HWND quiet = panels.create(RGB(0, 0, 255), RECT{60, 0, 110, 50}, top);
+    const auto waitFor = [](std::chrono::milliseconds span) { platform::MessageLoop::pumpUntil([] { return false; }, span); };
+    waitFor(std::chrono::milliseconds(20));
+
+    // Each paint of `busy` posts what invalidates it again (a bounded number of times, so that
+    // a loop that painted it again at once would still end).
+    constexpr UINT kNewData = WM_APP + 1;
+    int renewals = 0;
+    std::vector<std::uint64_t> busyPaintedAt;
+    panels.react = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (hwnd != busy) return std::nullopt;
+        if (message == WM_PAINT) {
+            busyPaintedAt.push_back(platform::monotonicMs());
+            if (renewals < 100) PostMessageW(busy, kNewData, 0, 0);
+        } else if (message == kNewData) {
+            ++renewals;
+            InvalidateRect(busy, nullptr, FALSE);
+            return 0;
+        }
+        return std::nullopt;
+    };
+    panels.paints.clear();
+    InvalidateRect(busy, nullptr, FALSE);
+    InvalidateRect(quiet, nullptr, FALSE);
+    waitFor(std::chrono::milliseconds(200));
+    panels.react = nullptr;
+
+    EXPECT_EQ(panels.paints[quiet].size(), 1u);
+    ASSERT_GE(busyPaintedAt.size(), 8u);
+    EXPECT_LE(busyPaintedAt.size(), 13u);  // 200 ms of frames
+    for (std::size_t i = 1; i < busyPaintedAt.size(); ++i)
+        EXPECT_GE(busyPaintedAt[i] - busyPaintedAt[i - 1], platform::detail::FramePacer::kIntervalMs) << "paint " << i;
 }
