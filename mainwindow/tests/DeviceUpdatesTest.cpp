@@ -19,8 +19,19 @@ using namespace std::chrono_literals;
 using testing::CanvasTest;
 using testing::kStoredDevices;
 
-
-class DeviceUpdates : public CanvasTest {};
+class DeviceUpdates : public CanvasTest {
+protected:
+    // The first device gets a sensor reading 20, loaded into its control.
+    void showRackSensor() {
+        tSensor& sensor = gDevices[1].Sensores.grow();
+        sensor.ID = "1";
+        sensor.Nome = "Rack";
+        sensor.Estado = "1";
+        sensor.Unidade = "0";
+        sensor.Valor = 20;
+        form.CarregarComponente_Halcyr(1, 1, "02:4F:53:00:00:02");
+    }
+};
 
 TEST_F(DeviceUpdates, StoredDevicesGetControlsAndAreWrittenBackOnClosing) {
     writeSettingsFile(kStoredDevices);
@@ -53,13 +64,7 @@ TEST_F(DeviceUpdates, AnswerNoOnClosingKeepsTheStoredDevices) {
 TEST_F(DeviceUpdates, ANewValueRepaintsOnlyItsCaptionOnTheControl) {
     writeSettingsFile(kStoredDevices);
     start();
-    tSensor& sensor = gDevices[1].Sensores.grow();
-    sensor.ID = "1";
-    sensor.Nome = "Rack";
-    sensor.Estado = "1";
-    sensor.Unidade = "0";
-    sensor.Valor = 20;
-    form.CarregarComponente_Halcyr(1, 1, "02:4F:53:00:00:02");
+    showRackSensor();
     platform::pumpUntilIdle();
     const HWND window = device(1).hWnd();
     ASSERT_FALSE(GetUpdateRect(window, nullptr, FALSE));
@@ -83,13 +88,7 @@ TEST_F(DeviceUpdates, TrapFromTheDeviceShowsOnItsControl) {
     form.SnmpC->setTrapPort(0);
     form.SnmpC->setActive(true);
     ASSERT_TRUE(form.SnmpC->TrapsListening());
-    tSensor& sensor = gDevices[1].Sensores.grow();
-    sensor.ID = "1";
-    sensor.Nome = "Rack";
-    sensor.Estado = "1";
-    sensor.Unidade = "0";
-    sensor.Valor = 20;
-    form.CarregarComponente_Halcyr(1, 1, "02:4F:53:00:00:02");
+    showRackSensor();
     ASSERT_EQ(record(1).Sensors.at(0).Value, 20);
 
     const auto sent = devsim::testing::runProgram(
