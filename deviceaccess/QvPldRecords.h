@@ -58,6 +58,11 @@ bool qvpld_filter_drops(const QvpldFilter& filter, std::uint8_t type, std::uint8
 // keeps (8 bytes of header, then 4 a value): false when a header or a value is cut short.
 bool qvpld_records_whole(const unsigned char* data, int length);
 
+// Whether a text log's last line is whole: the text is empty or ends with its line end. A last
+// CR counts only in a text whose lines end in CR alone: in one of CR LF lines it is half a line
+// end, cut before its LF.
+bool qvpld_text_whole(const char* text, int length);
+
 // The CSV area that binary records of `length` bytes never overflow, NUL included. A kept record's
 // 8-byte header writes at most 34 characters ("yyyy/mm/dd;hh:mm:ss;", "255;" for each of type,
 // kind and count, CR LF) and each 4-byte value at most 13 ("65535;-32768;"), so 4.25 characters a

@@ -1,10 +1,14 @@
 // The worker of a device-log module: it sleeps until a request wakes it, makes the request's
 // HTTP exchange, keeps the answer's body in its receive buffer and calls the module back.
 //
-// Only a whole answer is a device's log: a status line, a whole head, status 200 and, when the
-// head gives a Content-Length, exactly that many bytes of body (QvXmlHttpAnswer.h). Anything else
-// ends in the request's error callback and hands no log on, so a caller that appends its
-// downloads to a file and then deletes the device's log never keeps a cut or foreign text.
+// Only a whole answer is a device's log: a status line, a whole head that frames its body plainly,
+// status 200 and, when the head gives a Content-Length, exactly that many bytes of body; without
+// one, everything until the device closes the connection (QvXmlHttpAnswer.h). The log must also
+// be whole by its own framing, whoever ended it (the close, or a Content-Length that is wrong):
+// a text log ends with the line end of its last line, a binary log with the last byte of its last
+// record. Anything else ends in the request's error callback and hands no log on, so a caller
+// that appends its downloads to a file and then deletes the device's log never keeps a cut or
+// foreign text, and the file's last line stays one the next download holds.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -171,6 +175,17 @@ void dispatchResult(int id, const Job& job, ReceiveBuffer& buffer, std::unique_p
     }
 }
 
+// Whether a log ends where its last line or record ends. The text is judged as the device sent
+// it: the filter gives every line it keeps a line end, a cut one too.
+bool logWhole(std::uint8_t action, ReceiveBuffer& buffer) {
+    switch (action) {
+        case QVPLD_ACTION_CSV: return qvpld_text_whole(buffer.data(), buffer.length());
+        case QVPLD_ACTION_BIN:
+            return qvpld_records_whole(reinterpret_cast<const unsigned char*>(buffer.data()), buffer.length());
+        default: return true;  // a delete's answer is not examined
+    }
+}
+
 // One request's exchange; false when the module was closed meanwhile (nothing is called back).
 bool serve(int id, const Job& job, ReceiveBuffer& buffer, std::unique_ptr<char[]>& filtered) {
     ModuleExchange exchange(id);
@@ -185,20 +200,16 @@ bool serve(int id, const Job& job, ReceiveBuffer& buffer, std::unique_ptr<char[]
     if (job.callbacks.cb_connect != nullptr) job.callbacks.cb_connect(id, job.userData);
     result = qv_http_send(exchange, socket, job.request, static_cast<int>(strnlen(job.request, sizeof job.request)));
     if (result == QV_HTTP_STOPPED) return false;
-    bool lengthNamed = false;
     if (result == QV_HTTP_DONE) {
         filtered.reset();  // the last download's data goes now
         buffer.begin(id, job.userData, job.callbacks.cb_read, qvpld_max_log_bytes());
-        QvxmlHttpAnswer answer(buffer, kDeviceLogAnswer);
+        const bool log = job.action == QVPLD_ACTION_CSV || job.action == QVPLD_ACTION_BIN;
+        QvxmlHttpAnswer answer(buffer, log ? kDeviceLogAnswer : kDeviceLogDeleteAnswer);
         result = qv_http_receive(exchange, socket, answer);
         if (result == QV_HTTP_STOPPED) return false;
-        lengthNamed = answer.contentLength() >= 0;
     }
     closer.close();
-    // A binary log cut in the middle of a record, by a device that named no length (a named one
-    // was checked as it came), is no log.
-    if (result == QV_HTTP_DONE && job.action == QVPLD_ACTION_BIN && !lengthNamed &&
-        !qvpld_records_whole(reinterpret_cast<const unsigned char*>(buffer.data()), buffer.length())) {
+    if (result == QV_HTTP_DONE && !logWhole(job.action, buffer)) {
         errno = 0;
         qvpld_record_error(id, QV_ERR_FILE_NOT_VALID);
         result = QV_HTTP_FAILED;

@@ -53,24 +53,55 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-// The value of the head's Content-Length field (its name in any letter case); -1 when the head
-// has none or its value is no decimal number. A value beyond any buffer stays beyond it.
-std::int64_t contentLengthOf(std::string_view head) {
+// A length of any number of decimal digits (one beyond any buffer stays beyond it); -1 when the
+// text is no such number (empty, signed, anything but digits).
+std::int64_t decimalLength(std::string_view value) {
     constexpr std::int64_t kBeyond = std::numeric_limits<std::int64_t>::max() / 2;
+    if (value.empty() || !std::all_of(value.begin(), value.end(), isDigit)) return -1;
+    std::int64_t length = 0;
+    for (const char digit : value) length = length >= kBeyond / 10 ? kBeyond : length * 10 + (digit - '0');
+    return length;
+}
+
+// How a head frames its body.
+struct HeadFraming {
+    std::int64_t firstLength = -1;  // the first Content-Length field's value when it is a number
+    std::int64_t length = -1;       // the one length the fields give; -1 without one
+    // Every Content-Length value is a number, all of them the same, and no transfer coding is named.
+    bool plain = true;
+};
+
+// The head's Content-Length and Transfer-Encoding fields (names in any letter case). A field may
+// repeat, and a value may be a list ("10, 10"): the length counts only when every value agrees.
+HeadFraming framingOf(std::string_view head) {
+    HeadFraming framing;
+    bool first = true;
     std::size_t start = head.find('\n');  // the status line is no field
     while (start != std::string_view::npos && start + 1 < head.size()) {
         const std::size_t end = head.find('\n', start + 1);
         const std::string_view line = head.substr(start + 1, end == std::string_view::npos ? end : end - start - 1);
         start = end;
         const std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos || !sameLetters(trimmed(line.substr(0, colon)), "Content-Length")) continue;
+        if (colon == std::string_view::npos) continue;
+        const std::string_view name = trimmed(line.substr(0, colon));
         const std::string_view value = trimmed(line.substr(colon + 1));
-        if (value.empty() || !std::all_of(value.begin(), value.end(), isDigit)) return -1;
-        std::int64_t length = 0;
-        for (const char digit : value) length = length >= kBeyond / 10 ? kBeyond : length * 10 + (digit - '0');
-        return length;
+        if (sameLetters(name, "Transfer-Encoding")) {
+            if (!value.empty()) framing.plain = false;
+            continue;
+        }
+        if (!sameLetters(name, "Content-Length")) continue;
+        if (first) framing.firstLength = decimalLength(value);
+        first = false;
+        for (std::size_t from = 0; from <= value.size();) {
+            const std::size_t comma = std::min(value.find(',', from), value.size());
+            const std::int64_t length = decimalLength(trimmed(value.substr(from, comma - from)));
+            if (length < 0 || (framing.length >= 0 && length != framing.length)) framing.plain = false;
+            else framing.length = length;
+            from = comma + 1;
+        }
     }
-    return -1;
+    if (!framing.plain) framing.length = -1;
+    return framing;
 }
 
 }  // namespace
@@ -109,7 +140,13 @@ int QvxmlHttpAnswer::endHead() {
     status_ = statusNumber(head_.data());
     if (const int code = qvxml_http_status_error(status_)) return code;
     if (rules_.onlyStatus200 && status_ != 200) return kStatusUnknown;
-    contentLength_ = contentLengthOf(std::string_view(head_.data(), static_cast<std::size_t>(headLength_)));
+    const HeadFraming framing = framingOf(std::string_view(head_.data(), static_cast<std::size_t>(headLength_)));
+    if (rules_.unframedHead != 0) {
+        if (!framing.plain) return rules_.unframedHead;
+        contentLength_ = framing.length;
+    } else {
+        contentLength_ = framing.firstLength;
+    }
     if (contentLength_ < 0) return 0;
     // A body announced larger than its place fails before any of it is read.
     if (sink_ != nullptr) return sink_->expect(contentLength_);
@@ -137,7 +174,9 @@ int QvxmlHttpAnswer::feed(const char* chunk, int length) {
 }
 
 int QvxmlHttpAnswer::finish(End how) {
-    if (headDone_ && (contentLength_ < 0 || bodyLength_ == contentLength_)) return 0;
+    if (headDone_ && contentLength_ >= 0 && bodyLength_ == contentLength_) return 0;
+    // Without a length the close ends the body, and silence where the rules let it.
+    if (headDone_ && contentLength_ < 0 && (how == End::Closed || rules_.silenceEndsBody)) return 0;
     if (how == End::Silent) return rules_.stalled;
     return headDone_ ? rules_.cutBody : rules_.noHead;
 }

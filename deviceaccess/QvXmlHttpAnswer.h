@@ -14,7 +14,10 @@
 // head ends within kMaxHeadBytes, and its body holds every byte its Content-Length announced.
 // Bytes past that length belong to no answer: they are left out and the answer is complete.
 // Statuses 400-417 and 500-505 fail with SDK codes 47-64 and 65-70; the engine's rules say what
-// the other statuses do and which code an answer fails with when it has no head or is cut short.
+// the other statuses do, which code an answer fails with when it has no head or is cut short,
+// whether a head must frame its body plainly (one length that is a decimal number, however often
+// it is repeated, and no transfer coding, whose chunk sizes would pass for the body), and whether
+// silence may end a body without a length.
 // The body is kept NUL-terminated in a buffer of `capacity` bytes (at most capacity - 1 bytes),
 // or handed piece by piece to a sink.
 #pragma once
@@ -37,14 +40,29 @@ struct QvHttpAnswerRules {
     int noHead = 0;   // the answer ended before a status line and the end of the head
     int cutBody = 0;  // the device closed the connection before the body was whole
     int stalled = 0;  // the device fell silent before the answer was whole
+    // A head whose Content-Length fields are not one decimal number (two that differ, a negative
+    // one, no number) or that names a transfer coding. 0: such a head is read as before, its
+    // first Content-Length taken when it is a number, none otherwise.
+    int unframedHead = 0;
+    // Silence ends a body without a length as the close does; otherwise only the close ends it,
+    // and a device that falls silent has stalled.
+    bool silenceEndsBody = true;
 };
 
 // Device documents: a redirection's body is still parsed (and fails as XML if it is none); an
 // answer that is no whole answer is no document (45).
-inline constexpr QvHttpAnswerRules kXmlDocumentAnswer{false, 45, 45, 45};
-// Device logs: a log is a whole 200 answer. No HTTP answer at all is 46 "HTTP not found", a body
-// cut short 11 "File not valid", a device that stalls 33 (a time-out).
-inline constexpr QvHttpAnswerRules kDeviceLogAnswer{true, 46, 11, 33};
+inline constexpr QvHttpAnswerRules kXmlDocumentAnswer{
+    .onlyStatus200 = false, .noHead = 45, .cutBody = 45, .stalled = 45, .unframedHead = 0, .silenceEndsBody = true};
+// Device logs: a log is a whole 200 answer, framed plainly, and without a length it ends only
+// when the device closes the connection. No HTTP answer at all is 46 "HTTP not found", a head
+// the engine cannot frame 71 "HTTP unknown", a body cut short 11 "File not valid", a device that
+// stalls 33 (a time-out).
+inline constexpr QvHttpAnswerRules kDeviceLogAnswer{
+    .onlyStatus200 = true, .noHead = 46, .cutBody = 11, .stalled = 33, .unframedHead = 71, .silenceEndsBody = false};
+// A device's answer to a delete: a 200 answer as for a log, but its body is not examined, so its
+// head's framing does not matter and silence may end it.
+inline constexpr QvHttpAnswerRules kDeviceLogDeleteAnswer{
+    .onlyStatus200 = true, .noHead = 46, .cutBody = 11, .stalled = 33, .unframedHead = 0, .silenceEndsBody = true};
 
 class QvxmlHttpAnswer {
 public:
@@ -72,12 +90,12 @@ public:
 
     // One read. 0, or the SDK code that ends the exchange: 47-70 an HTTP error status, 71 a
     // status the rules refuse, 12 a body that does not fit, the rules' code for an answer that
-    // is no HTTP answer. After a code, feed nothing more.
+    // is no HTTP answer or whose head frames no body. After a code, feed nothing more.
     int feed(const char* chunk, int length);
     // The body the head announced has all arrived: nothing more is read.
     bool complete() const { return headDone_ && contentLength_ >= 0 && bodyLength_ == contentLength_; }
-    // The device closed the connection or fell silent: 0 when the answer is whole, else the
-    // rules' code.
+    // The device closed the connection or fell silent: 0 when the answer is whole (a body without
+    // a length ends with silence only where the rules let it), else the rules' code.
     int finish(End how);
 
     int bodyLength() const { return static_cast<int>(bodyLength_); }

@@ -535,22 +535,29 @@ TEST_F(HalLogObject, TheLinesOfATextDownloadAreReadBack) {
 }
 
 // The normal way to collect logs: download, append to the log file, go on. A device whose
-// answer is no whole log (cut, stalled, without a head, closed in the head, redirected, empty,
-// an error) ends the download in OnError with its code, and the file stays byte for byte as it
-// was; more than the Content-Length brings only the log.
+// answer is no whole log (each of peerAnswers, text and binary) ends the download in OnError
+// with its code, and the file stays byte for byte as it was; an answer that is a whole log (the
+// same log again) adds nothing. The device's next whole log, which holds new records, then adds
+// exactly those: the file is what that log alone writes into a new file.
 TEST_F(HalLogObject, OnlyAWholeAnswerReachesTheLogFile) {
     RecordingPeer peer;
     openOn(peer.port());
+    const std::string moreText = "2011/03/14;08:07:09;0;1;1;101;236;\r\n2011/03/14;08:08:09;1;4;1;151;1;\r\n";
+    const Bytes moreRecords = join({record(0, 1300090029, 1, {{101, 236}}), record(1, 1300090089, 4, {{151, 1}})});
+    const auto wholeAnswer = [](const std::string& log) { return logHead(static_cast<long long>(log.size())) + log; };
+    int row = 0;
     for (const std::int32_t csv : {1, 0}) {
         const std::string log = csv != 0 ? kTextLog : binaryLog();
-        const std::string file = folder + "/device" + std::to_string(csv) + ".csv";
-        peer.setAnswer(logHead(static_cast<long long>(log.size())) + log);
-        download(csv);
-        ASSERT_EQ(writeToFile(file), 0);
-        const std::string before = slurp(file);
-        ASSERT_EQ(linesOf(before).size(), 2u);
+        const std::string later = log + (csv != 0 ? moreText : std::string(moreRecords.begin(), moreRecords.end()));
         for (const PeerAnswer& answer : peerAnswers(log)) {
             SCOPED_TRACE(std::string(csv != 0 ? "text log: " : "binary log: ") + answer.name);
+            const std::string file = folder + "/device" + std::to_string(++row) + ".csv";
+            peer.setAnswer(wholeAnswer(log));
+            download(csv);
+            ASSERT_EQ(writeToFile(file), 0);
+            const std::string before = slurp(file);
+            ASSERT_EQ(linesOf(before).size(), 2u);
+
             peer.setAnswer(answer.bytes, answer.close);
             events.clear();
             ASSERT_EQ(retVal(dispid::GetLogFile), 0);
@@ -575,6 +582,14 @@ TEST_F(HalLogObject, OnlyAWholeAnswerReachesTheLogFile) {
             }
             EXPECT_EQ(writeToFile(file), 0);
             EXPECT_EQ(slurp(file), before) << "the log file byte for byte as it was";
+
+            peer.setAnswer(wholeAnswer(later));
+            download(csv);
+            ASSERT_EQ(writeToFile(file), 0);
+            const std::string alone = folder + "/alone" + std::to_string(row) + ".csv";
+            ASSERT_EQ(writeToFile(alone), 0);
+            EXPECT_EQ(linesOf(slurp(alone)).size(), 4u);
+            EXPECT_EQ(slurp(file), slurp(alone)) << "the new records appended, and nothing else";
         }
     }
 }

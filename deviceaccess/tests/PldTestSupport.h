@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -158,12 +159,23 @@ inline std::string logHead(long long length) {
            (length >= 0 ? "Content-Length: " + std::to_string(length) + "\r\n" : std::string()) + "\r\n";
 }
 
-// The answers of misbehaving devices around a whole `log` (at least a few bytes long): only a
-// status line, a whole head, status 200 and the body its Content-Length announces make a log.
+// "HTTP/1.0 200 OK" with the head's fields `fields` (each ending in CR LF).
+inline std::string logHeadWith(const std::string& fields) { return "HTTP/1.0 200 OK\r\n" + fields + "\r\n"; }
+
+// The answers of misbehaving devices around a whole `log`: only a status line, a whole head that
+// frames its body plainly, status 200 and the body its Content-Length announces (without one,
+// all until the close) make a log, and only when the log ends where its last line or record ends.
+// The log is a text log of CR LF lines or binary records, longer than 20 bytes, in which the cuts
+// below fall inside a line or record: after 10 bytes, after two fifths, 20 bytes before the end
+// and a byte before it.
 inline std::vector<PeerAnswer> peerAnswers(const std::string& log) {
     const auto size = static_cast<long long>(log.size());
+    const std::string length = "Content-Length: " + std::to_string(size) + "\r\n";
+    const std::string fewer = log.substr(0, log.size() * 2 / 5);
+    char chunkSize[32];
+    std::snprintf(chunkSize, sizeof chunkSize, "%llx", size);
     return {
-        {"a body cut short of its Content-Length", logHead(size) + log.substr(0, log.size() * 2 / 5), true, 11, {}},
+        {"a body cut short of its Content-Length", logHead(size) + fewer, true, 11, {}},
         {"a stall in the middle of the body", logHead(size) + log.substr(0, log.size() / 2), false, 33, {}},
         {"no HTTP head at all", log, true, 46, {}},
         {"a connection closed inside the head", "HTTP/1.0 200 OK\r\nContent-Ty", true, 46, {}},
@@ -172,9 +184,27 @@ inline std::vector<PeerAnswer> peerAnswers(const std::string& log) {
         {"a connection closed without a byte", "", true, 46, {}},
         {"a device silent from the start", "", false, 33, {}},
         {"an error status", "HTTP/1.0 500 Internal Server Error\r\n\r\n", true, 65, {}},
+        // Whole by what the head says, but not by the log's own framing.
+        {"a Content-Length of 10, then the whole log", logHead(10) + log, true, 11, {}},
+        {"a Content-Length 20 bytes short of the log", logHead(size - 20) + log, true, 11, {}},
+        {"a log that ends inside its last line or record, its Content-Length given and sent",
+         logHead(size - 1) + log.substr(0, log.size() - 1), true, 11, {}},
+        {"no Content-Length: the close cuts the log", logHead(-1) + fewer, true, 11, {}},
+        // Heads that frame no body plainly.
+        {"two Content-Length fields that differ", logHeadWith("Content-Length: 10\r\n" + length) + log, true, 71, {}},
+        {"a negative Content-Length", logHeadWith("Content-Length: -1\r\n") + fewer, true, 71, {}},
+        {"a Content-Length that is no number", logHeadWith("Content-Length: " + std::to_string(size) + "x\r\n") + log,
+         true, 71, {}},
+        {"a chunked answer",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(chunkSize) + "\r\n" + log + "\r\n0\r\n\r\n",
+         true, 71, {}},
+        // Without a length only the close ends a log.
+        {"no Content-Length: a stall in the middle of the log", logHead(-1) + log.substr(0, log.size() / 2), false, 33, {}},
+        {"no Content-Length: the whole log, the connection kept open", logHead(-1) + log, false, 33, {}},
         {"the whole log, the connection kept open", logHead(size) + log, false, 0, log},
         {"more than its Content-Length", logHead(size) + log + std::string(100077, 'x'), true, 0, log},
         {"no Content-Length: the close ends it", logHead(-1) + log, true, 0, log},
+        {"one Content-Length given twice", logHeadWith(length + length) + log, true, 0, log},
         {"an empty log", logHead(0), true, 0, ""},
     };
 }

@@ -414,9 +414,11 @@ TEST_F(PldDevsim, ASlowLogArrivesWholeUnlessASettingBoundsTheDownload) {
     std::filesystem::remove_all(folder);
 }
 
-// Devices that answer with less than a whole answer, or more: only a status line, a whole head,
-// status 200 and exactly the body its Content-Length announces make a log; anything else ends
-// in the request's error callback with its code, and no log (nor a piece of one) is handed on.
+// Devices that answer with less than a whole answer, or more: only a status line, a whole head
+// that frames its body plainly, status 200 and exactly the body its Content-Length announces
+// (without one, all until the close) make a log, and only a log whose last line or record is
+// whole; anything else ends in the request's error callback with its code, and no log is handed
+// on.
 TEST_F(PldEngine, OnlyAWholeAnswerIsALog) {
     RecordingPeer peer;
     const std::string text = "2011/03/14;08:05:09;0;1;2;101;235;102;-12;\r\n2011/03/14;08:06:09;1;3;1;1;1;\r\n";
@@ -446,20 +448,14 @@ TEST_F(PldEngine, OnlyAWholeAnswerIsALog) {
             EXPECT_EQ(qvpld_close(id), 0);
         }
     }
-    // A binary log that ends in the middle of a record: without a length, the close cut it (11);
-    // with one, the device sent all it announced, and the conversion judges the records.
-    const std::string cut = std::string(records.begin(), records.end() - 2);
-    for (const bool named : {false, true}) {
-        SCOPED_TRACE(named ? "a length named" : "no length");
-        peer.setAnswer(logHead(named ? static_cast<long long>(cut.size()) : -1) + cut);
-        PldRecorder& recorder = newRecorder();
-        const int id = open(recorder, "127.0.0.1", peer.port());
-        ASSERT_EQ(qvpld_get_spilog_bin(id), 0);
-        ASSERT_TRUE(recorder.waitForEnd(1));
-        EXPECT_EQ(recorder.last().kind, named ? PldEvent::Bin : PldEvent::BinError);
-        EXPECT_EQ(recorder.last().errorCode, named ? 0 : 11);
-        EXPECT_EQ(qvpld_close(id), 0);
-    }
+    // A delete's answer is not examined: without a length, silence ends it as the close does.
+    peer.setAnswer(logHead(-1) + "OK", false);
+    PldRecorder& recorder = newRecorder();
+    const int id = open(recorder, "127.0.0.1", peer.port());
+    ASSERT_EQ(qvpld_get_spilog_del(id), 0);
+    ASSERT_TRUE(waitForEnd(recorder, 1, true));
+    EXPECT_EQ(recorder.last().kind, PldEvent::Del);
+    EXPECT_EQ(qvpld_close(id), 0);
 }
 
 TEST_F(PldDevsim, ACloseEndsARequestUnderWayAndNothingIsCalledBackAfterIt) {

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <random>
@@ -207,6 +208,26 @@ TEST(SpilogRecords, RecordsAreWholeWhenTheDataEndsWithARecord) {
     EXPECT_TRUE(qvpld_records_whole(two.data(), 0)) << "no records";
     for (const int cut : {1, 7, 8, 12, 15, 17, 23})
         EXPECT_FALSE(qvpld_records_whole(two.data(), cut)) << "cut after " << cut << " bytes";
+}
+
+// A text log is whole when its last line has its line end; a last CR is one only where the lines
+// end in CR alone.
+TEST(SpilogRecords, ATextLogIsWholeWhenItsLastLineEnds) {
+    const struct {
+        const char* text;
+        bool whole;
+    } cases[] = {
+        {"", true},
+        {"2011/03/14;08:05:09;0;1;0;\r\n", true},
+        {"a;\nb;\n", true},
+        {"a;\rb;\r", true},
+        {"a;\r\nb;", false},
+        {"a;\r\nb;\r", false},
+        {"a;\nb;\r", false},
+        {"2011/03/1", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qvpld_text_whole(c.text, static_cast<int>(std::strlen(c.text))), c.whole) << ::testing::PrintToString(c.text);
 }
 
 std::string filterText(const std::string& text, QvpldFilter filter) {

@@ -136,9 +136,21 @@ TEST(HttpAnswer, TheBodyEndsWhereItsContentLengthSays) {
         {"the field's name in any letter case", withLength(body, "content-LENGTH:\t"), End::Closed, 0, 0, body, true},
         {"an empty body announced", withLength(""), End::Closed, 0, 0, "", true},
         {"no length: the close ends it", answer("HTTP/1.0 200 OK", body), End::Closed, 0, 0, body, false},
-        {"no length: silence ends it", answer("HTTP/1.0 200 OK", body), End::Silent, 0, 0, body, false},
-        {"a length that is no number counts as none", withLength(body, "Content-Length: 1x"), End::Closed, 0, 0,
-         body, false},
+        // A log without a length ends only at the close: silence is a stall.
+        {"no length: silence ends a document", answer("HTTP/1.0 200 OK", body), End::Silent, 0, 33, body, false},
+        // Heads that frame no body plainly are no log; a document takes the first length that is
+        // a number, as it always did.
+        {"a length that is no number", withLength(body, "Content-Length: 1x"), End::Closed, 0, 71, body, false},
+        {"a negative length", "HTTP/1.0 200 OK\r\nContent-Length: -1\r\n\r\n" + body, End::Closed, 0, 71, body,
+         false},
+        {"two lengths that differ", "HTTP/1.0 200 OK\r\nContent-Length: 4\r\nContent-Length: 10\r\n\r\n" + body,
+         End::Closed, 0, 71, "0123", true},
+        {"an empty length", "HTTP/1.0 200 OK\r\nContent-Length:\r\n\r\n" + body, End::Closed, 0, 71, body, false},
+        {"a transfer coding", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\na\r\n" + body + "\r\n0\r\n\r\n",
+         End::Closed, 0, 71, "a\r\n" + body + "\r\n0\r\n\r\n", false},
+        {"one length given twice and as a list",
+         "HTTP/1.0 200 OK\r\nContent-Length: 10\r\ncontent-length: 10 , 10\r\n\r\n" + body + "more", End::Closed, 0,
+         0, body, true},
     };
     for (const auto& c : cases) {
         for (const std::size_t piece : {std::size_t{0}, std::size_t{7}}) {
