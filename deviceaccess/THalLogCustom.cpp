@@ -13,6 +13,7 @@
 #include <new>
 
 #include "deviceaccess/QvPldRecords.h"
+#include "platform/runtime/AtomicFile.h"
 #include "platform/runtime/RegularFile.h"
 
 namespace zerakapi {
@@ -55,10 +56,13 @@ std::int32_t readWholeFile(const std::string& name, std::vector<char>& bytes) {
     return result;
 }
 
-// Appends `length` bytes to a regular file, creating it when missing; a failed append leaves the
-// file as it was (cut back to its old length, or removed when this append created it). 0, -4,
-// -5. A named pipe or a device is refused (-4) rather than written into or waited on.
+// Appends `length` bytes to a regular file, creating it when missing; a failed append (a full
+// disk, the process's file-size limit, an I/O error) leaves the file as it was (cut back to its
+// old length, or removed when this append created it). 0, -4, -5. A named pipe or a device is
+// refused (-4) rather than written into or waited on.
 std::int32_t appendToFile(const std::string& name, const char* text, std::size_t length) {
+    // Past the file-size limit a write fails with EFBIG instead of ending the process half-way.
+    platform::ignoreFileSizeLimitSignal();
     bool created = false;
     int fd = platform::openRegularFile(name, O_WRONLY | O_APPEND);
     if (fd < 0 && errno == ENOENT) {

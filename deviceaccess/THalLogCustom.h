@@ -64,6 +64,7 @@ public:
     virtual std::int32_t DeleteAll();
     // Appends the part of the download that the file does not end with yet (a binary download
     // converted to CSV first); `offset` where that part began in the text. An append that fails
+    // for any cause (a full disk, the process's file-size limit, an I/O error) returns -5 and
     // leaves the file as it was.
     virtual std::int32_t WriteToFile(const std::string& fileName, const THalLogDownload& download, std::int32_t& offset);
     // The download's CSV in CsvBuffer, handed out in `text`; the CSV length.

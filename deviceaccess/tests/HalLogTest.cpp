@@ -4,12 +4,9 @@
 // whole log), converting and loading logs, file names as given, and reading lines back.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +27,7 @@
 #include "platform/com/ConnectionPoint.h"
 #include "platform/runtime/OleDate.h"
 #include "tools/devsim/testing/DevsimProcess.h"
+#include "tools/devsim/testing/PrivateMounts.h"
 
 namespace ventrel::testing {
 namespace {
@@ -303,28 +301,60 @@ TEST_F(HalLogWrapper, DownloadsAreAppendedToALogFileWithoutRepeatingLines) {
     }
 }
 
+// An append that fails leaves the log file as it was: its old length and bytes, or no file when
+// the append would have made it. The append runs in a program of its own (hallog_appender),
+// under a file-size limit that it crosses (without ignoring SIGXFSZ itself, so WriteToFile must)
+// and on a full tmpfs (where a private mount namespace can be had).
 TEST_F(HalLogWrapper, AnAppendThatFailsLeavesTheFileAsItWas) {
-    const std::string file = folder + "/limited.csv";
-    const std::string before = "2011/03/14;08:05:09;0;1;0;\r\n";
-    std::ofstream(file, std::ios::binary) << before;
-    const Bytes log = join({record(0, 1300089909, 1, {{1, 2}}), record(0, 1300089910, 1, {{3, 4}})});
-    // In a child process: a file size limit that the append crosses.
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{static_cast<rlim_t>(before.size() + 10), static_cast<rlim_t>(before.size() + 10)};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        THalLogCustom custom(nullptr);
-        std::int32_t offset = 0;
-        const THalLogDownload download{0, reinterpret_cast<const char*>(log.data()), static_cast<std::int32_t>(log.size())};
-        ::_exit(custom.WriteToFile(file, download, offset) == -5 ? 0 : 1);
+    const std::string appender = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "hallog_appender").string();
+    // More lines than a few pages hold, none of them in the file already.
+    std::string text;
+    for (int n = 0; n < 300; ++n) text += "2011/03/15;08:00:00;0;1;1;101;" + std::to_string(n) + ";\r\n";
+    const std::string downloadFile = folder + "/download.txt";
+    std::ofstream(downloadFile, std::ios::binary) << text;
+    const struct {
+        const char* name;
+        bool existing;  // the log file exists before the append
+        bool fullDisk;  // else a file-size limit 10 bytes past the file's length
+    } cases[] = {
+        {"a file-size limit", true, false},
+        {"a file-size limit, no file yet", false, false},
+        {"a full disk", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = folder + "/device.csv";
+        std::filesystem::remove(file);
+        if (c.existing) std::ofstream(file, std::ios::binary) << kTextLog;
+        const std::string before = c.existing ? kTextLog : "";
+        devsim::testing::ProgramResult run;
+        if (!c.fullDisk) {
+            run = devsim::testing::runProgram({appender, file, downloadFile, "1", std::to_string(before.size() + 10)});
+        } else {
+            const std::vector<std::string>& unshare = devsim::testing::privateMounts();
+            if (unshare.empty()) {
+                std::printf("skipped %s: no private mount namespace to make a tmpfs in\n", c.name);
+                continue;
+            }
+            const std::string mountPoint = folder + "/tmpfs";
+            std::filesystem::create_directories(mountPoint);
+            // The file goes onto a small tmpfs, which is then filled; the file as the append left
+            // it is copied out before the tmpfs goes.
+            const std::string script =
+                "mount -t tmpfs -o size=64k tmpfs \"$1\" || exit 9\n"
+                "cp \"$2\" \"$1/device.csv\" || exit 9\n"
+                "dd if=/dev/zero of=\"$1/fill\" bs=1k count=1024 2>/dev/null\n"
+                "\"$3\" \"$1/device.csv\" \"$4\" 1 || exit 9\n"
+                "cp \"$1/device.csv\" \"$2\" || exit 9\n";
+            std::vector<std::string> command = unshare;
+            command.insert(command.end(), {"sh", "-c", script, "sh", mountPoint, file, appender, downloadFile});
+            run = devsim::testing::runProgram(command);
+        }
+        EXPECT_EQ(run.exitCode, 0) << "the appender must end by itself, not of SIGXFSZ";
+        EXPECT_EQ(run.out, "-5\n") << "the write failed";
+        EXPECT_EQ(std::filesystem::exists(file), c.existing);
+        EXPECT_EQ(slurp(file), before) << "the file byte for byte as it was";
     }
-    int status = 0;
-    ASSERT_TRUE(waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, std::chrono::seconds(30)));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write failed with -5";
-    EXPECT_EQ(slurp(file), before);
 }
 
 TEST_F(HalLogWrapper, LogsAreConvertedAndLoaded) {
