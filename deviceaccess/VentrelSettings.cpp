@@ -1,6 +1,7 @@
 // Reading Ventrel's settings file (VentrelSettings.h).
 #include "deviceaccess/VentrelSettings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -36,8 +37,10 @@ int qvpld_max_log_bytes() {
 }
 
 int qvpld_download_seconds() {
+    constexpr UINT kLongest = 86400;
     const UINT seconds = GetPrivateProfileIntA("DeviceLog", "DownloadSeconds", 0, ventrelSettingsFile().c_str());
-    return seconds <= 86400 ? static_cast<int>(seconds) : 0;
+    // A larger setting asks for a looser bound, never for none.
+    return static_cast<int>(std::min(seconds, kLongest));
 }
 
 }  // namespace ventrel

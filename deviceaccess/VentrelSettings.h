@@ -14,7 +14,8 @@
 //   DownloadSeconds=0         the longest a whole device-log request may take once it is sent,
 //                             0 for no bound (the default): a big log from a slow device arrives
 //                             whole as long as it never falls silent for 10 s; a request that
-//                             takes longer fails with 19 "Timeout"
+//                             takes longer fails with 19 "Timeout"; at most a day (86400), which
+//                             a larger setting gives
 #pragma once
 
 #include <string>
@@ -33,7 +34,7 @@ int qvxml_exchange_seconds();
 // [DeviceLog] MaxLogBytes: 64 MiB when missing or outside 1,024 .. 2^31 - 2.
 int qvpld_max_log_bytes();
 
-// [DeviceLog] DownloadSeconds: 0 (no bound) when missing or outside 0 .. 86400.
+// [DeviceLog] DownloadSeconds: 0 (no bound) when missing, empty or negative; 86400 above that.
 int qvpld_download_seconds();
 
 }  // namespace ventrel

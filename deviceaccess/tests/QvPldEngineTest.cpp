@@ -458,6 +458,37 @@ TEST_F(PldEngine, OnlyAWholeAnswerIsALog) {
     EXPECT_EQ(qvpld_close(id), 0);
 }
 
+// DownloadSeconds bounds a download by a day at most: a larger setting is that bound, and only 0
+// leaves a download unbounded. A device stalls in the middle of its log and the clock jumps past
+// a day: with a bound the download fails with 19, without one at the silence (33).
+TEST_F(PldEngine, ADownloadIsBoundByADayAtMost) {
+    char folder[] = "/tmp/pld-day-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    ::setenv("LANTRIX_APP_PATH", folder, 1);
+    const std::string line = "2011/03/14;08:05:09;0;1;0;\r\n";
+    RecordingPeer peer;
+    peer.setAnswer(logHead(static_cast<long long>(line.size()) * 2) + line, false);
+    const struct {
+        const char* setting;
+        int code;
+    } cases[] = {{"0", 33}, {"86400", 19}, {"100000", 19}, {"99999999999", 19}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("DownloadSeconds=") + c.setting);
+        std::ofstream(std::string(folder) + "/Ventrel.ini") << "[DeviceLog]\r\nDownloadSeconds=" << c.setting << "\r\n";
+        PldRecorder& recorder = newRecorder();
+        const int id = open(recorder, "127.0.0.1", peer.port());
+        ASSERT_EQ(qvpld_get_spilog_csv(id), 0);
+        ASSERT_TRUE(waitUntil([&] { return !recorder.readData().empty(); }));
+        const auto day = std::chrono::seconds(86401);
+        ASSERT_TRUE(advanceUntil([&] { return recorder.waitForEnd(1, std::chrono::seconds(0)); }, waitUntil, day, 3 * day));
+        EXPECT_EQ(recorder.last().kind, PldEvent::CsvError);
+        EXPECT_EQ(recorder.last().errorCode, c.code);
+        EXPECT_EQ(qvpld_close(id), 0);
+    }
+    ::unsetenv("LANTRIX_APP_PATH");
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(PldDevsim, ACloseEndsARequestUnderWayAndNothingIsCalledBackAfterIt) {
     addRounds(1);
     sim.command("fault 1 http-silent");
