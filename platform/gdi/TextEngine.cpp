@@ -1,4 +1,5 @@
-// Per-thread pango objects and the measuring and drawing of single text lines.
+// The process's pango objects, its cache of laid-out lines, and the measuring and drawing of
+// single text lines.
 #include "platform/gdi/TextEngine.h"
 
 #include <algorithm>
@@ -27,9 +28,6 @@ TextEngine& TextEngine::shared() {
     static TextEngine* engine = new TextEngine;  // never destroyed: fonts may be used until exit
     return *engine;
 }
-
-// Enough for the captions of a busy window; a line drawn once ages out.
-constexpr std::size_t kCachedLayouts = 256;
 
 TextEngine::TextEngine() {
     std::lock_guard lock(textLibraryLock());
@@ -70,7 +68,38 @@ PangoLayout* TextEngine::newLayout(const Content& content) {
     if (content.strikeOut) add(pango_attr_strikethrough_new(TRUE), 0, length);
     pango_layout_set_attributes(layout, attributes);
     if (attributes) pango_attr_list_unref(attributes);
+    ++shaped_;
     return layout;
+}
+
+std::size_t TextEngine::layoutBytes(PangoLayout* layout, const Content& content) {
+    // The layout object with its line, attributes and hash entry; then what grows with the text:
+    // the two copies of the key (list and index) and pango's copy, an attribute per character, and
+    // each run's glyph string as allocated (glyph, geometry and cluster of each place).
+    constexpr std::size_t kEntry = 768;
+    constexpr std::size_t kRun = 128;
+    std::size_t bytes = kEntry + 3 * content.text.size() +
+                        (static_cast<std::size_t>(pango_layout_get_character_count(layout)) + 1) * sizeof(PangoLogAttr);
+    for (GSList* l = pango_layout_get_lines_readonly(layout); l; l = l->next) {
+        for (GSList* r = static_cast<PangoLayoutLine*>(l->data)->runs; r; r = r->next) {
+            const PangoGlyphString* glyphs = static_cast<PangoGlyphItem*>(r->data)->glyphs;
+            bytes += kRun + static_cast<std::size_t>(glyphs->space) * (sizeof(PangoGlyphInfo) + sizeof(gint));
+        }
+    }
+    return bytes;
+}
+
+void TextEngine::dropOldestLayout() {
+    CachedLayout& oldest = layouts_.back();
+    index_.erase(oldest.content);
+    g_object_unref(oldest.layout);
+    cachedBytes_ -= oldest.bytes;
+    layouts_.pop_back();
+}
+
+TextEngine::CacheUse TextEngine::cacheUse() {
+    std::lock_guard lock(textLibraryLock());
+    return CacheUse{layouts_.size(), cachedBytes_, shaped_};
 }
 
 PangoLayout* TextEngine::layoutLine(const Font& font, const TextLine& line) {
@@ -81,13 +110,21 @@ PangoLayout* TextEngine::layoutLine(const Font& font, const TextLine& line) {
         layouts_.splice(layouts_.begin(), layouts_, found->second);
         return found->second->layout;
     }
-    if (layouts_.size() >= kCachedLayouts) {
-        index_.erase(layouts_.back().content);
-        g_object_unref(layouts_.back().layout);
-        layouts_.pop_back();
+    // A line too large to keep is measured and then drawn: the second call finds it here.
+    if (uncached_) {
+        if (uncached_->content == wanted) return uncached_->layout;
+        g_object_unref(uncached_->layout);
+        uncached_.reset();
     }
     PangoLayout* layout = newLayout(wanted);
-    layouts_.push_front(CachedLayout{wanted, layout});
+    const std::size_t bytes = layoutBytes(layout, wanted);
+    if (bytes > kMaxKeptLayoutBytes) {
+        uncached_ = CachedLayout{std::move(wanted), layout, bytes};
+        return layout;
+    }
+    while (!layouts_.empty() && cachedBytes_ + bytes > kCachedLayoutBytes) dropOldestLayout();
+    layouts_.push_front(CachedLayout{wanted, layout, bytes});
+    cachedBytes_ += bytes;
     index_.emplace(std::move(wanted), layouts_.begin());
     return layout;
 }
