@@ -68,6 +68,7 @@ PangoLayout* TextEngine::newLayout(const Content& content) {
     if (content.strikeOut) add(pango_attr_strikethrough_new(TRUE), 0, length);
     pango_layout_set_attributes(layout, attributes);
     if (attributes) pango_attr_list_unref(attributes);
+    advances_.apply(layout);
     ++shaped_;
     return layout;
 }
@@ -140,6 +141,7 @@ int TextEngine::width(const PangoFontDescription* description, std::string_view 
     std::lock_guard lock(textLibraryLock());
     pango_layout_set_font_description(scratch_, description);
     pango_layout_set_text(scratch_, utf8.data(), static_cast<int>(utf8.size()));
+    advances_.apply(scratch_);
     PangoRectangle logical;
     pango_layout_get_pixel_extents(scratch_, nullptr, &logical);
     return logical.width;
@@ -152,15 +154,24 @@ std::vector<int> TextEngine::positions(const Font& font, std::string_view utf8,
     std::vector<int> result;
     result.reserve(offsets.size());
     // Cluster starts in text order with their x positions; an offset inside a cluster takes the
-    // cluster's start.
+    // cluster's start. Read from the glyph strings, since the layout's iterator would measure the
+    // line's extents again on every call (the glyph widths were set after shaping, so pango keeps
+    // no extents of the line).
     std::vector<std::pair<int, int>> clusters;
-    PangoLayoutIter* it = pango_layout_get_iter(layout);
-    do {
-        PangoRectangle logical;
-        pango_layout_iter_get_cluster_extents(it, nullptr, &logical);
-        clusters.emplace_back(pango_layout_iter_get_index(it), PANGO_PIXELS(logical.x));
-    } while (pango_layout_iter_next_cluster(it));
-    pango_layout_iter_free(it);
+    for (GSList* l = pango_layout_get_lines_readonly(layout); l; l = l->next) {
+        int x = 0;
+        for (GSList* r = static_cast<PangoLayoutLine*>(l->data)->runs; r; r = r->next) {
+            const auto* run = static_cast<PangoGlyphItem*>(r->data);
+            const PangoGlyphString* glyphs = run->glyphs;
+            x += run->start_x_offset;
+            for (int i = 0; i < glyphs->num_glyphs; ++i) {
+                if (i == 0 || glyphs->log_clusters[i] != glyphs->log_clusters[i - 1])
+                    clusters.emplace_back(run->item->offset + glyphs->log_clusters[i], PANGO_PIXELS(x));
+                x += glyphs->glyphs[i].geometry.width;
+            }
+            x += run->end_x_offset;
+        }
+    }
     std::sort(clusters.begin(), clusters.end());
     PangoRectangle extents;
     pango_layout_get_pixel_extents(layout, nullptr, &extents);
@@ -184,9 +195,15 @@ void TextEngine::drawLine(cairo_surface_t* surface, const std::vector<RECT>& cli
     for (const RECT& r : clip) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
     cairo_clip(cr);
     cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0, GetBValue(color) / 255.0);
-    const double layoutBaseline = pango_layout_get_baseline(layout) / static_cast<double>(PANGO_SCALE);
-    cairo_move_to(cr, x, baseline - layoutBaseline);
-    pango_cairo_show_layout(cr, layout);
+    if (pango_layout_get_line_count(layout) == 1) {
+        // Drawn at its baseline without the layout's iterator, which would measure the line again.
+        cairo_move_to(cr, x, baseline);
+        pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(layout, 0));
+    } else {
+        const double layoutBaseline = pango_layout_get_baseline(layout) / static_cast<double>(PANGO_SCALE);
+        cairo_move_to(cr, x, baseline - layoutBaseline);
+        pango_cairo_show_layout(cr, layout);
+    }
     cairo_destroy(cr);
 }
 

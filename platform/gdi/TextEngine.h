@@ -9,8 +9,8 @@
 // share, so every call into either holds one process-wide lock (text is drawn by the user
 // interface thread; the lock only matters when another thread measures or draws). Text is always
 // set as plain text, never as markup. Settings that keep results alike from machine to machine: no
-// hinting of outlines, glyph advances rounded to whole pixels (as the platform's metrics are), grey
-// antialiasing.
+// hinting of outlines, glyph advances in whole pixels as the font's instructions set them
+// (GlyphAdvances.h), grey antialiasing.
 #pragma once
 
 #include <cairo.h>
@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/gdi/Font.h"
+#include "platform/gdi/GlyphAdvances.h"
 
 namespace platform::gdi {
 
@@ -106,6 +107,7 @@ private:
     PangoFontMap* fontMap_;
     PangoContext* context_;
     PangoLayout* scratch_;  // for measuring with a bare description
+    GlyphAdvances advances_;
     // Most recently used first; the index points into the list.
     std::list<CachedLayout> layouts_;
     std::unordered_map<Content, std::list<CachedLayout>::iterator, ContentHash> index_;

@@ -471,6 +471,34 @@ TEST(DrawText, ATextDrawnAgainLooksTheSameWhateverWasDrawnBetween) {
     }
 }
 
+TEST(Fonts, AdvancesAreTheWholePixelsTheFontsInstructionsGive) {
+    // At 11 pixels (8.25 points) the outlines of "E" and "m" advance 7.34 and 9.16 pixels; the
+    // face's instructions make them 6 and 8, the steps the desktop system's text calls take, and
+    // the error dialog's heading then measures the 161 pixels its label was laid out with (164
+    // with the outlines' advances rounded).
+    TextCanvas canvas(200, 40, u"Arial", -11);
+    struct Case {
+        const char16_t* text;
+        int width;
+    };
+    for (const Case& c : {Case{u"m", 8}, Case{u"s", 6}, Case{u"E", 6}, Case{u"e", 6}, Case{u" ", 3},
+                          Case{u"Este programa executou um erro:", 161}})
+        EXPECT_EQ(canvas.extent(c.text), c.width) << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
+    EXPECT_EQ(canvas.measure(u"Este programa executou um erro:", RECT{0, 0, 161, 0}, DT_WORDBREAK).bottom,
+              canvas.metrics().tmHeight);
+    // A glyph whose cell the instructions widened ("w": 7.94 pixels to 10) stands in its middle.
+    canvas.draw(u"w", RECT{20, 5, 100, 30}, DT_SINGLELINE | DT_NOCLIP);
+    const RECT ink = canvas.paintedBox();
+    EXPECT_LE(std::abs((ink.left - 20) - (20 + canvas.extent(u"w") - ink.right)), 1)
+        << "ink from " << ink.left << " to " << ink.right << " in a cell of " << canvas.extent(u"w");
+    // Whole pixels per glyph and no kerning: a text is as wide as its characters one by one.
+    for (const std::u16string text : {u"AVATAR To", u"Wave, yes."}) {
+        int sum = 0;
+        for (char16_t c : text) sum += canvas.extent(std::u16string(1, c));
+        EXPECT_EQ(canvas.extent(text), sum) << std::string(text.begin(), text.end());
+    }
+}
+
 namespace {
 
 // A line of `length` letters in words of eight, told apart from other lines by `seed`.
