@@ -7,7 +7,7 @@ build_packages=(
   cmake ninja-build g++ clang pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libxml2-dev libsnmp-dev
-  libcairo2-dev libpango1.0-dev libx11-dev libxext-dev libxrender-dev
+  libcairo2-dev libpango1.0-dev libfreetype-dev libfontconfig-dev libx11-dev libxext-dev libxrender-dev
   libgdk-pixbuf-2.0-dev libpixman-1-dev nlohmann-json3-dev
   fonts-dejavu-core fonts-liberation2
 )

@@ -1,4 +1,5 @@
-// Per-thread pango objects and the measuring and drawing of single text lines.
+// The process's pango objects, its cache of laid-out lines, and the measuring and drawing of
+// single text lines.
 #include "platform/gdi/TextEngine.h"
 
 #include <algorithm>
@@ -27,9 +28,6 @@ TextEngine& TextEngine::shared() {
     static TextEngine* engine = new TextEngine;  // never destroyed: fonts may be used until exit
     return *engine;
 }
-
-// Enough for the captions of a busy window; a line drawn once ages out.
-constexpr std::size_t kCachedLayouts = 256;
 
 TextEngine::TextEngine() {
     std::lock_guard lock(textLibraryLock());
@@ -70,7 +68,39 @@ PangoLayout* TextEngine::newLayout(const Content& content) {
     if (content.strikeOut) add(pango_attr_strikethrough_new(TRUE), 0, length);
     pango_layout_set_attributes(layout, attributes);
     if (attributes) pango_attr_list_unref(attributes);
+    advances_.apply(layout);
+    ++shaped_;
     return layout;
+}
+
+std::size_t TextEngine::layoutBytes(PangoLayout* layout, const Content& content) {
+    // The layout object with its line, attributes and hash entry; then what grows with the text:
+    // the two copies of the key (list and index) and pango's copy, an attribute per character, and
+    // each run's glyph string as allocated (glyph, geometry and cluster of each place).
+    constexpr std::size_t kEntry = 768;
+    constexpr std::size_t kRun = 128;
+    std::size_t bytes = kEntry + 3 * content.text.size() +
+                        (static_cast<std::size_t>(pango_layout_get_character_count(layout)) + 1) * sizeof(PangoLogAttr);
+    for (GSList* l = pango_layout_get_lines_readonly(layout); l; l = l->next) {
+        for (GSList* r = static_cast<PangoLayoutLine*>(l->data)->runs; r; r = r->next) {
+            const PangoGlyphString* glyphs = static_cast<PangoGlyphItem*>(r->data)->glyphs;
+            bytes += kRun + static_cast<std::size_t>(glyphs->space) * (sizeof(PangoGlyphInfo) + sizeof(gint));
+        }
+    }
+    return bytes;
+}
+
+void TextEngine::dropOldestLayout() {
+    CachedLayout& oldest = layouts_.back();
+    index_.erase(oldest.content);
+    g_object_unref(oldest.layout);
+    cachedBytes_ -= oldest.bytes;
+    layouts_.pop_back();
+}
+
+TextEngine::CacheUse TextEngine::cacheUse() {
+    std::lock_guard lock(textLibraryLock());
+    return CacheUse{layouts_.size(), cachedBytes_, shaped_};
 }
 
 PangoLayout* TextEngine::layoutLine(const Font& font, const TextLine& line) {
@@ -81,13 +111,21 @@ PangoLayout* TextEngine::layoutLine(const Font& font, const TextLine& line) {
         layouts_.splice(layouts_.begin(), layouts_, found->second);
         return found->second->layout;
     }
-    if (layouts_.size() >= kCachedLayouts) {
-        index_.erase(layouts_.back().content);
-        g_object_unref(layouts_.back().layout);
-        layouts_.pop_back();
+    // A line too large to keep is measured and then drawn: the second call finds it here.
+    if (uncached_) {
+        if (uncached_->content == wanted) return uncached_->layout;
+        g_object_unref(uncached_->layout);
+        uncached_.reset();
     }
     PangoLayout* layout = newLayout(wanted);
-    layouts_.push_front(CachedLayout{wanted, layout});
+    const std::size_t bytes = layoutBytes(layout, wanted);
+    if (bytes > kMaxKeptLayoutBytes) {
+        uncached_ = CachedLayout{std::move(wanted), layout, bytes};
+        return layout;
+    }
+    while (!layouts_.empty() && cachedBytes_ + bytes > kCachedLayoutBytes) dropOldestLayout();
+    layouts_.push_front(CachedLayout{wanted, layout, bytes});
+    cachedBytes_ += bytes;
     index_.emplace(std::move(wanted), layouts_.begin());
     return layout;
 }
@@ -103,6 +141,7 @@ int TextEngine::width(const PangoFontDescription* description, std::string_view 
     std::lock_guard lock(textLibraryLock());
     pango_layout_set_font_description(scratch_, description);
     pango_layout_set_text(scratch_, utf8.data(), static_cast<int>(utf8.size()));
+    advances_.apply(scratch_);
     PangoRectangle logical;
     pango_layout_get_pixel_extents(scratch_, nullptr, &logical);
     return logical.width;
@@ -115,15 +154,24 @@ std::vector<int> TextEngine::positions(const Font& font, std::string_view utf8,
     std::vector<int> result;
     result.reserve(offsets.size());
     // Cluster starts in text order with their x positions; an offset inside a cluster takes the
-    // cluster's start.
+    // cluster's start. Read from the glyph strings, since the layout's iterator would measure the
+    // line's extents again on every call (the glyph widths were set after shaping, so pango keeps
+    // no extents of the line).
     std::vector<std::pair<int, int>> clusters;
-    PangoLayoutIter* it = pango_layout_get_iter(layout);
-    do {
-        PangoRectangle logical;
-        pango_layout_iter_get_cluster_extents(it, nullptr, &logical);
-        clusters.emplace_back(pango_layout_iter_get_index(it), PANGO_PIXELS(logical.x));
-    } while (pango_layout_iter_next_cluster(it));
-    pango_layout_iter_free(it);
+    for (GSList* l = pango_layout_get_lines_readonly(layout); l; l = l->next) {
+        int x = 0;
+        for (GSList* r = static_cast<PangoLayoutLine*>(l->data)->runs; r; r = r->next) {
+            const auto* run = static_cast<PangoGlyphItem*>(r->data);
+            const PangoGlyphString* glyphs = run->glyphs;
+            x += run->start_x_offset;
+            for (int i = 0; i < glyphs->num_glyphs; ++i) {
+                if (i == 0 || glyphs->log_clusters[i] != glyphs->log_clusters[i - 1])
+                    clusters.emplace_back(run->item->offset + glyphs->log_clusters[i], PANGO_PIXELS(x));
+                x += glyphs->glyphs[i].geometry.width;
+            }
+            x += run->end_x_offset;
+        }
+    }
     std::sort(clusters.begin(), clusters.end());
     PangoRectangle extents;
     pango_layout_get_pixel_extents(layout, nullptr, &extents);
@@ -147,9 +195,15 @@ void TextEngine::drawLine(cairo_surface_t* surface, const std::vector<RECT>& cli
     for (const RECT& r : clip) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
     cairo_clip(cr);
     cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0, GetBValue(color) / 255.0);
-    const double layoutBaseline = pango_layout_get_baseline(layout) / static_cast<double>(PANGO_SCALE);
-    cairo_move_to(cr, x, baseline - layoutBaseline);
-    pango_cairo_show_layout(cr, layout);
+    if (pango_layout_get_line_count(layout) == 1) {
+        // Drawn at its baseline without the layout's iterator, which would measure the line again.
+        cairo_move_to(cr, x, baseline);
+        pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(layout, 0));
+    } else {
+        const double layoutBaseline = pango_layout_get_baseline(layout) / static_cast<double>(PANGO_SCALE);
+        cairo_move_to(cr, x, baseline - layoutBaseline);
+        pango_cairo_show_layout(cr, layout);
+    }
     cairo_destroy(cr);
 }
 

@@ -2,27 +2,32 @@
 //
 // One pango font map and context serve the process, with the layouts of the lines drawn last:
 // the same captions are drawn again in every frame, and shaping them is most of a text call's
-// cost. pango objects are not made
+// cost. The layouts kept are bounded by the memory they hold, not by their number, since a line
+// of 100,000 characters holds about 4 MB laid out; a line too large to keep lives until another
+// line is laid out. pango objects are not made
 // for use by several threads at once, and fontconfig under them keeps state that all threads
 // share, so every call into either holds one process-wide lock (text is drawn by the user
 // interface thread; the lock only matters when another thread measures or draws). Text is always
 // set as plain text, never as markup. Settings that keep results alike from machine to machine: no
-// hinting of outlines, glyph advances rounded to whole pixels (as the platform's metrics are), grey
-// antialiasing.
+// hinting of outlines, glyph advances in whole pixels as the font's instructions set them
+// (GlyphAdvances.h), grey antialiasing.
 #pragma once
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <string_view>
 #include <vector>
 
 #include "platform/gdi/Font.h"
+#include "platform/gdi/GlyphAdvances.h"
 
 namespace platform::gdi {
 
@@ -58,6 +63,18 @@ public:
     void drawLine(cairo_surface_t* surface, const std::vector<RECT>& clip, const Font& font,
                   const TextLine& line, int x, int baseline, COLORREF color);
 
+    // What the layout cache holds, for tests and diagnostics.
+    struct CacheUse {
+        std::size_t layouts = 0;
+        std::size_t bytes = 0;     // estimated heap bytes of the kept layouts
+        std::uint64_t shaped = 0;  // lines laid out since the process started
+    };
+    CacheUse cacheUse();
+    // At most this many bytes of layouts are kept; a layout of more than kMaxKeptLayoutBytes is
+    // not kept at all (it would push out every caption for one line that is rarely drawn again).
+    static constexpr std::size_t kCachedLayoutBytes = 4u << 20;
+    static constexpr std::size_t kMaxKeptLayoutBytes = 1u << 20;
+
 private:
     TextEngine();
     // Lays one line out with the font (its underline and strike-out included). The layout stays
@@ -80,15 +97,23 @@ private:
     struct CachedLayout {
         Content content;
         PangoLayout* layout;
+        std::size_t bytes;
     };
     PangoLayout* newLayout(const Content& content);
+    // The heap bytes a laid-out line holds with its cache entry.
+    static std::size_t layoutBytes(PangoLayout* layout, const Content& content);
+    void dropOldestLayout();
 
     PangoFontMap* fontMap_;
     PangoContext* context_;
     PangoLayout* scratch_;  // for measuring with a bare description
+    GlyphAdvances advances_;
     // Most recently used first; the index points into the list.
     std::list<CachedLayout> layouts_;
     std::unordered_map<Content, std::list<CachedLayout>::iterator, ContentHash> index_;
+    std::size_t cachedBytes_ = 0;
+    std::uint64_t shaped_ = 0;
+    std::optional<CachedLayout> uncached_;  // the last line laid out, when too large to keep
 };
 
 }  // namespace platform::gdi

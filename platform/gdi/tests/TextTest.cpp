@@ -3,6 +3,18 @@
 // Glyph shapes differ between font versions, so these tests check measured properties (extents,
 // line counts, where ink lands, equality of two drawings) rather than exact pixels.
 #include <gtest/gtest.h>
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LANTRIX_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define LANTRIX_SANITIZER_HEAP 1
+#endif
+#endif
+#ifdef LANTRIX_SANITIZER_HEAP
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include <cstring>
 #include <string>
@@ -11,7 +23,9 @@
 #include <vector>
 
 #include "platform/gdi/Font.h"
+#include "platform/gdi/TextEngine.h"
 #include "platform/gdi/tests/GdiTestSupport.h"
+#include "platform/text/CodePage.h"
 
 using namespace gditest;
 
@@ -59,6 +73,16 @@ private:
     HFONT font_;
     HFONT previous_;
 };
+
+// The bytes the allocator has handed out and not had back (the sanitizers keep their own heap).
+long long heapInUse() {
+#ifdef LANTRIX_SANITIZER_HEAP
+    return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long long>(info.uordblks + info.hblkhd);
+#endif
+}
 
 std::string familyOf(const char16_t* face) {
     HFONT font = makeFont(face, -12);
@@ -444,5 +468,96 @@ TEST(DrawText, ATextDrawnAgainLooksTheSameWhateverWasDrawnBetween) {
             drawCaption(check, height, underline);
             EXPECT_TRUE(check.samePixels(*canvas)) << "round " << round << " height " << height << " underline " << underline;
         }
+    }
+}
+
+TEST(Fonts, AdvancesAreTheWholePixelsTheFontsInstructionsGive) {
+    // At 11 pixels (8.25 points) the outlines of "E" and "m" advance 7.34 and 9.16 pixels; the
+    // face's instructions make them 6 and 8, the steps the desktop system's text calls take, and
+    // the error dialog's heading then measures the 161 pixels its label was laid out with (164
+    // with the outlines' advances rounded).
+    TextCanvas canvas(200, 40, u"Arial", -11);
+    struct Case {
+        const char16_t* text;
+        int width;
+    };
+    for (const Case& c : {Case{u"m", 8}, Case{u"s", 6}, Case{u"E", 6}, Case{u"e", 6}, Case{u" ", 3},
+                          Case{u"Este programa executou um erro:", 161}})
+        EXPECT_EQ(canvas.extent(c.text), c.width) << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
+    EXPECT_EQ(canvas.measure(u"Este programa executou um erro:", RECT{0, 0, 161, 0}, DT_WORDBREAK).bottom,
+              canvas.metrics().tmHeight);
+    // A glyph whose cell the instructions widened ("w": 7.94 pixels to 10) stands in its middle.
+    canvas.draw(u"w", RECT{20, 5, 100, 30}, DT_SINGLELINE | DT_NOCLIP);
+    const RECT ink = canvas.paintedBox();
+    EXPECT_LE(std::abs((ink.left - 20) - (20 + canvas.extent(u"w") - ink.right)), 1)
+        << "ink from " << ink.left << " to " << ink.right << " in a cell of " << canvas.extent(u"w");
+    // Whole pixels per glyph and no kerning: a text is as wide as its characters one by one.
+    for (const std::u16string text : {u"AVATAR To", u"Wave, yes."}) {
+        int sum = 0;
+        for (char16_t c : text) sum += canvas.extent(std::u16string(1, c));
+        EXPECT_EQ(canvas.extent(text), sum) << std::string(text.begin(), text.end());
+    }
+}
+
+namespace {
+
+// A line of `length` letters in words of eight, told apart from other lines by `seed`.
+std::u16string longLine(std::size_t length, int seed) {
+    std::u16string line = u"#" + platform::utf8ToUtf16(std::to_string(seed)) + u" ";
+    for (std::size_t i = 0; line.size() < length; ++i)
+        line += i % 9 == 8 ? u' ' : static_cast<char16_t>(u'a' + (i * 7 + static_cast<std::size_t>(seed)) % 26);
+    return line;
+}
+
+}  // namespace
+
+TEST(TextCache, LinesOfManyCharactersKeepTheCacheWithinItsBytes) {
+    using platform::gdi::TextEngine;
+    TextEngine& engine = TextEngine::shared();
+    TextCanvas canvas(300, 20);
+    struct Case {
+        const char* name;
+        std::size_t length;
+        int lines;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"lines of 20,000 characters are kept while they fit", 20000, 300, true},
+        {"lines of 100,000 characters are not kept", 100000, 30, false},
+    };
+    for (const Case& c : cases) {
+        // After one line, so that what pango keeps for shaping a line this long is counted before.
+        canvas.draw(longLine(c.length, -1), RECT{0, 0, 300, 20}, DT_SINGLELINE);
+        const long long before = heapInUse();
+        for (int i = 0; i < c.lines; ++i) {
+            const std::size_t layouts = engine.cacheUse().layouts;
+            canvas.draw(longLine(c.length, i), RECT{0, 0, 300, 20}, DT_SINGLELINE);
+            const TextEngine::CacheUse use = engine.cacheUse();
+            ASSERT_LE(use.bytes, TextEngine::kCachedLayoutBytes) << c.name << ", line " << i;
+            if (!c.kept) {
+                ASSERT_EQ(use.layouts, layouts) << c.name << ", line " << i;
+            }
+        }
+        // What the cache may hold, with a megabyte for what its estimate leaves out.
+        EXPECT_LE(heapInUse() - before, 5ll << 20) << c.name;
+    }
+}
+
+TEST(TextCache, CaptionsDrawnEachFrameStayLaidOutWhileLongLinesPass) {
+    using platform::gdi::TextEngine;
+    TextEngine& engine = TextEngine::shared();
+    TextCanvas canvas(300, 20);
+    std::vector<std::u16string> captions;
+    for (int i = 0; i < 40; ++i) captions.push_back(u"Caption " + platform::utf8ToUtf16(std::to_string(i)));
+    for (const std::size_t length : {std::size_t{20000}, std::size_t{100000}}) {
+        // Each frame draws the captions and one line not drawn before.
+        const auto frame = [&](int n) {
+            for (const std::u16string& caption : captions) canvas.draw(caption, RECT{0, 0, 300, 20}, DT_SINGLELINE);
+            canvas.draw(longLine(length, 1000 + n), RECT{0, 0, 300, 20}, DT_SINGLELINE);
+        };
+        frame(0);
+        const std::uint64_t shaped = engine.cacheUse().shaped;
+        for (int n = 1; n <= 12; ++n) frame(n);
+        EXPECT_EQ(engine.cacheUse().shaped - shaped, 12u) << length << " characters: only the new lines are laid out";
     }
 }
