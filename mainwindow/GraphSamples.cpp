@@ -236,4 +236,6 @@ void PlotarGrafico(const tGrafico& grafico, platform::IDispatch& controlo, platf
     else plotarSensor(grafico, controlo);
 }
 
+void EsquecerControloDoGrafico(const platform::IDispatch& controlo) { plotsHeld().erase(&controlo); }
+
 }  // namespace lantrix
