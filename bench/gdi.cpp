@@ -2,7 +2,8 @@
 // solid fills (large and button-sized), source copies between bitmaps, per-pixel alpha blending
 // at a constant alpha, text (a centred caption and a wrapped paragraph), and a graph control
 // plotting a busy device (three series of 2,500 points over a 300-pixel plot, as a 30-second
-// window at 1,000 traps a second holds) next to cairo stroking the same polylines; the graph
+// window at 1,000 traps a second holds) next to cairo stroking the same polylines, given the
+// same points and cut to the same points on each pixel column as the control draws; the graph
 // also with as many points again from before its window, which a graph redrawn sample by sample
 // keeps until it is plotted anew. Each pair runs on
 // surfaces of the same size in one process; the ratios (our time over theirs) are printed last.
@@ -17,6 +18,7 @@
 //                                                  (medians, for a busy machine)
 #include "bench/RatioReporter.h"
 #include "platform/controls/GraphCtl.h"
+#include "platform/controls/GraphLine.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/FormDesign.h"
 #include "platform/forms/HostedControl.h"
@@ -318,26 +320,33 @@ void GraphOurs(benchmark::State& state, int old) {
     state.SetItemsProcessed(state.iterations());
 }
 
-// The same polylines stroked with cairo directly, one pixel wide and clipped to the plot, mapped
-// with the same scale (the control's caption, grid and labels left out).
+// The same polylines stroked with cairo directly, one pixel wide and clipped to the plot: the
+// same points, made before the timed loop as the control's are, mapped with the same scales and
+// cut down to the same points on each pixel column (its first, lowest, highest and last), so
+// that the two sides differ in their drawing alone (the control's caption, grid and labels are
+// left out here).
 void GraphCairo(benchmark::State& state) {
     CairoTarget target;
     cairo_t* cr = cairo_create(target.surface);
     cairo_set_line_width(cr, 1.0);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    const double left = 31, right = 328, top = 17, bottom = 100;
-    std::vector<double> xs(kGraphPoints), ys(static_cast<std::size_t>(kGraphSeries) * kGraphPoints);
+    const int left = 31, right = 328, top = 17, bottom = 100;
+    const platform::PixelScale xScale(graphTime(0), graphTime(kGraphPoints), left, right);
+    const platform::PixelScale yScale(0, 100, bottom, top);
+    std::vector<platform::PlotPoint> series[kGraphSeries];
+    for (int s = 0; s < kGraphSeries; ++s)
+        for (int i = 0; i < kGraphPoints; ++i) series[s].push_back({graphTime(i), graphValue(s, i)});
+    std::vector<POINT> line;
     for (auto _ : state) {
         cairo_rectangle(cr, left, top, right - left, bottom - top);
         cairo_clip(cr);
         for (int s = 0; s < kGraphSeries; ++s) {
             cairo_set_source_rgb(cr, s == 0 ? 0.8 : 0, s == 1 ? 0.5 : 0, s == 2 ? 0.8 : 0);
-            for (int i = 0; i < kGraphPoints; ++i) {
-                const double x = left + (graphTime(i) - kGraphStart) / kGraphWindow * (right - left);
-                const double y = bottom - graphValue(s, i) / 100 * (bottom - top);
-                if (i == 0) cairo_move_to(cr, std::round(x) + 0.5, std::round(y) + 0.5);
-                else cairo_line_to(cr, std::round(x) + 0.5, std::round(y) + 0.5);
-            }
+            line.clear();
+            platform::appendColumnRuns(series[s], xScale, yScale, left - 3, line);
+            const std::size_t kept = platform::mergeColumnRuns(line);
+            cairo_move_to(cr, line[0].x + 0.5, line[0].y + 0.5);
+            for (std::size_t k = 1; k < kept; ++k) cairo_line_to(cr, line[k].x + 0.5, line[k].y + 0.5);
             cairo_stroke(cr);
         }
         cairo_reset_clip(cr);

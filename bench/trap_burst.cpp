@@ -1,18 +1,24 @@
 // Trap bursts: the program's main window on a real X server (a private Xvfb) with three devices
 // (two Halcyr, one Tarvos, played by devsim on 127.0.0.2-4, each with a graph of its first
 // sensor) takes SNMPv1 traps sent from each device's own address at a steady rate, for bursts of
-// 1 s and of 10 s per rate. Counted: the traps the program applied (its graph feed runs once for
-// each), the datagrams its trap socket dropped (the kernel's count in /proc/net/udp), and the CPU
-// time per trap of the program (without the sending thread) and of the X server. Next to it, in
-// the same run and with the same traps at the same rates, interleaved, net-snmp's snmptrapd,
-// which logs each trap it takes as one line of a file, with the same receive queue as the
-// program's trap socket (its serverRecvBuf; both sizes are printed as the kernel reports them).
+// 1 s and of 10 s per rate, in two series: "burst", the traps spread over the four sensors of
+// each device (a quarter of them into a graphed sensor), and "graphed", every trap into the
+// first device's graphed sensor, whose 30-second graph window then holds every one of them.
+// Counted: the traps the program applied (its graph feed runs once for each), the datagrams its
+// trap socket dropped (the kernel's count in /proc/net/udp), and the CPU time per trap of the
+// program (without the sending thread) and of the X server. Next to it, in the same run and with
+// the same traps at the same rates, interleaved, net-snmp's snmptrapd, which logs each trap it
+// takes as one line of a file, with the same receive queue as the program's trap socket (its
+// serverRecvBuf; both sizes are printed as the kernel reports them) and without keeping the
+// traps in its notification log table (doNotRetainNotificationLogs: by default it keeps every
+// trap it takes there, which costs it about half its time; the program keeps none either).
 // The sender sleeps to each trap's due time, so it takes no core from the receivers. Prints, per
-// burst length, the highest rate each side took without losing a trap and the ratio, and the CPU
-// per trap at 1,000 traps/s.
+// series and burst length, the highest rate each side took without losing a trap and the ratio,
+// and the CPU per trap at 1,000 traps/s.
 //
 //     build/bin/bench_trap_burst
 //     build/bin/bench_trap_burst --rates 2000,5000,10000 --seconds 10
+//     build/bin/bench_trap_burst --benchmark_filter=graphed
 //
 // Without Xvfb the program's windows are drawn headless (said so in the output).
 #include <arpa/inet.h>
@@ -131,8 +137,11 @@ unsigned long udpDrops(std::uint16_t port) {
     return 0;
 }
 
+// The traps of a series.
+enum class Series { Spread, Graphed };
+
 // The traps of the run, encoded once: device k's sensor row r with a changing value, each sent
-// from its device's address.
+// from its device's address; for the graphed series the first device's first sensor only.
 struct Sender {
     Sender() {
         for (const Device& d : kDevices) {
@@ -149,28 +158,31 @@ struct Sender {
             sockets.push_back(fd);
         }
         for (int i = 0; i < 600; ++i) {
-            const Device& d = kDevices[i % 3];
-            devsim::TrapV1 trap;
-            trap.community = "public";
-            trap.enterprise = {1, 3, 6, 1, 4, 1, 21796, 3, d.subtree};
-            ::inet_pton(AF_INET, d.address, trap.agentAddress.data());
-            trap.specificTrap = 1;
-            trap.timeTicks = static_cast<std::uint32_t>(i);
-            trap.varbinds.push_back({{1, 3, 6, 1, 4, 1, 21796, 3, d.subtree, 70, 1, 0}, devsim::SnmpValue::octets(d.mac)});
-            const auto row = static_cast<std::uint32_t>(1 + (i / 3) % kSensors);
-            trap.varbinds.push_back({{1, 3, 6, 1, 4, 1, 21796, 3, d.subtree, 3, 1, 6, row},
-                                     devsim::SnmpValue::integer(150 + (i * 7) % 150)});
-            datagrams.push_back(devsim::encodeTrap(trap));
+            spread.push_back(trap(kDevices[i % 3], 1 + (i / 3) % kSensors, i));
+            graphed.push_back(trap(kDevices[0], 1, i));
         }
     }
     ~Sender() {
         for (const int fd : sockets) ::close(fd);
     }
 
+    static std::vector<std::uint8_t> trap(const Device& d, int row, int i) {
+        devsim::TrapV1 trap;
+        trap.community = "public";
+        trap.enterprise = {1, 3, 6, 1, 4, 1, 21796, 3, d.subtree};
+        ::inet_pton(AF_INET, d.address, trap.agentAddress.data());
+        trap.specificTrap = 1;
+        trap.timeTicks = static_cast<std::uint32_t>(i);
+        trap.varbinds.push_back({{1, 3, 6, 1, 4, 1, 21796, 3, d.subtree, 70, 1, 0}, devsim::SnmpValue::octets(d.mac)});
+        trap.varbinds.push_back({{1, 3, 6, 1, 4, 1, 21796, 3, d.subtree, 3, 1, 6, static_cast<std::uint32_t>(row)},
+                                 devsim::SnmpValue::integer(150 + (i * 7) % 150)});
+        return devsim::encodeTrap(trap);
+    }
+
     // Sends `count` traps to the port at `rate` per second, evenly spaced, sleeping to each due
     // time (a trap already late goes at once); returns how many the system took, and the CPU time
     // the sending took in `cpuSeconds`.
-    long send(std::uint16_t port, long count, long rate, double* cpuSeconds = nullptr) {
+    long send(Series series, std::uint16_t port, long count, long rate, double* cpuSeconds = nullptr) {
         ::prctl(PR_SET_TIMERSLACK, 1UL);  // wake at the due time, not up to 50 us after it
         sockaddr_in to{};
         to.sin_family = AF_INET;
@@ -185,8 +197,10 @@ struct Sender {
             const timespec due{start.tv_sec + static_cast<time_t>(offset / 1000000000LL), static_cast<long>(offset % 1000000000LL)};
             while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
             }
+            const auto& datagrams = series == Series::Graphed ? graphed : spread;
             const auto& bytes = datagrams[static_cast<std::size_t>(i) % datagrams.size()];
-            if (::sendto(sockets[static_cast<std::size_t>(i % 3)], bytes.data(), bytes.size(), 0,
+            const int from = series == Series::Graphed ? sockets[0] : sockets[static_cast<std::size_t>(i % 3)];
+            if (::sendto(from, bytes.data(), bytes.size(), 0,
                          reinterpret_cast<const sockaddr*>(&to), sizeof to) == static_cast<ssize_t>(bytes.size()))
                 ++sent;
         }
@@ -200,8 +214,9 @@ struct Sender {
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
     }
 
-    std::vector<int> sockets;
-    std::vector<std::vector<std::uint8_t>> datagrams;
+    std::vector<int> sockets;  // one for each device's address
+    std::vector<std::vector<std::uint8_t>> spread;
+    std::vector<std::vector<std::uint8_t>> graphed;
 };
 
 struct Outcome {
@@ -289,7 +304,7 @@ public:
         return form_.SnmpC->TrapsListening();
     }
 
-    Outcome run(Sender& sender, long rate, double seconds) {
+    Outcome run(Sender& sender, Series series, long rate, double seconds) {
         const long count = static_cast<long>(static_cast<double>(rate) * seconds);
         const long before = applied_;
         const unsigned long dropsBefore = udpDrops(trapPort_);
@@ -297,7 +312,7 @@ public:
         const double serverBefore = xServer_ ? processCpuSeconds(xServer_) : 0;
         std::atomic<long> sent{-1};
         double senderCpu = 0;
-        std::thread sending([&] { sent = sender.send(trapPort_, count, rate, &senderCpu); });
+        std::thread sending([&] { sent = sender.send(series, trapPort_, count, rate, &senderCpu); });
         platform::MessageLoop::pumpUntil([&] { return sent >= 0; }, std::chrono::milliseconds(static_cast<long>(seconds * 1000) + 5000));
         sending.join();
         // What is still queued is taken now; stop once nothing came for a while.
@@ -322,13 +337,15 @@ private:
 };
 
 // net-snmp's trap daemon logging one line per trap, with a receive queue of `queueBytes` (as
-// asked of the kernel, which keeps twice that for its bookkeeping).
+// asked of the kernel, which keeps twice that for its bookkeeping), keeping no trap in its
+// notification log table.
 class TrapDaemon {
 public:
     TrapDaemon(const platform::testing::TempFolder& folder, std::uint16_t port, long queueBytes)
         : port_(port), log_(folder.file("snmptrapd.log")) {
         const std::string config = folder.file("snmptrapd.conf");
-        std::ofstream(config) << "disableAuthorization yes\n[snmp] serverRecvBuf " << queueBytes << "\n";
+        std::ofstream(config) << "disableAuthorization yes\ndoNotRetainNotificationLogs yes\n[snmp] serverRecvBuf "
+                              << queueBytes << "\n";
         daemon_ = std::make_unique<devsim::testing::ChildProcess>(
             std::vector<std::string>{"snmptrapd", "-f", "-n", "-C", "-c", config, "-M", "/nonexistent", "-m", "",
                                      "-Lf", log_, "-F", "%a\\n", "udp:127.0.0.1:" + std::to_string(port)},
@@ -345,12 +362,12 @@ public:
         return text.find(wanted) != std::string::npos;
     }
 
-    Outcome run(Sender& sender, long rate, double seconds) {
+    Outcome run(Sender& sender, Series series, long rate, double seconds) {
         const long count = static_cast<long>(static_cast<double>(rate) * seconds);
         const long before = lines();
         const unsigned long dropsBefore = udpDrops(port_);
         const double cpuBefore = processCpuSeconds(daemon_->pid());
-        const long sent = sender.send(port_, count, rate);
+        const long sent = sender.send(series, port_, count, rate);
         long last = -1;
         for (long now = lines(); now != last; now = lines()) {
             last = now;
@@ -383,10 +400,11 @@ Sides sides;
 
 // One burst of `rate` traps per second for `seconds` to one side; the counters say what it took
 // and dropped (lossless 1 when it took every trap) and its CPU microseconds per trap sent.
-void Burst(benchmark::State& state, bool ours, long rate, double seconds) {
+void Burst(benchmark::State& state, Series series, bool ours, long rate, double seconds) {
     Outcome outcome;
     for (auto _ : state)
-        outcome = ours ? sides.program->run(*sides.sender, rate, seconds) : sides.daemon->run(*sides.sender, rate, seconds);
+        outcome = ours ? sides.program->run(*sides.sender, series, rate, seconds)
+                       : sides.daemon->run(*sides.sender, series, rate, seconds);
     const double perTrap = outcome.sent > 0 ? 1e6 / static_cast<double>(outcome.sent) : 0;
     state.counters["sent"] = static_cast<double>(outcome.sent);
     state.counters["taken"] = static_cast<double>(outcome.taken);
@@ -396,14 +414,18 @@ void Burst(benchmark::State& state, bool ours, long rate, double seconds) {
     state.counters["x_us_per_trap"] = outcome.serverCpu * perTrap;  // 0 for snmptrapd, which shows nothing
 }
 
-std::string burstName(double seconds, long rate, bool ours) {
+const char* seriesName(Series series) { return series == Series::Graphed ? "graphed" : "burst"; }
+
+std::string burstName(Series series, double seconds, long rate, bool ours) {
     char name[64];
-    std::snprintf(name, sizeof name, "burst_%gs/%ld/%s", seconds, rate, ours ? "ours" : "snmptrapd");
+    std::snprintf(name, sizeof name, "%s_%gs/%ld/%s", seriesName(series), seconds, rate, ours ? "ours" : "snmptrapd");
     return name;
 }
 
 // The names of the runs as the table shows them.
-std::string runName(double seconds, long rate, bool ours) { return burstName(seconds, rate, ours) + "/iterations:1"; }
+std::string runName(Series series, double seconds, long rate, bool ours) {
+    return burstName(series, seconds, rate, ours) + "/iterations:1";
+}
 
 std::vector<long> parseList(const char* text) {
     std::vector<long> list;
@@ -459,39 +481,51 @@ int main(int argc, char** argv) {
     Sender sender;
     sides = {&program, &daemon, &sender};
 
-    std::printf("display: %s; 3 devices, 1 graph each; receive queues: ours %ld bytes, snmptrapd %ld bytes\n",
+    std::printf("display: %s; 3 devices, 1 graph each; receive queues: ours %ld bytes, snmptrapd %ld bytes; "
+                "snmptrapd keeps no notification log (doNotRetainNotificationLogs yes)\n",
                 xvfb.display().empty() ? "headless (no Xvfb)" : ("Xvfb " + xvfb.display()).c_str(), programQueue,
                 receiveQueueBytes(daemon.port()));
-    for (const long seconds : durations)
-        for (const long rate : rates)
-            for (const bool ours : {true, false})
-                benchmark::RegisterBenchmark(burstName(static_cast<double>(seconds), rate, ours).c_str(),
-                                             [=](benchmark::State& state) { Burst(state, ours, rate, static_cast<double>(seconds)); })
-                    ->Iterations(1)
-                    ->Unit(benchmark::kMillisecond);
+    const Series allSeries[] = {Series::Spread, Series::Graphed};
+    for (const Series series : allSeries)
+        for (const long seconds : durations)
+            for (const long rate : rates)
+                for (const bool ours : {true, false})
+                    benchmark::RegisterBenchmark(
+                        burstName(series, static_cast<double>(seconds), rate, ours).c_str(),
+                        [=](benchmark::State& state) { Burst(state, series, ours, rate, static_cast<double>(seconds)); })
+                        ->Iterations(1)
+                        ->Unit(benchmark::kMillisecond);
     lantrix::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\n%-10s %12s %12s %14s\n", "burst", "ours", "snmptrapd", "ours/snmptrapd");
-    for (const long seconds : durations) {
-        long oursBest = 0, theirsBest = 0;
-        for (const long rate : rates) {
-            const double s = static_cast<double>(seconds);
-            if (reporter.Counter(runName(s, rate, true), "lossless") == 1) oursBest = std::max(oursBest, rate);
-            if (reporter.Counter(runName(s, rate, false), "lossless") == 1) theirsBest = std::max(theirsBest, rate);
+    std::printf("\n%-14s %12s %12s %14s\n", "series", "ours", "snmptrapd", "ours/snmptrapd");
+    for (const Series series : allSeries) {
+        for (const long seconds : durations) {
+            long oursBest = 0, theirsBest = 0;
+            bool ran = false;
+            for (const long rate : rates) {
+                const double s = static_cast<double>(seconds);
+                ran = ran || reporter.Counter(runName(series, s, rate, true), "sent") > 0;
+                if (reporter.Counter(runName(series, s, rate, true), "lossless") == 1) oursBest = std::max(oursBest, rate);
+                if (reporter.Counter(runName(series, s, rate, false), "lossless") == 1) theirsBest = std::max(theirsBest, rate);
+            }
+            if (!ran) continue;
+            std::printf("%-14s %12ld %12ld", (std::string(seriesName(series)) + " " + std::to_string(seconds) + " s").c_str(),
+                        oursBest, theirsBest);
+            if (theirsBest > 0) std::printf(" %13.2fx", static_cast<double>(oursBest) / static_cast<double>(theirsBest));
+            std::printf("   highest rate without loss (traps/s)\n");
         }
-        std::printf("%-10s %12ld %12ld", (std::to_string(seconds) + " s").c_str(), oursBest, theirsBest);
-        if (theirsBest > 0) std::printf(" %13.2fx", static_cast<double>(oursBest) / static_cast<double>(theirsBest));
-        std::printf("   highest rate without loss (traps/s)\n");
     }
-    for (const long seconds : durations) {
-        const double s = static_cast<double>(seconds);
-        const double ours = reporter.Counter(runName(s, 1000, true), "us_per_trap");
-        const double server = reporter.Counter(runName(s, 1000, true), "x_us_per_trap");
-        const double theirs = reporter.Counter(runName(s, 1000, false), "us_per_trap");
-        if (theirs <= 0) continue;
-        std::printf("CPU per trap at 1000/s, %ld s: ours %.1f us + X server %.1f us, snmptrapd %.1f us: %.2fx\n", seconds,
-                    ours, server, theirs, (ours + server) / theirs);
+    for (const Series series : allSeries) {
+        for (const long seconds : durations) {
+            const double s = static_cast<double>(seconds);
+            const double ours = reporter.Counter(runName(series, s, 1000, true), "us_per_trap");
+            const double server = reporter.Counter(runName(series, s, 1000, true), "x_us_per_trap");
+            const double theirs = reporter.Counter(runName(series, s, 1000, false), "us_per_trap");
+            if (theirs <= 0) continue;
+            std::printf("CPU per trap at 1000/s, %s %ld s: ours %.1f us + X server %.1f us, snmptrapd %.1f us: %.2fx\n",
+                        seriesName(series), seconds, ours, server, theirs, (ours + server) / theirs);
+        }
     }
     benchmark::Shutdown();
     return 0;

@@ -3,25 +3,18 @@
 //
 // The main window owns the list (it empties it when it loads); the graph panel adds and removes
 // graphs, the graph feed appends samples, and the settings file keeps the list from one run to
-// the next (core/StoredLists.h). Position 0 exists and holds nothing (OneBasedList.h); so do
-// a graph's samples: sample 0 is created with the record and never used. User-interface thread.
+// the next (core/StoredLists.h). Position 0 exists and holds nothing (OneBasedList.h); so does
+// position 0 of a graph's samples (SampleWindow.h). User-interface thread.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "core/OneBasedList.h"
+#include "core/SampleWindow.h"
 #include "platform/runtime/OleDate.h"
 
 namespace lantrix {
-
-// One sample of a graph.
-struct tAmostraGrafico {
-    double Valor = 0;                // the sensor value, or the state code of an input or output graph
-    platform::OleDate Momento = 0;   // when it was taken
-    double Max = 0;                  // the sensor's limits at that time
-    double Min = 0;
-};
 
 // One shown graph.
 struct tGrafico {
@@ -37,7 +30,7 @@ struct tGrafico {
     platform::OleDate DataFim = 0;     // the time window
     platform::OleDate DataInicio = 0;
     bool GraficoIO = false;       // input and output graphs are drawn as state steps
-    OneBasedList<tAmostraGrafico> Amostras;
+    SampleWindow Amostras;
 };
 
 // Graph kinds (tGrafico::Type and the graph feed's kind).

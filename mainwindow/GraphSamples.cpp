@@ -1,7 +1,6 @@
 // Graph samples and plotting (see GraphSamples.h).
 #include "mainwindow/GraphSamples.h"
 
-#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -41,37 +40,12 @@ tGrafico* graficoEm(std::int16_t indice) {
     return &Graficos[static_cast<std::size_t>(indice)];
 }
 
-// The window moves to end now; the samples that left it go, but the newest one before it stays
-// (once), and the slot where the new sample goes is returned.
-tAmostraGrafico& janelaNova(tGrafico& g, platform::OleDate janela, bool sensor) {
+// The window moves to end now; the samples that left it go, but the newest one before it stays.
+void janelaNova(tGrafico& g, platform::OleDate janela) {
     const platform::OleDate agora = platform::Now();
     g.DataInicio = agora - janela;
     g.DataFim = agora;
-
-    auto copiar = [sensor](const tAmostraGrafico& de, tAmostraGrafico& para) {
-        para.Valor = de.Valor;
-        para.Momento = de.Momento;
-        para.Max = de.Max;
-        if (sensor) para.Min = de.Min;
-    };
-    OneBasedList<tAmostraGrafico>& a = g.Amostras;
-    const std::size_t n = a.upperBound();
-    std::size_t j = 1;
-    bool dentro = false;
-    for (std::size_t i = 1; i <= n; ++i) {
-        if (a[i].Momento < g.DataInicio) continue;
-        if (!dentro && i >= 2) copiar(a[i - 1], a[j++]);
-        if (i != j) copiar(a[i], a[j]);
-        ++j;
-        dentro = true;
-    }
-    if (!dentro && n >= 1) {
-        // Nothing inside the window: the newest old sample alone stays.
-        if (n != 1) copiar(a[n], a[1]);
-        j = 2;
-    }
-    a.resize(j);
-    return a[j];
+    g.Amostras.dropBefore(g.DataInicio);
 }
 
 void tomarNomes(tGrafico& g, const std::string& item, const std::string& dispositivo) {
@@ -126,7 +100,7 @@ std::size_t plotadoAte(const tGrafico& g, platform::IDispatch& controlo) {
     if (held == plotsHeld().end() || held->second.points == 0 || held->second.devMac != g.DevMac ||
         held->second.sensorId != g.SensorID)
         return 0;
-    const OneBasedList<tAmostraGrafico>& a = g.Amostras;
+    const SampleWindow& a = g.Amostras;
     std::size_t k = a.upperBound();
     while (k >= 1 && !mesmaAmostra(a[k], held->second.newest)) --k;
     if (k == 0) return 0;
@@ -149,7 +123,7 @@ void plotarSensor(const tGrafico& g, platform::IDispatch& controlo) {
         platform::callMethod(controlo, graphid::AddSeries);
         novaSerie(controlo, kAzul, true);  // series 2: the lower limit
     }
-    const OneBasedList<tAmostraGrafico>& a = g.Amostras;
+    const SampleWindow& a = g.Amostras;
     for (std::size_t k = desde + 1; k <= a.upperBound(); ++k) {
         const tAmostraGrafico& s = a[k];
         held.newest = s;
@@ -177,7 +151,7 @@ void plotarIO(const tGrafico& g, platform::IDispatch& controlo, platform::OleDat
     novaSerie(controlo, kPreto, false);  // series 0: the state
     platform::callMethod(controlo, graphid::AddSeries);
     novaSerie(controlo, kAzul, true);  // series 1: the zero line
-    const OneBasedList<tAmostraGrafico>& a = g.Amostras;
+    const SampleWindow& a = g.Amostras;
     for (std::size_t k = 1; k <= a.upperBound(); ++k) {
         ponto(controlo, a[k].Momento, 0.0, 1);
         const double y = nivel(a[k].Valor);
@@ -203,11 +177,8 @@ void AdicionarValorAoGrafico(std::int16_t indice, const std::string& item, const
     try {
         tGrafico* g = graficoEm(indice);
         if (g == nullptr) return;
-        tAmostraGrafico& nova = janelaNova(*g, janela, true);
-        nova.Valor = valor;
-        nova.Momento = momento;
-        nova.Max = max;
-        nova.Min = min;
+        janelaNova(*g, janela);
+        g->Amostras.append(tAmostraGrafico{valor, momento, max, min});
         tomarNomes(*g, item, dispositivo);
         CalcularEscala(*g);
     } catch (...) {
@@ -221,28 +192,18 @@ void AdicionarValorAoGraficoIO(std::int16_t indice, const std::string& item, con
     try {
         tGrafico* g = graficoEm(indice);
         if (g == nullptr) return;
-        tAmostraGrafico& nova = janelaNova(*g, janela, false);
-        nova.Valor = estado;
-        nova.Momento = momento;
-        nova.Max = segundo;
+        janelaNova(*g, janela);
+        g->Amostras.append(tAmostraGrafico{static_cast<double>(estado), momento, static_cast<double>(segundo), 0});
         tomarNomes(*g, item, dispositivo);
     } catch (...) {
     }
 }
 
 void CalcularEscala(tGrafico& g) {
-    const OneBasedList<tAmostraGrafico>& a = g.Amostras;
-    const auto primeira = std::find_if(a.begin(), a.end(), [](const tAmostraGrafico& s) { return !semLeitura(s); });
-    if (primeira == a.end()) return;  // no reading yet: the axis stays as it was
-    g.EscalaMax = primeira->Max;
-    g.EscalaMin = primeira->Min;
-    for (const tAmostraGrafico& s : a) {
-        if (semLeitura(s)) continue;
-        if (s.Max > g.EscalaMax) g.EscalaMax = s.Max;
-        if (s.Min < g.EscalaMin) g.EscalaMin = s.Min;
-        if (s.Valor > g.EscalaMax) g.EscalaMax = s.Valor;
-        if (s.Valor < g.EscalaMin) g.EscalaMin = s.Valor;
-    }
+    const auto extremos = g.Amostras.extremes();
+    if (!extremos) return;  // no reading yet: the axis stays as it was
+    g.EscalaMax = extremos->highest;
+    g.EscalaMin = extremos->lowest;
     if (std::fabs(g.EscalaMin) < std::fabs(g.EscalaMax)) {
         if (g.EscalaMax != kLimiteSuperior) g.EscalaMax += std::fabs(g.EscalaMax) / 4;
         if (g.EscalaMin != kLimiteInferior) g.EscalaMin -= std::fabs(g.EscalaMax) / 4;
@@ -274,5 +235,7 @@ void PlotarGrafico(const tGrafico& grafico, platform::IDispatch& controlo, platf
     if (grafico.GraficoIO) plotarIO(grafico, controlo, intervalo);
     else plotarSensor(grafico, controlo);
 }
+
+void EsquecerControloDoGrafico(const platform::IDispatch& controlo) { plotsHeld().erase(&controlo); }
 
 }  // namespace lantrix

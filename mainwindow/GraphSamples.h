@@ -51,4 +51,8 @@ std::string LegendaGrafico(const tGrafico& grafico);
 // caption (written only when it changed) and its axis ranges; `intervalo` is the graph interval.
 void PlotarGrafico(const tGrafico& grafico, platform::IDispatch& controlo, platform::OleDate intervalo);
 
+// The graph control `controlo` is going (unloaded, or its form is): PlotarGrafico forgets what
+// it gave it, so that a control made later at the same address is plotted anew.
+void EsquecerControloDoGrafico(const platform::IDispatch& controlo);
+
 }  // namespace lantrix

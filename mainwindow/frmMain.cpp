@@ -334,6 +334,8 @@ void frmMain::libertarComponentes() {
     SkinFramework = {};
     gImageList.reset();
     leitorLimitesVessik_.reset();
+    // The graph controls go with the form.
+    for (const auto& grafico : GraphCtl) esquecerGrafico(grafico);
 }
 
 void frmMain::LerLimitesVessik(const std::string& mac, const std::string& ip, std::int32_t porta) {

@@ -238,6 +238,9 @@ private:
     platform::IDispatch& carregarNovoGrafico(std::int16_t n, double altura);
     // Graficos back to its spare element, every graph control but the template unloaded.
     void esvaziarGraficos();
+    // Graph controls go through these, so that the plotting forgets what it gave them.
+    void descarregarGrafico(std::int16_t indice);
+    void esquecerGrafico(const platform::forms::HostedControl& controlo);
     // Every graph control as wide as the panel.
     void ajustarLarguraGraficos(float width);
 

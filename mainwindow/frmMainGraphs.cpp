@@ -284,7 +284,7 @@ void frmMain::ReordenarGraficos() {
     try {
         const std::size_t kept = CompactarGraficos();
         for (std::int16_t i = GraphCtl.UBound(); i > 0 && static_cast<std::size_t>(i) > kept; --i)
-            if (GraphCtl.exists(i)) GraphCtl.Unload(i);
+            if (GraphCtl.exists(i)) descarregarGrafico(i);
         RedrawGraficos();
     } catch (...) {
     }
@@ -293,7 +293,16 @@ void frmMain::ReordenarGraficos() {
 void frmMain::esvaziarGraficos() {
     Graficos.clear();
     for (std::int16_t i = GraphCtl.UBound(); i > 0; --i)
-        if (GraphCtl.exists(i)) GraphCtl.Unload(i);
+        if (GraphCtl.exists(i)) descarregarGrafico(i);
+}
+
+void frmMain::descarregarGrafico(std::int16_t indice) {
+    esquecerGrafico(GraphCtl(indice));
+    GraphCtl.Unload(indice);
+}
+
+void frmMain::esquecerGrafico(const forms::HostedControl& controlo) {
+    if (controlo.isCreated()) EsquecerControloDoGrafico(controlo.object());
 }
 
 // ---- Drawing ------------------------------------------------------------------------------------

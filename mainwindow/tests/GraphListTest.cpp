@@ -2,9 +2,16 @@
 // graph control, the feed, and the list's upkeep (freeing and compaction).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/DeviceModel.h"
@@ -107,6 +114,158 @@ TEST_F(GraphList, ASampleOnTheWindowsStartCountsAsInside) {
     advance(20);  // the first sample is now exactly 30 s old
     sensor(i, 3);
     EXPECT_EQ(ages(i), (std::vector<long>{30, 20, 0}));
+}
+
+// ---- The window and axis kept as samples come and go ---------------------------------------------
+
+// The window and value axis worked out afresh from every sample at each step: what the graph's
+// own upkeep, which looks only at what changed, must give.
+struct FullLook {
+    std::vector<tAmostraGrafico> samples;
+    std::optional<std::pair<double, double>> extremes;  // of the readings: highest, lowest
+    double escalaMax = 0;
+    double escalaMin = 0;
+
+    void add(const tAmostraGrafico& sample, OleDate start) {
+        const auto inside = [start](const tAmostraGrafico& s) { return s.Momento >= start; };
+        const auto first = std::find_if(samples.begin(), samples.end(), inside);
+        std::vector<tAmostraGrafico> kept;
+        if (first == samples.end()) {
+            if (!samples.empty()) kept.push_back(samples.back());
+        } else {
+            if (first != samples.begin()) kept.push_back(*std::prev(first));
+            std::copy_if(first, samples.end(), std::back_inserter(kept), inside);
+        }
+        kept.push_back(sample);
+        samples = std::move(kept);
+
+        std::optional<std::pair<double, double>> range;
+        for (const tAmostraGrafico& s : samples) {
+            if (s.Valor == kSemLeitura) continue;
+            if (!range) range.emplace(s.Max, s.Min);
+            range->first = std::max(std::max(range->first, s.Max), s.Valor);
+            range->second = std::min(std::min(range->second, s.Min), s.Valor);
+        }
+        extremes = range;
+        if (!range) return;
+        auto [high, low] = *range;
+        // A quarter of the larger magnitude; the upper bound moves first.
+        if (std::fabs(low) < std::fabs(high)) {
+            if (high != 999.9) high += std::fabs(high) / 4;
+            if (low != -999.9) low -= std::fabs(high) / 4;
+        } else {
+            if (high != 999.9) high += std::fabs(low) / 4;
+            if (low != -999.9) low -= std::fabs(low) / 4;
+        }
+        escalaMax = high;
+        escalaMin = low;
+    }
+};
+
+// The same number to the bit: -0.0 is not 0.0 here, as the axis labels show "-0.0".
+bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+std::string differences(const SampleWindow& held, const std::vector<tAmostraGrafico>& expected) {
+    if (held.upperBound() != expected.size())
+        return std::to_string(held.upperBound()) + " samples, not " + std::to_string(expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        const tAmostraGrafico& a = held[k + 1];
+        const tAmostraGrafico& b = expected[k];
+        if (!sameBits(a.Valor, b.Valor) || !sameBits(a.Momento, b.Momento) || !sameBits(a.Max, b.Max) ||
+            !sameBits(a.Min, b.Min))
+            return "sample " + std::to_string(k + 1) + " differs";
+    }
+    return {};
+}
+
+// A step of a sequence: the clock moves by `ms` (back when negative), then a sample comes,
+// taken `ageMs` before now.
+struct Step {
+    long ms;
+    double value;
+    double max = 30;
+    double min = 10;
+    long ageMs = 0;
+};
+
+std::vector<Step> every(long ms, int count, const std::function<Step(int)>& step) {
+    std::vector<Step> out;
+    for (int k = 0; k < count; ++k) {
+        out.push_back(step(k));
+        out.back().ms = ms;
+    }
+    return out;
+}
+
+std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST_F(GraphList, TheWindowAndAxisKeptAsSamplesComeAreThoseOfAFullLook) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // A noisy level, as a busy sensor gives.
+    const auto noisy = [](int k) {
+        const unsigned noise = (static_cast<unsigned>(k) * 2654435761u) >> 24;
+        return Step{0, 20 + 5 * std::sin(k / 40.0) + (noise % 16) / 4.0};
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"a peak that the window slides past", every(2000, 45, [](int k) { return Step{0, 20.0 + (k < 10 ? k : 20 - k)}; })},
+        {"limits that rise and leave the window", every(3000, 12, [](int k) { return Step{0, 20, k >= 2 && k < 4 ? 50.0 : 30.0}; }) +
+                                                      every(3000, 12, [](int) { return Step{0, 20, 30, 10}; })},
+        {"equal values all along", every(1000, 40, [](int) { return Step{0, 20, 20, 20}; })},
+        {"zeros of both signs: the earliest of equal extremes",
+         every(4000, 30, [](int k) { return Step{0, k % 3 == 0 ? -0.0 : 0.0, k % 2 ? -0.0 : 0.0, k % 4 ? 0.0 : -0.0}; })},
+        {"samples without a reading among readings",
+         every(4000, 30, [](int k) { return Step{0, k % 3 == 1 ? kSemLeitura : 15.0 + k, 30, 10}; })},
+        {"a window that holds no reading for a while",
+         every(5000, 5, [](int k) { return Step{0, 22.0 + k}; }) +
+             every(5000, 12, [](int) { return Step{0, kSemLeitura, 999.9, -999.9}; }) +
+             every(5000, 5, [](int k) { return Step{0, 18.0 - k}; })},
+        {"a pause longer than the window",
+         every(5000, 6, [](int k) { return Step{0, 40.0 - k}; }) + every(100000, 1, [](int) { return Step{0, 5}; }) +
+             every(5000, 8, [](int k) { return Step{0, 6.0 + k}; })},
+        {"many samples at one moment", every(0, 50, [](int k) { return Step{0, 20.0 + k % 7}; }) +
+                                           every(31000, 1, [](int) { return Step{0, 1}; }) +
+                                           every(0, 20, [](int k) { return Step{0, 2.0 - k}; })},
+        {"a burst at 50 a second", every(20, 3000, noisy)},
+        {"the clock set back by a minute and on again",
+         every(1000, 40, noisy) + every(-60000, 1, noisy) + every(1000, 130, [&](int k) {
+             return Step{0, k == 100 ? 90.0 : noisy(k).value};
+         })},
+        {"the clock set back within the window", every(1000, 20, noisy) + every(-10000, 1, noisy) + every(1000, 40, noisy)},
+        {"a sample dated before the window",
+         every(1000, 10, noisy) + every(1000, 1, [](int) { return Step{0, 70, 30, 10, 45000}; }) + every(1000, 40, noisy)},
+        {"limits that are no numbers",
+         every(2000, 10, noisy) + every(2000, 1, [&](int) { return Step{0, 45, nan, nan}; }) + every(2000, 30, noisy)},
+    };
+    for (const auto& c : cases) {
+        Graficos.clear();
+        const std::int16_t i = graph("M", "1", kGraficoSensor);
+        FullLook reference;
+        for (std::size_t k = 0; k < c.steps.size(); ++k) {
+            const Step& step = c.steps[k];
+            clock.setWallTime(platform::wallNow() + std::chrono::milliseconds(step.ms));
+            const OleDate momento = platform::Now() - static_cast<double>(step.ageMs) / 86400000.0;
+            AdicionarValorAoGrafico(i, "Temp", "Dev", step.value, step.max, step.min, momento, gdatIntervaloGrafico);
+            reference.add({step.value, momento, step.max, step.min}, platform::Now() - gdatIntervaloGrafico);
+            const tGrafico& g = Graficos[1];
+            ASSERT_EQ(differences(g.Amostras, reference.samples), "") << c.name << ", step " << k;
+            const auto extremes = g.Amostras.extremes();
+            ASSERT_EQ(extremes.has_value(), reference.extremes.has_value()) << c.name << ", step " << k;
+            if (extremes) {
+                ASSERT_TRUE(sameBits(extremes->highest, reference.extremes->first)) << c.name << ", step " << k;
+                ASSERT_TRUE(sameBits(extremes->lowest, reference.extremes->second)) << c.name << ", step " << k;
+            }
+            ASSERT_TRUE(sameBits(g.EscalaMax, reference.escalaMax))
+                << c.name << ", step " << k << ": " << g.EscalaMax << " for " << reference.escalaMax;
+            ASSERT_TRUE(sameBits(g.EscalaMin, reference.escalaMin))
+                << c.name << ", step " << k << ": " << g.EscalaMin << " for " << reference.escalaMin;
+        }
+    }
 }
 
 TEST_F(GraphList, TheSamplesTakeTheNamesThatComeWithThem) {

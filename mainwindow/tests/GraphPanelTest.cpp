@@ -375,5 +375,40 @@ TEST_F(GraphPanelTest, AGraphRedrawnSampleBySampleLooksAsOnePlottedAnew) {
     EXPECT_TRUE(redrawn.pixels == anew.pixels);
 }
 
+// A graph control that goes takes along what the plotting kept of it: a control made after it,
+// perhaps at the same address, holding as many points of its own as that one held, for a graph
+// with the same samples, is plotted anew.
+TEST_F(GraphPanelTest, AGraphControlMadeAfterOneUnloadedStartsFromNothingKept) {
+    startWithDevice();
+    form.AdicionarGrafico(position, 1, kGraficoSensor, 0);
+    for (const char* value : {"231", "187"}) {
+        clock.advance(std::chrono::seconds(3));
+        ActualizarGDevices_HalcyrTrap(0, 1, value, static_cast<std::int16_t>(position));
+    }
+    mainWindowServices().RedrawGraficos();
+    const platform::IDispatch* before = &form.GraphCtl(1).object();
+    const auto held = static_cast<platform::GraphCtl&>(form.GraphCtl(1).control()).series()[1].points.size();
+    ASSERT_EQ(held, 3u);
+    const SampleWindow samples = Graficos[1].Amostras;
+
+    form.RemoverGrafico(position, 1, kGraficoSensor, 0);
+    ASSERT_FALSE(form.GraphCtl.exists(1));
+    form.AdicionarGraficoDaLista(position, kGraficoSensor, 0, "1", "Temperature");
+    Graficos[1].Amostras = samples;
+    platform::IDispatch& controlo = form.GraphCtl(1).object();
+    for (std::int16_t series = 0; series < 3; ++series) {
+        if (series > 0) platform::callMethod(controlo, platform::graphid::AddSeries);
+        for (std::size_t k = 0; k < held; ++k)
+            platform::callMethod(controlo, platform::graphid::AddPoint,
+                                 {platform::Variant(samples[1].Momento), platform::Variant(99.0), platform::Variant(series)});
+    }
+    mainWindowServices().RedrawGraficos();
+    std::vector<double> values;
+    for (const auto& p : static_cast<platform::GraphCtl&>(form.GraphCtl(1).control()).series()[1].points)
+        values.push_back(p.y);
+    EXPECT_EQ(values, (std::vector<double>{22.5, 23.1, 18.7}))
+        << (&controlo == before ? "made at the same address" : "made elsewhere");
+}
+
 }  // namespace
 }  // namespace lantrix

@@ -14,10 +14,16 @@ std::optional<std::string> gTitle;
 std::mutex gLibraryPathMutex;
 std::string gLibraryPath;  // empty: the executable's folder
 
-std::filesystem::path executablePath() {
-    std::error_code error;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path{} : path;
+// Read once: the settings reader asks for the program's name for every key it reads, and the
+// program keeps the name and folder it had when it first asked (at its start), also when its
+// file is replaced while it runs (the link then names a deleted file).
+const std::filesystem::path& executablePath() {
+    static const std::filesystem::path path = [] {
+        std::error_code error;
+        auto link = std::filesystem::read_symlink("/proc/self/exe", error);
+        return error ? std::filesystem::path{} : link;
+    }();
+    return path;
 }
 
 std::string withoutTrailingSlash(std::string folder) {
@@ -49,7 +55,8 @@ void App::setLibraryPath(std::string folder) {
 std::string App::EXEName() {
     if (const char* overridden = std::getenv("LANTRIX_APP_EXENAME"); overridden != nullptr && *overridden != '\0')
         return overridden;
-    return executablePath().stem().string();
+    static const std::string name = executablePath().stem().string();
+    return name;
 }
 
 std::string App::Title() {
