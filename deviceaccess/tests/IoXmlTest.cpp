@@ -155,6 +155,9 @@ TEST_F(IoXmlWrapper, TheStatusDecidesWhatIsAllowed) {
 }
 
 TEST_F(IoXmlWrapper, TheItemsOfTheDocumentsAreReadInputsSensorsOutputs) {
+    // The answer waits, so the second request surely meets the first under way: the engine's
+    // thread sets the status back as soon as a document is read.
+    sim.command("fault 1 http-delay ms=300");
     RecordingXml recording;
     openOn(recording);
     TIoXml& xml = recording.xml;
