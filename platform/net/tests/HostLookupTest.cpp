@@ -147,6 +147,36 @@ TEST_F(HostNames, OtherNamesAreNotTheWorkstations) {
     platform::net::setHostNameOverride({});
 }
 
+// "localhost" is this machine over loopback whatever the workstation is called; a workstation
+// called "localhost" (some installers leave "localhost.localdomain") has no name of its own that
+// its network card would answer.
+TEST_F(HostNames, LocalhostIsLoopbackWhateverTheWorkstationIsCalled) {
+    platform::net::ScopedInterfaceSource source([] {
+        return std::vector<NetworkInterface>{interfaceUp(1, "lo", {"127.0.0.1"}, IF_TYPE_SOFTWARE_LOOPBACK),
+                                             interfaceUp(2, "eth0", {"192.0.2.10"})};
+    });
+    const std::vector<std::string> loopback{"127.0.0.1"};
+    const std::vector<std::string> card{"192.0.2.10"};
+    const struct {
+        const char* hostName;
+        std::vector<std::string> localhost, localhostWithDomain, ownName;
+    } cases[] = {
+        {"workstation", loopback, loopback, card},
+        {"localhost.localdomain", loopback, loopback, loopback},
+        {"localhost", loopback, loopback, loopback},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hostName);
+        platform::net::setHostNameOverride(c.hostName);
+        EXPECT_EQ(addressesOf(winsock::gethostbyname("localhost")), c.localhost);
+        EXPECT_EQ(addressesOf(winsock::gethostbyname("LocalHost.")), c.localhost);
+        EXPECT_EQ(addressesOf(winsock::gethostbyname("localhost.localdomain")), c.localhostWithDomain);
+        EXPECT_EQ(addressesOf(winsock::gethostbyname(c.hostName)), c.ownName);
+        EXPECT_EQ(addressesOf(winsock::gethostbyname("")), c.ownName);
+        platform::net::setHostNameOverride({});
+    }
+}
+
 TEST_F(HostNames, AnInstalledResolverAnswersTheWorkstationsNameToo) {
     platform::net::ScopedInterfaceSource source(
         [] { return std::vector<NetworkInterface>{interfaceUp(2, "eth0", {"192.0.2.10"})}; });
