@@ -1,7 +1,5 @@
 #include "platform/win/PreTranslate.h"
 
-#include "platform/base/HotThreadLocal.h"
-
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -16,8 +14,8 @@ using FilterList = std::vector<std::pair<int, PreTranslateFilter>>;  // oldest f
 // or a static made earlier, destroyed later) has nothing left to remove itself from.
 thread_local bool filtersAlive = false;
 // The thread's current list (null while it has none), read for every message: a plain pointer,
-// so the look costs one load.
-LANTRIX_HOT_THREAD_LOCAL thread_local const FilterList* currentFilters = nullptr;
+// so the look needs no initialisation check.
+thread_local const FilterList* currentFilters = nullptr;
 
 struct Filters {
     Filters() { filtersAlive = true; }

@@ -1,7 +1,6 @@
 #include "platform/win/ThreadLoop.h"
 
 #include "platform/base/Clock.h"
-#include "platform/base/HotThreadLocal.h"
 #include "platform/thread/LastError.h"
 #include "platform/thread/Thread.h"
 #include "platform/win/DisplayConnection.h"
@@ -18,7 +17,7 @@
 namespace platform::detail {
 namespace {
 
-LANTRIX_HOT_THREAD_LOCAL thread_local bool threadEnding = false;
+thread_local bool threadEnding = false;
 
 // Keeps the thread's loop and closes it when the thread ends.
 struct LoopHolder {
@@ -28,7 +27,7 @@ struct LoopHolder {
         if (loop) loop->close();
     }
 };
-LANTRIX_HOT_THREAD_LOCAL thread_local LoopHolder holder;
+thread_local LoopHolder holder;
 
 // While a loop sleeps under the virtual clock, every advance wakes it to look at its timers.
 class ClockWakeUp {

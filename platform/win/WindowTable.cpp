@@ -1,6 +1,5 @@
 #include "platform/win/WindowTable.h"
 
-#include "platform/base/HotThreadLocal.h"
 #include "platform/thread/Thread.h"
 #include "platform/win/ThreadLoop.h"
 
@@ -65,7 +64,7 @@ struct DispatchMemory {
     WNDPROC proc = nullptr;  // a window of this thread: its procedure
     LONG_PTR userData = 0;
 };
-LANTRIX_HOT_THREAD_LOCAL thread_local DispatchMemory lastDispatched;
+thread_local DispatchMemory lastDispatched;
 
 // Plain values, so that reading them needs no initialisation check; the loop is kept alive by
 // PostedLoopKeeper.
@@ -75,7 +74,7 @@ struct PostMemory {
     ThreadLoop* loop = nullptr;
     bool threadEnding = false;  // the keeper is gone: remember nothing more
 };
-LANTRIX_HOT_THREAD_LOCAL thread_local PostMemory lastPostedTo;
+thread_local PostMemory lastPostedTo;
 
 struct PostedLoopKeeper {
     std::shared_ptr<ThreadLoop> loop;
