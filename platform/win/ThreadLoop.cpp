@@ -70,7 +70,10 @@ void SentMessage::finish(State outcome, LRESULT value) {
     if (waiting) waiting->wake();
 }
 
-ThreadLoop::ThreadLoop() : threadId_(GetCurrentThreadId()), wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+ThreadLoop::ThreadLoop()
+    : threadId_(GetCurrentThreadId()),
+      ownerMark_(currentThreadMark()),
+      wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
     if (wakeFd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
 }
 
@@ -111,7 +114,7 @@ void queueInputFor(HWND window, RawInput input) {
 }
 
 bool ThreadLoop::post(const MSG& msg) {
-    if (GetCurrentThreadId() == threadId_) {
+    if (currentThreadMark() == ownerMark_) {
         // The owner thread posting to itself: it is not asleep (it looks at its queue before it
         // sleeps), and only it changes closed_. Its message goes behind the other threads'
         // messages that wait, if any; else straight to its own queue.
