@@ -12,6 +12,7 @@
 #include "core/modNetworkStatus.h"
 #include "platform/net/HostLookup.h"
 #include "platform/net/IpHelper.h"
+#include "platform/net/testing/InterfaceUp.h"
 #include "platform/net/Winsock.h"
 #include "platform/runtime/tests/TempFolder.h"
 #include "tools/devsim/testing/ChildProcess.h"
@@ -21,6 +22,7 @@ namespace {
 
 using platform::net::fixedHostResolver;
 using platform::net::ScopedHostResolver;
+using platform::testing::interfaceUp;
 
 struct AddressCase {
     const char* name;
@@ -62,21 +64,10 @@ TEST(NetworkTest, LeavesOtherStartUpsOpen) {
     EXPECT_EQ(WSACleanup(), 0);
 }
 
-platform::net::NetworkInterface interfaceUp(DWORD index, const char* name, DWORD type, const char* address) {
-    platform::net::NetworkInterface item;
-    item.index = index;
-    item.name = name;
-    item.type = type;
-    item.adminUp = true;
-    item.operStatus = IF_OPER_STATUS_OPERATIONAL;
-    item.ipv4Addresses.push_back(inet_addr(address));
-    return item;
-}
-
 // No resolver is installed: the system's answers the workstation's name from its interfaces.
 TEST(NetworkTest, AnInterfaceUpOutsideLoopbackIsANetwork) {
-    const auto lo = interfaceUp(1, "lo", IF_TYPE_SOFTWARE_LOOPBACK, "127.0.0.1");
-    auto eth0 = interfaceUp(2, "eth0", IF_TYPE_ETHERNET_CSMACD, "192.0.2.10");
+    const auto lo = interfaceUp(1, "lo", {"127.0.0.1"}, IF_TYPE_SOFTWARE_LOOPBACK);
+    auto eth0 = interfaceUp(2, "eth0", {"192.0.2.10"});
     std::vector<platform::net::NetworkInterface> interfaces{lo, eth0};
     platform::net::ScopedInterfaceSource source([&] { return interfaces; });
     platform::net::setHostNameOverride("workstation");

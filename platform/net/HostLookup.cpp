@@ -69,12 +69,26 @@ std::string lowerCase(std::string text) {
     return text;
 }
 
-// The workstation's name as gethostname() gives it, or its first label ("vm" of "vm.lan").
-bool isOwnHostName(const std::string& asked) {
-    std::string name = lowerCase(asked);
-    if (!name.empty() && name.back() == '.') name.pop_back();
-    const std::string own = lowerCase(currentHostName());
-    return !own.empty() && (name == own || name == own.substr(0, own.find('.')));
+// A host name as it compares: letter case and the root's trailing dot do not count.
+std::string comparableName(const std::string& name) {
+    std::string text = lowerCase(name);
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    return text;
+}
+
+std::string firstLabel(const std::string& name) { return name.substr(0, name.find('.')); }
+
+// "localhost", also with a domain ("localhost.localdomain"): this machine over loopback, wherever
+// the network card is and whatever the workstation is called.
+bool isLocalhostName(const std::string& comparable) { return firstLabel(comparable) == "localhost"; }
+
+// The workstation's name as gethostname() gives it, or its first label ("vm" of "vm.lan"). A
+// workstation called "localhost" (with or without a domain, as some installers leave it) has no
+// name of its own besides the loopback one.
+bool isOwnHostName(const std::string& comparable) {
+    const std::string own = comparableName(currentHostName());
+    if (own.empty() || isLocalhostName(own)) return false;
+    return comparable == own || comparable == firstLabel(own);
 }
 
 bool isLoopbackAddress(std::uint32_t networkOrder) { return (ntohl(networkOrder) >> 24) == 127; }
@@ -101,18 +115,20 @@ std::optional<HostLookup> ownHostAddresses() {
 }  // namespace
 
 HostLookup systemResolve(const std::string& name) {
-    // The workstation's own name asks no name server, also while testing.
-    if (isOwnHostName(name))
-        if (auto own = ownHostAddresses()) return std::move(*own);
+    // Neither asks a name server, also while testing. Loopback comes first: a device or simulator
+    // reached as localhost:port is on this machine, not behind its network card.
     HostLookup lookup;
+    const std::string comparable = comparableName(name);
+    if (isLocalhostName(comparable)) {
+        lookup.addresses.push_back(htonl(INADDR_LOOPBACK));
+        return lookup;
+    }
+    if (isOwnHostName(comparable))
+        if (auto own = ownHostAddresses()) return std::move(*own);
     if (loopbackOnly()) {
         // No name query may leave the machine while testing; gethostbyname() has already
         // answered numeric addresses.
-        if (name == "localhost") {
-            lookup.addresses.push_back(htonl(INADDR_LOOPBACK));
-        } else {
-            lookup.error = WSAHOST_NOT_FOUND;
-        }
+        lookup.error = WSAHOST_NOT_FOUND;
         return lookup;
     }
     addrinfo hints{};

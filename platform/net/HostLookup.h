@@ -21,12 +21,14 @@ struct HostLookup {
 
 using HostResolver = std::function<HostLookup(const std::string& name)>;
 
-// The system resolver. The workstation's own host name (or its first label) is answered as the
-// desktop system answers it: with the IPv4 addresses of the interfaces that are up and connected
-// (IpHelper.h, so an installed interface source answers it too), loopback excluded, and
-// 127.0.0.1 alone when there is no other; the hosts file's line for the name is not read. While
-// the loopback-only switch is on (LoopbackGuard.h) it answers that name, "localhost" and numeric
-// addresses only and finds no other name.
+// The system resolver. "localhost", with or without a domain ("localhost.localdomain"), is
+// 127.0.0.1 whatever the workstation is called. The workstation's own host name (or its first
+// label) is answered as the desktop system answers it: with the IPv4 addresses of the interfaces
+// that are up and connected (IpHelper.h, so an installed interface source answers it too),
+// loopback excluded, and 127.0.0.1 alone when there is no other; the hosts file's line for the
+// name is not read. A workstation called "localhost" has no own name answered that way. While
+// the loopback-only switch is on (LoopbackGuard.h) it answers those names and numeric addresses
+// only and finds no other name.
 HostLookup systemResolve(const std::string& name);
 
 // Asks the installed resolver (or the system's) about a name, on the calling thread.

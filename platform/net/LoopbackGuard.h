@@ -4,7 +4,7 @@
 // forgot to replace. When the switch is on, connect() and sendto() refuse every destination
 // outside 127.0.0.0/8 (the broadcast 255.255.255.255 too; tests broadcast to 127.255.255.255)
 // with WSAEACCES and a line on standard error, and the system resolver answers only numeric
-// addresses and "localhost", so no name query goes out either.
+// addresses, "localhost" and the workstation's own name, so no name query goes out either.
 //
 // The switch is on when the environment holds LANTRIX_TESTING (set by lantrix_add_test for every
 // test) with a value other than "0", or when code turns it on explicitly.

@@ -1,7 +1,6 @@
 #include "platform/thread/Thread.h"
 
 #include "platform/base/Clock.h"
-#include "platform/base/HotThreadLocal.h"
 #include "platform/thread/ClockWait.h"
 
 #include <sys/syscall.h>
@@ -95,8 +94,8 @@ DWORD Thread::id() const {
 }  // namespace platform
 
 DWORD GetCurrentThreadId() {
-    // Read once; a plain value (no initialisation guard), so asking costs one load.
-    LANTRIX_HOT_THREAD_LOCAL thread_local DWORD id = 0;
+    // Read once; a plain value, so asking needs no initialisation check.
+    thread_local DWORD id = 0;
     if (id == 0) id = static_cast<DWORD>(::syscall(SYS_gettid));
     return id;
 }

@@ -46,6 +46,12 @@ private:
     std::thread thread_;
 };
 
+// The calling thread as told apart from every other thread alive at the same time, in one
+// instruction (its thread pointer): the message path asks "is this the owner thread?" for every
+// post, where GetCurrentThreadId would cost a look into thread-local storage. A thread started
+// after another has ended may get the ended thread's mark.
+inline const void* currentThreadMark() { return __builtin_thread_pointer(); }
+
 }  // namespace platform
 
 // The calling thread's system-wide id and the process id, as window ownership reports them.

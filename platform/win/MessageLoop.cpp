@@ -11,7 +11,9 @@
 #include "platform/win/Timers.h"
 #include "platform/win/WindowTable.h"
 
+using platform::detail::DispatchMemory;
 using platform::detail::MessageFilter;
+using platform::detail::ThreadFilters;
 using platform::detail::ThreadLoop;
 
 namespace {
@@ -75,7 +77,7 @@ bool dispatchTimer(const MSG& msg) {
     return false;
 }
 
-LRESULT dispatchMessage(const MSG* msg) {
+LRESULT dispatchMessage(const MSG* msg, DispatchMemory& memory) {
     if (!msg) return 0;
     if (msg->message == WM_TIMER && dispatchTimer(*msg)) return 0;
     if (msg->hwnd == nullptr) {
@@ -85,7 +87,7 @@ LRESULT dispatchMessage(const MSG* msg) {
         return 0;
     }
     LRESULT result = 0;
-    if (!platform::detail::callOwnWindow(msg->hwnd, msg->message, msg->wParam, msg->lParam, result))
+    if (!platform::detail::callOwnWindow(memory, msg->hwnd, msg->message, msg->wParam, msg->lParam, result))
         SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
     return result;
 }
@@ -110,25 +112,39 @@ BOOL postMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return TRUE;
 }
 
+// What the loops below read for every message they hand on, looked up once per call.
+struct LoopThreadState {
+    ThreadFilters& filters = platform::detail::threadFilters();
+    DispatchMemory& dispatched = platform::detail::dispatchMemory();
+
+    // The loop's part after a message is retrieved: offered to the filters, then translated and
+    // dispatched (as preTranslateMessage, TranslateMessage and DispatchMessage do).
+    void handOn(MSG& msg) {
+        if (platform::detail::preTranslateMessage(filters, msg)) return;
+        TranslateMessage(&msg);
+        dispatchMessage(&msg, dispatched);
+    }
+};
+
 }  // namespace
 
 namespace platform {
 
 int MessageLoop::run() {
+    LoopThreadState thread;
     MSG msg;
     for (;;) {
         const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0) return static_cast<int>(msg.wParam);
         if (got == -1) return -1;
-        if (preTranslateMessage(msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+        thread.handOn(msg);
     }
 }
 
 int MessageLoop::doEvents() {
     const auto loop = ThreadLoop::current();
     if (!loop) return 0;
+    LoopThreadState thread;
     MessageFilter filter;
     filter.timersDueBy = monotonicMs();
     int dispatched = 0;
@@ -139,9 +155,7 @@ int MessageLoop::doEvents() {
             break;
         }
         ++dispatched;
-        if (preTranslateMessage(msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+        thread.handOn(msg);
     }
     return dispatched;
 }
@@ -150,6 +164,7 @@ MessageLoop::WaitResult MessageLoop::pumpUntil(const std::function<bool()>& done
                                                std::optional<std::chrono::milliseconds> limit) {
     const auto loop = ThreadLoop::current();
     if (!loop) return WaitResult::TimedOut;
+    LoopThreadState thread;
     std::optional<std::uint64_t> deadline;
     if (limit) deadline = monotonicMs() + static_cast<std::uint64_t>(std::max<std::int64_t>(limit->count(), 0));
     MSG msg;
@@ -160,9 +175,7 @@ MessageLoop::WaitResult MessageLoop::pumpUntil(const std::function<bool()>& done
             PostQuitMessage(static_cast<int>(msg.wParam));
             return WaitResult::Quit;
         }
-        if (preTranslateMessage(msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+        thread.handOn(msg);
     }
     return WaitResult::Done;
 }
@@ -188,8 +201,8 @@ BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT first, UINT last, UINT removeFlags) 
     return peekMessage(msg, hwnd, first, last, removeFlags);
 }
 
-LRESULT DispatchMessageA(const MSG* msg) { return dispatchMessage(msg); }
-LRESULT DispatchMessageW(const MSG* msg) { return dispatchMessage(msg); }
+LRESULT DispatchMessageA(const MSG* msg) { return dispatchMessage(msg, platform::detail::dispatchMemory()); }
+LRESULT DispatchMessageW(const MSG* msg) { return dispatchMessage(msg, platform::detail::dispatchMemory()); }
 
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return postMessage(hwnd, message, wParam, lParam);

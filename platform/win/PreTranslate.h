@@ -31,4 +31,15 @@ private:
 // Offers the message to the calling thread's filters; true when one of them handled it.
 bool preTranslateMessage(MSG& msg);
 
+namespace detail {
+
+// The calling thread's filters as its loops see them. A loop that retrieves many messages fetches
+// them once and offers each message through them: every look into a shared library's
+// thread-local storage costs a call.
+struct ThreadFilters;
+ThreadFilters& threadFilters();
+bool preTranslateMessage(ThreadFilters& filters, MSG& msg);
+
+}  // namespace detail
+
 }  // namespace platform

@@ -1,7 +1,6 @@
 #include "platform/win/ThreadLoop.h"
 
 #include "platform/base/Clock.h"
-#include "platform/base/HotThreadLocal.h"
 #include "platform/thread/LastError.h"
 #include "platform/thread/Thread.h"
 #include "platform/win/DisplayConnection.h"
@@ -18,7 +17,7 @@
 namespace platform::detail {
 namespace {
 
-LANTRIX_HOT_THREAD_LOCAL thread_local bool threadEnding = false;
+thread_local bool threadEnding = false;
 
 // Keeps the thread's loop and closes it when the thread ends.
 struct LoopHolder {
@@ -28,7 +27,7 @@ struct LoopHolder {
         if (loop) loop->close();
     }
 };
-LANTRIX_HOT_THREAD_LOCAL thread_local LoopHolder holder;
+thread_local LoopHolder holder;
 
 // While a loop sleeps under the virtual clock, every advance wakes it to look at its timers.
 class ClockWakeUp {
@@ -71,7 +70,10 @@ void SentMessage::finish(State outcome, LRESULT value) {
     if (waiting) waiting->wake();
 }
 
-ThreadLoop::ThreadLoop() : threadId_(GetCurrentThreadId()), wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+ThreadLoop::ThreadLoop()
+    : threadId_(GetCurrentThreadId()),
+      ownerMark_(currentThreadMark()),
+      wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
     if (wakeFd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
 }
 
@@ -112,7 +114,7 @@ void queueInputFor(HWND window, RawInput input) {
 }
 
 bool ThreadLoop::post(const MSG& msg) {
-    if (GetCurrentThreadId() == threadId_) {
+    if (currentThreadMark() == ownerMark_) {
         // The owner thread posting to itself: it is not asleep (it looks at its queue before it
         // sleeps), and only it changes closed_. Its message goes behind the other threads'
         // messages that wait, if any; else straight to its own queue.

@@ -141,6 +141,7 @@ private:
                                               std::optional<std::uint64_t> deadline) const;
 
     const DWORD threadId_;
+    const void* const ownerMark_;  // currentThreadMark() of the owner thread
     const int wakeFd_;
 
     // What other threads write lies on cache lines apart from the owner's own state, so that a

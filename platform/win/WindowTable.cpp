@@ -1,6 +1,5 @@
 #include "platform/win/WindowTable.h"
 
-#include "platform/base/HotThreadLocal.h"
 #include "platform/thread/Thread.h"
 #include "platform/win/ThreadLoop.h"
 
@@ -56,8 +55,6 @@ LRESULT callWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return proc ? proc(hwnd, message, wParam, lParam) : 0;
 }
 
-namespace {
-
 // What the calling thread last looked up about one window, and the table's edition then.
 struct DispatchMemory {
     HWND hwnd = nullptr;
@@ -65,7 +62,10 @@ struct DispatchMemory {
     WNDPROC proc = nullptr;  // a window of this thread: its procedure
     LONG_PTR userData = 0;
 };
-LANTRIX_HOT_THREAD_LOCAL thread_local DispatchMemory lastDispatched;
+
+namespace {
+
+thread_local DispatchMemory lastDispatched;
 
 // Plain values, so that reading them needs no initialisation check; the loop is kept alive by
 // PostedLoopKeeper.
@@ -75,7 +75,7 @@ struct PostMemory {
     ThreadLoop* loop = nullptr;
     bool threadEnding = false;  // the keeper is gone: remember nothing more
 };
-LANTRIX_HOT_THREAD_LOCAL thread_local PostMemory lastPostedTo;
+thread_local PostMemory lastPostedTo;
 
 struct PostedLoopKeeper {
     std::shared_ptr<ThreadLoop> loop;
@@ -85,8 +85,14 @@ thread_local PostedLoopKeeper postedLoopKeeper;
 
 }  // namespace
 
+DispatchMemory& dispatchMemory() { return lastDispatched; }
+
 bool callOwnWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-    DispatchMemory& memory = lastDispatched;
+    return callOwnWindow(lastDispatched, hwnd, message, wParam, lParam, result);
+}
+
+bool callOwnWindow(DispatchMemory& memory, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                   LRESULT& result) {
     if (hwnd == nullptr || memory.hwnd != hwnd || memory.edition != WindowTable::edition.load(std::memory_order_acquire)) {
         auto& table = WindowTable::instance();
         std::lock_guard lock(table.mutex);

@@ -135,6 +135,14 @@ LRESULT callWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // stale handle or another thread's window.
 bool callOwnWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
+// What the calling thread last looked up about the window it dispatched to. A loop that
+// dispatches many messages fetches it once and hands it to callOwnWindow with each: every look
+// into a shared library's thread-local storage costs a call.
+struct DispatchMemory;
+DispatchMemory& dispatchMemory();
+bool callOwnWindow(DispatchMemory& memory, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                   LRESULT& result);
+
 // A window's user data (GWLP_USERDATA) as the calling thread last dispatched a message to it,
 // while that is still current (a procedure that finds its object there reads it without the
 // table's mutex); false otherwise.

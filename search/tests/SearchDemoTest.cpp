@@ -12,8 +12,9 @@
 #include "platform/display/TestDriver.h"
 #include "platform/ini/PrivateProfile.h"
 #include "platform/net/IpHelper.h"
-#include "platform/net/LoopbackGuard.h"
 #include "platform/net/testing/FreePort.h"
+#include "platform/net/testing/InterfaceUp.h"
+#include "platform/net/testing/LoopbackOnly.h"
 #include "search/tests/SearchDialogSupport.h"
 #include "search/tests/SearchLanSupport.h"
 #include "tools/devsim/testing/DevsimProcess.h"
@@ -26,27 +27,9 @@ using namespace std::chrono_literals;
 // The simulator's built-in devices, which the demo plays.
 const std::vector<std::string> kDemoDevices{"02:4F:53:00:00:02", "02:4F:53:00:00:03", "02:4F:53:00:00:04"};
 
-platform::net::NetworkInterface interfaceUp(DWORD index, const char* name, DWORD type, const char* address) {
-    platform::net::NetworkInterface item;
-    item.index = index;
-    item.name = name;
-    item.type = type;
-    item.adminUp = true;
-    item.operStatus = IF_OPER_STATUS_OPERATIONAL;
-    item.ipv4Addresses.push_back(inet_addr(address));
-    return item;
-}
-
 class SearchDemoTest : public testing::SearchDialogTest {
 protected:
-    void SetUp() override {
-        SearchDialogTest::SetUp();
-        platform::net::setLoopbackOnly(true);
-    }
-    void TearDown() override {
-        SearchDialogTest::TearDown();
-        platform::net::setLoopbackOnly(std::nullopt);
-    }
+    platform::testing::LoopbackOnly loopbackOnly;
 
     // Runs the demo's settings script on the test's program folder; the simulator's options.
     // The script starts a dozen small programs (devsim, python3, crudini), which on a loaded
@@ -74,8 +57,8 @@ protected:
     platform::net::ScopedHostResolver systemResolver{{}, "workstation"};
     platform::net::ScopedInterfaceSource interfaces{[] {
         return std::vector<platform::net::NetworkInterface>{
-            interfaceUp(1, "lo", IF_TYPE_SOFTWARE_LOOPBACK, "127.0.0.1"),
-            interfaceUp(2, "eth0", IF_TYPE_ETHERNET_CSMACD, "192.0.2.10")};
+            platform::testing::interfaceUp(1, "lo", {"127.0.0.1"}, IF_TYPE_SOFTWARE_LOOPBACK),
+            platform::testing::interfaceUp(2, "eth0", {"192.0.2.10"})};
     }};
 };
 

@@ -14,7 +14,7 @@
 #include "devicecontrol/HwDevice.h"
 #include "platform/display/TestDriver.h"
 #include "platform/forms/MsgBox.h"
-#include "platform/net/LoopbackGuard.h"
+#include "platform/net/testing/LoopbackOnly.h"
 #include "platform/runtime/tests/TempFolder.h"
 #include "platform/win/AdvanceAndPump.h"
 #include "platform/win/Focus.h"
@@ -41,13 +41,8 @@ class SearchLanTest : public SearchDialogTest {
 protected:
     void SetUp() override {
         SearchDialogTest::SetUp();
-        platform::net::setLoopbackOnly(true);
         platform::testing::writeFile(folder.file("Lorvik.ini"), testing::lorvikSettings(sim));
         writeSettingsFile(testing::knownDeviceSettings(sim));
-    }
-    void TearDown() override {
-        SearchDialogTest::TearDown();
-        platform::net::setLoopbackOnly(std::nullopt);
     }
 
     // Pumps until `done`, for at most `limit` of real time. The simulator answers from its own
@@ -73,6 +68,7 @@ protected:
     // The position of the device in the list, 0 when it is not there.
     std::size_t entryOf(const std::string& mac) { return static_cast<std::size_t>(VerificarSeJaExisteNaLista(mac)); }
 
+    platform::testing::LoopbackOnly loopbackOnly;
     devsim::testing::DevsimProcess sim{testing::kLanDevices};
     testing::ClockFollowingRealTime running;
     platform::net::ScopedHostResolver online{platform::net::fixedHostResolver({"127.0.0.1", "192.0.2.10"}), "workstation"};
@@ -460,10 +456,7 @@ TEST_F(SearchDialogTest, FailedSearchesKeepTheFoundAndEndTheUpdate) {
         }
         return dialog.Enabled();
     };
-    struct LoopbackOnly {
-        LoopbackOnly() { platform::net::setLoopbackOnly(true); }
-        ~LoopbackOnly() { platform::net::setLoopbackOnly(std::nullopt); }
-    } loopbackOnly;
+    const platform::testing::LoopbackOnly loopbackOnly;
     open();
     ASSERT_TRUE(untilIdle());
     EXPECT_NE(VerificarSeJaExisteNaLista("02:4F:53:00:00:40"), 0) << "kept: the search failed";

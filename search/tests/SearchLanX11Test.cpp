@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/net/LoopbackGuard.h"
+#include "platform/net/testing/LoopbackOnly.h"
 #include "platform/runtime/tests/TempFolder.h"
 #include "platform/win/MessageLoop.h"
 #include "search/tests/SearchX11Support.h"
@@ -23,15 +23,7 @@ using testing::pumpUntil;
 
 class SearchLanOnX11 : public testing::MainWindowOnX11 {
 protected:
-    void SetUp() override {
-        MainWindowOnX11::SetUp();
-        platform::net::setLoopbackOnly(true);
-    }
-    void TearDown() override {
-        MainWindowOnX11::TearDown();
-        platform::net::setLoopbackOnly(std::nullopt);
-    }
-
+    platform::testing::LoopbackOnly loopbackOnly;
     devsim::testing::DevsimProcess sim{testing::kLanDevices};
     testing::ClockFollowingRealTime running;
     platform::net::ScopedHostResolver online{platform::net::fixedHostResolver({"127.0.0.1", "192.0.2.10"}), "workstation"};

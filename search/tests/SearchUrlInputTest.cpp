@@ -10,7 +10,7 @@
 
 #include "core/StoredLists.h"
 #include "httpclient/tests/LoopbackPeer.h"
-#include "platform/net/LoopbackGuard.h"
+#include "platform/net/testing/LoopbackOnly.h"
 #include "platform/win/AdvanceAndPump.h"
 #include "search/tests/SearchDialogSupport.h"
 
@@ -35,14 +35,7 @@ std::string vessikValues(const std::string& entries) {
 
 class SearchUrlInputTest : public SearchDialogTest {
 protected:
-    void SetUp() override {
-        SearchDialogTest::SetUp();
-        platform::net::setLoopbackOnly(true);
-    }
-    void TearDown() override {
-        SearchDialogTest::TearDown();
-        platform::net::setLoopbackOnly(std::nullopt);
-    }
+    platform::testing::LoopbackOnly loopbackOnly;
 
     // Types the URL and presses Add; the download and the antenna run to their end (the server
     // is served by this thread's loop, so time moves only when nothing else can happen).

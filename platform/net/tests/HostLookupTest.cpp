@@ -2,6 +2,7 @@
 
 #include "SocketTestSupport.h"
 #include "platform/net/IpHelper.h"
+#include "platform/net/testing/InterfaceUp.h"
 
 #include <atomic>
 #include <cstring>
@@ -13,6 +14,7 @@ using namespace nettest;
 using platform::net::HostLookup;
 using platform::net::NetworkInterface;
 using platform::net::ScopedHostResolver;
+using platform::testing::interfaceUp;
 
 std::vector<std::string> addressesOf(const hostent* entry) {
     std::vector<std::string> texts;
@@ -91,19 +93,6 @@ TEST_F(HostNames, TheSystemResolverAsksNoNameServerWhileTesting) {
     EXPECT_EQ(WSAGetLastError(), WSAHOST_NOT_FOUND);
 }
 
-// An interface as the system lists it: up and connected unless told otherwise.
-NetworkInterface interfaceWith(DWORD index, const char* name, std::vector<const char*> addresses,
-                               DWORD type = IF_TYPE_ETHERNET_CSMACD) {
-    NetworkInterface item;
-    item.index = index;
-    item.name = name;
-    item.type = type;
-    item.adminUp = true;
-    item.operStatus = IF_OPER_STATUS_OPERATIONAL;
-    for (const char* address : addresses) item.ipv4Addresses.push_back(inet_addr(address));
-    return item;
-}
-
 NetworkInterface down(NetworkInterface item) {
     item.adminUp = false;
     item.operStatus = IF_OPER_STATUS_DISCONNECTED;
@@ -118,21 +107,21 @@ NetworkInterface withoutLink(NetworkInterface item) {
 // The workstation's own name is answered from its interfaces, as the desktop system does, and
 // not from a hosts file that maps it to 127.0.1.1: no resolver is installed here.
 TEST_F(HostNames, TheWorkstationsOwnNameGivesTheAddressesOfItsInterfacesThatAreUp) {
-    const NetworkInterface lo = interfaceWith(1, "lo", {"127.0.0.1"}, IF_TYPE_SOFTWARE_LOOPBACK);
+    const NetworkInterface lo = interfaceUp(1, "lo", {"127.0.0.1"}, IF_TYPE_SOFTWARE_LOOPBACK);
     const struct {
         const char* name;
         std::vector<NetworkInterface> interfaces;
         std::vector<std::string> addresses;
     } cases[] = {
         {"loopback alone", {lo}, {"127.0.0.1"}},
-        {"an ethernet interface up", {lo, interfaceWith(2, "eth0", {"192.0.2.10"})}, {"192.0.2.10"}},
+        {"an ethernet interface up", {lo, interfaceUp(2, "eth0", {"192.0.2.10"})}, {"192.0.2.10"}},
         {"every address of every interface up, in index order",
-         {interfaceWith(3, "wlan0", {"198.51.100.7"}), lo, interfaceWith(2, "eth0", {"192.0.2.10", "192.0.2.11"})},
+         {interfaceUp(3, "wlan0", {"198.51.100.7"}), lo, interfaceUp(2, "eth0", {"192.0.2.10", "192.0.2.11"})},
          {"192.0.2.10", "192.0.2.11", "198.51.100.7"}},
-        {"an interface switched off", {lo, down(interfaceWith(2, "eth0", {"192.0.2.10"}))}, {"127.0.0.1"}},
-        {"an interface without a link", {lo, withoutLink(interfaceWith(2, "eth0", {"192.0.2.10"}))}, {"127.0.0.1"}},
-        {"an interface up without an IPv4 address", {lo, interfaceWith(2, "eth0", {})}, {"127.0.0.1"}},
-        {"a loopback address on another interface", {lo, interfaceWith(2, "dummy0", {"127.0.1.1"})}, {"127.0.0.1"}},
+        {"an interface switched off", {lo, down(interfaceUp(2, "eth0", {"192.0.2.10"}))}, {"127.0.0.1"}},
+        {"an interface without a link", {lo, withoutLink(interfaceUp(2, "eth0", {"192.0.2.10"}))}, {"127.0.0.1"}},
+        {"an interface up without an IPv4 address", {lo, interfaceUp(2, "eth0", {})}, {"127.0.0.1"}},
+        {"a loopback address on another interface", {lo, interfaceUp(2, "dummy0", {"127.0.1.1"})}, {"127.0.0.1"}},
         {"no interfaces at all", {}, {"127.0.0.1"}},
     };
     for (const auto& c : cases) {
@@ -149,7 +138,7 @@ TEST_F(HostNames, TheWorkstationsOwnNameGivesTheAddressesOfItsInterfacesThatAreU
 
 TEST_F(HostNames, OtherNamesAreNotTheWorkstations) {
     platform::net::ScopedInterfaceSource source(
-        [] { return std::vector<NetworkInterface>{interfaceWith(2, "eth0", {"192.0.2.10"})}; });
+        [] { return std::vector<NetworkInterface>{interfaceUp(2, "eth0", {"192.0.2.10"})}; });
     platform::net::setHostNameOverride("workstation");
     for (const char* asked : {"workstation2", "example.lan", "work"}) {
         SCOPED_TRACE(asked);
@@ -158,9 +147,39 @@ TEST_F(HostNames, OtherNamesAreNotTheWorkstations) {
     platform::net::setHostNameOverride({});
 }
 
+// "localhost" is this machine over loopback whatever the workstation is called; a workstation
+// called "localhost" (some installers leave "localhost.localdomain") has no name of its own that
+// its network card would answer.
+TEST_F(HostNames, LocalhostIsLoopbackWhateverTheWorkstationIsCalled) {
+    platform::net::ScopedInterfaceSource source([] {
+        return std::vector<NetworkInterface>{interfaceUp(1, "lo", {"127.0.0.1"}, IF_TYPE_SOFTWARE_LOOPBACK),
+                                             interfaceUp(2, "eth0", {"192.0.2.10"})};
+    });
+    const std::vector<std::string> loopback{"127.0.0.1"};
+    const std::vector<std::string> card{"192.0.2.10"};
+    const struct {
+        const char* hostName;
+        std::vector<std::string> localhost, localhostWithDomain, ownName;
+    } cases[] = {
+        {"workstation", loopback, loopback, card},
+        {"localhost.localdomain", loopback, loopback, loopback},
+        {"localhost", loopback, loopback, loopback},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hostName);
+        platform::net::setHostNameOverride(c.hostName);
+        EXPECT_EQ(addressesOf(winsock::gethostbyname("localhost")), c.localhost);
+        EXPECT_EQ(addressesOf(winsock::gethostbyname("LocalHost.")), c.localhost);
+        EXPECT_EQ(addressesOf(winsock::gethostbyname("localhost.localdomain")), c.localhostWithDomain);
+        EXPECT_EQ(addressesOf(winsock::gethostbyname(c.hostName)), c.ownName);
+        EXPECT_EQ(addressesOf(winsock::gethostbyname("")), c.ownName);
+        platform::net::setHostNameOverride({});
+    }
+}
+
 TEST_F(HostNames, AnInstalledResolverAnswersTheWorkstationsNameToo) {
     platform::net::ScopedInterfaceSource source(
-        [] { return std::vector<NetworkInterface>{interfaceWith(2, "eth0", {"192.0.2.10"})}; });
+        [] { return std::vector<NetworkInterface>{interfaceUp(2, "eth0", {"192.0.2.10"})}; });
     ScopedHostResolver resolver(platform::net::fixedHostResolver({"127.0.0.1"}), "workstation");
     EXPECT_EQ(addressesOf(winsock::gethostbyname("workstation")), std::vector<std::string>{"127.0.0.1"});
 }
