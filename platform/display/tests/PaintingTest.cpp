@@ -98,7 +98,7 @@ TEST_F(DisplayTest, InvalidatedRegionRepaintsOnlyThatRegion) {
     RECT pending;
     EXPECT_TRUE(GetUpdateRect(top, &pending, FALSE));
     EXPECT_EQ(pending, part);
-    platform::pumpUntilIdle();
+    platform::pumpUntilPainted();
     ASSERT_EQ(panels.paints[top].size(), 1u);
     EXPECT_EQ(panels.paints[top][0], part);
     EXPECT_FALSE(GetUpdateRect(top, &pending, FALSE));
@@ -114,7 +114,7 @@ TEST_F(DisplayTest, InvalidatedRegionRepaintsOnlyThatRegion) {
     const RECT a{0, 0, 10, 10}, b{100, 90, 120, 100};
     InvalidateRect(top, &a, TRUE);
     InvalidateRect(top, &b, TRUE);
-    platform::pumpUntilIdle();
+    platform::pumpUntilPainted();
     ASSERT_EQ(panels.paints[top].size(), 1u);
     EXPECT_EQ(panels.paints[top][0], (RECT{0, 0, 120, 100}));
     EXPECT_EQ(panels.of(WM_ERASEBKGND).size() >= 1u, true);
@@ -287,6 +287,7 @@ TEST_F(DisplayTest, TitlesIconsAndOwners) {
 }
 
 TEST_F(DisplayTest, InvalidationFromAWorkerThreadWakesTheWindowsLoop) {
+    platform::AdvanceWhileIdle advance;  // the wait moves the clock on to the next frame
     HWND top = panels.create(RGB(10, 10, 10), RECT{0, 0, 50, 50}, nullptr, WS_POPUP | WS_VISIBLE);
     platform::pumpUntilIdle();
     panels.paints.clear();
@@ -334,7 +335,7 @@ TEST_F(DisplayTest, OnlyTheRepaintedPartGoesToTheScreen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         InvalidateRect(c.window, &c.invalid, FALSE);
-        platform::pumpUntilIdle();
+        platform::pumpUntilPainted();
         const auto presented = log.take();
         ASSERT_EQ(presented.size(), 1u);
         EXPECT_EQ(presented[0].first, top);
@@ -342,7 +343,7 @@ TEST_F(DisplayTest, OnlyTheRepaintedPartGoesToTheScreen) {
     }
     // A frame to draw again: the whole window.
     RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
-    platform::pumpUntilIdle();
+    platform::pumpUntilPainted();
     const auto presented = log.take();
     ASSERT_FALSE(presented.empty());
     EXPECT_EQ(presented.back().second, (RECT{0, 0, 200, 150}));
@@ -351,13 +352,12 @@ TEST_F(DisplayTest, OnlyTheRepaintedPartGoesToTheScreen) {
 // A waiting loop paints and shows at most once per display frame: invalidations that arrive
 // within a frame are painted together when the next one is due, and shown once.
 TEST_F(DisplayTest, InvalidationsWithinAFrameAreShownOnceWhenTheFrameIsDue) {
-    platform::PaceFramesInVirtualTime pacing;
     platform::AdvanceWhileIdle advance;  // a wait with nothing to do moves the clock on
     HWND top = panels.create(RGB(200, 200, 200), RECT{0, 0, 120, 100}, nullptr, WS_POPUP | WS_VISIBLE);
     const auto waitFor = [](std::chrono::milliseconds span) { platform::MessageLoop::pumpUntil([] { return false; }, span); };
-    // The window's first frame may wait for one an earlier test started; then a frame's time
-    // passes without one.
-    waitFor(std::chrono::milliseconds(2 * platform::detail::FramePacer::kIntervalMs + 5));
+    // The window's first frame shows at once (a new clock has no last frame); then a frame's
+    // time passes without one.
+    waitFor(std::chrono::milliseconds(platform::detail::FramePacer::kIntervalMs + 5));
     PresentLog log;
 
     // A frame is shown now: what is invalidated next waits for the next one.
@@ -398,18 +398,22 @@ TEST_F(DisplayTest, InvalidationsWithinAFrameAreShownOnceWhenTheFrameIsDue) {
     EXPECT_LE(shownAt.size(), 60u);
     for (std::size_t i = 1; i < shownAt.size(); ++i) EXPECT_GE(shownAt[i] - shownAt[i - 1], 17u) << "frame " << i;
 
-    // A loop that does not wait (DoEvents, PeekMessage) paints at once.
+    // A loop that does not wait (DoEvents, PeekMessage) paints at once, though no frame is due;
+    // the test's pump runs what the waiting loop runs.
     shownAt.clear();
     InvalidateRect(top, &a, FALSE);
+    platform::MessageLoop::pumpUntil([&] { return !shownAt.empty(); }, std::chrono::seconds(1));
+    InvalidateRect(top, &b, FALSE);
     platform::pumpUntilIdle();
-    EXPECT_EQ(shownAt.size(), 1u);
+    EXPECT_EQ(shownAt.size(), 1u) << "the test's pump";
+    platform::MessageLoop::doEvents();
+    EXPECT_EQ(shownAt.size(), 2u) << "DoEvents";
 }
 
 // A window invalidated again while its frame goes on (as data arriving between two windows'
 // paints does) is painted again in the next frame, not at once: a steady stream of data keeps
 // the frames at their pace, and the other windows of the frame are still painted in it.
 TEST_F(DisplayTest, AWindowInvalidatedAgainWithinItsFrameWaitsForTheNextFrame) {
-    platform::PaceFramesInVirtualTime pacing;
     platform::AdvanceWhileIdle advance;
     HWND top = panels.create(RGB(200, 200, 200), RECT{0, 0, 120, 100}, nullptr, WS_POPUP | WS_VISIBLE);
     HWND busy = panels.create(RGB(255, 0, 0), RECT{0, 0, 50, 50}, top);
