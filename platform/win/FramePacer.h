@@ -7,8 +7,11 @@
 // arrives meanwhile is served as usual and painted together in the next frame. A frame paints
 // each window once: one invalidated again while the frame goes on (data arriving between two
 // windows' paints) waits for the next frame, so a steady stream of data cannot keep a frame
-// painting. Loops that do not wait (PeekMessage, DoEvents) paint at once, as a caller who asks
-// for the screen to catch up expects. Time is the process clock
+// painting. A window whose repaint would cover a transparent window already painted in the
+// frame waits too, so that no frame shows it without what lies over it; and whatever a window
+// paints, the transparent windows over that part paint again after it (BeginPaint), in this
+// frame or the next. Loops that do not wait (PeekMessage, DoEvents) paint at once, as a caller
+// who asks for the screen to catch up expects. Time is the process clock
 // (platform/base/Clock.h); under a VirtualClock frames come as the clock moves
 // (platform/win/AdvanceAndPump.h), and a new clock starts without a last frame.
 #pragma once
