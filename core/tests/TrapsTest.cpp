@@ -96,7 +96,7 @@ protected:
         sendTrapUnseen(sender, objects);
         const int before = trapsArrived;
         ASSERT_TRUE(pumpUntilReal([&] { return trapsArrived > before; }));
-        platform::pumpUntilIdle();
+        platform::pumpUntilPainted();
     }
 
     // Sends the trap without pumping: it waits in the control's socket.
@@ -293,10 +293,10 @@ TEST_F(TrapTest, TrapOfTheSimulatedDeviceUpdatesItsSensorAndInput) {
 
     sim.command("trap 1 sensor 1 value=31.5" + to);
     ASSERT_TRUE(pumpUntilReal([&] { return trapsArrived == 1; }));
-    platform::pumpUntilIdle();
+    platform::pumpUntilPainted();
     sim.command("trap 1 input 2 state=on" + to);
     ASSERT_TRUE(pumpUntilReal([&] { return trapsArrived == 2; }));
-    platform::pumpUntilIdle();
+    platform::pumpUntilPainted();
 
     EXPECT_EQ(sensors(1), (std::vector<double>{31.5, 20, 20}));
     EXPECT_EQ(inputs(1), (std::vector<std::int32_t>{0, 1}));

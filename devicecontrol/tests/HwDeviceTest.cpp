@@ -83,7 +83,7 @@ protected:
         record.Sensors = {sensor("T", 21)};
         record.Outputs = {output("R0", 1), output("R1", 0, true), output("R2", kNoReading)};
         form.iDevice.let("ValueSet", Variant::record(record));
-        platform::pumpUntilIdle();
+        platform::pumpUntilPainted();
         events.clear();
     }
 
@@ -269,7 +269,7 @@ TEST_F(HostedDevice, AValueChangeInvalidatesOnlyTheChangedCaption) {
     DeleteObject(update);
 
     // The same values again change nothing that shows.
-    platform::pumpUntilIdle();
+    platform::pumpUntilPainted();
     form.iDevice.let("ValueSet", Variant::record(record));
     EXPECT_FALSE(GetUpdateRect(window, nullptr, FALSE));
 }

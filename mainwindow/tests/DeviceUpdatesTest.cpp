@@ -65,7 +65,7 @@ TEST_F(DeviceUpdates, ANewValueRepaintsOnlyItsCaptionOnTheControl) {
     writeSettingsFile(kStoredDevices);
     start();
     showRackSensor();
-    platform::pumpUntilIdle();
+    platform::pumpUntilPainted();
     const HWND window = device(1).hWnd();
     ASSERT_FALSE(GetUpdateRect(window, nullptr, FALSE));
 

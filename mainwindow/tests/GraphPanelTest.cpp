@@ -310,7 +310,6 @@ TEST_F(GraphPanelTest, TheWindowFeedsAndRedrawsItsGraphsForTheCore) {
 TEST_F(GraphPanelTest, TrapsWithinAFrameArePlottedByOneRedrawInTheirOrder) {
     startWithDevice();
     form.AdicionarGrafico(position, 1, kGraficoSensor, 0);
-    platform::PaceFramesInVirtualTime pacing;
     platform::AdvanceWhileIdle advance;  // a wait with nothing to do moves the clock on
     const auto waitFor = [](std::chrono::milliseconds span) {
         platform::MessageLoop::pumpUntil([] { return false; }, span);

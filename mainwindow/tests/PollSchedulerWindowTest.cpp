@@ -166,7 +166,7 @@ TEST_F(PollScheduler, ADeviceWhoseNameNeverResolvesIsLeftAtOnce) {
             EXPECT_TRUE(form.TimerSNMP.Enabled()) << "the cycle ended without the fail-safe";
             // The window paints while the look-up still waits for its answer.
             ASSERT_TRUE(InvalidateRect(form.hWnd(), nullptr, TRUE));
-            platform::pumpUntilIdle();
+            platform::pumpUntilPainted();
             EXPECT_FALSE(GetUpdateRect(form.hWnd(), nullptr, FALSE)) << "the window did not paint";
         }
         EXPECT_TRUE(deviceOf("device3.example").Sensores.holdsNothing());

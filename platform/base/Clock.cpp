@@ -26,6 +26,7 @@ VirtualState& state() {
 // initialisation check of state().
 constinit std::atomic<bool> virtualActive{false};
 constinit std::atomic<std::uint64_t> virtualMonotonic{0};
+constinit std::atomic<std::uint64_t> epoch{0};
 
 std::int64_t toEpochMs(std::chrono::system_clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
@@ -47,6 +48,8 @@ std::uint64_t coarseMonotonicMs() {
     return static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
 }
 
+std::uint64_t clockEpoch() { return epoch.load(std::memory_order_relaxed); }
+
 std::chrono::system_clock::time_point wallNow() {
     if (virtualActive.load())
         return std::chrono::system_clock::time_point(std::chrono::milliseconds(state().wallMs.load()));
@@ -58,10 +61,12 @@ VirtualClock::VirtualClock(WallTime wallStart) {
     virtualMonotonic.store(1000);
     state().wallMs.store(toEpochMs(wallStart));
     virtualActive.store(true);
+    epoch.fetch_add(1, std::memory_order_relaxed);
 }
 
 VirtualClock::~VirtualClock() {
     virtualActive.store(false);
+    epoch.fetch_add(1, std::memory_order_relaxed);
     std::lock_guard lock(state().listenersMutex);
     state().listeners.clear();
 }

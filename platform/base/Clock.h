@@ -23,6 +23,11 @@ std::uint64_t coarseMonotonicMs();
 // The current date and time.
 std::chrono::system_clock::time_point wallNow();
 
+// Changes whenever a VirtualClock is installed or removed: what keeps a reading of monotonicMs
+// tells by it that the reading belongs to a clock that has gone (each VirtualClock starts again
+// at 1000 ms).
+std::uint64_t clockEpoch();
+
 // While an object of this class lives, monotonicMs() and wallNow() read virtual time.
 // Only one may live at a time. advance() may be called from any thread.
 class VirtualClock {

@@ -1,10 +1,14 @@
 // Driving a thread's loop through virtual time, for tests.
 //
 // With a VirtualClock installed nothing fires until time moves. advanceAndPump moves the clock
-// forward by a span, stopping at every due time of the calling thread's timers on the way and
-// running everything pending there, so timers fire in the order and as often as they would in
-// real time, and each handler sees the clock at its own due time. AdvanceWhileIdle does the same
-// for code under test that waits in a loop of its own.
+// forward by a span, stopping at every due time of the calling thread's timers and at every
+// display frame on the way and running everything pending there, so timers fire and windows
+// paint in the order and as often as they would in real time, and each handler sees the clock
+// at its own due time. AdvanceWhileIdle does the same for code under test that waits in a loop
+// of its own. Pumping here runs what the program's waiting loop runs: painting waits for its
+// display frame (at most one in 17 ms, platform/win/FramePacer.h), so a test that looks at
+// what was painted lets the frame come (advanceAndPump, pumpUntilPainted) as the program
+// does; driver::renderWindow paints what waits, as a screenshot.
 #pragma once
 
 #include <chrono>
@@ -12,24 +16,20 @@
 namespace platform {
 
 // Runs what is pending, then advances the VirtualClock by `span` step by step (one step per
-// timer due time of this thread) and runs what is pending after each step.
+// timer due time of this thread and per display frame that painting waits for) and runs what
+// is pending after each step.
 void advanceAndPump(std::chrono::milliseconds span);
 
-// Runs everything that is pending now, including what the handlers post meanwhile; returns the
+// Runs everything that is due now, including what the handlers post meanwhile, as the waiting
+// loop does (MessageLoop::runDue): painting only when a display frame is due. Returns the
 // number of messages dispatched.
 int pumpUntilIdle();
 
-// While an object lives, a waiting loop under the VirtualClock paints at most once per display
-// frame (platform/win/FramePacer.h), as every waiting loop does in real time: for tests of that
-// pacing, which move the clock from frame to frame. Without it, loops under the VirtualClock
-// paint as soon as nothing else waits.
-class PaceFramesInVirtualTime {
-public:
-    PaceFramesInVirtualTime();
-    ~PaceFramesInVirtualTime();
-    PaceFramesInVirtualTime(const PaceFramesInVirtualTime&) = delete;
-    PaceFramesInVirtualTime& operator=(const PaceFramesInVirtualTime&) = delete;
-};
+// Runs what is pending and advances the VirtualClock frame by frame (through the timers due on
+// the way, as advanceAndPump) until no painting waits for a frame; in real time it waits for
+// those frames. Returns the time that passed. Bounded (a window that invalidates itself in
+// every paint never lets it end): it stops after a second's frames.
+std::chrono::milliseconds pumpUntilPainted();
 
 // While an object lives, a wait of this thread's loop that has nothing to do (no socket served
 // in its last look, nothing posted, no timer due) moves the VirtualClock straight on to the

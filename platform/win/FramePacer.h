@@ -7,19 +7,20 @@
 // arrives meanwhile is served as usual and painted together in the next frame. A frame paints
 // each window once: one invalidated again while the frame goes on (data arriving between two
 // windows' paints) waits for the next frame, so a steady stream of data cannot keep a frame
-// painting. Loops that do
-// not wait (PeekMessage, DoEvents) paint at once, as a caller who asks for the screen to catch
-// up expects. Time is the process clock (platform/base/Clock.h). Under a VirtualClock, where
-// time stands still until a test moves it, loops pace their frames only while a test asks for
-// it (platform::PaceFramesInVirtualTime), so a test that waits for a picture need not move the
-// clock for it.
+// painting. A window whose repaint would cover a transparent window already painted in the
+// frame waits too, so that no frame shows it without what lies over it; and whatever a window
+// paints, the transparent windows over that part paint again after it (BeginPaint), in this
+// frame or the next. Loops that do not wait (PeekMessage, DoEvents) paint at once, as a caller
+// who asks for the screen to catch up expects. Time is the process clock
+// (platform/base/Clock.h); under a VirtualClock frames come as the clock moves
+// (platform/win/AdvanceAndPump.h), and a new clock starts without a last frame.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "platform/base/Clock.h"
 #include "platform/base/WinTypes.h"
 
 namespace platform::detail {
@@ -29,16 +30,18 @@ public:
     // At most 60 frames a second.
     static constexpr std::uint64_t kIntervalMs = 17;
 
-    // Whether a waiting loop paces its frames now.
-    static bool active();
-    // Tests: pacing under the VirtualClock on (counted, so scopes may nest) or off.
-    static void paceInVirtualTime(bool on);
-
-    // Whether a frame may paint now: one is under way, or none started within the interval (a
-    // clock that went back, as a test's new VirtualClock does, ends the interval too).
-    bool due(std::uint64_t now) const {
-        return started_ || !last_ || now >= *last_ + kIntervalMs || now < *last_;
+    // Forgets the frames of a clock that has gone (clockEpoch); called before each look.
+    void followClock() {
+        const std::uint64_t now = clockEpoch();
+        if (now == epoch_) return;
+        epoch_ = now;
+        last_.reset();
+        started_.reset();
+        painted_.clear();
     }
+
+    // Whether a frame may paint now: one is under way, or none started within the interval.
+    bool due(std::uint64_t now) const { return started_ || !last_ || now >= *last_ + kIntervalMs; }
     // When the next frame may start (only meaningful while !due).
     std::uint64_t nextDue() const { return last_ ? *last_ + kIntervalMs : 0; }
 
@@ -65,6 +68,7 @@ private:
     std::optional<std::uint64_t> last_;     // when the last frame that painted started
     std::optional<std::uint64_t> started_;  // when the frame under way started
     std::vector<HWND> painted_;              // in the frame under way
+    std::uint64_t epoch_ = clockEpoch();     // of the clock the times above were read on
 };
 
 }  // namespace platform::detail

@@ -141,15 +141,19 @@ int MessageLoop::run() {
     }
 }
 
-int MessageLoop::doEvents() {
+namespace {
+
+// DoEvents, and with `paced` its look as a waiting loop: a wait whose deadline is now.
+int runPending(bool paced) {
     const auto loop = ThreadLoop::current();
     if (!loop) return 0;
     LoopThreadState thread;
     MessageFilter filter;
-    filter.timersDueBy = monotonicMs();
+    const std::uint64_t now = monotonicMs();
+    filter.timersDueBy = now;
     int dispatched = 0;
     MSG msg;
-    while (loop->retrieve(msg, filter, true, false, std::nullopt)) {
+    while (loop->retrieve(msg, filter, true, paced, paced ? std::optional<std::uint64_t>(now) : std::nullopt)) {
         if (msg.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(msg.wParam));
             break;
@@ -159,6 +163,12 @@ int MessageLoop::doEvents() {
     }
     return dispatched;
 }
+
+}  // namespace
+
+int MessageLoop::doEvents() { return runPending(false); }
+
+int MessageLoop::runDue() { return runPending(true); }
 
 MessageLoop::WaitResult MessageLoop::pumpUntil(const std::function<bool()>& done,
                                                std::optional<std::chrono::milliseconds> limit) {
@@ -183,6 +193,11 @@ MessageLoop::WaitResult MessageLoop::pumpUntil(const std::function<bool()>& done
 std::optional<std::uint64_t> MessageLoop::nextTimerDue() {
     const auto loop = ThreadLoop::current();
     return loop ? loop->timers().nextDue() : std::nullopt;
+}
+
+std::optional<std::uint64_t> MessageLoop::nextFrameDue() {
+    const auto loop = ThreadLoop::current();
+    return loop ? loop->nextFrameDue() : std::nullopt;
 }
 
 void MessageLoop::setDisplayConnection(DisplayConnection* display) {

@@ -37,6 +37,11 @@ public:
     // may call it. A WM_QUIT ends it and stays queued for the loop below.
     static int doEvents();
 
+    // Runs what a waiting loop (GetMessage) would run now, without waiting for more: as
+    // doEvents, except that painting waits for its display frame (FramePacer.h) as it does in
+    // the waiting loop. Returns the number of messages dispatched.
+    static int runDue();
+
     // A nested wait: dispatches messages until done() is true (checked after each message) or
     // `limit` has passed on the process clock. A worker that sets what done() reads posts a
     // message too, so the loop wakes up to look.
@@ -46,6 +51,9 @@ public:
 
     // The earliest due time of this thread's timers (process clock, ms), if any runs.
     static std::optional<std::uint64_t> nextTimerDue();
+    // When the next display frame may paint (process clock, ms), if the loop's last look found
+    // painting that waits for it.
+    static std::optional<std::uint64_t> nextFrameDue();
 
     // Connects a display backend's connection to this thread's loop (nullptr to disconnect).
     static void setDisplayConnection(DisplayConnection* display);

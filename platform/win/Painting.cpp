@@ -63,15 +63,25 @@ Region clientToBuffer(WindowTable& table, const Window& window, Region area) {
 }
 
 void invalidateTransparentOver(WindowTable& table, const Window& window, const Region& bufferArea, bool erase) {
-    for (Window* over : transparentWindowsOver(table, window, bufferArea)) {
-        Region part = paintableRegion(table, *over, true);
-        part.intersect(bufferArea);
+    for (const auto& [over, part] : transparentWindowsOver(table, window, bufferArea)) {
         Region clientPart = part;
         clientPart.intersect(paintableRegion(table, *over, false));
         const bool frame = !(clientPart == part);
         addUpdate(table, *over, bufferToClient(table, *over, clientPart), erase, frame);
-        invalidateTransparentOver(table, *over, part, erase);
     }
+}
+
+// What painting `update` (client coordinates), and the frame when `frame`, covers of the
+// window's top-level buffer.
+Region areaPainted(WindowTable& table, const Window& window, const Region& update, bool frame) {
+    Region area = clientToBuffer(table, window, update);
+    area.intersect(paintableRegion(table, window, false));
+    if (frame) {
+        Region border = paintableRegion(table, window, true);
+        border.subtract(paintableRegion(table, window, false));
+        area.unite(border);
+    }
+    return area;
 }
 
 }  // namespace
@@ -88,9 +98,7 @@ void invalidateClient(WindowTable& table, Window& window, const Region& clientAr
     addUpdate(table, window, clientArea, erase, false);
     // Most windows have no transparent window over them: their region is not needed then.
     if (!hasTransparentWindowsOver(table, window)) return;
-    Region painted = clientToBuffer(table, window, clientArea);
-    painted.intersect(paintableRegion(table, window, false));
-    invalidateTransparentOver(table, window, painted, erase);
+    invalidateTransparentOver(table, window, areaPainted(table, window, clientArea, false), erase);
 }
 
 void invalidateBufferArea(WindowTable& table, Window& top, const Region& area, bool erase) {
@@ -185,6 +193,18 @@ thread_local std::vector<PaintedArea> paintedNotShown;
 
 std::function<void(HWND, const RECT&)> presentListener;
 
+// Whether a window that needs painting waits for the next frame, `painted` being the windows
+// painted in the frame under way: it is one of them, or what it would repaint lies under one of
+// them that is transparent (repainting it now would show the frame without what lies over it).
+bool waitsForNextFrame(WindowTable& table, const Window& window, const std::vector<HWND>& painted) {
+    if (painted.empty()) return false;
+    const auto isPainted = [&](HWND hwnd) { return std::find(painted.begin(), painted.end(), hwnd) != painted.end(); };
+    if (isPainted(window.handle)) return true;
+    if (!hasTransparentWindowsOver(table, window)) return false;
+    const auto over = transparentWindowsOver(table, window, areaPainted(table, window, window.update, window.frameNeeded));
+    return std::any_of(over.begin(), over.end(), [&](const TransparentOver& o) { return isPainted(o.window->handle); });
+}
+
 }  // namespace
 
 bool takePaintMessage(DWORD threadId, const MessageFilter& filter, MSG& out, const std::vector<HWND>* skip) {
@@ -198,8 +218,7 @@ bool takePaintMessage(DWORD threadId, const MessageFilter& filter, MSG& out, con
             Window* top = table.find(hwnd);
             if (!top || top->threadId != threadId || !(top->style & WS_VISIBLE) || (top->style & WS_MINIMIZE)) continue;
             Window* window = firstToPaint(table, *top, [&](const Window& w) {
-                return filter.accepts(w.handle, WM_PAINT) &&
-                       !(skip && std::find(skip->begin(), skip->end(), w.handle) != skip->end());
+                return filter.accepts(w.handle, WM_PAINT) && !(skip && waitsForNextFrame(table, w, *skip));
             });
             if (window) {
                 found = window->handle;
@@ -526,6 +545,10 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
         window->frameNeeded = false;
         window->eraseNeeded = false;
         setPaintPending(table, *window);
+        // What the window paints now covers the transparent windows over it there, whatever
+        // painted them before: they paint again after it.
+        if (hasTransparentWindowsOver(table, *window) && isShownChain(table, *window))
+            invalidateTransparentOver(table, *window, areaPainted(table, *window, update, frame), erase);
     }
     if (frame) SendMessageW(hwnd, WM_NCPAINT, 1, 0);
     HDC hdc = nullptr;

@@ -54,14 +54,7 @@ void drain(int fd) {
     [[maybe_unused]] const auto got = ::read(fd, &count, sizeof count);
 }
 
-// Tests that pace frames under the VirtualClock (FramePacer::paceInVirtualTime).
-std::atomic<int> virtualTimePacing{0};
-
 }  // namespace
-
-bool FramePacer::active() { return !VirtualClock::active() || virtualTimePacing.load(std::memory_order_relaxed) > 0; }
-
-void FramePacer::paceInVirtualTime(bool on) { virtualTimePacing.fetch_add(on ? 1 : -1, std::memory_order_relaxed); }
 
 void SentMessage::finish(State outcome, LRESULT value) {
     result = value;
@@ -215,7 +208,8 @@ bool ThreadLoop::retrieve(MSG& out, const MessageFilter& filter, bool remove, bo
         if (arrived && ++sourcePasses < kSourcePassesBeforePaint) continue;
         std::uint64_t now = monotonicMs();
         frameWaiting_ = false;
-        const bool paced = wait && FramePacer::active();
+        frames_.followClock();
+        const bool paced = wait;  // a loop that does not wait paints at once
         if (!paced || frames_.due(now)) {
             if (!beforePaintRan && !beforePaint_.empty()) {
                 beforePaintRan = true;
@@ -233,12 +227,14 @@ bool ThreadLoop::retrieve(MSG& out, const MessageFilter& filter, bool remove, bo
             }
             // Everything painted this frame goes to the screen together (drawing through GetDC
             // outside painting makes a frame of its own).
-            if (showPaintedNow()) frames_.painting(now);
+            const bool showed = showPaintedNow();
+            if (showed) frames_.painting(now);
             const bool paintedAgain = paced && !frames_.painted().empty();
             frames_.shown();
             // Windows invalidated again while the frame went on wait for the next one.
             MSG waiting;
             frameWaiting_ = paintedAgain && takePaintMessage(threadId_, filter, waiting);
+            if (showed && stop && (*stop)()) return false;  // a wait for what the screen shows
         } else {
             // Painting waits for the next frame; the loop wakes for it when there is any.
             MSG waiting;

@@ -119,6 +119,10 @@ public:
     // Tests: a wait with nothing to do moves the virtual clock to the next due time instead of
     // sleeping (see platform::AdvanceWhileIdle). Counted, so scopes may nest.
     void advanceWhileIdle(bool on) { advanceWhileIdle_ += on ? 1 : -1; }
+    // When the next display frame may paint, if the last look found painting that waits for it.
+    std::optional<std::uint64_t> nextFrameDue() const {
+        return frameWaiting_ ? std::optional<std::uint64_t>(frames_.nextDue()) : std::nullopt;
+    }
 
     // The thread is ending (called by the thread's exit hook).
     void close();

@@ -95,10 +95,6 @@ gdi::Region windowShape(const Window& window) {
 
 namespace {
 
-bool isOpaqueShown(const Window& window) {
-    return (window.style & WS_VISIBLE) && !(window.exStyle & WS_EX_TRANSPARENT);
-}
-
 // Where the client area of `parent` starts in buffer coordinates: its children lie at their
 // rectangles' corners from there.
 POINT clientOriginInTopLevel(WindowTable& table, const Window& parent) {
@@ -116,7 +112,8 @@ RECT childBounds(const Window& child, POINT at) {
     return RECT{left, top, left + size.cx, top + size.cy};
 }
 
-// Removes from `region` what the opaque shown children of `parent` among `children` cover.
+// Removes from `region` what the opaque shown children of `parent` among `children` cover, and
+// the opaque windows inside its transparent children, which show over what lies under those.
 // Region arithmetic is costly and a window has many siblings that lie elsewhere: a child whose
 // bounds miss the region's bounds is passed over at the price of a rectangle test.
 template <class Children>
@@ -126,12 +123,24 @@ void subtractChildren(WindowTable& table, const Window& parent, const Children& 
     for (const HWND hwnd : children) {
         if (gdi::isEmpty(bounds)) return;
         const Window* child = table.find(hwnd);
-        if (!child || !isOpaqueShown(*child)) continue;
+        if (!child || !(child->style & WS_VISIBLE)) continue;
         const RECT covered = childBounds(*child, at);
         if (gdi::isEmpty(gdi::intersection(covered, bounds))) continue;
-        gdi::Region area = windowShape(*child);
-        area.offset(covered.left, covered.top);
-        region.subtract(area);
+        if (child->exStyle & WS_EX_TRANSPARENT) {
+            if (child->children.empty()) continue;
+            // Its children show only inside its client area and shape.
+            gdi::Region inside = windowShape(*child);
+            inside.intersect(gdi::Region(clientRectInWindow(*child)));
+            inside.offset(covered.left, covered.top);
+            gdi::Region hidden = inside;
+            subtractChildren(table, *child, child->children, hidden);
+            inside.subtract(hidden);
+            region.subtract(inside);
+        } else {
+            gdi::Region area = windowShape(*child);
+            area.offset(covered.left, covered.top);
+            region.subtract(area);
+        }
         bounds = region.bounds();
     }
 }
@@ -178,37 +187,53 @@ gdi::Region paintableRegion(WindowTable& table, const Window& window, bool whole
     return region;
 }
 
-bool hasTransparentWindowsOver(WindowTable& table, const Window& window) {
-    const auto transparent = [&](HWND hwnd) {
-        const Window* w = table.find(hwnd);
-        return w && (w->style & WS_VISIBLE) && (w->exStyle & WS_EX_TRANSPARENT);
-    };
-    if (std::any_of(window.children.begin(), window.children.end(), transparent)) return true;
-    const Window* parent = parentOf(table, window);
-    if (!parent) return false;
-    const SiblingsAbove above{parent->children, window.handle};
-    return std::any_of(above.begin(), above.end(), transparent);
+namespace {
+
+bool isTransparentShown(const Window* window) {
+    return window && (window->style & WS_VISIBLE) && (window->exStyle & WS_EX_TRANSPARENT);
 }
 
-std::vector<Window*> transparentWindowsOver(WindowTable& table, const Window& window, const gdi::Region& area) {
-    std::vector<Window*> result;
-    auto consider = [&](HWND hwnd) {
+// Adds the transparent shown windows among `windows` that lie at `area`, and those inside them,
+// with the part of the area each paints. Inside an opaque window nothing lies at `area`: the
+// window painting there does not paint under it.
+template <class Windows>
+void addTransparentAt(WindowTable& table, const Windows& windows, const gdi::Region& area,
+                      std::vector<TransparentOver>& found) {
+    const RECT areaBounds = area.bounds();
+    for (const HWND hwnd : windows) {
         Window* w = table.find(hwnd);
-        if (!w || !(w->style & WS_VISIBLE) || !(w->exStyle & WS_EX_TRANSPARENT)) return;
-        gdi::Region covered = windowShape(*w);
+        if (!isTransparentShown(w)) continue;
         const POINT origin = originInTopLevel(table, *w);
-        covered.offset(origin.x, origin.y);
-        covered.intersect(area);
-        if (!covered.empty()) result.push_back(w);
-    };
-    for (HWND child : window.children) consider(child);
-    if (const Window* parent = parentOf(table, window)) {
-        for (HWND sibling : parent->children) {
-            if (sibling == window.handle) break;
-            consider(sibling);
-        }
+        const SIZE size = windowSize(*w);
+        const RECT bounds{origin.x, origin.y, origin.x + size.cx, origin.y + size.cy};
+        if (gdi::isEmpty(gdi::intersection(bounds, areaBounds))) continue;
+        gdi::Region part = paintableRegion(table, *w, true);
+        part.intersect(area);
+        if (part.empty()) continue;
+        found.push_back(TransparentOver{w, part});
+        addTransparentAt(table, w->children, part, found);
     }
-    return result;
+}
+
+}  // namespace
+
+bool hasTransparentWindowsOver(WindowTable& table, const Window& window) {
+    const auto transparent = [&](HWND hwnd) { return isTransparentShown(table.find(hwnd)); };
+    if (std::any_of(window.children.begin(), window.children.end(), transparent)) return true;
+    for (const Window* w = &window; const Window* parent = parentOf(table, *w); w = parent) {
+        const SiblingsAbove above{parent->children, w->handle};
+        if (std::any_of(above.begin(), above.end(), transparent)) return true;
+    }
+    return false;
+}
+
+std::vector<TransparentOver> transparentWindowsOver(WindowTable& table, const Window& window, const gdi::Region& area) {
+    std::vector<TransparentOver> found;
+    if (area.empty()) return found;
+    addTransparentAt(table, window.children, area, found);
+    for (const Window* w = &window; const Window* parent = parentOf(table, *w); w = parent)
+        addTransparentAt(table, SiblingsAbove{parent->children, w->handle}, area, found);
+    return found;
 }
 
 }  // namespace platform::detail

@@ -10,7 +10,7 @@
 // Clipping rule of this window system: a window never paints over its visible children or over
 // visible siblings above it (as if every window had WS_CLIPCHILDREN and WS_CLIPSIBLINGS), except
 // that a window with WS_EX_TRANSPARENT hides nothing: what lies under it shows through, and it
-// paints after that.
+// paints after that. The opaque windows inside a transparent one hide what lies under them.
 #pragma once
 
 #include "platform/gdi/Region.h"
@@ -48,16 +48,22 @@ bool isShownChain(WindowTable& table, const Window& window);
 // The pixels of the top-level buffer that the window may paint now, in buffer coordinates: its
 // client area (or whole window when `wholeWindow`), inside every ancestor's client area and
 // shape, less the opaque visible children and the opaque visible siblings above it and above
-// each ancestor.
+// each ancestor, and the opaque visible windows inside the transparent ones among those.
 gdi::Region paintableRegion(WindowTable& table, const Window& window, bool wholeWindow);
 
-// Whether any visible transparent child or sibling above lies on `window`'s level at all (a
-// cheap test before transparentWindowsOver's region work).
+// Whether `window` has any visible transparent child, or any visible transparent sibling above
+// it or above one of its ancestors (a cheap test before transparentWindowsOver's region work).
 bool hasTransparentWindowsOver(WindowTable& table, const Window& window);
 
-// The visible windows that lie on top of `window` at `area` (buffer coordinates) and are
-// painted after it: transparent children and transparent siblings above it.
-std::vector<Window*> transparentWindowsOver(WindowTable& table, const Window& window, const gdi::Region& area);
+// The visible transparent windows that lie on top of `window` at `area` (buffer coordinates)
+// and are painted after it, with the part of `area` each paints: its transparent children, the
+// transparent siblings above it and above each of its ancestors, and the transparent windows
+// inside those.
+struct TransparentOver {
+    Window* window;
+    gdi::Region part;
+};
+std::vector<TransparentOver> transparentWindowsOver(WindowTable& table, const Window& window, const gdi::Region& area);
 
 // The window's shape in window coordinates; its whole rectangle without one.
 gdi::Region windowShape(const Window& window);

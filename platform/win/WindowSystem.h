@@ -62,7 +62,8 @@ std::optional<LRESULT> defaultWindowSystemProc(HWND hwnd, UINT message, WPARAM w
 // --- Painting (Painting.cpp) ---
 
 // A WM_PAINT for the first window of the thread that needs painting and that the filter accepts,
-// other than those in `skip`.
+// other than those that wait for the next frame when `skip` holds the windows painted in the
+// frame under way: those, and the windows whose repaint would cover a transparent one of them.
 bool takePaintMessage(DWORD threadId, const MessageFilter& filter, MSG& out, const std::vector<HWND>* skip = nullptr);
 // Paints the window and its descendants now (WM_PAINT sent to each that needs it), whether or
 // not its top-level window is shown; for rendering.

@@ -102,6 +102,9 @@ protected:
     ppgSourceImage page;
     TestFolder folder{"source-page"};
     std::vector<std::string> dialogFilters;
+    // The dialogs wait as the program's loops do: a wait that has nothing to do moves the clock
+    // on to the next frame, where the calls that wait for the open-file dialog run.
+    platform::AdvanceWhileIdle advance;
 };
 
 TEST_F(SourceImagePage, BrowseToAMultiImageIconListsItsEntriesInOrder) {

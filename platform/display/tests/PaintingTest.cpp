@@ -2,6 +2,7 @@
 #include "DisplayTestSupport.h"
 
 #include "platform/display/Display.h"
+#include "platform/gdi/Bitmap.h"
 #include "platform/win/FramePacer.h"
 #include "platform/win/SystemMetrics.h"
 #include "platform/win/WindowSystem.h"
@@ -98,7 +99,7 @@ TEST_F(DisplayTest, InvalidatedRegionRepaintsOnlyThatRegion) {
     RECT pending;
     EXPECT_TRUE(GetUpdateRect(top, &pending, FALSE));
     EXPECT_EQ(pending, part);
-    platform::pumpUntilIdle();
+    platform::pumpUntilPainted();
     ASSERT_EQ(panels.paints[top].size(), 1u);
     EXPECT_EQ(panels.paints[top][0], part);
     EXPECT_FALSE(GetUpdateRect(top, &pending, FALSE));
@@ -114,7 +115,7 @@ TEST_F(DisplayTest, InvalidatedRegionRepaintsOnlyThatRegion) {
     const RECT a{0, 0, 10, 10}, b{100, 90, 120, 100};
     InvalidateRect(top, &a, TRUE);
     InvalidateRect(top, &b, TRUE);
-    platform::pumpUntilIdle();
+    platform::pumpUntilPainted();
     ASSERT_EQ(panels.paints[top].size(), 1u);
     EXPECT_EQ(panels.paints[top][0], (RECT{0, 0, 120, 100}));
     EXPECT_EQ(panels.of(WM_ERASEBKGND).size() >= 1u, true);
@@ -287,6 +288,7 @@ TEST_F(DisplayTest, TitlesIconsAndOwners) {
 }
 
 TEST_F(DisplayTest, InvalidationFromAWorkerThreadWakesTheWindowsLoop) {
+    platform::AdvanceWhileIdle advance;  // the wait moves the clock on to the next frame
     HWND top = panels.create(RGB(10, 10, 10), RECT{0, 0, 50, 50}, nullptr, WS_POPUP | WS_VISIBLE);
     platform::pumpUntilIdle();
     panels.paints.clear();
@@ -334,7 +336,7 @@ TEST_F(DisplayTest, OnlyTheRepaintedPartGoesToTheScreen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         InvalidateRect(c.window, &c.invalid, FALSE);
-        platform::pumpUntilIdle();
+        platform::pumpUntilPainted();
         const auto presented = log.take();
         ASSERT_EQ(presented.size(), 1u);
         EXPECT_EQ(presented[0].first, top);
@@ -342,7 +344,7 @@ TEST_F(DisplayTest, OnlyTheRepaintedPartGoesToTheScreen) {
     }
     // A frame to draw again: the whole window.
     RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
-    platform::pumpUntilIdle();
+    platform::pumpUntilPainted();
     const auto presented = log.take();
     ASSERT_FALSE(presented.empty());
     EXPECT_EQ(presented.back().second, (RECT{0, 0, 200, 150}));
@@ -351,13 +353,12 @@ TEST_F(DisplayTest, OnlyTheRepaintedPartGoesToTheScreen) {
 // A waiting loop paints and shows at most once per display frame: invalidations that arrive
 // within a frame are painted together when the next one is due, and shown once.
 TEST_F(DisplayTest, InvalidationsWithinAFrameAreShownOnceWhenTheFrameIsDue) {
-    platform::PaceFramesInVirtualTime pacing;
     platform::AdvanceWhileIdle advance;  // a wait with nothing to do moves the clock on
     HWND top = panels.create(RGB(200, 200, 200), RECT{0, 0, 120, 100}, nullptr, WS_POPUP | WS_VISIBLE);
     const auto waitFor = [](std::chrono::milliseconds span) { platform::MessageLoop::pumpUntil([] { return false; }, span); };
-    // The window's first frame may wait for one an earlier test started; then a frame's time
-    // passes without one.
-    waitFor(std::chrono::milliseconds(2 * platform::detail::FramePacer::kIntervalMs + 5));
+    // The window's first frame shows at once (a new clock has no last frame); then a frame's
+    // time passes without one.
+    waitFor(std::chrono::milliseconds(platform::detail::FramePacer::kIntervalMs + 5));
     PresentLog log;
 
     // A frame is shown now: what is invalidated next waits for the next one.
@@ -398,18 +399,22 @@ TEST_F(DisplayTest, InvalidationsWithinAFrameAreShownOnceWhenTheFrameIsDue) {
     EXPECT_LE(shownAt.size(), 60u);
     for (std::size_t i = 1; i < shownAt.size(); ++i) EXPECT_GE(shownAt[i] - shownAt[i - 1], 17u) << "frame " << i;
 
-    // A loop that does not wait (DoEvents, PeekMessage) paints at once.
+    // A loop that does not wait (DoEvents, PeekMessage) paints at once, though no frame is due;
+    // the test's pump runs what the waiting loop runs.
     shownAt.clear();
     InvalidateRect(top, &a, FALSE);
+    platform::MessageLoop::pumpUntil([&] { return !shownAt.empty(); }, std::chrono::seconds(1));
+    InvalidateRect(top, &b, FALSE);
     platform::pumpUntilIdle();
-    EXPECT_EQ(shownAt.size(), 1u);
+    EXPECT_EQ(shownAt.size(), 1u) << "the test's pump";
+    platform::MessageLoop::doEvents();
+    EXPECT_EQ(shownAt.size(), 2u) << "DoEvents";
 }
 
 // A window invalidated again while its frame goes on (as data arriving between two windows'
 // paints does) is painted again in the next frame, not at once: a steady stream of data keeps
 // the frames at their pace, and the other windows of the frame are still painted in it.
 TEST_F(DisplayTest, AWindowInvalidatedAgainWithinItsFrameWaitsForTheNextFrame) {
-    platform::PaceFramesInVirtualTime pacing;
     platform::AdvanceWhileIdle advance;
     HWND top = panels.create(RGB(200, 200, 200), RECT{0, 0, 120, 100}, nullptr, WS_POPUP | WS_VISIBLE);
     HWND busy = panels.create(RGB(255, 0, 0), RECT{0, 0, 50, 50}, top);
@@ -445,4 +450,188 @@ TEST_F(DisplayTest, AWindowInvalidatedAgainWithinItsFrameWaitsForTheNextFrame) {
     EXPECT_LE(busyPaintedAt.size(), 13u);  // 200 ms of frames
     for (std::size_t i = 1; i < busyPaintedAt.size(); ++i)
         EXPECT_GE(busyPaintedAt[i] - busyPaintedAt[i - 1], platform::detail::FramePacer::kIntervalMs) << "paint " << i;
+}
+
+namespace {
+
+// The pixels of a top-level window's back buffer as they are (nothing painted first).
+std::vector<std::uint32_t> bufferPixels(HWND top) {
+    std::vector<std::uint32_t> pixels;
+    const auto buffer = platform::detail::backBufferOf(top);
+    if (!buffer) return pixels;
+    platform::gdi::PixelAccess access(*buffer, false);
+    for (int y = 0; y < buffer->height(); ++y)
+        for (int x = 0; x < buffer->width(); ++x) pixels.push_back(buffer->row(y)[x] & 0x00FFFFFFu);
+    return pixels;
+}
+
+// How two pictures of a buffer `width` pixels wide differ: empty when they are alike.
+std::string differences(const std::vector<std::uint32_t>& got, const std::vector<std::uint32_t>& want, int width) {
+    if (got.size() != want.size()) return "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size());
+    std::size_t count = 0, first = 0;
+    for (std::size_t i = got.size(); i-- > 0;)
+        if (got[i] != want[i]) {
+            ++count;
+            first = i;
+        }
+    if (count == 0) return {};
+    char text[160];
+    std::snprintf(text, sizeof text, "%zu pixels differ, the first at (%zu, %zu): %06X instead of %06X", count,
+                  first % static_cast<std::size_t>(width), first / static_cast<std::size_t>(width), got[first],
+                  want[first]);
+    return text;
+}
+
+// Windows over one another, transparent ones among them, that keep their looks while they are
+// invalidated in any order; each paint is timed, and a window's next paint may invalidate
+// another window (through a posted message, as data arriving between two paints does):
+//
+//   top (blue) 120 x 100
+//   ├─ panel (green, opaque) 0,0-60,60
+//   │  └─ inner (yellow, opaque) 10,10-50,50
+//   └─ glass (transparent, above panel) 20,20-100,80: white lines along its top row and left column
+//      ├─ pane (transparent) 10,10-40,40 in glass: a red line along its top row
+//      └─ stamp (grey, opaque) 50,40-70,55 in glass
+struct LayeredWindows {
+    enum Role { Top, Panel, Inner, Glass, Pane, Stamp, kRoles };
+
+    explicit LayeredWindows(Panels& panels) : panels(panels) {
+        window[Top] = panels.create(RGB(0, 0, 255), RECT{0, 0, 120, 100}, nullptr, WS_POPUP | WS_VISIBLE);
+        window[Panel] = panels.create(RGB(0, 255, 0), RECT{0, 0, 60, 60}, window[Top]);
+        window[Inner] = panels.create(RGB(255, 255, 0), RECT{10, 10, 50, 50}, window[Panel]);
+        window[Glass] = panels.create(0, RECT{20, 20, 100, 80}, window[Top], WS_VISIBLE, WS_EX_TRANSPARENT);
+        window[Pane] = panels.create(0, RECT{10, 10, 40, 40}, window[Glass], WS_VISIBLE, WS_EX_TRANSPARENT);
+        window[Stamp] = panels.create(RGB(128, 128, 128), RECT{50, 40, 70, 55}, window[Glass]);
+        panels.react = [this](HWND hwnd, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+            if (message == kInvalidate) {
+                InvalidateRect(reinterpret_cast<HWND>(wParam), nullptr, FALSE);
+                return 0;
+            }
+            if (message != WM_PAINT) return std::nullopt;
+            paintedAt[hwnd].push_back(platform::monotonicMs());
+            if (const auto then = invalidateOnPaint.find(hwnd); then != invalidateOnPaint.end()) {
+                PostMessageW(hwnd, kInvalidate, reinterpret_cast<WPARAM>(then->second), 0);
+                invalidateOnPaint.erase(then);
+            }
+            if (hwnd != window[Glass] && hwnd != window[Pane]) return std::nullopt;  // a fill
+            PAINTSTRUCT ps;
+            HDC hdc = BeginPaint(hwnd, &ps);
+            RECT client;
+            GetClientRect(hwnd, &client);
+            const RECT top{0, 0, client.right, 1}, left{0, 0, 1, client.bottom};
+            const auto brush = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+            if (hwnd == window[Glass]) {
+                FillRect(hdc, &top, brush);
+                FillRect(hdc, &left, brush);
+            } else {
+                HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+                FillRect(hdc, &top, red);
+                DeleteObject(red);
+            }
+            EndPaint(hwnd, &ps);
+            return 0;
+        };
+    }
+    ~LayeredWindows() {
+        panels.react = nullptr;
+        for (auto it = std::rbegin(window); it != std::rend(window); ++it) DestroyWindow(*it);
+    }
+
+    bool anyPending() const {
+        for (HWND hwnd : window)
+            if (GetUpdateRect(hwnd, nullptr, FALSE)) return true;
+        return false;
+    }
+
+    static constexpr UINT kInvalidate = WM_APP + 7;  // wParam: the window to invalidate
+    Panels& panels;
+    HWND window[kRoles] = {};
+    std::map<HWND, HWND> invalidateOnPaint;  // the next paint of the key invalidates the value
+    std::map<HWND, std::vector<std::uint64_t>> paintedAt;
+};
+
+}  // namespace
+
+// Whatever order windows are invalidated in, within a frame or from one another's paints, the
+// frames that pace the painting end with the picture a full repaint makes, show no frame
+// without a transparent window's lines, and paint each window once a frame.
+TEST_F(DisplayTest, InvalidationsInAnyOrderEndWithThePictureOfAFullRepaint) {
+    using Role = LayeredWindows::Role;
+    std::vector<std::uint32_t> full;
+    {
+        LayeredWindows scene(panels);
+        platform::pumpUntilPainted();
+        RedrawWindow(scene.window[Role::Top], nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        platform::pumpUntilPainted();
+        full = bufferPixels(scene.window[Role::Top]);
+        const auto at = [&](int x, int y) { return full[static_cast<std::size_t>(y) * 120 + static_cast<std::size_t>(x)]; };
+        EXPECT_EQ(at(25, 20), 0xFFFFFFu) << "the glass's top line over the panel";
+        EXPECT_EQ(at(20, 45), 0xFFFFFFu) << "the glass's left line over the inner window";
+        EXPECT_EQ(at(80, 20), 0xFFFFFFu) << "the glass's top line over the top window";
+        EXPECT_EQ(at(35, 30), 0xFF0000u) << "the pane's line over the inner window";
+        EXPECT_EQ(at(55, 30), 0xFF0000u) << "the pane's line over the panel";
+        EXPECT_EQ(at(80, 65), 0x808080u) << "the stamp";
+        EXPECT_EQ(at(35, 35), 0xFFFF00u) << "the inner window under both transparent windows";
+        EXPECT_EQ(at(70, 50), 0x0000FFu) << "the top window under the glass";
+    }
+
+    struct Step {
+        Role window;
+        std::optional<Role> onPaint;  // when set: `window`'s next paint invalidates this one
+        RECT part{};                  // else the part of `window` invalidated (empty: all)
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;  // in order, all within one frame
+    } cases[] = {
+        {"the window, then its transparent child", {{Role::Top, {}}, {Role::Glass, {}}}},
+        {"the transparent child, then the window", {{Role::Glass, {}}, {Role::Top, {}}}},
+        {"the window's paint invalidates its transparent child", {{Role::Top, Role::Glass}, {Role::Top, {}}}},
+        {"the transparent child's paint invalidates the window", {{Role::Glass, Role::Top}, {Role::Glass, {}}}},
+        {"the window's paint invalidates the window again", {{Role::Top, Role::Top}, {Role::Top, {}}}},
+        {"the window, then its opaque child", {{Role::Top, {}}, {Role::Panel, {}}}},
+        {"a window under a transparent sibling of its parent", {{Role::Inner, {}}}},
+        {"its paint invalidates that sibling", {{Role::Inner, Role::Glass}, {Role::Inner, {}}}},
+        {"a window under nested transparent windows, then the inner one", {{Role::Inner, {}}, {Role::Pane, {}}}},
+        {"the inner transparent window's paint invalidates the window under both",
+         {{Role::Pane, Role::Inner}, {Role::Pane, {}}}},
+        {"the window under the opaque child of a transparent window", {{Role::Top, {}}}},
+        {"that opaque child's paint invalidates the window under it", {{Role::Stamp, Role::Top}, {Role::Stamp, {}}}},
+        {"a lower sibling's paint invalidates the transparent one above it, then itself",
+         {{Role::Panel, Role::Glass}, {Role::Glass, Role::Panel}, {Role::Panel, {}}}},
+        {"a transparent window's paint invalidates a window under it that the frame did not paint",
+         {{Role::Glass, Role::Panel}, {Role::Glass, {}, RECT{60, 0, 80, 60}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayeredWindows scene(panels);
+        const HWND top = scene.window[Role::Top];
+        platform::pumpUntilPainted();
+        ASSERT_EQ(differences(bufferPixels(top), full, 120), "");
+        scene.paintedAt.clear();
+        int framesShown = 0;
+        std::string firstAmiss;
+        platform::detail::setPresentListener([&](HWND, const RECT&) {
+            ++framesShown;
+            if (firstAmiss.empty()) firstAmiss = differences(bufferPixels(top), full, 120);
+        });
+        for (const Step& step : c.steps) {
+            if (step.onPaint) {
+                scene.invalidateOnPaint[scene.window[step.window]] = scene.window[*step.onPaint];
+            } else {
+                InvalidateRect(scene.window[step.window], step.part.right > step.part.left ? &step.part : nullptr, FALSE);
+            }
+        }
+        platform::pumpUntilPainted();
+        platform::detail::setPresentListener({});
+
+        EXPECT_FALSE(scene.anyPending());
+        EXPECT_TRUE(scene.invalidateOnPaint.empty()) << "every paint that invalidates came";
+        EXPECT_EQ(differences(bufferPixels(top), full, 120), "");
+        EXPECT_GT(framesShown, 0);
+        EXPECT_EQ(firstAmiss, "") << "a frame shown with a picture a full repaint does not make";
+        for (const auto& [hwnd, times] : scene.paintedAt)
+            for (std::size_t i = 1; i < times.size(); ++i)
+                EXPECT_GE(times[i] - times[i - 1], platform::detail::FramePacer::kIntervalMs) << "twice in a frame";
+    }
 }

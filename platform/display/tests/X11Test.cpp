@@ -140,8 +140,9 @@ TEST(X11Display, RealWindowTakesAClickAndLooksLikeItsOwnRender) {
     DestroyWindow(shaped);
     platform::pumpUntilIdle();
 
-    // The screenshot of the X window equals the window's own render.
-    platform::pumpUntilIdle();
+    // The screenshot of the X window equals the window's own render, once the frame that
+    // paints what DestroyWindow uncovered has come.
+    platform::pumpUntilPainted();
     x11->hasPendingEvents();  // sends what waits
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("lantrix-x11-" + std::to_string(::getpid()) + ".png"))

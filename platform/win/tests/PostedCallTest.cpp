@@ -122,7 +122,7 @@ TEST(PostedCall, ABeforePaintCallRunsOnceEverythingWaitingIsServedAndBeforePaint
     });
     for (const char* text : {"1", "2", "3"}) ASSERT_EQ(::send(fds[1], text, 1, 0), 1);
     PostMessageW(hwnd, WM_USER + 1, 0, 0);
-    platform::pumpUntilIdle();
+    platform::pumpUntilPainted();
     EXPECT_EQ(log, (Log{"datagram 1", "datagram 2", "datagram 3", "before paint", "paint"}));
     EXPECT_EQ(recorder.take({WM_USER + 1}), (Log{"X:USER+1"}));
     DestroyWindow(hwnd);
