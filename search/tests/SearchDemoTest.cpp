@@ -189,6 +189,49 @@ TEST_F(SearchDemoTest, ADeviceTickedAgainIsDrawnOverNoOther) {
     }
 }
 
+// A device moved to a new address with Update is found there when the demo starts again: the
+// simulator keeps what its devices were told in a file beside the program's settings, and without
+// that file plays them where they were configured.
+TEST_F(SearchDemoTest, AMovedDeviceIsFoundAtItsNewAddressAfterARestart) {
+    const std::vector<std::string> options = demoSettings();
+    const std::string state = optionValue(options, "--state");
+    ASSERT_FALSE(state.empty());
+    EXPECT_EQ(std::filesystem::path(state).parent_path(), std::filesystem::path(folder.path()))
+        << "beside the settings";
+    // One web port for every run, as run.sh gives it.
+    const std::uint16_t httpPort = platform::testing::freeLoopbackPort(SOCK_STREAM);
+    const std::string greenhouse = kDemoDevices[2];
+    auto sim = startSimulator(options, httpPort);
+    ASSERT_EQ(sim->device(3).address, "127.0.0.4");
+    testing::ClockFollowingRealTime running;
+
+    open();
+    ASSERT_TRUE(testing::pumpUntilReal([&] { return idle() && rowOf(greenhouse) != 0; }, 30s));
+    clickCell(rowOf(greenhouse), 4);
+    setText(dialog.txtDevIP, "127.0.0.14");
+    setText(dialog.txtDevIPMask, "255.0.0.0");
+    setText(dialog.txtDevGateway, "127.0.0.1");
+    setText(dialog.txtDevPort, std::to_string(httpPort));
+    clickButton(dialog.cmdUpdate, dialog.FrameDetails(1).hWnd());
+    ASSERT_TRUE(testing::pumpUntilReal([&] { return idle() && gDevices[entryOf(greenhouse)].IP == "127.0.0.14"; }, 60s));
+
+    // The simulator ends and starts again as the next run.sh starts it.
+    sim.reset();
+    sim = startSimulator(options, httpPort);
+    EXPECT_EQ(sim->device(3).address, "127.0.0.14");
+    findDevices();
+    ASSERT_NE(entryOf(greenhouse), 0u);
+    EXPECT_TRUE(gDevices[entryOf(greenhouse)].Aut) << "found by the search";
+    EXPECT_EQ(gDevices[entryOf(greenhouse)].IP, "127.0.0.14");
+    EXPECT_EQ(grid().CellText(rowOf(greenhouse), 3), "127.0.0.14");
+
+    // Without the file, the device is where it was configured.
+    sim.reset();
+    ASSERT_TRUE(std::filesystem::remove(state));
+    sim = startSimulator(options, httpPort);
+    EXPECT_EQ(sim->device(3).address, "127.0.0.4");
+}
+
 // A second run keeps the operator's own Lorvik.ini, and the simulator follows its port.
 TEST_F(SearchDemoTest, AnExistingLorvikIniIsKept) {
     const std::string own = "[Udps]\r\nSearchKey=0123456789ABCDEF0123456789ABCDEF\r\nPort=47123\r\n";
