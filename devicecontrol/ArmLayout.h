@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "platform/base/WinTypes.h"
 
@@ -27,9 +28,9 @@ struct TwipRect {
     int width = 0;
     int height = 0;
 
-    int right() const { return left + width; }
-    int bottom() const { return top + height; }
-    bool contains(float x, float y) const { return x >= left && x < right() && y >= top && y < bottom(); }
+    constexpr int right() const { return left + width; }
+    constexpr int bottom() const { return top + height; }
+    constexpr bool contains(float x, float y) const { return x >= left && x < right() && y >= top && y < bottom(); }
 };
 
 struct TwipLine {
@@ -60,13 +61,75 @@ inline constexpr int kArmLineWidthPixels = 3;
 inline constexpr int kFoldedArmEnd = 1680;
 
 // Item k's icon (240 x 240) and caption (195 high). Even items sit left of their arm line with
-// a right-aligned caption; odd items right of it with a left-aligned caption.
-TwipRect itemIconRect(Arm arm, int k);
-TwipRect itemCaptionRect(Arm arm, int k);
+// a right-aligned caption; odd items right of it with a left-aligned caption. Sensors and inputs
+// fall in pairs, the odd item a little lower; both outputs of a pair sit on one level, and the
+// pairs climb towards the top.
+constexpr TwipRect itemIconRect(Arm arm, int k) {
+    const int m = k / 2;
+    const bool odd = k % 2 != 0;
+    switch (arm) {
+        case Arm::Sensors:
+            return odd ? TwipRect{2115, 2400 + 270 * m, kItemIconSize, kItemIconSize}
+                       : TwipRect{1740, 2280 + 270 * m, kItemIconSize, kItemIconSize};
+        case Arm::Inputs:
+            return odd ? TwipRect{5955, 2400 + 270 * m, kItemIconSize, kItemIconSize}
+                       : TwipRect{5580, 2280 + 270 * m, kItemIconSize, kItemIconSize};
+        case Arm::Outputs:
+            return odd ? TwipRect{4005, 900 - 270 * m, kItemIconSize, kItemIconSize}
+                       : TwipRect{3660, 900 - 270 * m, kItemIconSize, kItemIconSize};
+    }
+    return {};
+}
+constexpr TwipRect itemCaptionRect(Arm arm, int k) {
+    const int m = k / 2;
+    const bool odd = k % 2 != 0;
+    switch (arm) {
+        case Arm::Sensors:
+            return odd ? TwipRect{2400, 2430 + 270 * m, 2175, kItemCaptionHeight}
+                       : TwipRect{30, 2310 + 270 * m, 1665, kItemCaptionHeight};
+        case Arm::Inputs:
+            if (!odd) return {3870, 2310 + 270 * m, 1665, kItemCaptionHeight};
+            return {k == 1 ? 6225 : 6240, 2430 + 270 * m, 1665, kItemCaptionHeight};
+        case Arm::Outputs:
+            if (!odd) return {1950, 930 - 270 * m, 1665, kItemCaptionHeight};
+            return {k == 3 || k == 7 ? 4275 : 4260, 930 - 270 * m, 1665, kItemCaptionHeight};
+    }
+    return {};
+}
 constexpr bool captionRightAligned(int k) { return k % 2 == 0; }
 
 // The design size of a control and the smallest size the sizing step gives.
 inline constexpr int kMinWidth = 5800;
 inline constexpr int kMinHeight = 2400;
+
+// The smallest rectangle that holds all a control draws (its picture, its name in its frame and,
+// with its arms stretched, the first `sensors`, `inputs` and `outputs` items with their arm
+// lines), in twips from its top-left corner. The rest of the control's window is see-through, so
+// a host keeps controls apart by this rectangle, not by the window.
+constexpr TwipRect shownArea(bool stretchedArms, int sensors, int inputs, int outputs) {
+    int left = kNameFrameRect.left, top = kDevicePictureRect.top;
+    int right = kNameFrameRect.right(), bottom = kNameFrameRect.bottom();
+    const auto take = [&](const TwipRect& r) {
+        left = r.left < left ? r.left : left;
+        top = r.top < top ? r.top : top;
+        right = r.right() > right ? r.right() : right;
+        bottom = r.bottom() > bottom ? r.bottom() : bottom;
+    };
+    if (stretchedArms) {
+        for (const Arm arm : {Arm::Sensors, Arm::Inputs, Arm::Outputs}) {
+            const int count = arm == Arm::Sensors ? sensors : arm == Arm::Inputs ? inputs : outputs;
+            for (int k = 0; k < count && k < itemCapacity(arm); ++k) {
+                take(itemIconRect(arm, k));
+                take(itemCaptionRect(arm, k));
+            }
+        }
+        // The arm lines run between the items and the picture, inside what these hold, but their
+        // strokes stand out of the lines' ends by half a pen.
+        constexpr int halfPen = (kArmLineWidthPixels + 1) / 2 * kTwipsPerPixel;
+        if (sensors > 0 || inputs > 0) bottom += halfPen;
+        if (outputs > 0) top -= halfPen;
+    }
+    return {left, top, right - left, bottom - top};
+}
 
 }  // namespace dravik

@@ -2,7 +2,6 @@
 #include "mainwindow/CanvasPlacement.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "core/SnmpWalk.h"
 
@@ -28,9 +27,13 @@ PosicaoNoCanvas lugar(std::int32_t n) {
     return {kPassoVertical * n + kTopoInicial, kPassoHorizontal * n + kEsquerdaInicial};
 }
 
-bool cobre(const PosicaoNoCanvas& a, const PosicaoNoCanvas& b) {
-    return std::abs(a.top - b.top) < kPassoVertical && std::abs(a.left - b.left) < kPassoHorizontal;
+// Whether two rectangles share any twip (touching edges do not).
+bool seEncontram(const dravik::TwipRect& a, const dravik::TwipRect& b) {
+    return a.left < b.right() && b.left < a.right() && a.top < b.bottom() && b.top < a.bottom();
 }
+
+// The first pair of items of every arm: what a control not yet read shows once it is.
+constexpr int kItensReservados = 2;
 
 bool recomeca(std::int32_t n, double canvasWidth, double canvasHeight) {
     const PosicaoNoCanvas next = lugar(n);
@@ -65,12 +68,18 @@ PosicaoNoCanvas proximaPosicaoAutomatica(std::int16_t& n, double canvasWidth, do
     return place;
 }
 
+dravik::TwipRect areaOcupada(bool stretchedArms, std::int16_t sensors, std::int16_t inputs, std::int16_t outputs) {
+    const auto reservados = [](std::int16_t count) { return std::max<int>(count, kItensReservados); };
+    return dravik::shownArea(stretchedArms, reservados(sensors), reservados(inputs), reservados(outputs));
+}
+
 PosicaoNoCanvas primeiraPosicaoLivre(std::int16_t& n, double canvasWidth, double canvasHeight,
-                                     const std::vector<PosicaoNoCanvas>& taken) {
+                                     const dravik::TwipRect& area, const std::vector<dravik::TwipRect>& taken) {
     // The places of one run down the diagonal (the first is always one, however small the canvas).
     for (std::int32_t k = 0; k < kMaiorIndice && (k == 0 || !recomeca(k, canvasWidth, canvasHeight)); ++k) {
         const PosicaoNoCanvas place = noCanvas(lugar(k));
-        if (std::none_of(taken.begin(), taken.end(), [&](const PosicaoNoCanvas& other) { return cobre(place, other); })) {
+        const dravik::TwipRect here{place.left + area.left, place.top + area.top, area.width, area.height};
+        if (std::none_of(taken.begin(), taken.end(), [&](const dravik::TwipRect& other) { return seEncontram(here, other); })) {
             n = static_cast<std::int16_t>(k + 1);
             return place;
         }

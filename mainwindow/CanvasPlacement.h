@@ -20,14 +20,19 @@
 //   | 2 | 3200 | 3400 |
 //   | 3 | 4800 | 5100 |
 //
-// A new device takes the first of these places that no control already on the canvas covers
-// (one closer than a step of the diagonal in both directions: their pictures and names would
-// overlap), so a device ticked in the search dialog never lands on one placed before it. When
-// every place is covered, the pass's counter decides, as above.
+// A new device takes the first of these places where what its control shows meets nothing that
+// another control on the canvas shows, so a device ticked in the search dialog never lands on
+// one placed before it. What a control shows is its picture and name, and with its arms
+// stretched its items and arm lines (dravik::shownArea); a control not yet read shows no items,
+// so every control with stretched arms counts with at least the first pair of items of each arm,
+// which is what it shows once it is read. When every place meets another control, the pass's
+// counter decides, as above.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "devicecontrol/ArmLayout.h"
 
 namespace lantrix {
 
@@ -47,9 +52,14 @@ struct PosicaoNoCanvas {
 // The automatic place for the counter `n` of the pass (shared by all families); advances `n`.
 PosicaoNoCanvas proximaPosicaoAutomatica(std::int16_t& n, double canvasWidth, double canvasHeight);
 
-// The first automatic place that none of the `taken` places (the controls on the canvas) covers;
-// when all are covered, the counter's place (proximaPosicaoAutomatica). Advances `n` either way.
+// What a control with these arms and item counts takes of the canvas, in twips from its
+// top-left corner (at least the first pair of items of each arm while its arms are stretched).
+dravik::TwipRect areaOcupada(bool stretchedArms, std::int16_t sensors, std::int16_t inputs, std::int16_t outputs);
+
+// The first automatic place where a control taking `area` (areaOcupada) meets none of the
+// `taken` rectangles (those of the controls on the canvas, in canvas twips); when it meets one
+// at every place, the counter's place (proximaPosicaoAutomatica). Advances `n` either way.
 PosicaoNoCanvas primeiraPosicaoLivre(std::int16_t& n, double canvasWidth, double canvasHeight,
-                                     const std::vector<PosicaoNoCanvas>& taken);
+                                     const dravik::TwipRect& area, const std::vector<dravik::TwipRect>& taken);
 
 }  // namespace lantrix

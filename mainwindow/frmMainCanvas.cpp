@@ -56,6 +56,16 @@ EventoPonteiro eventoPonteiro(std::span<Variant> args) {
     return {args[0].toInteger(), args[1].toInteger(), args[2].toSingle(), args[3].toSingle()};
 }
 
+// What a device control shows, in canvas twips: its place and its arms as it shows them.
+dravik::TwipRect areaNoCanvas(const forms::HostedControl& device) {
+    const dravik::TwipRect area = areaOcupada(membro(device, dispid::stretchedArms).toBool(),
+                                              membro(device, dispid::NumSensors).toInteger(),
+                                              membro(device, dispid::NumInputs).toInteger(),
+                                              membro(device, dispid::NumOutputs).toInteger());
+    return {static_cast<int>(device.Left()) + area.left, static_cast<int>(device.Top()) + area.top, area.width,
+            area.height};
+}
+
 }  // namespace
 
 void frmMain::ligarCanvas() {
@@ -142,13 +152,13 @@ void frmMain::criarComponente(std::size_t p, std::int16_t& colocadosAutomaticame
         device.setTop(static_cast<float>(entry.Top));
         device.setLeft(static_cast<float>(entry.Left));
     } else {
-        // The places of the other controls on the canvas, so the new one covers none of them.
-        std::vector<PosicaoNoCanvas> taken;
+        // What the other controls on the canvas show, so the new one shows nothing over them.
+        std::vector<dravik::TwipRect> taken;
         for (const forms::HostedControl& other : iDevice)
-            if (other.Index() > 0 && other.Index() != index)
-                taken.push_back({static_cast<std::int32_t>(other.Top()), static_cast<std::int32_t>(other.Left())});
-        const PosicaoNoCanvas place = primeiraPosicaoLivre(colocadosAutomaticamente, imgImagemFundo.Width(),
-                                                           imgImagemFundo.Height(), taken);
+            if (other.Index() > 0 && other.Index() != index) taken.push_back(areaNoCanvas(other));
+        const PosicaoNoCanvas place =
+            primeiraPosicaoLivre(colocadosAutomaticamente, imgImagemFundo.Width(), imgImagemFundo.Height(),
+                                 areaOcupada(entry.Arms, 0, 0, 0), taken);
         device.setTop(static_cast<float>(place.top));
         device.setLeft(static_cast<float>(place.left));
     }

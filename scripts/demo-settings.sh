@@ -14,7 +14,10 @@
 # the simulated devices too: when the folder has no Lorvik.ini (the LAN library's settings), one
 # is written with the simulator's search key and marker, the loopback broadcast address and a
 # UDP port that no program holds now; the simulator answers searches on the Port that Lorvik.ini
-# names (9999, Lorvik's default, when it names none).
+# names (9999, Lorvik's default, when it names none). What the simulated devices are told over
+# the LAN library's setup protocol (a new address or name given with Update in the search dialog)
+# they keep in devsim-state.json beside the settings, as real devices keep it, and take back at
+# the next start; remove that file to have them as they were first simulated.
 #
 # Prints the simulator's options, one per line, and says what it wrote on standard error.
 set -euo pipefail
@@ -23,6 +26,7 @@ bin=$1
 program_folder=$2
 settings="$program_folder/Lantrix.ini"
 lan_settings="$program_folder/Lorvik.ini"
+devsim_state="$program_folder/devsim-state.json"
 
 setting() { crudini --get "$settings" "$1" "$2" 2>/dev/null || true; }
 set_setting() { crudini --ini-options=nospace --set "$settings" "$1" "$2" "$3"; }
@@ -65,7 +69,7 @@ if [ "$simulate" = new ]; then
   # The simulator's three devices as the settings file lists devices (section DEVICES), each at
   # a place of its own on the canvas (top, left in twips) so that none covers another; further
   # devices are placed by Lantrix itself.
-  "$bin/devsim" --http-port "$http_port" --print-config | python3 -c '
+  "$bin/devsim" --http-port "$http_port" --state "$devsim_state" --print-config | python3 -c '
 import json, sys
 config = json.load(sys.stdin)
 places = [(300, 0), (300, 7200), (5100, 3600)]
@@ -105,4 +109,4 @@ udp_port=$(crudini --get "$lan_settings" Udps Port 2>/dev/null || true)
 is_port "$udp_port" || udp_port=9999
 
 printf '%s\n' --snmp-port "$snmp_port" --http-port "$http_port" --udp-port "$udp_port" \
-  --trap-destination "127.0.0.1:$trap_port" --drift 5
+  --trap-destination "127.0.0.1:$trap_port" --drift 5 --state "$devsim_state"

@@ -5,7 +5,9 @@
 # (tools/devsim) plays three devices (one per family, on 127.0.0.2-4) and Lantrix monitors them:
 # scripts/demo-settings.sh writes what the demo needs into the program's folder (the devices, the
 # ports, and a Lorvik.ini with which the device search finds them) and gives the simulator's
-# options. Devices of your own network are never simulated. The simulator ends when Lantrix does.
+# options, among them the file beside the settings in which the simulated devices keep what the
+# search dialog's Update told them. Devices of your own network are never simulated. The
+# simulator ends when Lantrix does.
 #
 #   ./scripts/run.sh                      # build/bin/Lantrix with build/bin/Lantrix.ini
 #   BUILD_DIR=build-asan ./scripts/run.sh

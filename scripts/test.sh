@@ -22,5 +22,11 @@ export LANTRIX_HEADLESS=1
 # Leaks and races inside system libraries are not ours (see the files).
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
+# glib hands out GObjects and small records (a PangoFontDescription...) from its slice pools,
+# where LeakSanitizer sees a leaked one as pool memory still in use: sanitizer runs have glib
+# take each from malloc.
+if [ -n "${LANTRIX_SANITIZE:-}" ]; then
+  export G_SLICE=always-malloc
+fi
 cd "$build_dir"
 ctest --output-on-failure -j "$jobs" ${CTEST_ARGS:-}

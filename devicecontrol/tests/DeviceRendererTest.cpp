@@ -158,6 +158,44 @@ TEST_F(DeviceRenderer, ControlInAlarmMatchesTheReviewedPicture) {
     }
 }
 
+// Everything a control draws lies in its shown area, which a host keeps clear of other controls:
+// folded or stretched, with few items or every one, each with a long name.
+TEST_F(DeviceRenderer, WhatItDrawsLiesInItsShownArea) {
+    const struct {
+        const char* name;
+        bool arms;
+        std::int16_t sensors, inputs, outputs;
+    } cases[] = {
+        {"folded with items", false, 6, 4, 4}, {"stretched without items", true, 0, 0, 0},
+        {"one sensor", true, 1, 0, 0},         {"one output", true, 0, 0, 1},
+        {"a few of each", true, 4, 2, 2},      {"every item", true, 41, 28, 8},
+    };
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("dravik-area-" + std::to_string(::getpid()) + ".png")).string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        display.setStretchedArms(c.arms);
+        setCounts(c.sensors, c.inputs, c.outputs);
+        const std::string longName = "A name far too long for its caption";
+        show(std::vector<hwdSensors>(static_cast<std::size_t>(std::max<int>(c.sensors, 1)), sensor(longName, 21.5)),
+             std::vector<hwdInputs>(static_cast<std::size_t>(std::max<int>(c.inputs, 1)), input(longName, 1)),
+             std::vector<hwdOutputs>(static_cast<std::size_t>(std::max<int>(c.outputs, 1)), output(longName, 1)),
+             longName);
+        const WindowPicture drawn = render(path);
+        const Ink ink = inkOf(drawn, RECT{0, 0, drawn.width, drawn.height}, GetSysColor(COLOR_WINDOW));
+        ASSERT_GT(ink.amount, 0);
+        const TwipRect area = shownArea(c.arms, c.sensors, c.inputs, c.outputs);
+        const RECT allowed{area.left / kTwipsPerPixel, area.top / kTwipsPerPixel,
+                           (area.right() + kTwipsPerPixel - 1) / kTwipsPerPixel,
+                           (area.bottom() + kTwipsPerPixel - 1) / kTwipsPerPixel};
+        EXPECT_GE(ink.box.left, allowed.left);
+        EXPECT_GE(ink.box.top, allowed.top);
+        EXPECT_LE(ink.box.right, allowed.right);
+        EXPECT_LE(ink.box.bottom, allowed.bottom);
+    }
+    std::filesystem::remove(path);
+}
+
 TEST(ImageBank, EveryPictureIsCarriedAtItsSize) {
     ASSERT_EQ(artworkFiles().size(), static_cast<std::size_t>(kBankPictureCount));
     const ImageBank& bank = ImageBank::shared();

@@ -145,14 +145,29 @@ TEST(InflateZlibStreams, RunsOfEveryShortPeriod) {
 // The same streams decoded piece by piece: the input cut into pieces (one byte each, a few
 // bytes, whole kilobytes, stored blocks cut in the middle), the output written into a window
 // that keeps only the last 32 KB (or a little more, so that matches and the window's end meet
-// at every offset), as the PNG reader decodes.
+// at every offset), as the PNG reader decodes. Each stream is long enough for its window to
+// slide over several times its 32 KB; with one byte of room the window slides at every byte,
+// so four windows' worth of output meets every offset as a megabyte would, for an eighth of the
+// work.
 TEST(InflateStream, PiecesAndASlidingWindowGiveTheSameBytes) {
+    const struct {
+        std::size_t pieceSize;
+        std::size_t windowRoom;
+        std::size_t dataSize;
+    } cases[] = {
+        {1, 1, std::size_t{128} << 10},
+        {7, 300, std::size_t{1} << 20},
+        {8192, 4097, std::size_t{1} << 20},
+        {65535, 131072, std::size_t{1} << 20},
+    };
     for (const Kind kind : {Kind::Random, Kind::Text, Kind::Image}) {
-        const auto& data = Data(kind, std::size_t{1} << 20);
         for (const int level : {0, 1, 9}) {
-            const std::vector<std::uint8_t> stream = Compress(data, {.level = level});
-            for (const auto& [pieceSize, windowRoom] :
-                 {std::pair<std::size_t, std::size_t>{1, 1}, {7, 300}, {8192, 4097}, {65535, 131072}}) {
+            std::map<std::size_t, std::vector<std::uint8_t>> streams;  // by data size
+            for (const auto& [pieceSize, windowRoom, dataSize] : cases) {
+                const auto& data = Data(kind, dataSize);
+                auto [at, added] = streams.try_emplace(dataSize);
+                if (added) at->second = Compress(data, {.level = level});
+                const std::vector<std::uint8_t>& stream = at->second;
                 InflateStatus status;
                 const std::vector<std::uint8_t> produced = DecodeThroughWindow(stream, pieceSize, windowRoom, data.size(), status);
                 const std::string what = std::string(KindName(kind)) + " level " + std::to_string(level) + " pieces of " +

@@ -78,28 +78,71 @@ TEST(CanvasPlacement, AutomaticPlacesRunDownTheDiagonalInsideTheCanvasAndStartOv
     EXPECT_EQ(proximaPosicaoAutomatica(n, 5000, 20000), (PosicaoNoCanvas{0, 0}));
 }
 
-TEST(CanvasPlacement, TheFirstPlaceNoControlCovers) {
+// What a control takes of the canvas: folded, its picture and name; stretched, its items (at
+// least the first pair of each arm, which a control not yet read does not show yet) and its arm
+// lines, which with every item shown run as far as the design's lines.
+TEST(CanvasPlacement, AControlTakesWhatItShows) {
+    using dravik::TwipRect;
     const struct {
         const char* name;
-        std::vector<PosicaoNoCanvas> taken;
+        bool arms;
+        std::int16_t sensors, inputs, outputs;
+        TwipRect expected;
+    } cases[] = {
+        {"folded: picture and name", false, 0, 0, 0, {2715, 1215, 2505, 990}},
+        {"folded with items: still picture and name", false, 41, 28, 8, {2715, 1215, 2505, 990}},
+        {"stretched, not read yet: the first pair of each arm", true, 0, 0, 0, {30, 870, 7860, 1800}},
+        {"stretched with one item of each: the same", true, 1, 1, 1, {30, 870, 7860, 1800}},
+        {"four sensors: a row lower", true, 4, 2, 2, {30, 870, 7860, 2070}},
+        {"every item: down to the ends of the design's arm lines", true, 41, 28, 8,
+         {30, dravik::itemIconRect(dravik::Arm::Outputs, 7).top - 30, 7875,
+          dravik::kLineTemp.y2 + 30 - (dravik::itemIconRect(dravik::Arm::Outputs, 7).top - 30)}},
+    };
+    for (const auto& c : cases) {
+        const TwipRect area = areaOcupada(c.arms, c.sensors, c.inputs, c.outputs);
+        EXPECT_EQ((std::vector<int>{area.left, area.top, area.width, area.height}),
+                  (std::vector<int>{c.expected.left, c.expected.top, c.expected.width, c.expected.height}))
+            << c.name;
+    }
+    EXPECT_EQ(areaOcupada(true, 0, 28, 0).bottom(), dravik::kLineInputs.y2 + 30) << "the input arm's end";
+}
+
+// The places on a canvas of 14000 x 9000 twips run (0, 0), (1600, 1700) ... (6400, 6800).
+TEST(CanvasPlacement, TheFirstPlaceWhereTheControlMeetsNoOther) {
+    using dravik::TwipRect;
+    // A control on the canvas at top, left with what it shows there.
+    const auto at = [](std::int32_t top, std::int32_t left, const TwipRect& area) {
+        return TwipRect{left + area.left, top + area.top, area.width, area.height};
+    };
+    const TwipRect folded = areaOcupada(false, 0, 0, 0);
+    const TwipRect stretched = areaOcupada(true, 0, 0, 0);
+    const TwipRect fourSensors = areaOcupada(true, 4, 2, 2);
+    const TwipRect longArm = areaOcupada(true, 20, 2, 2);
+    const struct {
+        const char* name;
+        TwipRect area;  // of the new control
+        std::vector<TwipRect> taken;
         PosicaoNoCanvas expected;
     } cases[] = {
-        {"an empty canvas", {}, {0, 0}},
-        {"the first place taken", {{0, 0}}, {1600, 1700}},
-        {"a control a little off the first place covers it", {{-300, -1000}}, {1600, 1700}},
-        {"one between the first two places covers both", {{300, 1000}}, {3200, 3400}},
-        {"a control a step to the right does not", {{0, 1700}}, {0, 0}},
-        {"a control a step lower does not", {{1600, 0}}, {0, 0}},
-        {"a gap between taken places", {{0, 0}, {3200, 3400}}, {1600, 1700}},
-        {"every place taken: the counter's", {{0, 0}, {1600, 1700}, {3200, 3400}, {4800, 5100}}, {0, 0}},
+        {"an empty canvas", stretched, {}, {0, 0}},
+        {"a folded control leaves the next place free", stretched, {at(0, 0, folded)}, {1600, 1700}},
+        {"folded controls fill the diagonal", folded, {at(0, 0, folded), at(1600, 1700, folded)}, {3200, 3400}},
+        {"stretched arms reach the next place", stretched, {at(0, 0, stretched)}, {3200, 3400}},
+        {"a stretched control a row above the first place covers two", stretched, {at(300, 0, fourSensors)},
+         {3200, 3400}},
+        {"and a folded one lands clear of its arms too", folded, {at(300, 0, fourSensors)}, {3200, 3400}},
+        {"a long sensor arm covers places further down", stretched, {at(0, 0, longArm)}, {4800, 5100}},
+        {"a control beside the diagonal meets nothing", stretched, {at(0, 8000, stretched)}, {0, 0}},
+        {"a gap between taken places", folded, {at(0, 0, folded), at(3200, 3400, folded)}, {1600, 1700}},
+        {"every place taken: the counter's", folded, {{0, 0, 14000, 9000}}, {0, 0}},
     };
     for (const auto& c : cases) {
         std::int16_t n = 0;
-        EXPECT_EQ(primeiraPosicaoLivre(n, 7665, 6945, c.taken), c.expected) << c.name;
+        EXPECT_EQ(primeiraPosicaoLivre(n, 14000, 9000, c.area, c.taken), c.expected) << c.name;
     }
     // A canvas too small for a second place still has its first.
     std::int16_t n = 0;
-    EXPECT_EQ(primeiraPosicaoLivre(n, 100, 100, {{5000, 5000}}), (PosicaoNoCanvas{0, 0}));
+    EXPECT_EQ(primeiraPosicaoLivre(n, 100, 100, stretched, {{5000, 5000, 100, 100}}), (PosicaoNoCanvas{0, 0}));
 }
 
 }  // namespace

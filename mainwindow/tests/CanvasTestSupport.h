@@ -3,6 +3,7 @@
 // their dispatch interface, as the window itself reads them.
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "core/DeviceModel.h"
@@ -10,9 +11,41 @@
 #include "devicecontrol/HwdRecords.h"
 #include "mainwindow/tests/MainWindowTestSupport.h"
 #include "platform/controls/WebPageOpener.h"
+#include "platform/display/TestDriver.h"
+#include "platform/win/AdvanceAndPump.h"
+#include "platform/win/WindowPosition.h"
 #include "platform/win/Input.h"
 
 namespace lantrix::testing {
+
+// The box of the pixels of window `form` that a device control paints, in the form's picture:
+// where the form looks different without the control, inside the control's window (the rest of
+// which shows what lies under it).
+inline RECT shownInk(HWND form, platform::forms::HostedControl& control) {
+    RECT window{}, area{};
+    GetWindowRect(form, &window);
+    GetWindowRect(control.hWnd(), &area);
+    area = {area.left - window.left, area.top - window.top, area.right - window.left, area.bottom - window.top};
+    platform::pumpUntilIdle();
+    const platform::display::WindowPicture with = platform::display::renderWindow(form);
+    control.setVisible(false);
+    platform::pumpUntilIdle();
+    const platform::display::WindowPicture without = platform::display::renderWindow(form);
+    control.setVisible(true);
+    platform::pumpUntilIdle();
+    RECT box{area.right, area.bottom, area.left, area.top};
+    for (LONG y = std::max<LONG>(area.top, 0); y < std::min<LONG>(area.bottom, with.height); ++y)
+        for (LONG x = std::max<LONG>(area.left, 0); x < std::min<LONG>(area.right, with.width); ++x)
+            if (with.at(x, y) != without.at(x, y))
+                box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+    return box;
+}
+
+// "left, top - right, bottom", for a failure's message.
+inline std::string rectText(const RECT& r) {
+    return std::to_string(r.left) + ", " + std::to_string(r.top) + " - " + std::to_string(r.right) + ", " +
+           std::to_string(r.bottom);
+}
 
 struct DeviceEntry {
     std::string ip = "127.0.0.2";

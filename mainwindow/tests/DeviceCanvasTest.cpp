@@ -9,6 +9,7 @@
 #include "mainwindow/tests/CanvasTestSupport.h"
 #include "platform/display/TestDriver.h"
 #include "platform/forms/Menu.h"
+#include "platform/gdi/Region.h"
 #include "platform/win/AdvanceAndPump.h"
 #include "platform/win/Painting.h"
 #include "platform/win/Window.h"
@@ -19,7 +20,6 @@ namespace {
 
 namespace driver = platform::display;
 namespace dispid = dravik::dispid;
-using testing::CanvasTest;
 using testing::DeviceEntry;
 
 // The middle of the device picture, in pixels of the control's window.
@@ -37,6 +37,31 @@ RECT clipRect() {
     GetClipCursor(&r);
     return r;
 }
+
+class CanvasTest : public testing::CanvasTest {
+protected:
+    // What the display assembly gives a control at a device's update: counts, then a record of
+    // named items whose readings raise no alarm.
+    void fill(std::int16_t index, std::int16_t sensors, std::int16_t inputs, std::int16_t outputs) {
+        platform::IDispatch& control = device(index).object();
+        platform::letProperty(control, dispid::NumSensors, sensors);
+        platform::letProperty(control, dispid::NumInputs, inputs);
+        platform::letProperty(control, dispid::NumOutputs, outputs);
+        dravik::hwdHalcyr shown = record(index);
+        for (int i = 0; i < sensors; ++i) {
+            dravik::hwdSensors& s = shown.Sensors.at(static_cast<std::size_t>(i));
+            s.Name = "Sensor " + std::to_string(i + 1);
+            s.Value = 20;
+            s.Min = 10;
+            s.Max = 30;
+        }
+        for (int i = 0; i < inputs; ++i) shown.Inputs.at(static_cast<std::size_t>(i)).Name = "Input " + std::to_string(i + 1);
+        for (int i = 0; i < outputs; ++i)
+            shown.Outputs.at(static_cast<std::size_t>(i)).Name = "Output " + std::to_string(i + 1);
+        platform::letProperty(control, dispid::ValueSet, platform::Variant::record(std::move(shown)));
+        platform::pumpUntilIdle();
+    }
+};
 
 TEST_F(CanvasTest, EverySelectedDeviceGetsAControlSetUpFromItsEntry) {
     start();
@@ -107,16 +132,17 @@ TEST_F(CanvasTest, EverySelectedDeviceGetsAControlSetUpFromItsEntry) {
     EXPECT_TRUE(form.TimerSNMP.running());
 }
 
+// Folded controls, whose pictures and names fit between the places of the diagonal.
 TEST_F(CanvasTest, DevicesWithoutAPlaceRunDownTheCanvasAndStartOver) {
     start();
     form.imgImagemFundo.Move(0, 0, 7665, 6945);
     // A Tarvos or Vessik device stored at (-1000, -2500) has no place yet; a Halcyr device has.
-    addDevice({.mac = "M1", .model = 10});
-    addDevice({.mac = "M2", .model = 2, .top = -1000, .left = -2500});
-    addDevice({.mac = "M3", .model = 10, .top = -1000, .left = -2500});
-    addDevice({.mac = "M4", .model = 33, .top = -1000, .left = -2500});
-    addDevice({.mac = "M5", .model = 10});
-    addDevice({.mac = "M6", .model = 52});
+    addDevice({.mac = "M1", .model = 10, .arms = false});
+    addDevice({.mac = "M2", .model = 2, .top = -1000, .left = -2500, .arms = false});
+    addDevice({.mac = "M3", .model = 10, .top = -1000, .left = -2500, .arms = false});
+    addDevice({.mac = "M4", .model = 33, .top = -1000, .left = -2500, .arms = false});
+    addDevice({.mac = "M5", .model = 10, .arms = false});
+    addDevice({.mac = "M6", .model = 52, .arms = false});
     form.CarregarDispositivosNaMascara();
 
     const struct {
@@ -136,17 +162,18 @@ TEST_F(CanvasTest, DevicesWithoutAPlaceRunDownTheCanvasAndStartOver) {
 }
 
 // Devices ticked one after the other (each pass places one) never land on one another: each
-// takes the first automatic place that no control covers, also one the operator moved away from.
+// takes the first automatic place where it meets no control, also one the operator moved away
+// from (folded controls here; stretched arms below).
 TEST_F(CanvasTest, ADeviceAddedLaterTakesTheFirstPlaceNoOtherDeviceCovers) {
     start();
     form.imgImagemFundo.Move(0, 0, 14000, 9000);
-    addDevice({.mac = "M1"});
+    addDevice({.mac = "M1", .arms = false});
     form.CarregarDispositivosNaMascara();
-    addDevice({.mac = "M2"});
+    addDevice({.mac = "M2", .arms = false});
     form.CarregarDispositivosNaMascara();
-    addDevice({.mac = "M3", .top = 1700, .left = 1500});  // stored near the second place
+    addDevice({.mac = "M3", .top = 1700, .left = 1500, .arms = false});  // stored near the second place
     form.CarregarDispositivosNaMascara();
-    addDevice({.mac = "M4"});
+    addDevice({.mac = "M4", .arms = false});
     form.CarregarDispositivosNaMascara();
     const auto placeOf = [&](const char* mac) {
         const std::int16_t index = indexOf(mac);
@@ -158,9 +185,49 @@ TEST_F(CanvasTest, ADeviceAddedLaterTakesTheFirstPlaceNoOtherDeviceCovers) {
 
     // M1 is dragged away: its place is free for the next device.
     device(indexOf("M1")).Move(9000, 5000);
-    addDevice({.mac = "M5"});
+    addDevice({.mac = "M5", .arms = false});
     form.CarregarDispositivosNaMascara();
     EXPECT_EQ(placeOf("M5"), (std::vector<float>{0, 0}));
+}
+
+// A device placed automatically shows nothing over what another control shows, once both show
+// their items: stretched arms take the room of their items, folded ones only that of the
+// picture and name.
+TEST_F(CanvasTest, ADevicePlacedAutomaticallyShowsNothingOverAnother) {
+    const struct {
+        const char* name;
+        bool placedArms;  // of the control already on the canvas
+        bool newArms;
+        std::vector<float> expected;  // the new control's top and left
+    } cases[] = {
+        {"stretched next to stretched", true, true, {3200, 3400}},
+        {"folded next to stretched", true, false, {3200, 3400}},
+        {"stretched next to folded", false, true, {1600, 1700}},
+        {"folded next to folded", false, false, {1600, 1700}},
+    };
+    start();
+    form.imgImagemFundo.Move(0, 0, 14000, 9000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        addDevice({.mac = "M1", .name = "Server room", .arms = c.placedArms});
+        form.CarregarDispositivosNaMascara();
+        fill(indexOf("M1"), 4, 2, 2);
+        addDevice({.mac = "M2", .model = 2, .name = "Cold store", .arms = c.newArms});
+        form.CarregarDispositivosNaMascara();
+        const std::int16_t placed = indexOf("M2");
+        EXPECT_EQ((std::vector<float>{device(placed).Top(), device(placed).Left()}), c.expected);
+        fill(placed, 2, 2, 1);  // its first update
+
+        const RECT below = testing::shownInk(form.hWnd(), device(indexOf("M1")));
+        const RECT above = testing::shownInk(form.hWnd(), device(placed));
+        ASSERT_FALSE(platform::gdi::isEmpty(below));
+        ASSERT_FALSE(platform::gdi::isEmpty(above));
+        EXPECT_TRUE(platform::gdi::isEmpty(platform::gdi::intersection(below, above)))
+            << "Server room shows in " << testing::rectText(below) << ", Cold store in " << testing::rectText(above);
+        for (tDispositivo& entry : gDevices) entry.Activo = false;
+        form.CarregarDispositivosNaMascara();
+        gDevices.clear();
+    }
 }
 
 // A control moved over another and away again leaves the other as it was: what the move

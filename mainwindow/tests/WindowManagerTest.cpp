@@ -401,10 +401,14 @@ TEST_F(WindowManagerTest, AMessageBoxIsAModalDialogWithoutMinimiseOrMaximise) {
         request.xclient.format = 32;
         request.xclient.data.l[0] = 2;  // a pager
         XSendEvent(other.display(), other.root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+        // Twice: the window manager has then also taken in the focus change its answer made. If
+        // that gave the main window the focus, the program hands it on to the box: the change of
+        // the active window shows when it has.
         other.syncWithWindowManager();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         other.syncWithWindowManager();
-        EXPECT_EQ(other.windowProperty(other.root(), "_NET_ACTIVE_WINDOW"), box);
+        EXPECT_TRUE(other.waitUntil(other.root(), [&] {
+            return other.windowProperty(other.root(), "_NET_ACTIVE_WINDOW") == box;
+        })) << "the main window kept the focus from its modal box";
         answered = pressWhenActive(display, main, "Return");
     });
     const std::int16_t answer = platform::forms::MsgBox("A question", platform::forms::vbYesNo, "Lantrix");

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/tests/SnmpWalkSupport.h"
+#include "devicecontrol/HwDevice.h"
+#include "mainwindow/tests/CanvasTestSupport.h"
 #include "platform/display/TestDriver.h"
+#include "platform/gdi/Region.h"
 #include "platform/ini/PrivateProfile.h"
 #include "platform/net/IpHelper.h"
 #include "platform/net/testing/FreePort.h"
@@ -52,6 +56,47 @@ protected:
         return {};
     }
 
+    // The simulator as run.sh starts it with these options: on the UDP port and with the state
+    // file that they name (its SNMP and HTTP ports are free ones here, or `httpPort`), and the
+    // program's settings pointed at its SNMP port and at a trap port where nothing listens.
+    std::unique_ptr<devsim::testing::DevsimProcess> startSimulator(const std::vector<std::string>& options,
+                                                                  std::uint16_t httpPort = 0) {
+        std::vector<std::string> arguments{"--udp-port", optionValue(options, "--udp-port"), "--http-port",
+                                           std::to_string(httpPort)};
+        if (const std::string state = optionValue(options, "--state"); !state.empty()) {
+            arguments.push_back("--state");
+            arguments.push_back(state);
+        }
+        auto sim = std::make_unique<devsim::testing::DevsimProcess>(std::string{}, arguments);
+        WritePrivateProfileStringA("DEF", "SNMPport", std::to_string(sim->snmpPort()).c_str(), settingsFile().c_str());
+        const std::string trapPort = std::to_string(platform::testing::freeLoopbackPort(SOCK_DGRAM));
+        WritePrivateProfileStringA("DEF", "SNMPtrapPort", trapPort.c_str(), settingsFile().c_str());
+        return sim;
+    }
+
+    // "Find devices" as the operator clicks it, with every found flag cleared before, so that
+    // what is found afterwards was found by this search.
+    void findDevices() {
+        for (auto& entry : gDevices) entry.Aut = false;
+        clickButton(dialog.cmdPesquisar, dialog.hWnd());
+        ASSERT_TRUE(testing::pumpUntilReal([&] { return !idle(); }, 10s)) << "the search starts";
+        ASSERT_TRUE(testing::pumpUntilReal([&] { return idle(); }, 30s));
+    }
+
+    // The device control of the device with this MAC, or none.
+    platform::forms::HostedControl* controlOf(const std::string& mac) {
+        for (platform::forms::HostedControl& control : form.iDevice)
+            if (control.Index() > 0 &&
+                MesmoMAC(platform::getProperty(control.object(), dravik::dispid::DeviceMAC).toString(), mac))
+                return &control;
+        return nullptr;
+    }
+    // Whether the device's control shows the items of its first poll.
+    bool shownWithItems(const std::string& mac) {
+        platform::forms::HostedControl* control = controlOf(mac);
+        return control && platform::getProperty(control->object(), dravik::dispid::NumSensors).toInteger() > 0;
+    }
+
     // The workstation: its name in loopback (the system's resolver, no name server asked), an
     // ethernet interface up with an address of its own.
     platform::net::ScopedHostResolver systemResolver{{}, "workstation"};
@@ -70,22 +115,12 @@ TEST_F(SearchDemoTest, FindDevicesFindsTheThreeSimulatedDevicesWithTheDemosSetti
               std::string::npos);
     EXPECT_EQ(readIni("DEVICES", "ND"), "3");
 
-    // The simulator as run.sh starts it, on the UDP port of Lorvik.ini (its SNMP and HTTP ports
-    // are free ones here; the polls go there).
-    devsim::testing::DevsimProcess sim({}, {"--udp-port", udpPort});
-    WritePrivateProfileStringA("DEF", "SNMPport", std::to_string(sim.snmpPort()).c_str(), settingsFile().c_str());
-    const std::string trapPort = std::to_string(platform::testing::freeLoopbackPort(SOCK_DGRAM));
-    WritePrivateProfileStringA("DEF", "SNMPtrapPort", trapPort.c_str(), settingsFile().c_str());
+    const auto sim = startSimulator(options);
     testing::ClockFollowingRealTime running;
 
     open();
-    const auto idle = [&] { return dialog.isLoaded() && dialog.TimerAntenaBlink.Tag().empty() && dialog.Enabled(); };
-    ASSERT_TRUE(testing::pumpUntilReal(idle, 30s));
-    for (auto& entry : gDevices) entry.Aut = false;  // whatever the opening's search found
-    const RECT button = dialog.cmdPesquisar.pixelRect();
-    platform::display::click(dialog.hWnd(), POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
-    ASSERT_TRUE(testing::pumpUntilReal([&] { return !idle(); }, 10s)) << "the search starts";
-    ASSERT_TRUE(testing::pumpUntilReal(idle, 30s));
+    ASSERT_TRUE(testing::pumpUntilReal([&] { return idle(); }, 30s));
+    findDevices();
 
     for (const std::string& mac : kDemoDevices) {
         SCOPED_TRACE(mac);
@@ -95,6 +130,89 @@ TEST_F(SearchDemoTest, FindDevicesFindsTheThreeSimulatedDevicesWithTheDemosSetti
         EXPECT_FALSE(gDevices[index].Remoto);
     }
     EXPECT_EQ(rows().size(), 3u);
+}
+
+// The operator unticks a device in the search dialog, closes it and ticks the device again: its
+// control comes back where it shows nothing over the demo's other devices, whose arms and items
+// are shown.
+TEST_F(SearchDemoTest, ADeviceTickedAgainIsDrawnOverNoOther) {
+    const std::vector<std::string> options = demoSettings();
+    const auto sim = startSimulator(options);
+    testing::ClockFollowingRealTime running;
+    const std::string serverRoom = kDemoDevices[0], coldStore = kDemoDevices[1], greenhouse = kDemoDevices[2];
+    start();
+    ASSERT_TRUE(testing::pumpUntilReal(
+        [&] { return shownWithItems(serverRoom) && shownWithItems(coldStore) && shownWithItems(greenhouse); }, 30s));
+
+    open();
+    ASSERT_TRUE(testing::pumpUntilReal([&] { return idle(); }, 30s));
+    ASSERT_NE(rowOf(coldStore), 0);
+    clickCell(rowOf(coldStore), 1);
+    ASSERT_EQ(grid().CellText(rowOf(coldStore), 1), "NAO");
+    close();
+    ASSERT_EQ(controlOf(coldStore), nullptr) << "unticked: its control goes";
+
+    open();
+    ASSERT_TRUE(testing::pumpUntilReal([&] { return idle() && rowOf(coldStore) != 0; }, 30s)) << "found again";
+    clickCell(rowOf(coldStore), 1);
+    ASSERT_EQ(grid().CellText(rowOf(coldStore), 1), "SIM");
+    close();
+    ASSERT_TRUE(testing::pumpUntilReal([&] { return shownWithItems(coldStore); }, 30s));
+    EXPECT_TRUE(platform::getProperty(controlOf(coldStore)->object(), dravik::dispid::stretchedArms).toBool())
+        << "its arms as they were";
+
+    const RECT ticked = testing::shownInk(form.hWnd(), *controlOf(coldStore));
+    ASSERT_FALSE(platform::gdi::isEmpty(ticked));
+    for (const std::string& other : {serverRoom, greenhouse}) {
+        const RECT shown = testing::shownInk(form.hWnd(), *controlOf(other));
+        ASSERT_FALSE(platform::gdi::isEmpty(shown)) << other;
+        EXPECT_TRUE(platform::gdi::isEmpty(platform::gdi::intersection(ticked, shown)))
+            << other << " shows in " << testing::rectText(shown) << ", the ticked device in "
+            << testing::rectText(ticked);
+    }
+}
+
+// A device moved to a new address with Update is found there when the demo starts again: the
+// simulator keeps what its devices were told in a file beside the program's settings, and without
+// that file plays them where they were configured.
+TEST_F(SearchDemoTest, AMovedDeviceIsFoundAtItsNewAddressAfterARestart) {
+    const std::vector<std::string> options = demoSettings();
+    const std::string state = optionValue(options, "--state");
+    ASSERT_FALSE(state.empty());
+    EXPECT_EQ(std::filesystem::path(state).parent_path(), std::filesystem::path(folder.path()))
+        << "beside the settings";
+    // One web port for every run, as run.sh gives it.
+    const std::uint16_t httpPort = platform::testing::freeLoopbackPort(SOCK_STREAM);
+    const std::string greenhouse = kDemoDevices[2];
+    auto sim = startSimulator(options, httpPort);
+    ASSERT_EQ(sim->device(3).address, "127.0.0.4");
+    testing::ClockFollowingRealTime running;
+
+    open();
+    ASSERT_TRUE(testing::pumpUntilReal([&] { return idle() && rowOf(greenhouse) != 0; }, 30s));
+    clickCell(rowOf(greenhouse), 4);
+    setText(dialog.txtDevIP, "127.0.0.14");
+    setText(dialog.txtDevIPMask, "255.0.0.0");
+    setText(dialog.txtDevGateway, "127.0.0.1");
+    setText(dialog.txtDevPort, std::to_string(httpPort));
+    clickButton(dialog.cmdUpdate, dialog.FrameDetails(1).hWnd());
+    ASSERT_TRUE(testing::pumpUntilReal([&] { return idle() && gDevices[entryOf(greenhouse)].IP == "127.0.0.14"; }, 60s));
+
+    // The simulator ends and starts again as the next run.sh starts it.
+    sim.reset();
+    sim = startSimulator(options, httpPort);
+    EXPECT_EQ(sim->device(3).address, "127.0.0.14");
+    findDevices();
+    ASSERT_NE(entryOf(greenhouse), 0u);
+    EXPECT_TRUE(gDevices[entryOf(greenhouse)].Aut) << "found by the search";
+    EXPECT_EQ(gDevices[entryOf(greenhouse)].IP, "127.0.0.14");
+    EXPECT_EQ(grid().CellText(rowOf(greenhouse), 3), "127.0.0.14");
+
+    // Without the file, the device is where it was configured.
+    sim.reset();
+    ASSERT_TRUE(std::filesystem::remove(state));
+    sim = startSimulator(options, httpPort);
+    EXPECT_EQ(sim->device(3).address, "127.0.0.4");
 }
 
 // A second run keeps the operator's own Lorvik.ini, and the simulator follows its port.

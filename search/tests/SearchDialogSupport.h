@@ -12,6 +12,7 @@
 #include "core/DeviceModel.h"
 #include "mainwindow/tests/MainWindowTestSupport.h"
 #include "platform/controls/Grid.h"
+#include "platform/display/TestDriver.h"
 #include "platform/net/HostLookup.h"
 #include "search/frmPesquisaDispositivos.h"
 #include "unicodecontrols/BVtext.h"
@@ -50,6 +51,26 @@ protected:
     }
 
     platform::Grid& grid() { return static_cast<platform::Grid&>(dialog.grdDispositivos.control()); }
+    // No search, setup or test under way: the antenna rests and the dialog takes input.
+    bool idle() { return dialog.isLoaded() && dialog.TimerAntenaBlink.Tag().empty() && dialog.Enabled(); }
+    // Clicks the cell as the operator does.
+    void clickCell(std::int32_t row, std::int32_t col) {
+        const RECT r = grid().cellRect(row, col);
+        platform::display::click(dialog.grdDispositivos.hWnd(), POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    }
+    // Clicks the middle of a button inside `container`.
+    void clickButton(platform::forms::HostedControl& button, HWND container) {
+        const RECT r = button.pixelRect();
+        platform::display::click(container, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    }
+    // The position of the device in the list, 0 when it is not there.
+    std::size_t entryOf(const std::string& mac) { return static_cast<std::size_t>(VerificarSeJaExisteNaLista(mac)); }
+    // The row that shows the device with this MAC, 0 when none does.
+    std::int32_t rowOf(const std::string& mac) {
+        for (std::int32_t row = 1; row <= grid().RowCount(); ++row)
+            if (grid().CellText(row, 4) == mac) return row;
+        return 0;
+    }
     std::string text(platform::forms::HostedControl& box) {
         return platform::getProperty(box.object(), tessary::textid::Text).toString();
     }

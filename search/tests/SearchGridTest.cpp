@@ -42,11 +42,6 @@ protected:
         }
         dialog.TratarListaDispositivosExistente();
     }
-    // Clicks the cell as the operator does.
-    void clickCell(std::int32_t row, std::int32_t col) {
-        const RECT r = grid().cellRect(row, col);
-        driver::click(dialog.grdDispositivos.hWnd(), POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-    }
     bool locked(platform::forms::HostedControl& box) {
         return platform::getProperty(box.object(), tessary::textid::Locked).toBool();
     }

@@ -50,23 +50,6 @@ protected:
     bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
         return testing::pumpUntilReal(done, limit);
     }
-    bool idle() { return dialog.isLoaded() && dialog.TimerAntenaBlink.Tag().empty() && dialog.Enabled(); }
-
-    void clickCell(std::int32_t row, std::int32_t col) {
-        const RECT r = grid().cellRect(row, col);
-        driver::click(dialog.grdDispositivos.hWnd(), POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-    }
-    void clickButton(platform::forms::HostedControl& button, HWND container) {
-        const RECT r = button.pixelRect();
-        driver::click(container, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-    }
-    std::int32_t rowOf(const std::string& mac) {
-        for (std::int32_t row = 1; row <= grid().RowCount(); ++row)
-            if (grid().CellText(row, 4) == mac) return row;
-        return 0;
-    }
-    // The position of the device in the list, 0 when it is not there.
-    std::size_t entryOf(const std::string& mac) { return static_cast<std::size_t>(VerificarSeJaExisteNaLista(mac)); }
 
     platform::testing::LoopbackOnly loopbackOnly;
     devsim::testing::DevsimProcess sim{testing::kLanDevices};

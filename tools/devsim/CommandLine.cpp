@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tools/devsim/KeptSetups.h"
+
 namespace devsim {
 namespace {
 
@@ -44,6 +46,9 @@ std::string usageText() {
            "  --drift SECONDS               change the readings every SECONDS seconds (0: never)\n"
            "  --fault \"DEVICE KIND [k=v]\"   switch a fault on from the start (repeatable);\n"
            "                                DEVICE is a number from 1, an address, a MAC or all\n"
+           "  --state FILE                  the devices keep what UDP setups tell them (address,\n"
+           "                                name, mask, gateway, port...) in FILE, and take it back\n"
+           "                                from there at the next start; without FILE, as configured\n"
            "  --verbose                     log every request on standard error\n"
            "  --print-config                print the configuration as JSON and exit\n"
            "  --help                        this text\n"
@@ -86,6 +91,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             line.driftSeconds = number;
         } else if (option == "--fault") {
             line.faults.push_back(value());
+        } else if (option == "--state") {
+            line.statePath = value();
         } else if (option == "--verbose") {
             line.verbose = true;
         } else if (option == "--print-config") {
@@ -135,6 +142,10 @@ SimulatorConfig buildConfig(const CommandLine& line) {
         const auto device = findDevice(config.devices, reference);
         if (!device) throw ConfigError("--fault \"" + text + "\": no device \"" + reference + "\"");
         config.devices[*device].faults.push_back(fault);
+    }
+    if (line.statePath) {
+        config.statePath = *line.statePath;
+        applyKeptSetups(config.statePath, config.devices, stderr);
     }
     validateConfig(config);
     return config;

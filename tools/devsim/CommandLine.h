@@ -21,6 +21,7 @@ struct CommandLine {
     std::optional<std::string> trapDestination;
     std::optional<double> driftSeconds;
     std::vector<std::string> faults;  // "DEVICE KIND [key=value...]"
+    std::optional<std::string> statePath;
     bool verbose = false;
     bool printConfig = false;
     bool help = false;

@@ -54,6 +54,9 @@ struct SimulatorConfig {
     // share with the searching program (the simulator's own test values unless configured).
     UdpProtocolSettings udp = defaultUdpSettings();
     std::vector<Device> devices;
+    // Where the devices keep what their UDP setups told them across runs (KeptSetups.h); empty:
+    // they forget it when the simulator ends.
+    std::string statePath;
 };
 
 // Three devices, one per family, on 127.0.0.2, 127.0.0.3 and 127.0.0.4.

@@ -6,6 +6,7 @@
 // control channel, the output-switching POST and the drift change it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -89,6 +90,18 @@ struct TempRange {
     double calib = 0.0;
 };
 
+// What a device keeps of the last setup it took over the UDP setup protocol, beside its address
+// and name (fields of its own): what it then reports of itself in its search replies.
+struct NetworkSetup {
+    std::array<std::uint8_t, 4> mask{};
+    std::array<std::uint8_t, 4> gateway{};
+    std::array<std::uint8_t, 4> filterIp{};
+    std::array<std::uint8_t, 4> filterMask{};
+    std::uint16_t port = 0;  // the web port it reports
+    std::uint8_t flags = 0;
+    friend bool operator==(const NetworkSetup&, const NetworkSetup&) = default;
+};
+
 struct Device {
     Family family = Family::Halcyr;
     int model = 10;
@@ -111,6 +124,7 @@ struct Device {
     std::vector<Fault> faults;
     DeviceLog log;  // served at /spilog.bin and /spilog.txt
     std::vector<std::string> posts;  // the bodies of the latest setup POSTs, oldest first
+    std::optional<NetworkSetup> networkSetup;  // none until its first UDP setup
 };
 
 // How many posted bodies a device keeps.

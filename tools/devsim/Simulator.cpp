@@ -8,6 +8,7 @@
 
 #include <stdexcept>
 
+#include "tools/devsim/KeptSetups.h"
 #include "tools/devsim/SnmpCodec.h"
 
 namespace devsim {
@@ -66,7 +67,8 @@ void Simulator::open() {
     for (const HttpSettings& settings : httpSettings_) tcpPorts.push_back(settings.documents.httpPort);
     udpServer_ = std::make_unique<UdpSetupServer>(
         loop_, devices, tcpPorts, config_.udp, stdout,
-        [this](std::size_t index, const std::string& address) { return moveDevice(index, address); });
+        [this](std::size_t index, const std::string& address) { return moveDevice(index, address); },
+        [this] { keepSetups(); });
     udpServer_->open();
     control_ = std::make_unique<ControlChannel>(loop_, STDIN_FILENO, *this);
     warnAboutLargeDocuments();
@@ -88,6 +90,13 @@ bool Simulator::moveDevice(std::size_t index, const std::string& address) {
     httpServers_[index]->replaceListener(std::move(http));
     config_.devices[index].address = address;
     return true;
+}
+
+void Simulator::keepSetups() const {
+    if (config_.statePath.empty()) return;
+    std::string error;
+    if (!writeKeptSetups(config_.statePath, config_.devices, error))
+        std::fprintf(stderr, "devsim: warning: the devices' setups are not kept: %s\n", error.c_str());
 }
 
 void Simulator::announce(std::FILE* out) const {

@@ -43,6 +43,8 @@ public:
 private:
     // A setup moved device `index` to `address`: its SNMP and web sockets follow it.
     bool moveDevice(std::size_t index, const std::string& address);
+    // A device took a setup: the state file (if any) keeps what every device was told.
+    void keepSetups() const;
     void scheduleDrift();
     void warnAboutLargeDocuments() const;
 

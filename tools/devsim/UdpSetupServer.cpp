@@ -49,8 +49,14 @@ void parseFirmware(const std::string& text, UdpIdentity& identity) {
 }  // namespace
 
 UdpSetupServer::UdpSetupServer(EventLoop& loop, std::vector<Device>& devices, std::vector<std::uint16_t> tcpPorts,
-                               UdpProtocolSettings settings, std::FILE* out, MoveDevice move)
-    : loop_(loop), devices_(devices), settings_(std::move(settings)), out_(out), move_(std::move(move)) {
+                               UdpProtocolSettings settings, std::FILE* out, MoveDevice move,
+                               std::function<void()> taken)
+    : loop_(loop),
+      devices_(devices),
+      settings_(std::move(settings)),
+      out_(out),
+      move_(std::move(move)),
+      taken_(std::move(taken)) {
     for (std::size_t i = 0; i < devices_.size(); ++i) {
         UdpIdentity identity;
         const Device& device = devices_[i];
@@ -59,6 +65,14 @@ UdpSetupServer::UdpSetupServer(EventLoop& loop, std::vector<Device>& devices, st
         identity.model = device.model;
         parseFirmware(device.firmware, identity);
         identity.port = i < tcpPorts.size() ? tcpPorts[i] : 80;
+        if (const std::optional<NetworkSetup>& kept = device.networkSetup) {
+            identity.mask = kept->mask;
+            identity.gateway = kept->gateway;
+            identity.filterIp = kept->filterIp;
+            identity.filterMask = kept->filterMask;
+            identity.port = kept->port;
+            identity.flags = kept->flags;
+        }
         reported_.push_back(identity);
     }
 }
@@ -137,6 +151,10 @@ bool UdpSetupServer::takeSetup(std::span<const std::uint8_t> datagram) {
         const std::string askedIp = dottedText(setup->ip);
         const bool moved = askedIp != devices_[i].address && moveTo(i, askedIp);
         if (moved) reported.ip = setup->ip;
+        devices_[i].networkSetup =
+            NetworkSetup{reported.mask, reported.gateway, reported.filterIp, reported.filterMask, reported.port,
+                         reported.flags};
+        if (taken_) taken_();  // kept before it is announced
         std::fprintf(out_, "devsim setup device %zu mac=%s ip=%s%s mask=%s gateway=%s port=%u flags=0x%02X name=%s\n",
                      i + 1, devices_[i].mac.c_str(), askedIp.c_str(),
                      askedIp == devices_[i].address ? "" : " (address kept)", dottedText(setup->mask).c_str(),

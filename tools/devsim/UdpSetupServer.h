@@ -9,7 +9,9 @@
 // the device there when it can (an address inside 127.0.0.0/8 that no other device has, where
 // its sockets can be bound): its UDP socket here, its SNMP and web sockets through `move`; when
 // it cannot, the device keeps its address and the line says "(address kept)". A device with the
-// fault udp-drop-setup drops its setups unheard ("devsim setup device N dropped").
+// fault udp-drop-setup drops its setups unheard ("devsim setup device N dropped"). What a setup
+// gives a device beside its address and name is the device's networkSetup, which the server
+// reports from the start when the device comes with one; `taken` hears of every setup taken.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +34,8 @@ public:
     using MoveDevice = std::function<bool(std::size_t index, const std::string& address)>;
 
     UdpSetupServer(EventLoop& loop, std::vector<Device>& devices, std::vector<std::uint16_t> tcpPorts,
-                   UdpProtocolSettings settings, std::FILE* out, MoveDevice move = {});
+                   UdpProtocolSettings settings, std::FILE* out, MoveDevice move = {},
+                   std::function<void()> taken = {});
     ~UdpSetupServer();
     UdpSetupServer(const UdpSetupServer&) = delete;
     UdpSetupServer& operator=(const UdpSetupServer&) = delete;
@@ -54,6 +57,7 @@ private:
     UdpProtocolSettings settings_;
     std::FILE* out_;
     MoveDevice move_;
+    std::function<void()> taken_;
     std::vector<UdpIdentity> reported_;  // what each device reports, changed by setups
     std::vector<UniqueFd> deviceSockets_;
     UniqueFd broadcastSocket_;

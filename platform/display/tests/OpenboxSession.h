@@ -16,7 +16,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 
+#include <chrono>
+#include <functional>
 #include <thread>
 
 #include "platform/display/tests/XvfbServer.h"
@@ -154,6 +157,33 @@ public:
             ::poll(&p, 1, 50);
         }
         return false;
+    }
+
+    // Waits until `holds()`, looking again whenever a property of `window` changes (such as the
+    // root window's _NET_ACTIVE_WINDOW), not on a clock. False when it did not hold within
+    // `limit`. `window` is watched from the first call on; a change before it is what `holds`
+    // sees at once.
+    bool waitUntil(Window window, const std::function<bool()>& holds,
+                   std::chrono::milliseconds limit = std::chrono::seconds(20)) const {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display_, window, &attributes);
+        XSelectInput(display_, window, attributes.your_event_mask | PropertyChangeMask);
+        XSync(display_, False);
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            if (holds()) return true;
+            // A change that arrived while `holds` asked the server is in the queue already.
+            XEvent event;
+            bool changed = false;
+            while (XCheckTypedWindowEvent(display_, window, PropertyNotify, &event)) changed = true;
+            if (changed) continue;
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd p{ConnectionNumber(display_), POLLIN, 0};
+            ::poll(&p, 1, static_cast<int>(left.count()));
+            XEventsQueued(display_, QueuedAfterReading);
+        }
     }
 
 private:

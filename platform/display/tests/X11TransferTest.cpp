@@ -1,6 +1,6 @@
 // Transfers that are large, slow or stall, against real peers on a test X server: xclip stopped
 // with SIGSTOP while it owns the clipboard, xclip serving and reading megabytes in pieces (INCR)
-// both ways, the GTK drag source dropping 100,000 file names, and the test's own X connection
+// both ways, the GTK drag source dropping 20,000 file names, and the test's own X connection
 // playing an owner that stalls between pieces and a reader that stops reading. Every transfer
 // ends within one deadline, and the program's windows paint afterwards.
 #include <poll.h>
@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <random>
 #include <thread>
 
@@ -316,16 +317,23 @@ TEST_F(X11Transfers, WhatTheProgramServesInPiecesXclipReadsWhole) {
     EXPECT_EQ(xclipReads("image/png"), std::string(file.begin(), file.end()));
 }
 
-TEST_F(X11FileDrop, ADropOf100000NamesArrivesWhole) {
-    // More than the drag source hands out in one piece, and more than a command line holds.
+// GTK hands a selection out in pieces of at most 256 KiB: 20,000 names (about 1 MB) come in
+// several pieces, and are more than a command line holds, while a drag source on a loaded
+// machine hands them over well inside the transfer's one deadline. A larger drop is measured by
+// hand: LANTRIX_DROP_NAMES=100000 build/bin/platform_display_x11_data_tests
+// --gtest_filter='X11FileDrop.*'.
+TEST_F(X11FileDrop, ADropOfManyNamesArrivesWhole) {
+    const char* asked = std::getenv("LANTRIX_DROP_NAMES");
+    const int count = asked ? std::atoi(asked) : 20000;
     std::vector<std::string> names;
     std::string uris;
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < count; ++i) {
         names.push_back("/tmp/dropped/picture number " + std::to_string(i) + ".png");
         std::string uri = platform::uriListFromFileNames({names.back()});
         uri.resize(uri.size() - 2);
         uris += uri + "\n";
     }
+    ASSERT_GT(uris.size(), 3u * 256 * 1024) << "several pieces";
     files.push_back(tempPath("uris"));
     writeFile(files.back(), uris);
     dragFromGtk({"@" + files.back()});

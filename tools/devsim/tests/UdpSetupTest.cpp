@@ -8,11 +8,18 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "tools/devsim/UdpSetupProtocol.h"
 #include "tools/devsim/testing/DevsimProcess.h"
+#include "tools/devsim/tests/TestTools.h"
 
 namespace devsim {
 namespace {
@@ -98,6 +105,49 @@ TEST(UdpSetupProtocol, RecognisesOnlyTheQueryWithItsMarker) {
     EXPECT_FALSE(isSearchQuery(query, "LANTRIX-TEST-Q01"));
 }
 
+// A search reply and the address it came from.
+struct Reply {
+    std::string from;
+    std::vector<std::uint8_t> bytes;
+};
+
+// Broadcasts the search query to the simulator's UDP port and takes the replies of `devices`
+// devices (fewer when they do not come within 5 s).
+std::vector<Reply> search(std::uint16_t port, std::size_t devices) {
+    const int asker = socket(AF_INET, SOCK_DGRAM, 0);
+    const int on = 1;
+    setsockopt(asker, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.1", &local.sin_addr);
+    bind(asker, reinterpret_cast<sockaddr*>(&local), sizeof local);
+
+    std::vector<std::uint8_t> query(6, 0xFF);
+    const std::string rest = "IIIIMMMMFFFFWWWWUC12345678" + defaultUdpSettings().marker;
+    query.insert(query.end(), rest.begin(), rest.end());
+    sockaddr_in broadcast{};
+    broadcast.sin_family = AF_INET;
+    broadcast.sin_port = htons(port);
+    inet_pton(AF_INET, "127.255.255.255", &broadcast.sin_addr);
+    EXPECT_EQ(sendto(asker, query.data(), query.size(), 0, reinterpret_cast<sockaddr*>(&broadcast), sizeof broadcast), 48);
+
+    std::vector<Reply> replies;
+    std::uint8_t buffer[512];
+    while (replies.size() < devices) {
+        pollfd wanted{asker, POLLIN, 0};
+        if (poll(&wanted, 1, 5000) <= 0) break;
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        const ssize_t n = recvfrom(asker, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+        if (n <= 0) break;
+        char text[INET_ADDRSTRLEN];
+        inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+        replies.push_back({text, std::vector<std::uint8_t>(buffer, buffer + n)});
+    }
+    close(asker);
+    return replies;
+}
+
 // The running simulator: a broadcast query on loopback brings one reply per device, each from
 // the device's own address, in the order of the device list.
 TEST(UdpSetupServer, AnswersABroadcastFromEachDeviceInOrder) {
@@ -105,54 +155,42 @@ TEST(UdpSetupServer, AnswersABroadcastFromEachDeviceInOrder) {
     const std::uint16_t port = devsim.device(1).udpPort;
     ASSERT_NE(port, 0);
 
-    const int asker = socket(AF_INET, SOCK_DGRAM, 0);
-    const int on = 1;
-    setsockopt(asker, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    inet_pton(AF_INET, "127.0.0.1", &local.sin_addr);
-    ASSERT_EQ(bind(asker, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
-
-    const UdpProtocolSettings settings = defaultUdpSettings();
-    std::vector<std::uint8_t> query(6, 0xFF);
-    const std::string rest = "IIIIMMMMFFFFWWWWUC12345678" + settings.marker;
-    query.insert(query.end(), rest.begin(), rest.end());
-    sockaddr_in broadcast{};
-    broadcast.sin_family = AF_INET;
-    broadcast.sin_port = htons(port);
-    inet_pton(AF_INET, "127.255.255.255", &broadcast.sin_addr);
-    ASSERT_EQ(sendto(asker, query.data(), query.size(), 0, reinterpret_cast<sockaddr*>(&broadcast), sizeof broadcast), 48);
-
     std::vector<std::string> senders;
-    std::uint8_t buffer[512];
-    while (senders.size() < 3) {
-        pollfd wanted{asker, POLLIN, 0};
-        if (poll(&wanted, 1, 5000) <= 0) break;
-        sockaddr_in from{};
-        socklen_t length = sizeof from;
-        const ssize_t n = recvfrom(asker, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
-        ASSERT_GE(n, 48);
-        const auto check = udpCheckValue(std::span<const std::uint8_t>(buffer, 40), settings.key);
-        EXPECT_TRUE(std::equal(check.begin(), check.end(), buffer + 40));
-        char text[INET_ADDRSTRLEN];
-        inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
-        senders.emplace_back(text);
-        EXPECT_EQ(std::memcmp(&from.sin_addr.s_addr, buffer + 6, 4), 0) << "a device answers from its own address";
+    for (const Reply& reply : search(port, 3)) {
+        ASSERT_GE(reply.bytes.size(), 48u);
+        const auto check = udpCheckValue(std::span<const std::uint8_t>(reply.bytes.data(), 40), defaultUdpSettings().key);
+        EXPECT_TRUE(std::equal(check.begin(), check.end(), reply.bytes.begin() + 40));
+        senders.push_back(reply.from);
+        in_addr sender{};
+        inet_pton(AF_INET, reply.from.c_str(), &sender);
+        EXPECT_EQ(std::memcmp(&sender.s_addr, reply.bytes.data() + 6, 4), 0) << "a device answers from its own address";
     }
     EXPECT_EQ(senders, (std::vector<std::string>{"127.0.0.2", "127.0.0.3", "127.0.0.4"}));
-    close(asker);
 }
+
+// What a setup asks of a device beside its address.
+struct SetupAsks {
+    std::array<std::uint8_t, 4> mask{255, 0, 0, 0};
+    std::array<std::uint8_t, 4> gateway{127, 0, 0, 1};
+    std::uint16_t port = 80;
+    std::string name;  // none: the name stays
+};
 
 // A signed setup datagram for device `mac`, sent to the simulator's UDP port on `to`.
 void sendSetup(const std::string& to, std::uint16_t port, const std::array<std::uint8_t, 6>& mac,
-               std::array<std::uint8_t, 4> ip) {
+               std::array<std::uint8_t, 4> ip, const SetupAsks& asks = {}) {
     UdpIdentity setup;
     setup.mac = mac;
     setup.ip = ip;
-    setup.mask = {255, 0, 0, 0};
-    setup.gateway = {127, 0, 0, 1};
-    setup.port = 80;
-    const std::vector<std::uint8_t> datagram = encodeReply(setup, defaultUdpSettings().key);
+    setup.mask = asks.mask;
+    setup.gateway = asks.gateway;
+    setup.port = asks.port;
+    std::vector<std::uint8_t> datagram = encodeReply(setup, defaultUdpSettings().key);
+    if (!asks.name.empty()) {
+        datagram.insert(datagram.end(), {2, static_cast<std::uint8_t>(asks.name.size())});
+        datagram.insert(datagram.end(), asks.name.begin(), asks.name.end());
+        datagram.push_back(0xFF);
+    }
     const int sender = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in target{};
     target.sin_family = AF_INET;
@@ -214,6 +252,76 @@ TEST(UdpSetupServer, ASetupMovesTheDeviceWhenItCan) {
     line = devsim.readLine(std::chrono::seconds(10));
     ASSERT_TRUE(line);
     EXPECT_EQ(*line, "devsim setup device 2 dropped");
+}
+
+// What a device was told it keeps in the state file: started again with that file it is at its
+// new address with its new name and reports the mask, gateway and web port it was given; without
+// the file it is as configured. A file that cannot be read stops the start and stays as it is; an
+// address that another device has now is not taken.
+TEST(UdpSetupServer, ADeviceKeepsItsSetupAcrossRunsInTheStateFile) {
+    testing::TempFolder folder;
+    const std::string state = folder.path() + "/devsim-state.json";
+    const std::string config = R"({"devices": [
+        {"family": "Halcyr", "address": "127.0.0.44", "mac": "02:4F:53:00:00:44", "name": "Lab"},
+        {"family": "Tarvos", "address": "127.0.0.45", "mac": "02:4F:53:00:00:45", "name": "Store"}]})";
+    const std::array<std::uint8_t, 6> first{0x02, 0x4F, 0x53, 0x00, 0x00, 0x44};
+    {
+        testing::DevsimProcess devsim(config, {"--state", state});
+        sendSetup("127.0.0.44", devsim.device(1).udpPort, first, {127, 0, 0, 54},
+                  {.mask = {255, 255, 0, 0}, .gateway = {127, 0, 0, 9}, .port = 8181, .name = "Moved lab"});
+        const auto line = devsim.readLine(std::chrono::seconds(10));
+        ASSERT_TRUE(line);
+        ASSERT_EQ(line->find("(address kept)"), std::string::npos) << *line;
+    }
+    const auto kept = nlohmann::json::parse(std::ifstream(state));
+    ASSERT_EQ(kept["devices"].size(), 1u) << "only the device that was told something";
+    EXPECT_EQ(kept["devices"][0]["mac"], "02:4F:53:00:00:44");
+
+    {
+        testing::DevsimProcess again(config, {"--state", state});
+        EXPECT_EQ(again.device(1).address, "127.0.0.54");
+        EXPECT_EQ(again.device(2).address, "127.0.0.45");
+        EXPECT_NE(again.command("show 1").find("\"name\":\"Moved lab\""), std::string::npos);
+        const std::vector<Reply> replies = search(again.device(1).udpPort, 2);
+        ASSERT_EQ(replies.size(), 2u);
+        const std::vector<std::uint8_t>& moved = replies[0].bytes;
+        EXPECT_EQ(replies[0].from, "127.0.0.54");
+        EXPECT_EQ((std::vector<int>{moved[10], moved[11], moved[12], moved[13]}), (std::vector<int>{255, 255, 0, 0}));
+        EXPECT_EQ((std::vector<int>{moved[24], moved[25], moved[26], moved[27]}), (std::vector<int>{127, 0, 0, 9}));
+        EXPECT_EQ(moved[30] << 8 | moved[31], 8181);
+        EXPECT_EQ(replies[1].bytes[30] << 8 | replies[1].bytes[31], again.device(2).httpPort) << "the other as it was";
+    }
+
+    const auto printed = [&](const std::string& configJson) {
+        return testing::runProgram(
+            {testing::DevsimProcess::binary(), "--config", folder.write("config.json", configJson), "--state", state,
+             "--print-config"},
+            {}, std::chrono::seconds(20));
+    };
+    // The address is another device's now: the device stays where it is configured.
+    std::string crowded = config;
+    crowded.replace(crowded.find("127.0.0.45"), 10, "127.0.0.54");
+    testing::ProgramResult result = printed(crowded);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(nlohmann::json::parse(result.out)["devices"][0]["address"], "127.0.0.44");
+    EXPECT_NE(result.err.find("cannot take"), std::string::npos) << result.err;
+
+    // A file cut short refuses the start and is left for the operator.
+    const std::string broken = "{\"devices\": [{\"mac\": \"02:4F:53";
+    folder.write("devsim-state.json", broken);
+    result = printed(config);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find(state), std::string::npos) << result.err;
+    std::stringstream left;
+    left << std::ifstream(state).rdbuf();
+    EXPECT_EQ(left.str(), broken);
+
+    // Without the file the devices are as configured.
+    std::remove(state.c_str());
+    result = printed(config);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(nlohmann::json::parse(result.out)["devices"][0]["address"], "127.0.0.44");
+    EXPECT_EQ(nlohmann::json::parse(result.out)["devices"][0]["name"], "Lab");
 }
 
 }  // namespace
