@@ -5,17 +5,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define LANTRIX_SANITIZER_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define LANTRIX_SANITIZER_HEAP 1
-#endif
-#endif
-#ifdef LANTRIX_SANITIZER_HEAP
-#include <sanitizer/allocator_interface.h>
-#endif
-
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -26,6 +16,19 @@
 #include "platform/gdi/TextEngine.h"
 #include "platform/gdi/tests/GdiTestSupport.h"
 #include "platform/text/CodePage.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LANTRIX_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define LANTRIX_SANITIZER_HEAP 1
+#endif
+#endif
+#ifdef LANTRIX_SANITIZER_HEAP
+// The sanitizers' allocators count the heap themselves (mallinfo2 does not see them); g++ ships
+// no header that declares the count, so it is declared here as both runtimes export it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 using namespace gditest;
 
