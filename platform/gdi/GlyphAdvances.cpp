@@ -58,12 +58,11 @@ struct GlyphAdvances::Library {
 };
 
 struct GlyphAdvances::Table {
-    // Where a glyph steps to, in whole pixels: the hinted advance, and how far the unhinted
-    // outline moves right to stand in the middle of a cell that hinting widened (left when it
-    // narrowed), as hinted outlines fill their cells.
+    // A glyph's advance as the instructions make it, in whole pixels, and its outline's own
+    // advance, in pango units.
     struct Step {
         std::int16_t advance = kNotLoaded;
-        std::int16_t shift = 0;
+        std::int32_t linear = 0;
     };
 
     FT_Face face = nullptr;
@@ -97,8 +96,9 @@ struct GlyphAdvances::Table {
             // bi-level rendering does; the autohinter never stands in for missing instructions.
             if (FT_Load_Glyph(face, glyph, FT_LOAD_TARGET_MONO | FT_LOAD_NO_AUTOHINT) == 0) {
                 const FT_Pos hinted = std::min<FT_Pos>((face->glyph->advance.x + 32) >> 6, INT16_MAX);
-                const FT_Pos unhinted = std::min<FT_Pos>((face->glyph->linearHoriAdvance + 0x8000) >> 16, INT16_MAX);
-                known = Step{static_cast<std::int16_t>(hinted), static_cast<std::int16_t>((hinted - unhinted) / 2)};
+                // 16.16 pixels to pango units (1/1024 of a pixel).
+                const FT_Pos linear = std::min<FT_Pos>((face->glyph->linearHoriAdvance + 32) >> 6, INT32_MAX);
+                known = Step{static_cast<std::int16_t>(hinted), static_cast<std::int32_t>(linear)};
             } else {
                 known = Step{kUnreadable, 0};
             }
@@ -145,22 +145,59 @@ GlyphAdvances::Table* GlyphAdvances::tableFor(PangoFont* font) {
 void GlyphAdvances::apply(PangoLayout* layout) {
     // The lines of pango_layout_get_lines may have their glyph widths changed; the layout
     // measures them again afterwards.
-    for (GSList* l = pango_layout_get_lines(layout); l; l = l->next) {
-        const auto* line = static_cast<PangoLayoutLine*>(l->data);
-        for (GSList* r = line->runs; r; r = r->next) {
-            const auto* run = static_cast<PangoGlyphItem*>(r->data);
-            Table* table = tableFor(run->item->analysis.font);
-            if (!table) continue;
-            PangoGlyphString* glyphs = run->glyphs;
-            for (int i = 0; i < glyphs->num_glyphs; ++i) {
-                PangoGlyphInfo& info = glyphs->glyphs[i];
-                if (info.geometry.width <= 0 || (info.glyph & PANGO_GLYPH_UNKNOWN_FLAG)) continue;
-                const Table::Step step = table->step(info.glyph);
-                if (step.advance < 0) continue;
-                info.geometry.width = step.advance * PANGO_SCALE;
-                info.geometry.x_offset += step.shift * PANGO_SCALE;
+    for (GSList* l = pango_layout_get_lines(layout); l; l = l->next) spread(static_cast<PangoLayoutLine*>(l->data));
+}
+
+// A line is as wide as its glyphs' hinted advances, and its outlines stand where their own
+// advances put them, stretched or squeezed as one to that width. Stepping each outline by its
+// own hinted advance would leave it off-centre in its cell: Liberation's instructions widen "f"
+// and "w" by a pixel or two, which showed as "Def rost" and "Dow n". The whole line is spread
+// at once, so that a run cut off by an underline stands where it stands in the plain line.
+void GlyphAdvances::spread(PangoLayoutLine* line) {
+    // What each glyph counts for, in pango units: its hinted advance and its outline's. Glyphs
+    // without a width of their own (marks, empty glyphs), in fonts not to hint or that the font
+    // does not give keep what shaping gave them, in both.
+    struct Count {
+        PangoGlyphInfo* info;
+        std::int64_t hinted;
+        std::int64_t linear;
+    };
+    std::vector<Count> counts;
+    std::int64_t hintedTotal = 0;
+    std::int64_t linearTotal = 0;
+    bool hinting = false;
+    for (GSList* r = line->runs; r; r = r->next) {
+        const auto* run = static_cast<PangoGlyphItem*>(r->data);
+        Table* table = tableFor(run->item->analysis.font);
+        PangoGlyphString* glyphs = run->glyphs;
+        for (int i = 0; i < glyphs->num_glyphs; ++i) {
+            PangoGlyphInfo& info = glyphs->glyphs[i];
+            if (info.geometry.width <= 0) continue;
+            Count count{&info, info.geometry.width, info.geometry.width};
+            if (table && !(info.glyph & PANGO_GLYPH_UNKNOWN_FLAG)) {
+                if (const Table::Step step = table->step(info.glyph); step.advance >= 0) {
+                    count.hinted = std::int64_t{step.advance} * PANGO_SCALE;
+                    count.linear = step.linear;
+                    hinting = true;
+                }
             }
+            counts.push_back(count);
+            hintedTotal += count.hinted;
+            linearTotal += count.linear;
         }
+    }
+    if (!hinting || linearTotal <= 0) return;
+    // Each glyph starts on the whole pixel nearest to where the outlines before it end, scaled
+    // (as pango places glyphs on whole pixels); rounding the running total rather than each
+    // width keeps the line's width exact.
+    std::int64_t linearBefore = 0;
+    std::int64_t start = 0;
+    const std::int64_t pixel = PANGO_SCALE;
+    for (const Count& count : counts) {
+        linearBefore += count.linear;
+        const std::int64_t end = (hintedTotal * linearBefore + linearTotal * pixel / 2) / (linearTotal * pixel) * pixel;
+        count.info->geometry.width = static_cast<int>(end - start);
+        start = end;
     }
 }
 

@@ -1,11 +1,13 @@
-// Whole-pixel glyph advances as the desktop system's text calls step by them.
+// Whole-pixel text widths as the desktop system's text calls measure them.
 //
 // Its text calls advance each glyph by the width the font's own instructions give it at the pixel
 // size (bi-level hinting), not by the outline's advance rounded, and the form designs were laid
 // out with those widths. The two differ at small sizes: Liberation Sans at 11 pixels (8.25
 // points) has "E" 6 pixels wide and "m" 8 where their outlines advance 7.34 and 9.16, so a
-// caption sized to its text on the desktop system came out wider than its label and wrapped. The outlines are still drawn unhinted, each in the middle of its hinted cell; only
-// the steps between them follow the instructions. Used under textLibraryLock().
+// caption sized to its text on the desktop system came out wider than its label and wrapped.
+// A line of text therefore takes the sum of its glyphs' hinted advances as its width, and its
+// unhinted outlines are spaced evenly over it, each in proportion to its own advance. Used under
+// textLibraryLock().
 #pragma once
 
 #include <pango/pango.h>
@@ -25,13 +27,15 @@ public:
     GlyphAdvances(const GlyphAdvances&) = delete;
     GlyphAdvances& operator=(const GlyphAdvances&) = delete;
 
-    // Sets the width of every glyph of the layout's runs to its hinted advance (kerning goes with
-    // it, as the desktop system's text calls do not kern). Glyphs without a width of their own
-    // (marks, empty glyphs) and fonts that cannot be read keep what shaping gave them.
+    // Makes each line of the layout as wide as its glyphs' hinted advances, with its glyphs spaced
+    // by their outlines' advances (kerning goes, as the desktop system's text calls do not kern).
+    // Glyphs without a width of their own (marks, empty glyphs) and fonts that cannot be read
+    // keep what shaping gave them.
     void apply(PangoLayout* layout);
 
 private:
     struct Table;
+    void spread(PangoLayoutLine* line);
     // The advances of one font file at one pixel size; null when the font is not one to hint.
     Table* tableFor(PangoFont* font);
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -228,19 +229,27 @@ TEST(DrawText, PrefixUnderlinesTheNextCharacterAndDoubledShowsOne) {
     EXPECT_EQ(prefixed.measure(u"&Save", RECT{0, 0, 100, 0}, DT_SINGLELINE).right, plain.extent(u"Save"));
     plain.draw(u"Save", RECT{0, 0, 100, 40}, DT_SINGLELINE | DT_NOPREFIX);
     prefixed.draw(u"&Save", RECT{0, 0, 100, 40}, DT_SINGLELINE);
-    // The two drawings differ only by the underline below "S".
+    // The two drawings differ only by the underline below "S", and where the edges of "S" and
+    // "a" share a pixel: drawn apart, their coverage adds up less than drawn together.
     const int sWidth = plain.extent(u"S");
     const int ascent = plain.metrics().tmAscent;
     int differences = 0;
+    int sharedEdges = 0;
     for (int y = 0; y < 40; ++y) {
         for (int x = 0; x < 120; ++x) {
             if (plain.at(x, y) == prefixed.at(x, y)) continue;
+            if (GetGValue(prefixed.at(x, y)) > GetGValue(plain.at(x, y))) {
+                ++sharedEdges;
+                EXPECT_NEAR(x, sWidth, 2) << "a lighter pixel away from the edge of the S at " << x << "," << y;
+                continue;
+            }
             ++differences;
             EXPECT_LE(x, sWidth) << "underline past the S at " << x << "," << y;
             EXPECT_GE(y, ascent) << "underline above the baseline at " << x << "," << y;
         }
     }
     EXPECT_GE(differences, sWidth - 2);
+    EXPECT_LE(sharedEdges, 3);
 
     TextCanvas doubled(120, 40);
     TextCanvas shown(120, 40);
@@ -474,7 +483,7 @@ TEST(DrawText, ATextDrawnAgainLooksTheSameWhateverWasDrawnBetween) {
     }
 }
 
-TEST(Fonts, AdvancesAreTheWholePixelsTheFontsInstructionsGive) {
+TEST(Fonts, TextIsAsWideAsTheWholePixelsTheFontsInstructionsGive) {
     // At 11 pixels (8.25 points) the outlines of "E" and "m" advance 7.34 and 9.16 pixels; the
     // face's instructions make them 6 and 8, the steps the desktop system's text calls take, and
     // the error dialog's heading then measures the 161 pixels its label was laid out with (164
@@ -489,16 +498,38 @@ TEST(Fonts, AdvancesAreTheWholePixelsTheFontsInstructionsGive) {
         EXPECT_EQ(canvas.extent(c.text), c.width) << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
     EXPECT_EQ(canvas.measure(u"Este programa executou um erro:", RECT{0, 0, 161, 0}, DT_WORDBREAK).bottom,
               canvas.metrics().tmHeight);
-    // A glyph whose cell the instructions widened ("w": 7.94 pixels to 10) stands in its middle.
-    canvas.draw(u"w", RECT{20, 5, 100, 30}, DT_SINGLELINE | DT_NOCLIP);
-    const RECT ink = canvas.paintedBox();
-    EXPECT_LE(std::abs((ink.left - 20) - (20 + canvas.extent(u"w") - ink.right)), 1)
-        << "ink from " << ink.left << " to " << ink.right << " in a cell of " << canvas.extent(u"w");
     // Whole pixels per glyph and no kerning: a text is as wide as its characters one by one.
     for (const std::u16string text : {u"AVATAR To", u"Wave, yes."}) {
         int sum = 0;
         for (char16_t c : text) sum += canvas.extent(std::u16string(1, c));
         EXPECT_EQ(canvas.extent(text), sum) << std::string(text.begin(), text.end());
+    }
+}
+
+TEST(Fonts, LettersStandWhereTheirOutlinesPutThemOverTheLinesWidth) {
+    // The instructions widen "f" and "w" by a pixel or two and narrow others: the line takes the
+    // sum of those widths, and each letter's cell is its outline's own advance scaled to it, to
+    // the pixel (cells of the hinted widths showed "Def rost" and "fif ty").
+    LOGFONTW lf{};
+    lf.lfHeight = -11;
+    std::u16string face(u"Arial");
+    std::copy(face.begin(), face.end(), lf.lfFaceName);
+    const platform::gdi::Font font(lf);
+    const TextCanvas small(1, 1, u"Arial", -11);
+    const TextCanvas outlines(1, 1, u"Arial", -1100);  // above any size the instructions apply to
+    for (const std::u16string text : {u"Defrost", u"fifty wavy", u"Supply vol."}) {
+        std::vector<int> offsets(text.size() + 1);  // ASCII: a character a byte
+        std::iota(offsets.begin(), offsets.end(), 0);
+        const std::vector<int> starts =
+            platform::gdi::TextEngine::shared().positions(font, platform::utf16ToUtf8(text), offsets);
+        // Letter by letter, as the line is not kerned.
+        std::vector<double> advances;
+        for (char16_t c : text) advances.push_back(outlines.extent(std::u16string(1, c)));
+        const double scale = small.extent(text) / std::accumulate(advances.begin(), advances.end(), 0.0);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            EXPECT_NEAR(starts[i + 1] - starts[i], advances[i] * scale, 1.0)
+                << std::string(text.begin(), text.end()) << ", letter " << i;
+        }
     }
 }
 
