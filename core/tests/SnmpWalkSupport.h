@@ -23,7 +23,7 @@
 #include "platform/base/Clock.h"
 #include "platform/controls/SnmpC.h"
 #include "platform/controls/tests/SnmpTestAgent.h"
-#include "platform/net/LoopbackGuard.h"
+#include "platform/net/testing/LoopbackOnly.h"
 #include "platform/win/MessageLoop.h"
 #include "platform/win/Timers.h"
 
@@ -44,8 +44,9 @@ inline void pumpAWhile(std::chrono::milliseconds span = std::chrono::millisecond
 
 class WalkTest : public ::testing::Test {
 protected:
+    platform::testing::LoopbackOnly loopbackOnly;
+
     void SetUp() override {
-        platform::net::setLoopbackOnly(true);
         control = std::make_unique<platform::SnmpC>();
         control->setActivetraps(false);
         control->setTargetIP("127.0.0.1");
@@ -84,7 +85,6 @@ protected:
         control.reset();
         gDevices.clear();
         gMaxMinVessik.clear();
-        platform::net::setLoopbackOnly(std::nullopt);
     }
 
     void startWalk(std::int32_t family, const std::string& address) {

@@ -20,7 +20,7 @@
 #include "platform/runtime/Conversions.h"
 #include "platform/net/HostLookup.h"
 #include "platform/net/HostNameCache.h"
-#include "platform/net/LoopbackGuard.h"
+#include "platform/net/testing/LoopbackOnly.h"
 #include "platform/net/WinsockErrors.h"
 #include "platform/win/AdvanceAndPump.h"
 #include "tools/devsim/testing/ChildProcess.h"
@@ -42,8 +42,9 @@ const std::string kTarvos = ".1.3.6.1.4.1.21796.3.4.";
 
 class TrapTest : public ::testing::Test {
 protected:
+    platform::testing::LoopbackOnly loopbackOnly;
+
     void SetUp() override {
-        platform::net::setLoopbackOnly(true);
         control = std::make_unique<platform::SnmpC>();
         control->setTrapPort(0);
         control->onReceivedSNMPTrap = [this](platform::tTrapSNMP& trap) {
@@ -70,7 +71,6 @@ protected:
         recorded.reset();
         control.reset();
         gDevices.clear();
-        platform::net::setLoopbackOnly(std::nullopt);
     }
 
     // A device with sensors 1..3 at 20.0 and inputs with IDs 1 and 2, both off.

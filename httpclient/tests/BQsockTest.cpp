@@ -12,7 +12,7 @@
 #include "platform/controls/tests/PythonPeer.h"
 #include "platform/base/Clock.h"
 #include "platform/com/ConnectionPoint.h"
-#include "platform/net/LoopbackGuard.h"
+#include "platform/net/testing/LoopbackOnly.h"
 #include "platform/net/WinsockErrors.h"
 #include "platform/net/testing/FreePort.h"
 #include "platform/runtime/AtomicFile.h"
@@ -58,8 +58,9 @@ struct Delivered {
 
 class BQsockTest : public ::testing::Test {
 protected:
+    platform::testing::LoopbackOnly loopbackOnly;
+
     BQsockTest() {
-        platform::net::setLoopbackOnly(true);
         for (const DISPID member : {dispid::ErrorR, dispid::Downloaded, dispid::PostResponse}) {
             sink->on(member, [this, member](std::span<Variant> args) {
                 delivered.push_back({member, {args.begin(), args.end()}, sock ? sock->State() : -1});
@@ -68,7 +69,6 @@ protected:
         }
         sock->setCallback(platform::unknownOf(sink));
     }
-    ~BQsockTest() override { platform::net::setLoopbackOnly(std::nullopt); }
 
     void get(const std::string& path, std::int32_t timeOut = 3000, std::int32_t id = 7) {
         sock->StartDownload(LoopbackPeer::url(path), server.port(), timeOut, true, false, id, std::nullopt);

@@ -12,7 +12,7 @@
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/TypeInfo.h"
 #include "platform/com/tests/ServerEntryPoints.h"
-#include "platform/net/LoopbackGuard.h"
+#include "platform/net/testing/LoopbackOnly.h"
 #include "platform/runtime/VbError.h"
 #include "platform/win/AdvanceAndPump.h"
 #include "platform/win/MessageLoop.h"
@@ -34,10 +34,10 @@ std::int32_t errorOf(const std::function<void()>& call) {
 
 class NerithLibrary : public ::testing::Test {
 protected:
-    NerithLibrary() { platform::net::setLoopbackOnly(true); }
+    platform::testing::LoopbackOnly loopbackOnly;
+
     ~NerithLibrary() override {
         platform::ClassRegistry::process().unregisterServer(clsidBQsock);
-        platform::net::setLoopbackOnly(std::nullopt);
     }
     static std::string libraryPath() {
         return (platform::ClassRegistry::process().libraryFolder() / NERITH_LIBRARY_FILE).string();

@@ -22,7 +22,7 @@
 #include "mainwindow/tests/CanvasTestSupport.h"
 #include "mainwindow/tests/RenderCompare.h"
 #include "platform/display/TestDriver.h"
-#include "platform/net/LoopbackGuard.h"
+#include "platform/net/testing/LoopbackOnly.h"
 #include "tools/devsim/testing/DevsimProcess.h"
 
 namespace lantrix {
@@ -67,14 +67,7 @@ constexpr Placed kPlaces[] = {{"Server room", 300, 0}, {"Cold store", 300, 7200}
 
 class CanvasRenderTest : public CanvasTest {
 protected:
-    void SetUp() override {
-        CanvasTest::SetUp();
-        platform::net::setLoopbackOnly(true);
-    }
-    void TearDown() override {
-        CanvasTest::TearDown();
-        platform::net::setLoopbackOnly(std::nullopt);
-    }
+    platform::testing::LoopbackOnly loopbackOnly;
 
     // What the poll scheduler does for one device: the walk of its family, then its merge.
     void readDevice(const devsim::testing::DevsimDevice& d) {

@@ -18,7 +18,7 @@
 #include "platform/base/Clock.h"
 #include "platform/net/HostLookup.h"
 #include "platform/net/HostNameCache.h"
-#include "platform/net/LoopbackGuard.h"
+#include "platform/net/testing/LoopbackOnly.h"
 #include "platform/net/WinsockErrors.h"
 #include "tools/devsim/testing/DevsimProcess.h"
 
@@ -30,15 +30,15 @@ using testing::pumpUntilReal;
 
 class VessikLimitsReaderTest : public testing::ProgramFolderTest {
 protected:
+    platform::testing::LoopbackOnly loopbackOnly;
+
     VessikLimitsReaderTest() { registerProgramComponents(); }
     void SetUp() override {
         ProgramFolderTest::SetUp();
-        platform::net::setLoopbackOnly(true);
         gDevices.clear();
         gMaxMinVessik.clear();
     }
     void TearDown() override {
-        platform::net::setLoopbackOnly(std::nullopt);
         ProgramFolderTest::TearDown();
     }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/controls/tests/SnmpTestAgent.h"
-#include "platform/net/LoopbackGuard.h"
+#include "platform/net/testing/LoopbackOnly.h"
 #include "platform/net/WinsockErrors.h"
 #include "platform/runtime/VbError.h"
 #include "platform/win/MessageLoop.h"
@@ -42,8 +42,9 @@ struct Answer {
 
 class SnmpCTest : public ::testing::Test {
 protected:
+    platform::testing::LoopbackOnly loopbackOnly;
+
     SnmpCTest() {
-        platform::net::setLoopbackOnly(true);  // whatever the environment says
         control = std::make_unique<SnmpC>();
         control->setTrapPort(0);  // a free port: tests run in parallel
         control->setRequestPort(std::to_string(agent.port()));
@@ -72,8 +73,6 @@ protected:
     bool pumpUntilAnswers(std::size_t count) { return pumpUntil([&] { return answers.size() >= count; }); }
     // Long enough for a datagram on loopback to arrive and be handled.
     void pumpAWhile() { platform::MessageLoop::pumpUntil([] { return false; }, 100ms); }
-
-    ~SnmpCTest() override { platform::net::setLoopbackOnly(std::nullopt); }
 
     SnmpTestAgent agent;
     std::unique_ptr<SnmpC> control;

@@ -2,7 +2,7 @@
 
 #include "platform/controls/tests/PythonPeer.h"
 #include "platform/net/HostLookup.h"
-#include "platform/net/LoopbackGuard.h"
+#include "platform/net/testing/LoopbackOnly.h"
 #include "platform/net/testing/FreePort.h"
 #include "platform/net/Winsock.h"
 #include "platform/runtime/VbError.h"
@@ -113,8 +113,9 @@ std::string receiveAll(SOCKET s, std::size_t count) {
 
 class WinsockControlTest : public ::testing::Test {
 protected:
+    platform::testing::LoopbackOnly loopbackOnly;
+
     void SetUp() override {
-        platform::net::setLoopbackOnly(true);
         control = std::make_unique<WinsockControl>();
         control->onConnect = [this] { events.push_back("Connect"); };
         control->onDataArrival = [this](std::int32_t total) {
@@ -133,10 +134,7 @@ protected:
             lastError = e;
         };
     }
-    void TearDown() override {
-        control.reset();
-        platform::net::setLoopbackOnly(std::nullopt);
-    }
+    void TearDown() override { control.reset(); }
 
     bool saw(const std::string& event) const { return std::find(events.begin(), events.end(), event) != events.end(); }
     // Pumps the loop until `event` was raised (20 s at most, a guard against a hang).

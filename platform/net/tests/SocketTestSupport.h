@@ -3,7 +3,7 @@
 // listening socket on an ephemeral port.
 #pragma once
 
-#include "platform/net/LoopbackGuard.h"
+#include "platform/net/testing/LoopbackOnly.h"
 #include "platform/net/Winsock.h"
 #include "platform/net/testing/FreePort.h"
 
@@ -66,15 +66,15 @@ inline std::string receiveText(SOCKET s, int most = 4096) {
 // Starts the socket layer for a test and closes what the test registered.
 class SocketTest : public ::testing::Test {
 protected:
+    platform::testing::LoopbackOnly loopbackOnly;
+
     void SetUp() override {
-        platform::net::setLoopbackOnly(true);
         WSADATA data;
         ASSERT_EQ(WSAStartup(0x0101, &data), 0);
     }
     void TearDown() override {
         for (const SOCKET s : owned_) closesocket(s);
         WSACleanup();
-        platform::net::setLoopbackOnly(std::nullopt);
     }
     SOCKET own(SOCKET s) {
         if (s != INVALID_SOCKET) owned_.push_back(s);
