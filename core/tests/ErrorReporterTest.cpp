@@ -6,6 +6,8 @@
 #include "CoreTestSupport.h"
 #include "core/ErrorLog.h"
 #include "core/ErrorReporter.h"
+#include "core/FormEstaActivo.h"
+#include "core/frmErro.h"
 #include "core/modTraducoes.h"
 #include "platform/base/Clock.h"
 #include "platform/runtime/tests/TestLocales.h"
@@ -67,7 +69,11 @@ TEST(ReportDate, IsTheShortDateAndTheTimeOfTheLocale) {
 class ErrorReport : public testing::ProgramFolderTest {
 protected:
     ErrorReport() { gstrLingua = "EN"; }
-    ~ErrorReport() override { gstrLingua = "PT"; }
+    ~ErrorReport() override {
+        // A report opens the dialog: close it, so the next test opens its own in its language.
+        if (FormEstaActivo("frmErro")) formularioErro().Unload();
+        gstrLingua = "PT";
+    }
 
     // Reports a failure with this number and description as a failing procedure does.
     RelatorioDeErro fail(std::int32_t number, const std::string& description, const std::string& operation) {
