@@ -13,6 +13,7 @@
 
 #include "tools/devsim/Config.h"
 #include "tools/devsim/Sockets.h"
+#include "tools/devsim/UdpSetupProtocol.h"
 
 namespace devsim {
 namespace {
@@ -28,11 +29,6 @@ std::array<std::uint8_t, 4> addressBytes(const json& entry, const char* key, con
     std::array<std::uint8_t, 4> bytes{};
     std::memcpy(bytes.data(), &address.s_addr, 4);
     return bytes;
-}
-
-std::string dotted(const std::array<std::uint8_t, 4>& bytes) {
-    return std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." + std::to_string(bytes[2]) + "." +
-           std::to_string(bytes[3]);
 }
 
 std::int64_t number(const json& entry, const char* key, std::int64_t high, const std::string& where) {
@@ -118,10 +114,10 @@ bool writeKeptSetups(const std::string& path, const std::vector<Device>& devices
         list.push_back({{"mac", device.mac},
                         {"address", device.address},
                         {"name", device.name},
-                        {"mask", dotted(setup.mask)},
-                        {"gateway", dotted(setup.gateway)},
-                        {"filter_ip", dotted(setup.filterIp)},
-                        {"filter_mask", dotted(setup.filterMask)},
+                        {"mask", dottedText(setup.mask)},
+                        {"gateway", dottedText(setup.gateway)},
+                        {"filter_ip", dottedText(setup.filterIp)},
+                        {"filter_mask", dottedText(setup.filterMask)},
                         {"port", setup.port},
                         {"flags", setup.flags}});
     }
