@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/controls/EditText.h"
 
@@ -12,15 +13,15 @@ namespace {
 
 bool isBlank(char16_t unit) { return unit == u' ' || unit == u'\t'; }
 
-// One line of a paragraph, [first, last) of it, with positions taken from the paragraph's.
-EditLine makeLine(std::size_t paragraphStart, const std::vector<int>& x, std::size_t first, std::size_t last,
-                std::size_t breakLength) {
+// One line of a paragraph, [first, last) of it, with its positions.
+EditLine makeLine(std::size_t paragraphStart, std::vector<int> x, std::size_t first, std::size_t last,
+                  std::size_t breakLength) {
     EditLine line;
     line.start = paragraphStart + first;
     line.length = last - first;
     line.breakLength = breakLength;
-    line.x.reserve(line.length + 1);
-    for (std::size_t i = first; i <= last; ++i) line.x.push_back(x[i] - x[first]);
+    if (x.size() != line.length + 1) x.assign(line.length + 1, 0);
+    line.x = std::move(x);
     return line;
 }
 
@@ -58,7 +59,9 @@ void EditLayout::build(std::u16string_view text, std::optional<int> wrapWidth, c
                 last = cut;
             }
             const bool paragraphEnd = last == paragraph.size();
-            lines_.push_back(makeLine(start, x, first, last, paragraphEnd ? breakLength : 0));
+            const bool whole = first == 0 && paragraphEnd;
+            lines_.push_back(makeLine(start, whole ? x : measure(paragraph.substr(first, last - first)), first, last,
+                                      paragraphEnd ? breakLength : 0));
             maxWidth_ = std::max(maxWidth_, lines_.back().width());
             if (paragraphEnd) break;
             first = last;

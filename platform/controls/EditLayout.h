@@ -5,7 +5,9 @@
 // fits the width; a word longer than the width is cut between characters. Blanks at the end of a
 // wrapped line stay on it. Positions come from a measuring function that answers, for a run of
 // text, the x position of every boundary between UTF-16 units (the second unit of a surrogate
-// pair sits where its first does).
+// pair sits where its first does). A wrapped line is measured again on its own, as it is drawn
+// on its own: letters are spaced over the whole run measured, so a line's letters stand
+// elsewhere within their paragraph than within the line.
 #pragma once
 
 #include <cstddef>

@@ -5,6 +5,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_FONT_FORMATS_H
+#include FT_OUTLINE_H
 #include FT_SIZES_H
 #include <pango/pangofc-font.h>
 
@@ -24,6 +25,17 @@ constexpr std::size_t kMaxTables = 64;
 constexpr long kMaxHintedPixels = 255;
 constexpr std::int16_t kNotLoaded = INT16_MIN;
 constexpr std::int16_t kUnreadable = -1;
+// How far a letter's ink may pass its hinted advance before the face's hinted advances are left
+// for its outlines' (three quarters of a pixel, in 1/64 pixel: beyond it, two such letters side by
+// side visibly run into each other).
+constexpr FT_Pos kOutgrown = 48;
+// The letters that fill words, looked at to judge a face's hinted advances at a size.
+constexpr char kSampleLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+// a / b rounded to the nearest whole number, for b > 0.
+std::int64_t roundedQuotient(std::int64_t a, std::int64_t b) {
+    return a >= 0 ? (a + b / 2) / b : -((-a + b / 2) / b);
+}
 
 }  // namespace
 
@@ -68,6 +80,9 @@ struct GlyphAdvances::Table {
     FT_Face face = nullptr;
     FT_Size size = nullptr;
     std::vector<Step> steps;  // by glyph index
+    // Whether the instructions at this size squeeze letters into advances their outlines do not
+    // fit (see outlinesOutgrowAdvances): the face then steps by its outlines' own advances.
+    bool outlineAdvances = false;
 
     Table(FT_Face f, int pixels) : face(f), steps(static_cast<std::size_t>(f->num_glyphs)) {
         if (FT_New_Size(face, &size) != 0) {
@@ -78,7 +93,9 @@ struct GlyphAdvances::Table {
         if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels)) != 0) {
             FT_Done_Size(size);
             size = nullptr;
+            return;
         }
+        outlineAdvances = outlinesOutgrowAdvances();
     }
     ~Table() {
         if (size) FT_Done_Size(size);
@@ -104,6 +121,31 @@ struct GlyphAdvances::Table {
             }
         }
         return known;
+    }
+
+    // The instructions of some faces narrow a letter's advance at a size and squeeze its outline to
+    // match, as bi-level rendering draws it: DejaVu Sans gives "W" 7 pixels at 9 for an outline
+    // 8.3 wide. Drawn unhinted in such a cell the outline reaches into its neighbour's ("WW"
+    // overlap by 2 pixels); Liberation Sans at the designs' sizes keeps every letter's outline
+    // within a fraction of a pixel of its hinted advance. So when any letter or digit at this
+    // size is wider in ink than its hinted advance by more than kOutgrown, the face's hinted
+    // advances are not ones its outlines can be drawn at.
+    bool outlinesOutgrowAdvances() {
+        for (const char* c = kSampleLetters; *c != '\0'; ++c) {
+            const FT_UInt glyph = FT_Get_Char_Index(face, static_cast<FT_ULong>(static_cast<unsigned char>(*c)));
+            if (glyph == 0) continue;
+            const Step hinted = step(glyph);
+            if (hinted.advance < 0) continue;
+            FT_Activate_Size(size);
+            if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+                face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
+                continue;
+            }
+            FT_BBox ink;
+            FT_Outline_Get_CBox(&face->glyph->outline, &ink);
+            if (ink.xMax - ink.xMin - FT_Pos{hinted.advance} * 64 > kOutgrown) return true;
+        }
+        return false;
     }
 };
 
@@ -149,22 +191,29 @@ void GlyphAdvances::apply(PangoLayout* layout) {
 }
 
 // A line is as wide as its glyphs' hinted advances, and its outlines stand where their own
-// advances put them, stretched or squeezed as one to that width. Stepping each outline by its
-// own hinted advance would leave it off-centre in its cell: Liberation's instructions widen "f"
-// and "w" by a pixel or two, which showed as "Def rost" and "Dow n". The whole line is spread
-// at once, so that a run cut off by an underline stands where it stands in the plain line.
+// advances put them, with what the instructions add to the line's width (or take from it) shared
+// out evenly between its glyphs, so that every gap between two letters changes alike and the
+// letters stand as evenly as the font's designer set them. Stepping each outline by its own
+// hinted advance would leave it off-centre in its cell: Liberation's instructions widen "f" and
+// "w" by a pixel or two, which showed as "Def rost" and "Dow n". The whole line is spread at once,
+// so that a run cut off by an underline stands where it stands in the plain line. Each glyph
+// keeps its exact place, to 1/1024 of a pixel, as the painter draws glyphs between pixels
+// (LinePainter.h): starting each glyph on a whole pixel put a pixel more or less between some
+// letters than between their neighbours ("Sire n", "param eters").
 void GlyphAdvances::spread(PangoLayoutLine* line) {
-    // What each glyph counts for, in pango units: its hinted advance and its outline's. Glyphs
-    // without a width of their own (marks, empty glyphs), in fonts not to hint or that the font
-    // does not give keep what shaping gave them, in both.
+    // What each glyph counts for, in pango units: its cell in the line's width (its hinted advance,
+    // or its outline's advance in a face whose outlines outgrow the hinted ones) and its outline's
+    // advance. Glyphs without a width of their own (marks, empty glyphs), in fonts not to hint or
+    // that the font does not give keep what shaping gave them, in both.
     struct Count {
         PangoGlyphInfo* info;
-        std::int64_t hinted;
+        std::int64_t cell;
         std::int64_t linear;
     };
     std::vector<Count> counts;
-    std::int64_t hintedTotal = 0;
+    std::int64_t cellTotal = 0;
     std::int64_t linearTotal = 0;
+    std::int64_t narrowest = INT64_MAX;
     bool hinting = false;
     for (GSList* r = line->runs; r; r = r->next) {
         const auto* run = static_cast<PangoGlyphItem*>(r->data);
@@ -176,26 +225,34 @@ void GlyphAdvances::spread(PangoLayoutLine* line) {
             Count count{&info, info.geometry.width, info.geometry.width};
             if (table && !(info.glyph & PANGO_GLYPH_UNKNOWN_FLAG)) {
                 if (const Table::Step step = table->step(info.glyph); step.advance >= 0) {
-                    count.hinted = std::int64_t{step.advance} * PANGO_SCALE;
+                    count.cell = table->outlineAdvances ? std::int64_t{step.linear} : std::int64_t{step.advance} * PANGO_SCALE;
                     count.linear = step.linear;
                     hinting = true;
                 }
             }
             counts.push_back(count);
-            hintedTotal += count.hinted;
+            cellTotal += count.cell;
             linearTotal += count.linear;
+            narrowest = std::min(narrowest, count.linear);
         }
     }
     if (!hinting || linearTotal <= 0) return;
-    // Each glyph starts on the whole pixel nearest to where the outlines before it end, scaled
-    // (as pango places glyphs on whole pixels); rounding the running total rather than each
-    // width keeps the line's width exact.
+    // The line measures whole pixels, as the text calls give widths in pixels.
+    const std::int64_t width = (cellTotal + PANGO_SCALE / 2) / PANGO_SCALE * PANGO_SCALE;
+    const std::int64_t glyphs = static_cast<std::int64_t>(counts.size());
+    // A share that would leave the narrowest glyph (a thin space) no room of its own gives way to
+    // scaling every advance alike.
+    const bool shared = narrowest * glyphs + (width - linearTotal) > 0;
+    // Each glyph ends where its outline and those before it end, with their shares; placing the
+    // running total rather than adding up rounded widths keeps the line's width exact.
     std::int64_t linearBefore = 0;
     std::int64_t start = 0;
-    const std::int64_t pixel = PANGO_SCALE;
+    std::int64_t placed = 0;
     for (const Count& count : counts) {
         linearBefore += count.linear;
-        const std::int64_t end = (hintedTotal * linearBefore + linearTotal * pixel / 2) / (linearTotal * pixel) * pixel;
+        ++placed;
+        const std::int64_t end = shared ? linearBefore + roundedQuotient((width - linearTotal) * placed, glyphs)
+                                        : roundedQuotient(width * linearBefore, linearTotal);
         count.info->geometry.width = static_cast<int>(end - start);
         start = end;
     }

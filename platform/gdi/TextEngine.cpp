@@ -191,20 +191,13 @@ void TextEngine::drawLine(cairo_surface_t* surface, const std::vector<RECT>& cli
     if (clip.empty() || line.utf8.empty()) return;
     std::lock_guard lock(textLibraryLock());
     PangoLayout* layout = layoutLine(font, line);
-    cairo_t* cr = cairo_create(surface);
-    for (const RECT& r : clip) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
-    cairo_clip(cr);
-    cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0, GetBValue(color) / 255.0);
+    const LinePainter::Target target{surface, clip, color, line.inkStart, line.inkEnd};
     if (pango_layout_get_line_count(layout) == 1) {
         // Drawn at its baseline without the layout's iterator, which would measure the line again.
-        cairo_move_to(cr, x, baseline);
-        pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(layout, 0));
+        painter_.paintLine(target, pango_layout_get_line_readonly(layout, 0), x, baseline);
     } else {
-        const double layoutBaseline = pango_layout_get_baseline(layout) / static_cast<double>(PANGO_SCALE);
-        cairo_move_to(cr, x, baseline - layoutBaseline);
-        pango_cairo_show_layout(cr, layout);
+        painter_.paintLayout(target, layout, x, baseline - PANGO_PIXELS(pango_layout_get_baseline(layout)));
     }
-    cairo_destroy(cr);
 }
 
 }  // namespace platform::gdi

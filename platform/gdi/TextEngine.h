@@ -9,13 +9,15 @@
 // share, so every call into either holds one process-wide lock (text is drawn by the user
 // interface thread; the lock only matters when another thread measures or draws). Text is always
 // set as plain text, never as markup. Settings that keep results alike from machine to machine: no
-// hinting of outlines, glyph advances in whole pixels as the font's instructions set them
-// (GlyphAdvances.h), grey antialiasing.
+// hinting of outlines, lines as wide as the font's instructions make them, with the glyphs spaced
+// evenly over that width to fractions of a pixel (GlyphAdvances.h) and drawn there
+// (LinePainter.h), grey antialiasing.
 #pragma once
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <climits>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -28,6 +30,7 @@
 
 #include "platform/gdi/Font.h"
 #include "platform/gdi/GlyphAdvances.h"
+#include "platform/gdi/LinePainter.h"
 
 namespace platform::gdi {
 
@@ -39,6 +42,10 @@ struct TextLine {
     std::string_view utf8;
     int underlineStart = -1;  // byte offsets into utf8; -1 when nothing is underlined
     int underlineEnd = -1;
+    // Drawing shows only the glyphs of the characters starting in this byte range, each where
+    // the whole line puts it (lines under or through the text only with the whole line).
+    int inkStart = 0;
+    int inkEnd = INT_MAX;
 };
 
 class TextEngine {
@@ -108,6 +115,7 @@ private:
     PangoContext* context_;
     PangoLayout* scratch_;  // for measuring with a bare description
     GlyphAdvances advances_;
+    LinePainter painter_;
     // Most recently used first; the index points into the list.
     std::list<CachedLayout> layouts_;
     std::unordered_map<Content, std::list<CachedLayout>::iterator, ContentHash> index_;

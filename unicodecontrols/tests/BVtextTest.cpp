@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <numeric>
+#include <vector>
 
 #include "TextBoxFixture.h"
 #include "platform/controls/EditControl.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/TextEngine.h"
 #include "platform/runtime/VbError.h"
+#include "platform/text/CodePage.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Input.h"
 #include "platform/win/SystemMetrics.h"
@@ -150,6 +154,46 @@ TEST_F(TextBoxTest, LinesOfAMultiLineBox) {
     EXPECT_EQ(box().LineHeight(), HIWORD(static_cast<DWORD>(second)) - HIWORD(static_cast<DWORD>(first)));
     box().setText(u"one line");
     EXPECT_GT(box().LineHeight(), 8);
+}
+
+TEST_F(TextBoxTest, CaretPlacesAndClicksMeetTheLettersWhereTheirLineDrawsThem) {
+    // Letters are spaced over the line they are drawn in, so a wrapped line's caret places, and
+    // the characters a click finds, are those of the line drawn on its own, not where the letters
+    // stand within their whole paragraph.
+    load();
+    form.txtFirst.Move(150, 150, 3000, 1500);  // 200 x 100 pixels
+    box().setMultiLine(true);
+    box().setScrollBars(2);  // the vertical bar alone: lines wrap
+    const std::u16string text =
+        u"Supply voltage of the cold store fell below its alarm threshold twice this morning, "
+        u"while the fans were off";
+    box().setText(text);
+    platform::pumpUntilIdle();
+    const auto font =
+        platform::gdi::findFont(reinterpret_cast<HFONT>(SendMessageW(edit(), WM_GETFONT, 0, 0)));
+    ASSERT_TRUE(font);
+    const auto lines = SendMessageW(edit(), EM_GETLINECOUNT, 0, 0);
+    ASSERT_GE(lines, 3);
+    for (LRESULT line = 0; line < lines; ++line) {
+        const auto start = static_cast<std::size_t>(SendMessageW(edit(), EM_LINEINDEX, static_cast<WPARAM>(line), 0));
+        const auto length = static_cast<std::size_t>(SendMessageW(edit(), EM_LINELENGTH, start, 0));
+        const std::u16string shown = text.substr(start, length);
+        std::vector<int> offsets(length + 1);  // ASCII: a character a byte
+        std::iota(offsets.begin(), offsets.end(), 0);
+        const std::vector<int> drawn =
+            platform::gdi::TextEngine::shared().positions(*font, platform::utf16ToUtf8(shown), offsets);
+        const auto place = [&](std::size_t index) {
+            const auto at = static_cast<DWORD>(SendMessageW(edit(), EM_POSFROMCHAR, index, 0));
+            return POINT{static_cast<SHORT>(LOWORD(at)), static_cast<SHORT>(HIWORD(at))};
+        };
+        const POINT origin = place(start);
+        for (std::size_t k = 0; k < length; ++k) {
+            const POINT caret = place(start + k);
+            EXPECT_EQ(caret.x - origin.x, drawn[k]) << "line " << line << ", character " << k;
+            const auto found = static_cast<DWORD>(SendMessageW(edit(), EM_CHARFROMPOS, 0, MAKELONG(caret.x, caret.y + 2)));
+            EXPECT_EQ(LOWORD(found), start + k) << "line " << line << ", character " << k;
+        }
+    }
 }
 
 TEST_F(TextBoxTest, SelectionMembers) {

@@ -2,6 +2,7 @@
 //
 // Glyph shapes differ between font versions, so these tests check measured properties (extents,
 // line counts, where ink lands, equality of two drawings) rather than exact pixels.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -15,6 +16,7 @@
 
 #include "platform/gdi/Font.h"
 #include "platform/gdi/TextEngine.h"
+#include "platform/gdi/testing/LetterSpacing.h"
 #include "platform/gdi/tests/GdiTestSupport.h"
 #include "platform/text/CodePage.h"
 
@@ -35,12 +37,18 @@ using namespace gditest;
 
 namespace {
 
-HFONT makeFont(const char16_t* face, LONG height, LONG weight = FW_NORMAL) {
-    LOGFONTW lf;
+LOGFONTW describeFont(const char16_t* face, LONG height, LONG weight = FW_NORMAL, BYTE italic = 0) {
+    LOGFONTW lf{};
     lf.lfHeight = height;
     lf.lfWeight = weight;
+    lf.lfItalic = italic;
     std::u16string name(face);
     std::copy(name.begin(), name.end(), lf.lfFaceName);
+    return lf;
+}
+
+HFONT makeFont(const char16_t* face, LONG height, LONG weight = FW_NORMAL) {
+    const LOGFONTW lf = describeFont(face, height, weight);
     return CreateFontIndirectW(&lf);
 }
 
@@ -506,15 +514,12 @@ TEST(Fonts, TextIsAsWideAsTheWholePixelsTheFontsInstructionsGive) {
     }
 }
 
-TEST(Fonts, LettersStandWhereTheirOutlinesPutThemOverTheLinesWidth) {
+TEST(Fonts, LettersStandWhereTheirOutlinesPutThemWithAnEvenShareOfTheLinesWidth) {
     // The instructions widen "f" and "w" by a pixel or two and narrow others: the line takes the
-    // sum of those widths, and each letter's cell is its outline's own advance scaled to it, to
-    // the pixel (cells of the hinted widths showed "Def rost" and "fif ty").
-    LOGFONTW lf{};
-    lf.lfHeight = -11;
-    std::u16string face(u"Arial");
-    std::copy(face.begin(), face.end(), lf.lfFaceName);
-    const platform::gdi::Font font(lf);
+    // sum of those widths, and each letter's cell is its outline's own advance with an even share
+    // of what that sum adds to the outlines' or takes from them, to the pixel (cells of the hinted
+    // widths showed "Def rost" and "fif ty").
+    const platform::gdi::Font font(describeFont(u"Arial", -11));
     const TextCanvas small(1, 1, u"Arial", -11);
     const TextCanvas outlines(1, 1, u"Arial", -1100);  // above any size the instructions apply to
     for (const std::u16string text : {u"Defrost", u"fifty wavy", u"Supply vol."}) {
@@ -524,12 +529,98 @@ TEST(Fonts, LettersStandWhereTheirOutlinesPutThemOverTheLinesWidth) {
             platform::gdi::TextEngine::shared().positions(font, platform::utf16ToUtf8(text), offsets);
         // Letter by letter, as the line is not kerned.
         std::vector<double> advances;
-        for (char16_t c : text) advances.push_back(outlines.extent(std::u16string(1, c)));
-        const double scale = small.extent(text) / std::accumulate(advances.begin(), advances.end(), 0.0);
+        for (char16_t c : text) advances.push_back(outlines.extent(std::u16string(1, c)) / 100.0);
+        const double share =
+            (small.extent(text) - std::accumulate(advances.begin(), advances.end(), 0.0)) / static_cast<double>(text.size());
         for (std::size_t i = 0; i < text.size(); ++i) {
-            EXPECT_NEAR(starts[i + 1] - starts[i], advances[i] * scale, 1.0)
+            EXPECT_NEAR(starts[i + 1] - starts[i], advances[i] + share, 1.0)
                 << std::string(text.begin(), text.end()) << ", letter " << i;
         }
+    }
+}
+
+TEST(Text, ALetterOnAWholePixelIsDrawnAsCairoDrawsIt) {
+    // The painter covers glyphs itself so that they can stand between pixels; on a whole pixel the
+    // cover is cairo's own, pixel for pixel.
+    struct Case {
+        const char16_t* face;
+        LONG pixels;
+        LONG weight;
+        BYTE italic;
+        const char* letter;
+    };
+    const Case cases[] = {
+        {u"Arial", 11, FW_NORMAL, 0, "g"},   {u"Arial", 11, FW_BOLD, 0, "W"},       {u"Arial", 13, FW_NORMAL, 1, "f"},
+        {u"DejaVu Sans", 9, FW_NORMAL, 0, "W"}, {u"DejaVu Serif", 20, FW_BOLD, 1, "Q"},
+    };
+    using platform::gdi::TextEngine;
+    for (const Case& c : cases) {
+        const platform::gdi::Font font(describeFont(c.face, -c.pixels, c.weight, c.italic));
+        const std::u16string face(c.face);
+        constexpr int kSide = 40;
+        const int baseline = 5 + font.metrics().ascent;
+        cairo_surface_t* ours = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSide, kSide);
+        TextEngine::shared().drawLine(ours, {RECT{0, 0, kSide, kSide}}, font, platform::gdi::TextLine{c.letter}, 5,
+                                      baseline, RGB(0, 0, 0));
+        cairo_surface_t* cairos = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSide, kSide);
+        {
+            std::lock_guard lock(platform::gdi::textLibraryLock());
+            PangoLayout* layout = pango_layout_new(TextEngine::shared().context());
+            pango_layout_set_font_description(layout, font.description());
+            pango_layout_set_text(layout, c.letter, -1);
+            cairo_t* cr = cairo_create(cairos);
+            cairo_move_to(cr, 5, baseline);
+            pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(layout, 0));
+            cairo_destroy(cr);
+            g_object_unref(layout);
+        }
+        cairo_surface_flush(ours);
+        cairo_surface_flush(cairos);
+        const int stride = cairo_image_surface_get_stride(ours);
+        const std::string name = std::string(face.begin(), face.end()) + " " + c.letter;
+        EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(ours), cairo_image_surface_get_data(cairos),
+                              static_cast<std::size_t>(stride) * kSide),
+                  0)
+            << name;
+        int inked = 0;
+        for (int i = 0; i < stride * kSide; ++i) inked += cairo_image_surface_get_data(ours)[i] != 0;
+        EXPECT_GT(inked, 20) << name;
+        cairo_surface_destroy(ours);
+        cairo_surface_destroy(cairos);
+    }
+}
+
+TEST(Fonts, LettersAreSetAsEvenlyAsPangoSetsThem) {
+    // Captions of the designs' faces and sizes (the device items' 9 pixels, the dialogs' 11, their
+    // bold titles), whose whole-pixel starts read "Sire n" and "param eters", and "WWWW" in DejaVu
+    // Sans, whose instructions narrow "W" below its outline at these sizes, so that the letters
+    // ran together.
+    struct Case {
+        const char16_t* face;
+        LONG pixels;
+        LONG weight;
+        const char* text;
+    };
+    const Case cases[] = {
+        {u"Arial", 9, FW_NORMAL, "Siren - OFF"},
+        {u"Arial", 11, FW_NORMAL, "Siren - OFF"},
+        {u"Arial", 11, FW_NORMAL, "Defrost fifty wavy"},
+        {u"Arial", 11, FW_NORMAL, "Este programa executou um erro:"},
+        {u"Arial", 11, FW_BOLD, "Set parameters:"},
+        {u"Arial", 11, FW_BOLD, "Search devices on local network:"},
+        {u"Arial", 11, FW_BOLD, "parameters"},
+        {u"Arial", 11, FW_BOLD, "devices"},
+        {u"DejaVu Sans", 9, FW_NORMAL, "WWWW"},
+        {u"DejaVu Sans", 10, FW_NORMAL, "WWWW"},
+        {u"DejaVu Sans", 11, FW_NORMAL, "WWWW"},
+        {u"DejaVu Sans", 12, FW_NORMAL, "WWWW"},
+        {u"DejaVu Sans", 13, FW_NORMAL, "WWWW"},
+    };
+    for (const Case& c : cases) {
+        const platform::gdi::Font font(describeFont(c.face, -c.pixels, c.weight));
+        const std::u16string face(c.face);
+        EXPECT_THAT(platform::gdi::testing::lessEvenThanPango(font, c.text), ::testing::IsEmpty())
+            << std::string(face.begin(), face.end()) << " " << c.pixels << " px \"" << c.text << "\"";
     }
 }
 
