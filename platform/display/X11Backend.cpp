@@ -311,6 +311,13 @@ void X11Backend::keepTitleBarInSight(HWND hwnd, const RECT& rect) {
     }
 }
 
+std::optional<RECT> X11Backend::desktopFrame(HWND hwnd) {
+    State& s = *state_;
+    const Window xwindow = s.xwindowOf(hwnd);
+    if (!xwindow) return std::nullopt;
+    return s.windowManager->frameExtents(xwindow);
+}
+
 void X11Backend::windowIconic(HWND hwnd, bool iconic) {
     State& s = *state_;
     const Window xwindow = s.xwindowOf(hwnd);
