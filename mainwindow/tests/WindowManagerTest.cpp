@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -148,6 +149,18 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return x11().isMapped(form.hWnd()); }));
         settle();
     }
+
+    // Starts the program without its icon library, which it reports in the error dialog, and
+    // waits until the window manager shows the dialog.
+    void startWithoutTheIconLibrary() {
+        noLibraries_.emplace(folder.path());
+        installErrorReporter();
+        startMaximised();
+        ASSERT_TRUE(FormEstaActivo("frmErro"));
+        ASSERT_TRUE(pumpUntil([&] { return x11().isMapped(formularioErro().hWnd()); }));
+        settle();
+    }
+    std::optional<testing::ScopedLibraryPath> noLibraries_;
 
     std::optional<std::vector<platform::net::NetworkInterface>> rows =
         std::vector<platform::net::NetworkInterface>{loopback()};
@@ -279,13 +292,8 @@ TEST_F(WindowManagerTest, TheStatusPanelDropsDownUnderItsButtonTenTimesAndLeaves
 // the program's), the program does not spin while it waits, Return closes the dialog, and Alt+F4
 // then Return (the closing question's default, Yes) end the program.
 TEST_F(WindowManagerTest, TheErrorDialogOfAMissingIconLibraryIsOnTopWithTheFocus) {
-    const testing::ScopedLibraryPath noLibraries(folder.path());
-    installErrorReporter();
-    startMaximised();
-    ASSERT_TRUE(FormEstaActivo("frmErro"));
+    ASSERT_NO_FATAL_FAILURE(startWithoutTheIconLibrary());
     frmErro& dialog = formularioErro();
-    ASSERT_TRUE(pumpUntil([&] { return x11().isMapped(dialog.hWnd()); }));
-    settle();
     const Window main = xwindowOf(form.hWnd());
     const Window shown = xwindowOf(dialog.hWnd());
     EXPECT_EQ(look().transientFor(shown), main);
@@ -332,13 +340,8 @@ TEST_F(WindowManagerTest, TheErrorDialogOfAMissingIconLibraryIsOnTopWithTheFocus
 // button. Folded, nothing of the detail box shows: under a frame slimmer than the heights were
 // made for (openbox's), the window is that much shorter than its height.
 TEST_F(WindowManagerTest, TheErrorDialogIsAsTallAsItsHeightsWithItsFrame) {
-    const testing::ScopedLibraryPath noLibraries(folder.path());
-    installErrorReporter();
-    startMaximised();
-    ASSERT_TRUE(FormEstaActivo("frmErro"));
+    ASSERT_NO_FATAL_FAILURE(startWithoutTheIconLibrary());
     frmErro& dialog = formularioErro();
-    ASSERT_TRUE(pumpUntil([&] { return x11().isMapped(dialog.hWnd()); }));
-    settle();
     const Window shown = xwindowOf(dialog.hWnd());
     const RECT box = dialog.lblDetalhe.pixelRect();
     constexpr int kFolded = 2310 / 15, kUnfolded = 4305 / 15;
