@@ -17,6 +17,7 @@
 #include "platform/win/DesktopFrame.h"
 #include "platform/win/Input.h"
 #include "platform/win/Window.h"
+#include "platform/win/WindowPosition.h"
 
 namespace lantrix {
 namespace {
@@ -225,11 +226,17 @@ TEST_F(ErrorDialog, NameComparisonIsCaseSensitive) {
     EXPECT_FALSE(FormEstaActivo("FRMERRO"));
 }
 
-TEST_F(ErrorDialog, IsOwnedByTheMainWindow) {
+TEST_F(ErrorDialog, IsOwnedByTheMainWindowAndCentredOverIt) {
     platform::forms::Form main("frmMain");
     main.Show();
     fail(5, "x", "m.p");
     EXPECT_EQ(GetWindow(formularioErro().hWnd(), GW_OWNER), main.hWnd());
+    RECT owner{}, dialog{};
+    GetWindowRect(main.hWnd(), &owner);
+    GetWindowRect(formularioErro().hWnd(), &dialog);
+    EXPECT_EQ(dialog.left, owner.left + (owner.right - owner.left - (dialog.right - dialog.left)) / 2);
+    EXPECT_EQ(dialog.top, owner.top + (owner.bottom - owner.top - (dialog.bottom - dialog.top)) / 2)
+        << "centred with its folded height";
     formularioErro().Unload();
     main.Unload();
 }

@@ -353,8 +353,8 @@ float Form::Height() const {
 
 void Form::setLeft(float twips) { Move(twips); }
 void Form::setTop(float twips) { Move(Left(), twips); }
-void Form::setWidth(float twips) { Move(Left(), Top(), twips); }
-void Form::setHeight(float twips) { Move(Left(), Top(), Width(), twips); }
+void Form::setWidth(float twips) { resize(twips, std::nullopt); }
+void Form::setHeight(float twips) { resize(std::nullopt, twips); }
 
 float Form::OuterHeight() const { return Height() + frameHeightTwips(); }
 
@@ -377,6 +377,17 @@ void Form::Move(float left, std::optional<float> top, std::optional<float> width
     props_.width = width ? *width : Width();
     props_.height = height ? *height : Height();
     props_.positioned = true;
+    applyBounds();
+}
+
+void Form::resize(std::optional<float> width, std::optional<float> height) {
+    if ((width && *width < 0) || (height && *height < 0)) raiseError(vberr::InvalidPropertyValue);
+    // Where the window is stays; a form not shown yet still takes its first place from
+    // StartUpPosition (centred over its owner with its new size).
+    props_.left = Left();
+    props_.top = Top();
+    props_.width = width ? *width : Width();
+    props_.height = height ? *height : Height();
     applyBounds();
 }
 

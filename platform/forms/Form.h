@@ -193,6 +193,8 @@ private:
     void applyIcon();
     void placeForFirstShow(Form* owner);
     void applyBounds();
+    // A new width or height (twips), the window left where it is.
+    void resize(std::optional<float> width, std::optional<float> height);
     // What the desktop's title bar and frame add to the window's height, in twips.
     float frameHeightTwips() const;
     bool keyEvent(MSG& msg);
