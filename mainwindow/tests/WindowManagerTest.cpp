@@ -371,15 +371,18 @@ TEST_F(WindowManagerTest, TheErrorDialogIsAsTallAsItsHeightsWithItsFrame) {
 }
 
 // The frame the window manager draws around a captioned window is known before the window first
-// shows (the window manager is asked, and foretells it), and is the frame it then draws: with a
-// sizing frame and without one.
+// shows (the window manager is asked, and foretells it, which moves nothing), and is the frame
+// it then draws: with a sizing frame and without one.
 TEST_F(WindowManagerTest, TheFrameOfACaptionedWindowIsForetoldBeforeItShows) {
     startMaximised();
     for (const std::int16_t border : {platform::forms::vbFixedSingle, platform::forms::vbSizable}) {
         platform::forms::Form probe("frmFrameProbe");
         probe.setBorderStyle(border);
         probe.Load();
+        const RECT before = windowRect(probe.hWnd());
         const platform::DesktopFrame foretold = platform::desktopFrameOf(probe.hWnd());
+        settle();
+        EXPECT_EQ(windowRect(probe.hWnd()), before) << "asking moved the window, border style " << border;
         probe.Show(platform::forms::vbModeless, &form);
         ASSERT_TRUE(pumpUntil([&] { return x11().isMapped(probe.hWnd()); }));
         settle();

@@ -626,11 +626,17 @@ void X11Backend::dispatchEvents() {
                 // a frame is read as it was made, not against a frame that may not have moved
                 // to its place yet.)
                 const XConfigureEvent& e = event.xconfigure;
-                bool reparented = false;
+                bool reparented = false, shown = false;
                 {
                     std::lock_guard lock(s.mutex);
-                    if (auto it = s.windows.find(hwnd); it != s.windows.end()) reparented = it->second.reparented;
+                    if (auto it = s.windows.find(hwnd); it != s.windows.end()) {
+                        reparented = it->second.reparented;
+                        shown = it->second.mapRequested;
+                    }
                 }
+                // A window manager asked for the frame of a window it does not manage yet
+                // (frameExtents) may report where it would put it: that is no move.
+                if (e.send_event && !shown) break;
                 int x = e.x, y = e.y;
                 if (!e.send_event && reparented) {
                     Window child;
