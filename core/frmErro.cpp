@@ -49,6 +49,7 @@ void frmErro::Form_Load() {
 
 void frmErro::TraduzirForm() {
     gblnDetalhesVisiveis = false;
+    AjustarAltura();
     platform::forms::Screen::setMousePointer(platform::forms::vbDefault);
     setCaption(CarregarLingua(textos::frmErroCaption, gstrLingua));
     LabelErro.setCaption(CarregarLingua(textos::LabelErroCaption, gstrLingua));
@@ -56,6 +57,15 @@ void frmErro::TraduzirForm() {
     definirLegenda(cmdEncerrar, CarregarLingua(textos::cmdEncerrarCaption, gstrLingua));
     definirLegenda(cmdDetalhe, CarregarLingua(textos::cmdDetalheCaption, gstrLingua));
     BringWindowToTop(hWnd());
+}
+
+void frmErro::AjustarAltura() {
+    setOuterHeight(gblnDetalhesVisiveis ? kAlturaComDetalhes : kAlturaSemDetalhes);
+    // A frame slimmer or taller than the heights were made for must not show the top of the
+    // box while folded, nor cut its bottom while unfolded.
+    const float bordaDaCaixa = gblnDetalhesVisiveis ? lblDetalhe.Top() + lblDetalhe.Height() : lblDetalhe.Top();
+    const float falta = bordaDaCaixa - ScaleHeight();
+    if (gblnDetalhesVisiveis ? falta > 0 : falta < 0) setHeight(Height() + falta);
 }
 
 void frmErro::cmdContinuar_Click() { Unload(); }
@@ -68,12 +78,12 @@ void frmErro::cmdEncerrar_Click() {
 void frmErro::cmdDetalhe_Click() {
     DoEvents();
     if (!gblnDetalhesVisiveis) {
-        setHeight(kAlturaComDetalhes);
         gblnDetalhesVisiveis = true;
+        AjustarAltura();
         definirLegenda(cmdDetalhe, CarregarLingua(textos::cmdDetalhe2Caption, gstrLingua));
     } else {
-        setHeight(kAlturaSemDetalhes);
         gblnDetalhesVisiveis = false;
+        AjustarAltura();
         definirLegenda(cmdDetalhe, CarregarLingua(textos::cmdDetalheCaption, gstrLingua));
     }
     DoEvents();

@@ -24,7 +24,9 @@ class frmErro : public platform::forms::Form {
 public:
     frmErro();
 
-    // The window's height with the details folded and unfolded, in twips.
+    // The window's height with the details folded and unfolded, in twips: the whole window's,
+    // title bar and frame included (OuterHeight). Folded, the window ends above the detail
+    // box; unfolded, it holds the whole box.
     static constexpr float kAlturaSemDetalhes = 2310;
     static constexpr float kAlturaComDetalhes = 4305;
 
@@ -38,7 +40,7 @@ public:
     // True while the details are shown.
     bool gblnDetalhesVisiveis = false;
 
-    // Applies the translated texts and folds the details.
+    // Applies the translated texts and folds the details (the window takes its folded height).
     void TraduzirForm();
 
     void cmdContinuar_Click();
@@ -47,6 +49,10 @@ public:
 
 protected:
     void Form_Load() override;
+    // Gives the window the height of the details' state: its whole height, the inside kept
+    // clear of the detail box while folded and holding all of it while unfolded, whatever frame
+    // the desktop draws.
+    void AjustarAltura();
     void Form_KeyPress(std::int16_t& KeyAscii) override;
 };
 

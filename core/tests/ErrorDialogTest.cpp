@@ -14,8 +14,10 @@
 #include "platform/display/TestDriver.h"
 #include "platform/forms/Forms.h"
 #include "platform/win/AdvanceAndPump.h"
+#include "platform/win/DesktopFrame.h"
 #include "platform/win/Input.h"
 #include "platform/win/Window.h"
+#include "platform/win/WindowPosition.h"
 
 namespace lantrix {
 namespace {
@@ -100,7 +102,7 @@ TEST_F(ErrorDialog, ShowsTheBuiltInTextsWithoutALanguageFile) {
     EXPECT_EQ(caption(dialog.cmdEncerrar), "Encerrar");
     EXPECT_EQ(caption(dialog.cmdDetalhe), "Detalhes >>>");
     EXPECT_FALSE(dialog.gblnDetalhesVisiveis);
-    EXPECT_EQ(dialog.Height(), frmErro::kAlturaSemDetalhes);
+    EXPECT_EQ(dialog.OuterHeight(), frmErro::kAlturaSemDetalhes);
 }
 
 // The three buttons share the look the dialog's design stores for them.
@@ -138,13 +140,58 @@ TEST_F(ErrorDialog, DetailsFoldAndUnfold) {
     for (int round = 0; round < 2; ++round) {
         click(dialog.cmdDetalhe);
         EXPECT_TRUE(dialog.gblnDetalhesVisiveis);
-        EXPECT_EQ(dialog.Height(), frmErro::kAlturaComDetalhes);
+        EXPECT_EQ(dialog.OuterHeight(), frmErro::kAlturaComDetalhes);
         EXPECT_EQ(caption(dialog.cmdDetalhe), "<<< Esconder");
         click(dialog.cmdDetalhe);
         EXPECT_FALSE(dialog.gblnDetalhesVisiveis);
-        EXPECT_EQ(dialog.Height(), frmErro::kAlturaSemDetalhes);
+        EXPECT_EQ(dialog.OuterHeight(), frmErro::kAlturaSemDetalhes);
         EXPECT_EQ(caption(dialog.cmdDetalhe), "Detalhes >>>");
     }
+}
+
+// The dialog's two heights are the whole window's, title bar and frame included (here the
+// window system's own frame, as no window manager runs): folded, the window ends above the
+// detail box and nothing of it shows; unfolded, the whole box shows, its border all round.
+TEST_F(ErrorDialog, FoldedNothingOfTheDetailBoxShowsUnfoldedAllOfIt) {
+    fail(5, "Invalid procedure call or argument", "frmMain.cmdDropDown_Click");
+    frmErro& dialog = formularioErro();
+    const platform::DesktopFrame frame = platform::desktopFrameOf(dialog.hWnd());
+    ASSERT_GT(frame.top, frame.bottom) << "the title bar counts";
+    const RECT box = dialog.lblDetalhe.pixelRect();
+    const RECT button = dialog.cmdDetalhe.pixelRect();
+    constexpr COLORREF kBack = RGB(0xF3, 0xF5, 0xF8), kBorder = RGB(0, 0, 0);
+    const auto rowsAreBack = [&](const driver::WindowPicture& shot, int from) {
+        int other = 0;
+        for (int y = from; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x) other += shot.at(x, y) != kBack;
+        return other;
+    };
+
+    platform::pumpUntilPainted();
+    driver::WindowPicture shot = driver::renderWindow(dialog.hWnd());
+    EXPECT_EQ(dialog.OuterHeight(), frmErro::kAlturaSemDetalhes);
+    EXPECT_EQ(shot.height + frame.top + frame.bottom, 2310 / 15) << "the whole window";
+    EXPECT_LE(shot.height, box.top);
+    EXPECT_GE(shot.height, button.bottom) << "the buttons show whole";
+    EXPECT_EQ(rowsAreBack(shot, button.bottom), 0) << "pixels under the buttons are not the dialog's back colour";
+
+    click(dialog.cmdDetalhe);
+    platform::pumpUntilPainted();
+    shot = driver::renderWindow(dialog.hWnd());
+    EXPECT_EQ(dialog.OuterHeight(), frmErro::kAlturaComDetalhes);
+    EXPECT_EQ(shot.height + frame.top + frame.bottom, 4305 / 15) << "the whole window";
+    ASSERT_GE(shot.height, box.bottom) << "the detail box is cut";
+    int border = 0;
+    for (int x = box.left; x < box.right; ++x)
+        border += (shot.at(x, box.top) == kBorder) + (shot.at(x, box.bottom - 1) == kBorder);
+    for (int y = box.top; y < box.bottom; ++y)
+        border += (shot.at(box.left, y) == kBorder) + (shot.at(box.right - 1, y) == kBorder);
+    EXPECT_EQ(border, 2 * (box.right - box.left) + 2 * (box.bottom - box.top)) << "the box's border is not whole";
+    EXPECT_EQ(rowsAreBack(shot, box.bottom), 0);
+
+    click(dialog.cmdDetalhe);
+    platform::pumpUntilPainted();
+    EXPECT_EQ(driver::renderWindow(dialog.hWnd()).height, 2310 / 15 - frame.top - frame.bottom) << "folded again";
 }
 
 TEST_F(ErrorDialog, ContinuarAndEscCloseIt) {
@@ -179,11 +226,17 @@ TEST_F(ErrorDialog, NameComparisonIsCaseSensitive) {
     EXPECT_FALSE(FormEstaActivo("FRMERRO"));
 }
 
-TEST_F(ErrorDialog, IsOwnedByTheMainWindow) {
+TEST_F(ErrorDialog, IsOwnedByTheMainWindowAndCentredOverIt) {
     platform::forms::Form main("frmMain");
     main.Show();
     fail(5, "x", "m.p");
     EXPECT_EQ(GetWindow(formularioErro().hWnd(), GW_OWNER), main.hWnd());
+    RECT owner{}, dialog{};
+    GetWindowRect(main.hWnd(), &owner);
+    GetWindowRect(formularioErro().hWnd(), &dialog);
+    EXPECT_EQ(dialog.left, owner.left + (owner.right - owner.left - (dialog.right - dialog.left)) / 2);
+    EXPECT_EQ(dialog.top, owner.top + (owner.bottom - owner.top - (dialog.bottom - dialog.top)) / 2)
+        << "centred with its folded height";
     formularioErro().Unload();
     main.Unload();
 }

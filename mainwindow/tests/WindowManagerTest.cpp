@@ -19,9 +19,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/ErrorReporter.h"
@@ -34,6 +37,7 @@
 #include "platform/display/X11WindowManager.h"
 #include "platform/display/tests/OpenboxSession.h"
 #include "platform/net/IpHelper.h"
+#include "platform/win/DesktopFrame.h"
 #include "platform/win/DisplayBackend.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Window.h"
@@ -145,6 +149,18 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return x11().isMapped(form.hWnd()); }));
         settle();
     }
+
+    // Starts the program without its icon library, which it reports in the error dialog, and
+    // waits until the window manager shows the dialog.
+    void startWithoutTheIconLibrary() {
+        noLibraries_.emplace(folder.path());
+        installErrorReporter();
+        startMaximised();
+        ASSERT_TRUE(FormEstaActivo("frmErro"));
+        ASSERT_TRUE(pumpUntil([&] { return x11().isMapped(formularioErro().hWnd()); }));
+        settle();
+    }
+    std::optional<testing::ScopedLibraryPath> noLibraries_;
 
     std::optional<std::vector<platform::net::NetworkInterface>> rows =
         std::vector<platform::net::NetworkInterface>{loopback()};
@@ -276,13 +292,8 @@ TEST_F(WindowManagerTest, TheStatusPanelDropsDownUnderItsButtonTenTimesAndLeaves
 // the program's), the program does not spin while it waits, Return closes the dialog, and Alt+F4
 // then Return (the closing question's default, Yes) end the program.
 TEST_F(WindowManagerTest, TheErrorDialogOfAMissingIconLibraryIsOnTopWithTheFocus) {
-    const testing::ScopedLibraryPath noLibraries(folder.path());
-    installErrorReporter();
-    startMaximised();
-    ASSERT_TRUE(FormEstaActivo("frmErro"));
+    ASSERT_NO_FATAL_FAILURE(startWithoutTheIconLibrary());
     frmErro& dialog = formularioErro();
-    ASSERT_TRUE(pumpUntil([&] { return x11().isMapped(dialog.hWnd()); }));
-    settle();
     const Window main = xwindowOf(form.hWnd());
     const Window shown = xwindowOf(dialog.hWnd());
     EXPECT_EQ(look().transientFor(shown), main);
@@ -322,6 +333,66 @@ TEST_F(WindowManagerTest, TheErrorDialogOfAMissingIconLibraryIsOnTopWithTheFocus
     operatorAtTheKeyboard.join();
     EXPECT_TRUE(questionActive) << "the closing question had the focus";
     EXPECT_TRUE(ended) << "Yes ends the program";
+}
+
+// The error dialog's heights are the whole window's: with the title bar and frame that the
+// window manager draws, the dialog is as tall as they say, folded and unfolded by its details
+// button. Folded, nothing of the detail box shows: under a frame slimmer than the heights were
+// made for (openbox's), the window is that much shorter than its height.
+TEST_F(WindowManagerTest, TheErrorDialogIsAsTallAsItsHeightsWithItsFrame) {
+    ASSERT_NO_FATAL_FAILURE(startWithoutTheIconLibrary());
+    frmErro& dialog = formularioErro();
+    const Window shown = xwindowOf(dialog.hWnd());
+    const RECT box = dialog.lblDetalhe.pixelRect();
+    constexpr int kFolded = 2310 / 15, kUnfolded = 4305 / 15;
+    // The inside's height as the X server shows it, and what the frame adds to it.
+    const auto heights = [&]() -> std::pair<int, int> {
+        const auto extents = look().longs(shown, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+        const auto inside = look().screenRect(shown);
+        if (extents.size() != 4 || extents[2] <= 0 || !inside) return {-1, -1};
+        return {(*inside)[3] - (*inside)[1], static_cast<int>(extents[2] + extents[3])};
+    };
+
+    auto [inside, frame] = heights();
+    ASSERT_GT(frame, 0);
+    EXPECT_EQ(inside, std::min<int>(kFolded - frame, box.top)) << "folded";
+    clickOn(dialog.cmdDetalhe.hWnd());
+    ASSERT_TRUE(pumpUntil([&] { return dialog.gblnDetalhesVisiveis; }));
+    settle();
+    std::tie(inside, frame) = heights();
+    EXPECT_EQ(inside + frame, kUnfolded) << "unfolded";
+    EXPECT_GE(inside, box.bottom) << "the detail box is cut";
+    clickOn(dialog.cmdDetalhe.hWnd());
+    ASSERT_TRUE(pumpUntil([&] { return !dialog.gblnDetalhesVisiveis; }));
+    settle();
+    std::tie(inside, frame) = heights();
+    EXPECT_EQ(inside, std::min<int>(kFolded - frame, box.top)) << "folded again";
+    dialog.Unload();
+}
+
+// The frame the window manager draws around a captioned window is known before the window first
+// shows (the window manager is asked, and foretells it, which moves nothing), and is the frame
+// it then draws: with a sizing frame and without one.
+TEST_F(WindowManagerTest, TheFrameOfACaptionedWindowIsForetoldBeforeItShows) {
+    startMaximised();
+    for (const std::int16_t border : {platform::forms::vbFixedSingle, platform::forms::vbSizable}) {
+        platform::forms::Form probe("frmFrameProbe");
+        probe.setBorderStyle(border);
+        probe.Load();
+        const RECT before = windowRect(probe.hWnd());
+        const platform::DesktopFrame foretold = platform::desktopFrameOf(probe.hWnd());
+        settle();
+        EXPECT_EQ(windowRect(probe.hWnd()), before) << "asking moved the window, border style " << border;
+        probe.Show(platform::forms::vbModeless, &form);
+        ASSERT_TRUE(pumpUntil([&] { return x11().isMapped(probe.hWnd()); }));
+        settle();
+        const auto drawn = look().longs(xwindowOf(probe.hWnd()), "_NET_FRAME_EXTENTS", XA_CARDINAL);
+        EXPECT_EQ((std::vector<long>{foretold.left, foretold.right, foretold.top, foretold.bottom}), drawn)
+            << "border style " << border;
+        const platform::DesktopFrame shown = platform::desktopFrameOf(probe.hWnd());
+        EXPECT_EQ((std::vector<long>{shown.left, shown.right, shown.top, shown.bottom}), drawn);
+        probe.Unload();
+    }
 }
 
 // Restored from maximised, by the program or by the window manager (as a pager asks it), the main

@@ -311,6 +311,13 @@ void X11Backend::keepTitleBarInSight(HWND hwnd, const RECT& rect) {
     }
 }
 
+std::optional<RECT> X11Backend::desktopFrame(HWND hwnd) {
+    State& s = *state_;
+    const Window xwindow = s.xwindowOf(hwnd);
+    if (!xwindow) return std::nullopt;
+    return s.windowManager->frameExtents(xwindow);
+}
+
 void X11Backend::windowIconic(HWND hwnd, bool iconic) {
     State& s = *state_;
     const Window xwindow = s.xwindowOf(hwnd);
@@ -619,11 +626,17 @@ void X11Backend::dispatchEvents() {
                 // a frame is read as it was made, not against a frame that may not have moved
                 // to its place yet.)
                 const XConfigureEvent& e = event.xconfigure;
-                bool reparented = false;
+                bool reparented = false, shown = false;
                 {
                     std::lock_guard lock(s.mutex);
-                    if (auto it = s.windows.find(hwnd); it != s.windows.end()) reparented = it->second.reparented;
+                    if (auto it = s.windows.find(hwnd); it != s.windows.end()) {
+                        reparented = it->second.reparented;
+                        shown = it->second.mapRequested;
+                    }
                 }
+                // A window manager asked for the frame of a window it does not manage yet
+                // (frameExtents) may report where it would put it: that is no move.
+                if (e.send_event && !shown) break;
                 int x = e.x, y = e.y;
                 if (!e.send_event && reparented) {
                     Window child;

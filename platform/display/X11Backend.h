@@ -41,6 +41,7 @@ public:
     void windowIconsChanged(HWND) override;
     void windowShapeChanged(HWND) override;
     void windowActivated(HWND) override;
+    std::optional<RECT> desktopFrame(HWND) override;
     void present(HWND, const RECT& area) override;
     void cursorChanged(HCURSOR) override;
     void captureChanged(HWND) override;

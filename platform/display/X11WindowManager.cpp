@@ -1,8 +1,11 @@
 // The window manager's side of our top-level windows (see X11WindowManager.h).
 #include "platform/display/X11WindowManager.h"
 
+#include "platform/display/X11SelectionTransfer.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowPosition.h"
+
+#include <poll.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -20,6 +23,9 @@ constexpr long kStateRemove = 0;
 constexpr long kStateAdd = 1;
 // The source of a request: a normal application.
 constexpr long kSourceApplication = 1;
+// How long a window manager may take to foretell a window's frame before it is taken to have
+// none (it answers at once; one that hangs holds the program no longer than this).
+constexpr std::uint64_t kFrameAnswerLimitMs = 500;
 
 // _MOTIF_WM_HINTS: which of functions and decorations the hints hold, and their bits.
 constexpr long kMotifFunctions = 1;
@@ -74,6 +80,7 @@ X11WindowManager::X11WindowManager(Display* display)
       motifHints_(atom("_MOTIF_WM_HINTS")),
       userTime_(atom("_NET_WM_USER_TIME")),
       frameExtents_(atom("_NET_FRAME_EXTENTS")),
+      requestFrameExtents_(atom("_NET_REQUEST_FRAME_EXTENTS")),
       workArea_(atom("_NET_WORKAREA")) {}
 
 Atom X11WindowManager::atom(const char* name) const { return XInternAtom(display_, name, False); }
@@ -92,28 +99,58 @@ std::optional<Window> X11WindowManager::windowProperty(Window window, Atom prope
     return result;
 }
 
-bool X11WindowManager::maximises() {
+std::vector<Atom> X11WindowManager::supportedHints() {
     // A window manager names its check window on the root and on the window itself; a stale
     // root property left by one that ended names a window that is gone (the error is ignored
     // and the read finds nothing).
     const auto check = windowProperty(root_, supportingCheck_);
-    if (!check || windowProperty(*check, supportingCheck_) != check) return false;
+    if (!check || windowProperty(*check, supportingCheck_) != check) return {};
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    bool vertical = false, horizontal = false;
+    std::vector<Atom> hints;
     if (XGetWindowProperty(display_, root_, supported_, 0, 4096, False, XA_ATOM, &type, &format, &count, &after,
                            &data) == Success &&
         data && type == XA_ATOM && format == 32) {
         const auto* atoms = reinterpret_cast<const unsigned long*>(data);
-        for (unsigned long i = 0; i < count; ++i) {
-            vertical = vertical || atoms[i] == maximizedVert_;
-            horizontal = horizontal || atoms[i] == maximizedHorz_;
-        }
+        hints.assign(atoms, atoms + count);
     }
     if (data) XFree(data);
-    return vertical && horizontal;
+    return hints;
+}
+
+bool X11WindowManager::maximises() {
+    const std::vector<Atom> hints = supportedHints();
+    const auto has = [&](Atom hint) { return std::find(hints.begin(), hints.end(), hint) != hints.end(); };
+    return has(maximizedVert_) && has(maximizedHorz_);
+}
+
+std::optional<RECT> X11WindowManager::frameExtents(Window xwindow) {
+    // left, right, top, bottom: set by the window manager on the windows it frames, and on one
+    // it does not manage yet when asked (_NET_REQUEST_FRAME_EXTENTS), answered in a moment.
+    std::vector<long> extents = cardinals(xwindow, frameExtents_, 4);
+    if (extents.empty()) {
+        const std::vector<Atom> hints = supportedHints();
+        if (std::find(hints.begin(), hints.end(), requestFrameExtents_) == hints.end()) return std::nullopt;
+        XEvent request{};
+        request.xclient.type = ClientMessage;
+        request.xclient.window = xwindow;
+        request.xclient.message_type = requestFrameExtents_;
+        request.xclient.format = 32;
+        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+        XFlush(display_);
+        const std::uint64_t deadline = realMs() + kFrameAnswerLimitMs;
+        for (;;) {
+            extents = cardinals(xwindow, frameExtents_, 4);  // a round trip: the answer, once made, is seen
+            if (!extents.empty() || realMs() >= deadline) break;
+            pollfd p{ConnectionNumber(display_), POLLIN, 0};
+            ::poll(&p, 1, 5);
+        }
+    }
+    if (extents.empty()) return std::nullopt;
+    const auto side = [&](std::size_t i) { return static_cast<LONG>(std::clamp<long>(extents[i], 0, 4096)); };
+    return RECT{side(0), side(2), side(1), side(3)};
 }
 
 std::pair<std::string, std::string> X11WindowManager::programClass() {

@@ -29,6 +29,10 @@
 // _NET_FRAME_EXTENTS it reports say, would reach above the screen's work area, it is moved down
 // until the frame's top edge lies on the work area's top (titleBarInSight).
 //
+// What the frame takes on each side is the window manager's to say (frameExtents): a program
+// that sizes a window by its whole height asks before the window first shows, and the window
+// manager foretells the frame (_NET_REQUEST_FRAME_EXTENTS).
+//
 // Maximising is the window manager's when one runs that supports it (_NET_SUPPORTING_WM_CHECK
 // and _NET_WM_STATE_MAXIMIZED_VERT/HORZ in _NET_SUPPORTED): the window asks for the state and
 // takes the size it is given (its work area less its frame), so nothing of it lies under a
@@ -54,6 +58,11 @@ public:
     // Whether a window manager that maximises windows manages the screen now.
     bool maximises();
 
+    // The frame the window manager draws around a window (left, top, right, bottom in pixels):
+    // as it reports it for a window it frames, or, asked for one it does not manage yet, as it
+    // foretells it (waiting a moment for the answer). Nothing when no window manager answers.
+    std::optional<RECT> frameExtents(Window xwindow);
+
     // Writes the properties above on a window that is not mapped; `owner` is the owner's X
     // window (0: none), `menu` tells an override-redirect popup, and `withoutFocus` a window that
     // must not take the focus when it is mapped.
@@ -77,6 +86,8 @@ public:
 
 private:
     Atom atom(const char* name) const;
+    // The hints the running window manager supports (_NET_SUPPORTED); none when none runs.
+    std::vector<Atom> supportedHints();
     std::optional<Window> windowProperty(Window window, Atom property) const;
 
     std::vector<long> cardinals(Window window, Atom property, long count) const;
@@ -85,7 +96,7 @@ private:
     Window root_;
     Atom supportingCheck_, supported_, netWmState_, maximizedVert_, maximizedHorz_, above_, skipTaskbar_,
         skipPager_, modal_, windowType_, typeNormal_, typeDialog_, typeTooltip_, typePopupMenu_, motifHints_,
-        userTime_, frameExtents_, workArea_;
+        userTime_, frameExtents_, requestFrameExtents_, workArea_;
 };
 
 }  // namespace platform::display

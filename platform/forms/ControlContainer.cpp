@@ -611,8 +611,9 @@ void ControlContainer::paint() {
         // What the Paint event drew through hDC shows before the controls cover it.
         flushWindowDrawing();
     }
-    paintLightweight(dc, ps.rcPaint);
+    // The frame's line and caption lie under the controls: a label placed over the line hides it.
     paintDecoration(dc);
+    paintLightweight(dc, ps.rcPaint);
     EndPaint(hwnd(), &ps);
 }
 

@@ -174,7 +174,8 @@ protected:
     // is repainted), before the Paint event and the lightweight controls; when it does not keep
     // its drawing.
     virtual void paintFace(HDC) {}
-    // Frame and border drawing after the lightweight controls.
+    // Frame and border drawing over the face, under the lightweight controls (a label may be
+    // placed over a frame's line to hide it, as a caption of its own).
     virtual void paintDecoration(HDC) {}
     // The container's own mouse pointer and icon (forms, picture boxes, user controls).
     virtual std::int16_t ownMousePointer() const { return vbDefault; }

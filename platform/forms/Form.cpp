@@ -9,6 +9,7 @@
 #include "platform/forms/HostedControl.h"
 #include "platform/forms/Units.h"
 #include "platform/text/CodePage.h"
+#include "platform/win/DesktopFrame.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Input.h"
 #include "platform/win/MessageLoop.h"
@@ -352,8 +353,21 @@ float Form::Height() const {
 
 void Form::setLeft(float twips) { Move(twips); }
 void Form::setTop(float twips) { Move(Left(), twips); }
-void Form::setWidth(float twips) { Move(Left(), Top(), twips); }
-void Form::setHeight(float twips) { Move(Left(), Top(), Width(), twips); }
+void Form::setWidth(float twips) { resize(twips, std::nullopt); }
+void Form::setHeight(float twips) { resize(std::nullopt, twips); }
+
+float Form::OuterHeight() const { return Height() + frameHeightTwips(); }
+
+void Form::setOuterHeight(float twips) {
+    if (twips < 0) raiseError(vberr::InvalidPropertyValue);
+    setHeight(std::max(0.0f, twips - frameHeightTwips()));
+}
+
+float Form::frameHeightTwips() const {
+    if (!hasWindow()) return 0;
+    const DesktopFrame frame = desktopFrameOf(hwnd());
+    return static_cast<float>(pixelsToTwips(frame.top + frame.bottom));
+}
 
 void Form::Move(float left, std::optional<float> top, std::optional<float> width, std::optional<float> height) {
     if ((width && *width < 0) || (height && *height < 0)) raiseError(vberr::InvalidPropertyValue);
@@ -363,6 +377,17 @@ void Form::Move(float left, std::optional<float> top, std::optional<float> width
     props_.width = width ? *width : Width();
     props_.height = height ? *height : Height();
     props_.positioned = true;
+    applyBounds();
+}
+
+void Form::resize(std::optional<float> width, std::optional<float> height) {
+    if ((width && *width < 0) || (height && *height < 0)) raiseError(vberr::InvalidPropertyValue);
+    // Where the window is stays; a form not shown yet still takes its first place from
+    // StartUpPosition (centred over its owner with its new size).
+    props_.left = Left();
+    props_.top = Top();
+    props_.width = width ? *width : Width();
+    props_.height = height ? *height : Height();
     applyBounds();
 }
 

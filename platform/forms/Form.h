@@ -95,6 +95,12 @@ public:
     void setWidth(float twips);
     float Height() const;
     void setHeight(float twips);
+    // The height of the whole window, with the title bar and frame that the desktop draws
+    // around a window with a caption outside its rectangle (platform/win/DesktopFrame.h); the
+    // same as Height for a window without one. Setting it gives the window what the frame
+    // leaves; before the window first shows, its window manager is asked what it will take.
+    float OuterHeight() const;
+    void setOuterHeight(float twips);
     void Move(float left, std::optional<float> top = std::nullopt, std::optional<float> width = std::nullopt,
               std::optional<float> height = std::nullopt);
 
@@ -187,6 +193,10 @@ private:
     void applyIcon();
     void placeForFirstShow(Form* owner);
     void applyBounds();
+    // A new width or height (twips), the window left where it is.
+    void resize(std::optional<float> width, std::optional<float> height);
+    // What the desktop's title bar and frame add to the window's height, in twips.
+    float frameHeightTwips() const;
     bool keyEvent(MSG& msg);
     void teardown();
     void windowResized();

@@ -14,6 +14,7 @@
 
 #include "platform/base/WinTypes.h"
 
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -40,6 +41,11 @@ public:
     virtual void windowShapeChanged(HWND) {}
     // The keyboard focus moves to this top-level window (null: to none of ours).
     virtual void windowActivated(HWND) {}
+
+    // The frame (left, top, right and bottom thickness in pixels) that the desktop draws
+    // outside a top-level window: as its window manager reports it, or for a window not shown
+    // yet foretells it. Nothing where no window manager frames the window.
+    virtual std::optional<RECT> desktopFrame(HWND) { return std::nullopt; }
 
     // Pixels of a top-level window's back buffer changed in `area` (buffer coordinates).
     virtual void present(HWND, const RECT& /*area*/) {}

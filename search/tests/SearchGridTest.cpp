@@ -9,7 +9,11 @@
 #include "mainwindow/tests/RenderCompare.h"
 #include "platform/controls/WebPageOpener.h"
 #include "platform/display/TestDriver.h"
+#include "platform/forms/FormDesign.h"
+#include "platform/forms/Frame.h"
+#include "platform/forms/Label.h"
 #include "platform/forms/MsgBox.h"
+#include "platform/win/AdvanceAndPump.h"
 #include "search/tests/SearchDialogSupport.h"
 
 namespace lantrix {
@@ -158,6 +162,56 @@ TEST_F(SearchGridTest, RemoveAsksFirst) {
     EXPECT_EQ(grid().RowCount(), 3);
     EXPECT_EQ(VerificarSeJaExisteNaLista("02:4F:53:00:00:03"), 0);
     EXPECT_TRUE(dialog.FrameDetails(0).Visible()) << "the logo frame again";
+}
+
+// The details frame's caption is a label laid over the frame's top line to hide it, partly
+// above the frame's inside: what shows of it in the dialog are the letters of the label drawn
+// on its own, with no line through them.
+TEST_F(SearchGridTest, TheDetailsCaptionLiesWholeOverItsFramesLine) {
+    open();
+    add(kMixed);
+    clickCell(1, 4);
+    platform::pumpUntilPainted();
+    platform::forms::Frame& frame = dialog.FrameDetails(1);
+    ASSERT_TRUE(frame.Visible());
+    auto* caption = dynamic_cast<platform::forms::Label*>(frame.findControl("lblDetalhes"));
+    ASSERT_NE(caption, nullptr);
+    const driver::WindowPicture shot = driver::renderWindow(dialog.hWnd());
+
+    // The same label alone on a white form, at the form's top-left corner.
+    platform::forms::registerDesign("frmCaptionAlone", R"({"Properties": {"BorderStyle": 0,
+        "BackColor": 16777215, "Left": 0, "Top": 0, "Width": 3000, "Height": 600}})");
+    struct CaptionAlone : platform::forms::Form {
+        CaptionAlone() : Form("frmCaptionAlone") {}
+        platform::forms::Label lblAlone{*this, "lblAlone"};
+    } alone;
+    alone.Load();
+    alone.lblAlone.copyPropertiesFrom(*caption);
+    alone.lblAlone.Move(0, 0);
+    alone.Show();
+    platform::pumpUntilPainted();
+    const driver::WindowPicture own = driver::renderWindow(alone.hWnd());
+    alone.Unload();
+    platform::forms::unregisterDesign("frmCaptionAlone");
+
+    const RECT f = frame.pixelRect();     // in the dialog
+    const RECT l = caption->pixelRect();  // in the frame, its top above the frame's inside
+    ASSERT_LT(l.top, 0);
+    int ink = 0, differing = 0;
+    for (int y = 0; y < l.bottom; ++y)
+        for (int x = l.left; x < l.right; ++x) {
+            const COLORREF alonePixel = own.at(x - l.left, y - l.top);
+            ink += alonePixel != RGB(255, 255, 255);
+            differing += shot.at(f.left + x, f.top + y) != alonePixel;
+        }
+    EXPECT_GT(ink, 50) << "the caption's letters show";
+    EXPECT_EQ(differing, 0) << "pixels of the caption differ from the label's own";
+
+    // The frame's line runs on beside the caption, at a row the caption covers.
+    int lineRow = -1;
+    for (int y = 0; y < l.bottom && lineRow < 0; ++y)
+        if (shot.at(f.left + l.right + 4, f.top + y) != RGB(255, 255, 255)) lineRow = y;
+    EXPECT_GE(lineRow, 0) << "no frame line beside the caption";
 }
 
 TEST_F(SearchGridTest, TheOpenDialogLooksAsReviewed) {

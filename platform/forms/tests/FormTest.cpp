@@ -2,6 +2,8 @@
 // modal forms, the program's loop, and a form's window properties.
 #include "platform/forms/Form.h"
 
+#include <functional>
+
 #include "FormsTestSupport.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/MsgBox.h"
@@ -251,6 +253,48 @@ TEST_F(FormsTest, DesignGivesTheFormItsWindow) {
     EXPECT_EQ(form.WindowState(), vbMaximized);
     EXPECT_TRUE(IsZoomed(form.hWnd()));
     form.Unload();
+}
+
+// A form shown first centred over its owner (StartUpPosition 1) is centred with the size its
+// Load gave it: a new height or width leaves its first place to StartUpPosition, a place given
+// by the program does not. (Headless: a captioned window's frame is the window system's own.)
+TEST_F(FormsTest, ANewSizeInLoadKeepsTheFormCentredOverItsOwner) {
+    design("frmOwner", R"({"Properties": {"BorderStyle": 0, "Left": 1500, "Top": 1500, "Width": 6000, "Height": 4500}})");
+    design("frmCentred", R"({"Properties": {"BorderStyle": 1, "StartUpPosition": 1, "Width": 3000, "Height": 1500}})");
+    class CentredForm : public Form {
+    public:
+        explicit CentredForm(std::function<void(Form&)> onLoad) : Form("frmCentred"), onLoad_(std::move(onLoad)) {}
+
+    protected:
+        void Form_Load() override { onLoad_(*this); }
+
+    private:
+        std::function<void(Form&)> onLoad_;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Form&)> onLoad;
+        RECT expected;  // pixels
+    };
+    // The owner lies at 100,100, 400 x 300; a form 200 x h centred over it lies at 200, 250 - h / 2.
+    const Case cases[] = {
+        {"design size", [](Form&) {}, {200, 200, 400, 300}},
+        {"new height", [](Form& f) { f.setHeight(3000); }, {200, 150, 400, 350}},
+        {"new width", [](Form& f) { f.setWidth(1500); }, {250, 200, 350, 300}},
+        {"whole height", [](Form& f) { f.setOuterHeight(1500 + 29 * 15); }, {200, 200, 400, 300}},
+        {"moved", [](Form& f) { f.Move(0, 0); }, {0, 0, 200, 100}},
+    };
+    EventForm owner("frmOwner");
+    owner.Show();
+    for (const Case& c : cases) {
+        CentredForm form(c.onLoad);
+        form.Show(vbModeless, &owner);
+        RECT rect{};
+        GetWindowRect(form.hWnd(), &rect);
+        EXPECT_EQ(rect, c.expected) << c.name;
+        form.Unload();
+    }
+    owner.Unload();
 }
 
 }  // namespace

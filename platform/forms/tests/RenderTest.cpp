@@ -12,6 +12,7 @@
 #include "platform/forms/Line.h"
 #include "platform/forms/PictureBox.h"
 #include "platform/forms/Shape.h"
+#include "platform/win/AdvanceAndPump.h"
 #include "platform/win/Painting.h"
 
 using namespace platform::forms;
@@ -194,6 +195,40 @@ TEST_F(FormsTest, FramesShapesLinesAndImages) {
     EXPECT_EQ(shot.at(181, 41), kRed);
     // The frame's etched border runs round it below the caption's middle.
     EXPECT_NE(shot.at(10, 60), kWhite);
+    form.Unload();
+}
+
+// A label placed over a frame's top line, partly above the frame's inside, hides the line where
+// it lies: the frame draws its line first and its controls over it. Above the frame's inside
+// the label is cut off, as a control is at its container's edge.
+TEST_F(FormsTest, ALabelOverAFramesLineHidesIt) {
+    design("frmCaptioned", R"({
+      "Properties": {"BorderStyle": 0, "BackColor": 16777215, "Left": 0, "Top": 0, "ClientWidth": 3000, "ClientHeight": 1500},
+      "Controls": [
+        {"Name": "fraGroup", "Type": "Frame", "Properties": {"Left": 150, "Top": 300, "Width": 2400, "Height": 900,
+          "BackColor": 16777215, "Caption": "", "BorderStyle": 1},
+         "Controls": [
+           {"Name": "lblCaption", "Type": "Label", "Properties": {"Left": 300, "Top": -60, "Width": 900, "Height": 300,
+             "BackStyle": 1, "BackColor": 255, "Caption": ""}}]}
+      ]})");
+    class CaptionedForm : public Form {
+    public:
+        CaptionedForm() : Form("frmCaptioned") {}
+        Frame fraGroup{*this, "fraGroup"};
+        Label lblCaption{fraGroup, "lblCaption"};
+    } form;
+    form.Show();
+    platform::pumpUntilPainted();
+    const driver::WindowPicture shot = driver::renderWindow(form.hWnd());
+    // The frame at 10,20 (160 x 60); the label at 20,-4 inside it (60 x 20): rows 20 to 35 of
+    // the form, columns 30 to 89.
+    int lineRow = -1;
+    for (int y = 20; y < 80 && lineRow < 0; ++y)
+        if (shot.at(100, y) != kWhite) lineRow = y;
+    ASSERT_GT(lineRow, 20) << "the frame's line runs beside the label";
+    ASSERT_LT(lineRow, 36) << "and behind it";
+    EXPECT_TRUE(filled(shot, {30, 20, 90, 36}, kRed)) << "the label hides the line";
+    EXPECT_TRUE(filled(shot, {30, 16, 90, 20}, kWhite)) << "nothing of the label above the frame";
     form.Unload();
 }
 

@@ -1,6 +1,8 @@
 #include "platform/win/Window.h"
 
 #include "platform/thread/LastError.h"
+#include "platform/win/DesktopFrame.h"
+#include "platform/win/DisplayBackend.h"
 #include "platform/win/MessageLoop.h"
 #include "platform/win/WindowClass.h"
 #include "WindowTestSupport.h"
@@ -8,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 using testsupport::Recorder;
 using Log = std::vector<std::string>;
@@ -275,4 +279,34 @@ TEST(Window, OnlyTheOwnerThreadDestroysOrParentsAWindow) {
     EXPECT_TRUE(IsWindow(mine));
     EXPECT_EQ(GetWindowLongPtrW(mine, GWLP_USERDATA), 7);
     DestroyWindow(mine);
+}
+
+// Where no window manager frames windows, a top-level window with a caption is taken to have the
+// window system's own title bar and dialog frame around it; a child window, a window without a
+// caption and a stale handle have none.
+TEST(Window, TheDesktopFrameOfACaptionedWindowIsTheWindowSystemsWhereNoWindowManagerRuns) {
+    if (std::string(platform::displayBackend().name()) != "headless") GTEST_SKIP() << "a window manager may frame";
+    Recorder recorder;
+    HWND captioned = recorder.create("T", nullptr, WS_CAPTION | WS_SYSMENU);
+    HWND sizable = recorder.create("S", nullptr, WS_CAPTION | WS_THICKFRAME);
+    HWND popup = recorder.create("P", nullptr, WS_POPUP | WS_BORDER);
+    HWND child = recorder.create("C", captioned, WS_CHILD | WS_CAPTION);
+    HWND stale = recorder.create("X", nullptr, WS_CAPTION);
+    DestroyWindow(stale);
+    struct Case {
+        const char* name;
+        HWND window;
+        std::vector<LONG> frame;  // left, top, right, bottom
+    };
+    const Case cases[] = {
+        {"captioned", captioned, {3, 26, 3, 3}}, {"sizable", sizable, {3, 26, 3, 3}}, {"popup", popup, {0, 0, 0, 0}},
+        {"child", child, {0, 0, 0, 0}},          {"stale", stale, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const platform::DesktopFrame f = platform::desktopFrameOf(c.window);
+        EXPECT_EQ((std::vector<LONG>{f.left, f.top, f.right, f.bottom}), c.frame) << c.name;
+    }
+    DestroyWindow(captioned);
+    DestroyWindow(sizable);
+    DestroyWindow(popup);
 }
