@@ -3,8 +3,8 @@
 //
 // The main window owns the list (it empties it when it loads); the graph panel adds and removes
 // graphs, the graph feed appends samples, and the settings file keeps the list from one run to
-// the next (core/StoredLists.h). Position 0 exists and holds nothing (OneBasedList.h); so does
-// position 0 of a graph's samples (SampleWindow.h). User-interface thread.
+// the next (core/StoredLists.h). Position 0 exists and holds nothing (OneBasedList.h). A graph's
+// samples are read in order of arrival (SampleWindow.h). User-interface thread.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,11 @@
 // Graph samples and plotting (see GraphSamples.h).
 #include "mainwindow/GraphSamples.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <optional>
 #include <unordered_map>
 
 #include "core/DeviceModel.h"
@@ -89,32 +93,38 @@ std::unordered_map<const platform::IDispatch*, PlotHeld>& plotsHeld() {
     return held;
 }
 
+// The same sample to the bit, so that one holding a number that is none is found again.
 bool mesmaAmostra(const tAmostraGrafico& a, const tAmostraGrafico& b) {
-    return a.Momento == b.Momento && a.Valor == b.Valor && a.Max == b.Max && a.Min == b.Min;
+    const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+    return bits(a.Momento) == bits(b.Momento) && bits(a.Valor) == bits(b.Valor) && bits(a.Max) == bits(b.Max) &&
+           bits(a.Min) == bits(b.Min);
 }
 
-// The position in the graph's samples after which the control has nothing yet (0: it has to be
-// plotted anew).
-std::size_t plotadoAte(const tGrafico& g, platform::IDispatch& controlo) {
+// The first of the graph's samples that the control has nothing of yet (the end: none); nothing
+// when the graph has to be plotted anew.
+std::optional<SampleWindow::const_iterator> plotadoAte(const tGrafico& g, platform::IDispatch& controlo) {
     const auto held = plotsHeld().find(&controlo);
     if (held == plotsHeld().end() || held->second.points == 0 || held->second.devMac != g.DevMac ||
         held->second.sensorId != g.SensorID)
-        return 0;
+        return std::nullopt;
     const SampleWindow& a = g.Amostras;
-    std::size_t k = a.upperBound();
-    while (k >= 1 && !mesmaAmostra(a[k], held->second.newest)) --k;
-    if (k == 0) return 0;
+    auto k = a.end();
+    do {
+        if (k == a.begin()) return std::nullopt;
+        --k;
+    } while (!mesmaAmostra(*k, held->second.newest));
     // Points of samples that left the window pile up in the control: once they are as many as
     // the samples, a plot anew drops them.
-    if (static_cast<std::size_t>(held->second.points) > 2 * a.upperBound() + 16) return 0;
+    if (static_cast<std::size_t>(held->second.points) > 2 * a.upperBound() + 16) return std::nullopt;
     const Variant count = platform::callMethod(controlo, graphid::PointCount, {Variant(std::int16_t{1})});
-    return count.toLong() == held->second.points ? k : 0;
+    if (count.toLong() != held->second.points) return std::nullopt;
+    return std::next(k);
 }
 
 void plotarSensor(const tGrafico& g, platform::IDispatch& controlo) {
-    const std::size_t desde = plotadoAte(g, controlo);
+    std::optional<SampleWindow::const_iterator> desde = plotadoAte(g, controlo);
     PlotHeld& held = plotsHeld()[&controlo];
-    if (desde == 0) {
+    if (!desde) {
         held = PlotHeld{g.DevMac, g.SensorID, 0, {}};
         platform::callMethod(controlo, graphid::ResetPlot);
         novaSerie(controlo, kVermelho, true);  // series 0: the upper limit
@@ -122,10 +132,10 @@ void plotarSensor(const tGrafico& g, platform::IDispatch& controlo) {
         novaSerie(controlo, kPreto, false);  // series 1: the readings
         platform::callMethod(controlo, graphid::AddSeries);
         novaSerie(controlo, kAzul, true);  // series 2: the lower limit
+        desde = g.Amostras.begin();
     }
-    const SampleWindow& a = g.Amostras;
-    for (std::size_t k = desde + 1; k <= a.upperBound(); ++k) {
-        const tAmostraGrafico& s = a[k];
+    for (auto k = *desde; k != g.Amostras.end(); ++k) {
+        const tAmostraGrafico& s = *k;
         held.newest = s;
         if (semLeitura(s)) continue;
         ponto(controlo, s.Momento, s.Max, 0);
@@ -151,16 +161,17 @@ void plotarIO(const tGrafico& g, platform::IDispatch& controlo, platform::OleDat
     novaSerie(controlo, kPreto, false);  // series 0: the state
     platform::callMethod(controlo, graphid::AddSeries);
     novaSerie(controlo, kAzul, true);  // series 1: the zero line
-    const SampleWindow& a = g.Amostras;
-    for (std::size_t k = 1; k <= a.upperBound(); ++k) {
-        ponto(controlo, a[k].Momento, 0.0, 1);
-        const double y = nivel(a[k].Valor);
-        if (k >= 2) {
-            const bool mudou = y == 0.0 ? a[k - 1].Valor != 0 : a[k - 1].Valor != a[k].Valor;
+    const tAmostraGrafico* anterior = nullptr;
+    for (const tAmostraGrafico& s : g.Amostras) {
+        ponto(controlo, s.Momento, 0.0, 1);
+        const double y = nivel(s.Valor);
+        if (anterior != nullptr) {
+            const bool mudou = y == 0.0 ? anterior->Valor != 0 : anterior->Valor != s.Valor;
             // A change of state: an upright step at the previous sample's time.
-            if (mudou) ponto(controlo, a[k - 1].Momento, y, 0);
+            if (mudou) ponto(controlo, anterior->Momento, y, 0);
         }
-        ponto(controlo, a[k].Momento, y, 0);
+        ponto(controlo, s.Momento, y, 0);
+        anterior = &s;
     }
     escreverLegenda(controlo, LegendaGrafico(g));
     platform::callMethod(controlo, graphid::SetAxisRanges,

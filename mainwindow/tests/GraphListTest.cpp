@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "mainwindow/GraphFeed.h"
 #include "mainwindow/GraphInterval.h"
 #include "mainwindow/GraphSamples.h"
+#include "mainwindow/tests/GraphWindowReference.h"
 #include "platform/base/Clock.h"
 #include "platform/controls/GraphCtl.h"
 #include "platform/runtime/OleDate.h"
@@ -118,74 +121,35 @@ TEST_F(GraphList, ASampleOnTheWindowsStartCountsAsInside) {
 
 // ---- The window and axis kept as samples come and go ---------------------------------------------
 
-// The window and value axis worked out afresh from every sample at each step: what the graph's
-// own upkeep, which looks only at what changed, must give.
-struct FullLook {
-    std::vector<tAmostraGrafico> samples;
-    std::optional<std::pair<double, double>> extremes;  // of the readings: highest, lowest
-    double escalaMax = 0;
-    double escalaMin = 0;
-
-    void add(const tAmostraGrafico& sample, OleDate start) {
-        const auto inside = [start](const tAmostraGrafico& s) { return s.Momento >= start; };
-        const auto first = std::find_if(samples.begin(), samples.end(), inside);
-        std::vector<tAmostraGrafico> kept;
-        if (first == samples.end()) {
-            if (!samples.empty()) kept.push_back(samples.back());
-        } else {
-            if (first != samples.begin()) kept.push_back(*std::prev(first));
-            std::copy_if(first, samples.end(), std::back_inserter(kept), inside);
-        }
-        kept.push_back(sample);
-        samples = std::move(kept);
-
-        std::optional<std::pair<double, double>> range;
-        for (const tAmostraGrafico& s : samples) {
-            if (s.Valor == kSemLeitura) continue;
-            if (!range) range.emplace(s.Max, s.Min);
-            range->first = std::max(std::max(range->first, s.Max), s.Valor);
-            range->second = std::min(std::min(range->second, s.Min), s.Valor);
-        }
-        extremes = range;
-        if (!range) return;
-        auto [high, low] = *range;
-        // A quarter of the larger magnitude; the upper bound moves first.
-        if (std::fabs(low) < std::fabs(high)) {
-            if (high != 999.9) high += std::fabs(high) / 4;
-            if (low != -999.9) low -= std::fabs(high) / 4;
-        } else {
-            if (high != 999.9) high += std::fabs(low) / 4;
-            if (low != -999.9) low -= std::fabs(low) / 4;
-        }
-        escalaMax = high;
-        escalaMin = low;
-    }
-};
-
 // The same number to the bit: -0.0 is not 0.0 here, as the axis labels show "-0.0".
 bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 std::string differences(const SampleWindow& held, const std::vector<tAmostraGrafico>& expected) {
     if (held.upperBound() != expected.size())
         return std::to_string(held.upperBound()) + " samples, not " + std::to_string(expected.size());
-    for (std::size_t k = 0; k < expected.size(); ++k) {
-        const tAmostraGrafico& a = held[k + 1];
+    auto a = held.begin();
+    for (std::size_t k = 0; k < expected.size(); ++k, ++a) {
         const tAmostraGrafico& b = expected[k];
-        if (!sameBits(a.Valor, b.Valor) || !sameBits(a.Momento, b.Momento) || !sameBits(a.Max, b.Max) ||
-            !sameBits(a.Min, b.Min))
+        if (!sameBits(a->Valor, b.Valor) || !sameBits(a->Momento, b.Momento) || !sameBits(a->Max, b.Max) ||
+            !sameBits(a->Min, b.Min))
             return "sample " + std::to_string(k + 1) + " differs";
     }
-    return {};
+    // Walked back from the end, as a redraw looks for what it plotted last.
+    for (std::size_t k = expected.size(); k > 0; --k) {
+        if (a == held.begin() || !sameBits((--a)->Momento, expected[k - 1].Momento))
+            return "sample " + std::to_string(k) + " differs walked back";
+    }
+    return a == held.begin() ? "" : "more samples walked back";
 }
 
 // A step of a sequence: the clock moves by `ms` (back when negative), then a sample comes,
-// taken `ageMs` before now.
+// taken `ageMs` before now (no number: a sample without a date).
 struct Step {
     long ms;
     double value;
     double max = 30;
     double min = 10;
-    long ageMs = 0;
+    double ageMs = 0;
 };
 
 std::vector<Step> every(long ms, int count, const std::function<Step(int)>& step) {
@@ -202,7 +166,39 @@ std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
     return a;
 }
 
-TEST_F(GraphList, TheWindowAndAxisKeptAsSamplesComeAreThoseOfAFullLook) {
+class GraphWindow : public GraphList {
+protected:
+    void followTheFullLook(const std::string& name, const std::vector<Step>& steps);
+};
+
+// Feeds the steps to a new sensor graph as the graph feed does, and after each one compares the
+// samples, their extremes and the axis with the full look's, to the bit.
+void GraphWindow::followTheFullLook(const std::string& name, const std::vector<Step>& steps) {
+    Graficos.clear();
+    const std::int16_t i = graph("M", "1", kGraficoSensor);
+    FullLookWindow reference;
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const Step& step = steps[k];
+        clock.setWallTime(platform::wallNow() + std::chrono::milliseconds(step.ms));
+        const OleDate momento = platform::Now() - step.ageMs / 86400000.0;
+        AdicionarValorAoGrafico(i, "Temp", "Dev", step.value, step.max, step.min, momento, gdatIntervaloGrafico);
+        reference.add({step.value, momento, step.max, step.min}, platform::Now() - gdatIntervaloGrafico);
+        const tGrafico& g = Graficos[1];
+        ASSERT_EQ(differences(g.Amostras, reference.samples), "") << name << ", step " << k;
+        const auto extremes = g.Amostras.extremes();
+        ASSERT_EQ(extremes.has_value(), reference.extremes.has_value()) << name << ", step " << k;
+        if (extremes) {
+            ASSERT_TRUE(sameBits(extremes->highest, reference.extremes->first)) << name << ", step " << k;
+            ASSERT_TRUE(sameBits(extremes->lowest, reference.extremes->second)) << name << ", step " << k;
+        }
+        ASSERT_TRUE(sameBits(g.EscalaMax, reference.escalaMax))
+            << name << ", step " << k << ": " << g.EscalaMax << " for " << reference.escalaMax;
+        ASSERT_TRUE(sameBits(g.EscalaMin, reference.escalaMin))
+            << name << ", step " << k << ": " << g.EscalaMin << " for " << reference.escalaMin;
+    }
+}
+
+TEST_F(GraphWindow, TheWindowAndAxisKeptAsSamplesComeAreThoseOfAFullLook) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     // A noisy level, as a busy sensor gives.
     const auto noisy = [](int k) {
@@ -237,34 +233,55 @@ TEST_F(GraphList, TheWindowAndAxisKeptAsSamplesComeAreThoseOfAFullLook) {
              return Step{0, k == 100 ? 90.0 : noisy(k).value};
          })},
         {"the clock set back within the window", every(1000, 20, noisy) + every(-10000, 1, noisy) + every(1000, 40, noisy)},
+        {"a sample half a second late",
+         every(1000, 10, noisy) + every(1000, 1, [](int) { return Step{0, 70, 30, 10, 1500}; }) + every(1000, 40, noisy)},
         {"a sample dated before the window",
          every(1000, 10, noisy) + every(1000, 1, [](int) { return Step{0, 70, 30, 10, 45000}; }) + every(1000, 40, noisy)},
         {"limits that are no numbers",
          every(2000, 10, noisy) + every(2000, 1, [&](int) { return Step{0, 45, nan, nan}; }) + every(2000, 30, noisy)},
     };
     for (const auto& c : cases) {
-        Graficos.clear();
-        const std::int16_t i = graph("M", "1", kGraficoSensor);
-        FullLook reference;
-        for (std::size_t k = 0; k < c.steps.size(); ++k) {
-            const Step& step = c.steps[k];
-            clock.setWallTime(platform::wallNow() + std::chrono::milliseconds(step.ms));
-            const OleDate momento = platform::Now() - static_cast<double>(step.ageMs) / 86400000.0;
-            AdicionarValorAoGrafico(i, "Temp", "Dev", step.value, step.max, step.min, momento, gdatIntervaloGrafico);
-            reference.add({step.value, momento, step.max, step.min}, platform::Now() - gdatIntervaloGrafico);
-            const tGrafico& g = Graficos[1];
-            ASSERT_EQ(differences(g.Amostras, reference.samples), "") << c.name << ", step " << k;
-            const auto extremes = g.Amostras.extremes();
-            ASSERT_EQ(extremes.has_value(), reference.extremes.has_value()) << c.name << ", step " << k;
-            if (extremes) {
-                ASSERT_TRUE(sameBits(extremes->highest, reference.extremes->first)) << c.name << ", step " << k;
-                ASSERT_TRUE(sameBits(extremes->lowest, reference.extremes->second)) << c.name << ", step " << k;
-            }
-            ASSERT_TRUE(sameBits(g.EscalaMax, reference.escalaMax))
-                << c.name << ", step " << k << ": " << g.EscalaMax << " for " << reference.escalaMax;
-            ASSERT_TRUE(sameBits(g.EscalaMin, reference.escalaMin))
-                << c.name << ", step " << k << ": " << g.EscalaMin << " for " << reference.escalaMin;
-        }
+        followTheFullLook(c.name, c.steps);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Randomised sequences of a busy, a steady and a slow sensor: the clock set back (within the
+// window and beyond it) and on again, pauses longer than the window, samples that come late or
+// without a date, readings and limits that are no numbers, samples without a reading, and
+// values coarse enough to tie. Some sequences are disturbed seldom, so that their windows come
+// back into time order between the disturbances.
+std::vector<Step> randomSteps(std::mt19937& random) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const long period = std::array{20L, 150L, 900L}[random() % 3];
+    const unsigned seldom = random() % 2 == 0 ? 1 : 10;
+    const auto chance = [&](unsigned in) { return random() % (in * seldom) == 0; };
+    const auto upTo = [&](long most) { return static_cast<long>(random() % static_cast<unsigned long>(most + 1)); };
+    const long count = std::clamp(150000 / period, 300L, 4000L);
+    std::vector<Step> steps;
+    for (long k = 0; k < count; ++k) {
+        Step s{upTo(2 * period), -20 + static_cast<double>(upTo(320)) / 4};
+        if (chance(150)) s.ms = -upTo(90000);
+        else if (chance(300)) s.ms = 35000 + upTo(60000);
+        if (chance(25)) s.ageMs = static_cast<double>(upTo(2000));
+        else if (chance(100)) s.ageMs = static_cast<double>(upTo(60000));
+        else if (chance(400)) s.ageMs = nan;
+        if (chance(30)) s.value = random() % 2 ? 0.0 : -0.0;
+        if (chance(40)) s.value = kSemLeitura;
+        if (chance(60)) s.value = nan;
+        if (chance(30)) s.max = 999.9, s.min = -999.9;
+        if (chance(80)) s.max = nan;
+        if (chance(80)) s.min = nan;
+        steps.push_back(s);
+    }
+    return steps;
+}
+
+TEST_F(GraphWindow, RandomisedSequencesKeepTheWindowAndAxisOfAFullLook) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 random(seed);
+        followTheFullLook("sequence " + std::to_string(seed), randomSteps(random));
+        if (HasFatalFailure()) return;
     }
 }
 
@@ -273,7 +290,7 @@ TEST_F(GraphList, TheSamplesTakeTheNamesThatComeWithThem) {
     AdicionarValorAoGraficoIO(i, "Door", "Server room", 1, 0, platform::Now(), gdatIntervaloGrafico);
     EXPECT_EQ(Graficos[1].SensorDesc, "Door");
     EXPECT_EQ(Graficos[1].NomeDispositivo, "Server room");
-    EXPECT_EQ(Graficos[1].Amostras[1].Valor, 1);
+    EXPECT_EQ(Graficos[1].Amostras.front().Valor, 1);
     // An index outside the list changes nothing.
     AdicionarValorAoGraficoIO(2, "X", "Y", 1, 0, platform::Now(), gdatIntervaloGrafico);
     AdicionarValorAoGrafico(0, "X", "Y", 1, 1, 1, platform::Now(), gdatIntervaloGrafico);
@@ -429,8 +446,8 @@ TEST_F(GraphList, TheFeedTurnsInputAndOutputValuesIntoStateCodes) {
         graph("M", "3", kGraficoSaida);
         ActualizarGraficoComDados("M", "3", "Siren", "Dev", kGraficoSaida, 5, 6, c.value);
         ASSERT_EQ(Graficos[1].Amostras.upperBound(), 1u) << c.value;
-        EXPECT_EQ(Graficos[1].Amostras[1].Valor, c.code) << c.value;
-        EXPECT_EQ(Graficos[1].Amostras[1].Max, 0) << "the limits are not handed on";
+        EXPECT_EQ(Graficos[1].Amostras.front().Valor, c.code) << c.value;
+        EXPECT_EQ(Graficos[1].Amostras.front().Max, 0) << "the limits are not handed on";
     }
 }
 
@@ -452,9 +469,9 @@ TEST_F(GraphList, TheFeedFindsTheFirstGraphOfThatDeviceItemAndKind) {
 
     ActualizarGraficoComDados("M", "1", "Temp", "Dev", kGraficoSensor, 30, 10, 22);
     ASSERT_EQ(Graficos[1].Amostras.upperBound(), 1u);
-    EXPECT_EQ(Graficos[1].Amostras[1].Valor, 22);
-    EXPECT_EQ(Graficos[1].Amostras[1].Max, 30);
-    EXPECT_EQ(Graficos[1].Amostras[1].Min, 10);
+    EXPECT_EQ(Graficos[1].Amostras.front().Valor, 22);
+    EXPECT_EQ(Graficos[1].Amostras.front().Max, 30);
+    EXPECT_EQ(Graficos[1].Amostras.front().Min, 10);
 }
 
 TEST_F(GraphList, WithOnlyTheSpareElementNothingHappens) {
@@ -499,7 +516,7 @@ TEST_F(GraphList, CompactionKeepsTheOrderOfTheGraphsLeft) {
         for (const tGrafico& g : Graficos) {
             // Records move whole: their samples come along.
             ASSERT_EQ(g.Amostras.upperBound(), 1u) << c.name;
-            EXPECT_EQ("G" + std::to_string(static_cast<int>(g.Amostras[1].Valor)), g.SensorDesc) << c.name;
+            EXPECT_EQ("G" + std::to_string(static_cast<int>(g.Amostras.front().Valor)), g.SensorDesc) << c.name;
         }
     }
 }
@@ -585,6 +602,22 @@ TEST_F(GraphList, ARedrawAddsOnlyTheNewSamplesToItsControl) {
     }
     EXPECT_LE(most, 2 * Graficos[1].Amostras.upperBound() + 17);
     EXPECT_LT(readings().size(), most) << "the old points were dropped";
+}
+
+// A sensor whose limits are no numbers is redrawn sample by sample as well: its newest sample
+// plotted is found again among the samples.
+TEST_F(GraphList, ARedrawOfSamplesWithLimitsThatAreNoNumbersAddsOnlyTheNewOnes) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::int16_t i = graph("M", "1", kGraficoSensor);
+    const auto control = platform::makeObject<platform::GraphCtl>();
+    for (int k = 0; k < 10; ++k) {
+        advance(5);
+        sensor(i, 20 + k, nan, nan);
+        PlotarGrafico(Graficos[1], *control, gdatIntervaloGrafico);
+    }
+    EXPECT_EQ(control->series()[1].points.size(), 10u) << "the points of samples that left are still there";
+    EXPECT_EQ(control->series()[1].points.back().y, 29);
+    EXPECT_LT(Graficos[1].Amostras.upperBound(), 10u);
 }
 
 // ---- The graph control's own texts ----------------------------------------------------------------------

@@ -143,7 +143,7 @@ TEST_F(GraphPanelTest, GraphsStackWithTheirOverlapUntilThePanelIsFull) {
     EXPECT_EQ(g.Unit, "0");
     EXPECT_FALSE(g.GraficoIO);
     ASSERT_EQ(g.Amostras.upperBound(), 2u) << "the third graph of the sensor fed the first graph of it";
-    EXPECT_EQ(g.Amostras[1].Valor, 22.5);
+    EXPECT_EQ(g.Amostras.front().Valor, 22.5);
     EXPECT_EQ(form.GraphCtl(1).get("Caption").toString(), "Temperature - \"Server room\" (\u00BAC)");
 }
 
@@ -189,8 +189,8 @@ TEST_F(GraphPanelTest, InputAndOutputGraphsStartWithTheirStateAndStoredOnesWithN
     form.AdicionarGraficoDaLista(position, kGraficoSensor, 3, "2", "Humidity");
     ASSERT_EQ(graphs(), (std::vector<std::string>{"1/2", "1/1", "7/1", "2/0"}));
     EXPECT_TRUE(Graficos[1].GraficoIO);
-    EXPECT_EQ(Graficos[1].Amostras[1].Valor, 1) << "output on: state code 1";
-    EXPECT_EQ(Graficos[2].Amostras[1].Valor, 2) << "input off: state code 2";
+    EXPECT_EQ(Graficos[1].Amostras.front().Valor, 1) << "output on: state code 1";
+    EXPECT_EQ(Graficos[2].Amostras.front().Valor, 2) << "input off: state code 2";
     EXPECT_EQ(Graficos[3].SensorDesc, "Water");
     EXPECT_TRUE(Graficos[3].GraficoIO);
     EXPECT_EQ(Graficos[3].Unit, "");
@@ -399,7 +399,7 @@ TEST_F(GraphPanelTest, AGraphControlMadeAfterOneUnloadedStartsFromNothingKept) {
         if (series > 0) platform::callMethod(controlo, platform::graphid::AddSeries);
         for (std::size_t k = 0; k < held; ++k)
             platform::callMethod(controlo, platform::graphid::AddPoint,
-                                 {platform::Variant(samples[1].Momento), platform::Variant(99.0), platform::Variant(series)});
+                                 {platform::Variant(samples.front().Momento), platform::Variant(99.0), platform::Variant(series)});
     }
     mainWindowServices().RedrawGraficos();
     std::vector<double> values;

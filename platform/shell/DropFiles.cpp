@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "platform/com/Stream.h"
 #include "platform/text/CodePage.h"
@@ -73,6 +74,65 @@ std::span<const std::uint8_t> blockOf(HDROP drop) {
     return {static_cast<const std::uint8_t*>(memory), size};
 }
 
+// Calls `each` with every name of the block as it is stored there (UTF-16LE or code-page bytes,
+// without its zero), in order, while `each` gives true. An empty name ends the list; a name
+// without its zero is cut off and left out.
+template <typename Each>
+void forEachStoredName(std::span<const std::uint8_t> block, Each&& each) {
+    if (block.size() < kDropFilesHeaderSize) return;
+    std::size_t at = le32(block, 0);
+    if (at < kDropFilesHeaderSize || at > block.size()) return;
+    const std::size_t unit = le32(block, 16) != 0 ? 2 : 1;
+    const auto zeroAt = [&](std::size_t k) { return block[k] == 0 && (unit == 1 || block[k + 1] == 0); };
+    for (;;) {
+        std::size_t end = at;
+        while (end + unit <= block.size() && !zeroAt(end)) end += unit;
+        if (end + unit > block.size() || end == at) return;
+        if (!each(block.subspan(at, end - at))) return;
+        at = end + unit;
+    }
+}
+
+// A stored name in UTF-8.
+std::string nameOf(std::span<const std::uint8_t> stored, bool wide) {
+    if (!wide) return ansiToUtf8(std::string_view(reinterpret_cast<const char*>(stored.data()), stored.size()));
+    std::u16string name(stored.size() / 2, u'\0');
+    for (std::size_t k = 0; k < name.size(); ++k)
+        name[k] = static_cast<char16_t>(stored[2 * k] | (stored[2 * k + 1] << 8));
+    return utf16ToUtf8(name);
+}
+
+// The number of names of a block, or name `index` of it (in UTF-8), converting that name alone:
+// a caller that reads a drop of many files name by name walks the block once per name.
+std::size_t storedNameCount(std::span<const std::uint8_t> block) {
+    std::size_t count = 0;
+    forEachStoredName(block, [&](std::span<const std::uint8_t>) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+std::optional<std::string> storedName(std::span<const std::uint8_t> block, std::size_t index) {
+    std::optional<std::string> name;
+    forEachStoredName(block, [&](std::span<const std::uint8_t> stored) {
+        if (index-- > 0) return true;
+        name = nameOf(stored, dropFilesWide(block));
+        return false;
+    });
+    return name;
+}
+
+// What DragQueryFile gives for `name`: its length without a buffer, else the part that fits
+// with its zero, copied.
+template <typename Text>
+UINT copyName(const Text& name, typename Text::value_type* buffer, UINT size) {
+    if (buffer == nullptr || size == 0) return static_cast<UINT>(name.size());
+    const std::size_t copied = std::min<std::size_t>(name.size(), size - 1);
+    std::copy_n(name.begin(), copied, buffer);
+    buffer[copied] = 0;
+    return static_cast<UINT>(copied);
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> dropFilesBlock(const std::vector<std::string>& names, bool wide, POINT at) {
@@ -106,37 +166,11 @@ bool dropFilesWide(std::span<const std::uint8_t> block) {
 
 std::vector<std::string> dropFilesNames(std::span<const std::uint8_t> block) {
     std::vector<std::string> names;
-    if (block.size() < kDropFilesHeaderSize) return names;
-    std::size_t at = le32(block, 0);
-    if (at < kDropFilesHeaderSize || at > block.size()) return names;
-    if (dropFilesWide(block)) {
-        while (at + 1 < block.size()) {
-            std::u16string name;
-            bool ended = false;
-            for (; at + 1 < block.size(); at += 2) {
-                const char16_t unit = static_cast<char16_t>(block[at] | (block[at + 1] << 8));
-                if (unit == 0) {
-                    ended = true;
-                    at += 2;
-                    break;
-                }
-                name.push_back(unit);
-            }
-            // An empty name ends the list; a name without its zero is cut off and left out.
-            if (!ended || name.empty()) break;
-            names.push_back(utf16ToUtf8(name));
-        }
-    } else {
-        while (at < block.size()) {
-            const auto* start = reinterpret_cast<const char*>(block.data() + at);
-            const void* zero = std::memchr(start, 0, block.size() - at);
-            if (zero == nullptr) break;
-            const std::size_t length = static_cast<const char*>(zero) - start;
-            if (length == 0) break;
-            names.push_back(ansiToUtf8(std::string_view(start, length)));
-            at += length + 1;
-        }
-    }
+    const bool wide = dropFilesWide(block);
+    forEachStoredName(block, [&](std::span<const std::uint8_t> stored) {
+        names.push_back(nameOf(stored, wide));
+        return true;
+    });
     return names;
 }
 
@@ -219,27 +253,19 @@ std::string uriListFromFileNames(const std::vector<std::string>& names) {
 }  // namespace platform
 
 UINT DragQueryFileW(HDROP drop, UINT index, WCHAR* buffer, UINT size) {
-    const std::vector<std::string> names = platform::dropFilesNames(platform::blockOf(drop));
-    if (index == 0xFFFFFFFFu) return static_cast<UINT>(names.size());
-    if (index >= names.size()) return 0;
-    const std::u16string name = platform::utf8ToUtf16(names[index]);
-    if (buffer == nullptr || size == 0) return static_cast<UINT>(name.size());
-    const std::size_t copied = std::min<std::size_t>(name.size(), size - 1);
-    std::copy_n(name.begin(), copied, buffer);
-    buffer[copied] = 0;
-    return static_cast<UINT>(copied);
+    const std::span<const std::uint8_t> block = platform::blockOf(drop);
+    if (index == 0xFFFFFFFFu) return static_cast<UINT>(platform::storedNameCount(block));
+    const std::optional<std::string> found = platform::storedName(block, index);
+    if (!found) return 0;
+    return platform::copyName(platform::utf8ToUtf16(*found), buffer, size);
 }
 
 UINT DragQueryFileA(HDROP drop, UINT index, char* buffer, UINT size) {
-    const std::vector<std::string> names = platform::dropFilesNames(platform::blockOf(drop));
-    if (index == 0xFFFFFFFFu) return static_cast<UINT>(names.size());
-    if (index >= names.size()) return 0;
-    const std::string name = platform::utf8ToAnsi(names[index]);
-    if (buffer == nullptr || size == 0) return static_cast<UINT>(name.size());
-    const std::size_t copied = std::min<std::size_t>(name.size(), size - 1);
-    std::copy_n(name.begin(), copied, buffer);
-    buffer[copied] = 0;
-    return static_cast<UINT>(copied);
+    const std::span<const std::uint8_t> block = platform::blockOf(drop);
+    if (index == 0xFFFFFFFFu) return static_cast<UINT>(platform::storedNameCount(block));
+    const std::optional<std::string> found = platform::storedName(block, index);
+    if (!found) return 0;
+    return platform::copyName(platform::utf8ToAnsi(*found), buffer, size);
 }
 
 void DragFinish(HDROP drop) { GlobalFree(static_cast<HGLOBAL>(drop)); }

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/runtime/AtomicFile.h"
 #include "tools/devsim/Config.h"
 #include "tools/devsim/Sockets.h"
 #include "tools/devsim/UdpSetupProtocol.h"
@@ -121,20 +122,9 @@ bool writeKeptSetups(const std::string& path, const std::vector<Device>& devices
                         {"port", setup.port},
                         {"flags", setup.flags}});
     }
-    const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
-    {
-        std::ofstream file(temporary, std::ios::trunc);
-        file << nlohmann::ordered_json{{"devices", list}}.dump(2) << '\n';
-        file.flush();
-        if (!file) {
-            error = "cannot write " + temporary;
-            ::unlink(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    const std::string content = nlohmann::ordered_json{{"devices", list}}.dump(2) + "\n";
+    if (!platform::replaceFileContent(path, content)) {
         error = "cannot replace " + path + ": " + std::strerror(errno);
-        ::unlink(temporary.c_str());
         return false;
     }
     return true;

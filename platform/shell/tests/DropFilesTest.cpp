@@ -3,8 +3,11 @@
 // that are not plain absolute UTF-8 paths are refused.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/com/Stream.h"
 #include "platform/shell/DropFiles.h"
+#include "platform/text/CodePage.h"
 
 namespace {
 
@@ -45,6 +48,17 @@ TEST(DropFiles, CutAndMalformedBlocksGiveWhatLiesInside) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(dropFilesNames(c.block), c.names);
+        // Read name by name, as a host reads a drop, the block gives the same.
+        HGLOBAL drop = GlobalAlloc(GHND, c.block.size());
+        std::memcpy(GlobalLock(drop), c.block.data(), c.block.size());
+        GlobalUnlock(drop);
+        ASSERT_EQ(DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0), c.names.size());
+        for (UINT i = 0; i <= c.names.size(); ++i) {
+            WCHAR name[64] = {};
+            const UINT length = DragQueryFileW(drop, i, name, 64);
+            EXPECT_EQ(platform::utf16ToUtf8(std::u16string(name, length)), i < c.names.size() ? c.names[i] : "");
+        }
+        DragFinish(drop);
     }
 }
 

@@ -4,15 +4,21 @@
 
 #include <arpa/inet.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -322,6 +328,71 @@ TEST(UdpSetupServer, ADeviceKeepsItsSetupAcrossRunsInTheStateFile) {
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(nlohmann::json::parse(result.out)["devices"][0]["address"], "127.0.0.44");
     EXPECT_EQ(nlohmann::json::parse(result.out)["devices"][0]["name"], "Lab");
+}
+
+// The files of a folder, by name.
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A simulator killed at any moment of a stream of setups, each of which it saves, leaves its
+// state file whole: the next one starts from it. A replacement killed between naming its new
+// content and renaming it may leave that name, which the next save removes; nothing else stays.
+TEST(UdpSetupServer, ASimulatorKilledWhileSavingLeavesAWholeStateFileAndNothingElse) {
+    testing::TempFolder folder;
+    const std::string state = folder.path() + "/devsim-state.json";
+    constexpr int kDevices = 24;
+    std::string config = R"({"devices": [)";
+    for (int d = 0; d < kDevices; ++d) {
+        char mac[18];
+        std::snprintf(mac, sizeof mac, "02:4F:53:00:01:%02X", d);
+        config += std::string(d ? "," : "") + R"({"family": "Halcyr", "address": "127.0.1.)" + std::to_string(d + 10) +
+                  R"(", "mac": ")" + mac + R"("})";
+    }
+    config += "]}";
+
+    std::mt19937 random(7);
+    for (int round = 0; round < 40; ++round) {
+        testing::DevsimProcess devsim(config, {"--state", state});
+        const std::uint16_t port = devsim.device(1).udpPort;
+        std::atomic<bool> sending{true};
+        std::thread sender([&] {
+            for (unsigned k = 0; sending; ++k) {
+                const std::uint8_t d = static_cast<std::uint8_t>(k % kDevices);
+                sendSetup("127.0.1." + std::to_string(d + 10), port, {0x02, 0x4F, 0x53, 0x00, 0x01, d},
+                          {127, 0, 1, static_cast<std::uint8_t>(d + 10)}, {.name = "Round " + std::to_string(k)});
+            }
+        });
+        // Its lines are taken as they come, so that it never waits to print them.
+        const auto killAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(5 + random() % 40);
+        while (std::chrono::steady_clock::now() < killAt) devsim.readLine(std::chrono::milliseconds(3));
+        const pid_t killed = devsim.pid();
+        devsim.stop(SIGKILL);
+        sending = false;
+        sender.join();
+
+        for (const std::string& name : filesIn(folder.path())) {
+            if (name == "devsim-state.json") continue;
+            EXPECT_EQ(name.rfind("devsim-state.json.tmp-" + std::to_string(killed) + "-", 0), 0u)
+                << "round " << round << ": " << name;
+        }
+        if (::access(state.c_str(), F_OK) != 0) continue;  // killed before its first save
+        const auto kept = nlohmann::json::parse(std::ifstream(state), nullptr, false);
+        ASSERT_FALSE(kept.is_discarded()) << "round " << round << ": the state file is cut";
+        EXPECT_GE(kept["devices"].size(), 1u) << "round " << round;
+    }
+
+    // One more save: only the state file is left.
+    {
+        testing::DevsimProcess devsim(config, {"--state", state});
+        sendSetup("127.0.1.10", devsim.device(1).udpPort, {0x02, 0x4F, 0x53, 0x00, 0x01, 0x00}, {127, 0, 1, 10},
+                  {.name = "Last"});
+        ASSERT_TRUE(devsim.readLine(std::chrono::seconds(10)));
+    }
+    EXPECT_EQ(filesIn(folder.path()), (std::vector<std::string>{"devsim-state.json"}));
 }
 
 }  // namespace
