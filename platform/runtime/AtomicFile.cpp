@@ -1,6 +1,7 @@
 // Write to a temporary file beside the target, flush, rename over the target.
 #include "platform/runtime/AtomicFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -65,13 +66,14 @@ void syncFolderOf(const std::string& target) {
 }
 
 // The process id in a temporary file's name ("<target>.tmp-<pid>-..."), when it is one of ours.
+// Earlier savers of the simulator named theirs "<target>.tmp-<pid>", which go the same way.
 std::optional<pid_t> temporaryOwner(std::string_view entry, std::string_view targetName) {
     if (entry.size() <= targetName.size() + kTemporaryMark.size() || entry.substr(0, targetName.size()) != targetName ||
         entry.substr(targetName.size(), kTemporaryMark.size()) != kTemporaryMark)
         return std::nullopt;
     entry.remove_prefix(targetName.size() + kTemporaryMark.size());
-    const auto dash = entry.find('-');
-    if (dash == 0 || dash == std::string_view::npos || dash > 9) return std::nullopt;
+    const auto dash = std::min(entry.find('-'), entry.size());
+    if (dash == 0 || dash > 9) return std::nullopt;
     pid_t pid = 0;
     for (const char c : entry.substr(0, dash)) {
         if (c < '0' || c > '9') return std::nullopt;

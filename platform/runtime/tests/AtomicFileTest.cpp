@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/runtime/tests/TempFolder.h"
 
@@ -54,6 +57,35 @@ TEST(AtomicFile, AFailedReplacementLeavesThePreviousFile) {
         EXPECT_EQ(folder.entryCount(), 1u) << name << ": temporary file left behind";
         EXPECT_TRUE(platform::replaceFileContent(path, "next")) << name << ": the fault is for one write only";
     }
+}
+
+// A process killed between writing its new content and renaming it leaves its temporary file;
+// the next replacement removes those of processes that are gone, whichever way they were named,
+// and leaves alone what a running process may still be writing or what is not a temporary.
+TEST(AtomicFile, AReplacementRemovesTheTemporariesOfProcessesThatAreGone) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string gone = std::to_string(child), running = std::to_string(::getppid());
+
+    TempFolder folder;
+    const std::string path = folder.file("devsim-state.json");
+    const struct {
+        std::string name;
+        bool stays;
+    } entries[] = {
+        {"devsim-state.json.tmp-" + gone + "-3-123456", false},
+        {"devsim-state.json.tmp-" + gone, false},
+        {"devsim-state.json.tmp-" + running + "-0-1", true},
+        {"devsim-state.json.tmp-" + running, true},
+        {"devsim-state.json.tmp-x" + gone, true},
+        {"other.json.tmp-" + gone, true},
+    };
+    for (const auto& e : entries) writeFile(folder.file(e.name), "{\"half");
+    ASSERT_TRUE(platform::replaceFileContent(path, "{}"));
+    for (const auto& e : entries) EXPECT_EQ(std::filesystem::exists(folder.file(e.name)), e.stays) << e.name;
+    EXPECT_EQ(readFile(path), "{}");
 }
 
 TEST(AtomicFile, AnExclusiveCreationNeverReplacesAFile) {
