@@ -94,10 +94,7 @@ bool qvpld_records_whole(const unsigned char* data, int length) {
 
 bool qvpld_text_whole(const char* text, int length) {
     if (length <= 0) return true;
-    if (text == nullptr) return false;
-    const char last = text[length - 1];
-    if (last == '\n') return true;
-    return last == '\r' && std::memchr(text, '\n', static_cast<std::size_t>(length)) == nullptr;
+    return text != nullptr && text[length - 1] == '\n';
 }
 
 std::int64_t qvpld_csv_area(std::int64_t length) { return length > 0 ? (17 * length + 3) / 4 + 1 : 1; }

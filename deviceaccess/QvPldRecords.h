@@ -58,9 +58,9 @@ bool qvpld_filter_drops(const QvpldFilter& filter, std::uint8_t type, std::uint8
 // keeps (8 bytes of header, then 4 a value): false when a header or a value is cut short.
 bool qvpld_records_whole(const unsigned char* data, int length);
 
-// Whether a text log's last line is whole: the text is empty or ends with its line end. A last
-// CR counts only in a text whose lines end in CR alone: in one of CR LF lines it is half a line
-// end, cut before its LF.
+// Whether a text log's last line is whole: the text is empty or its last byte is LF. A device
+// ends its lines with CR LF (LF alone is taken too), so a last CR is a line cut before its LF,
+// and binary records sent to a text request end anywhere.
 bool qvpld_text_whole(const char* text, int length);
 
 // The CSV area that binary records of `length` bytes never overflow, NUL included. A kept record's

@@ -5,8 +5,8 @@
 // status 200 and, when the head gives a Content-Length, exactly that many bytes of body; without
 // one, everything until the device closes the connection (QvXmlHttpAnswer.h). The log must also
 // be whole by its own framing, whoever ended it (the close, or a Content-Length that is wrong):
-// a text log ends with the line end of its last line, a binary log with the last byte of its last
-// record. Anything else ends in the request's error callback and hands no log on, so a caller
+// a text log ends with the LF that ends its last line, a binary log with the last byte of its
+// last record. Anything else ends in the request's error callback and hands no log on, so a caller
 // that appends its downloads to a file and then deletes the device's log never keeps a cut or
 // foreign text, and the file's last line stays one the next download holds.
 #include <algorithm>

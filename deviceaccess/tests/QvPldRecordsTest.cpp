@@ -210,8 +210,8 @@ TEST(SpilogRecords, RecordsAreWholeWhenTheDataEndsWithARecord) {
         EXPECT_FALSE(qvpld_records_whole(two.data(), cut)) << "cut after " << cut << " bytes";
 }
 
-// A text log is whole when its last line has its line end; a last CR is one only where the lines
-// end in CR alone.
+// A text log is whole when its last line has its line end, which ends in LF: a last CR is a
+// line end cut before its LF, wherever the text's other lines end.
 TEST(SpilogRecords, ATextLogIsWholeWhenItsLastLineEnds) {
     const struct {
         const char* text;
@@ -220,7 +220,10 @@ TEST(SpilogRecords, ATextLogIsWholeWhenItsLastLineEnds) {
         {"", true},
         {"2011/03/14;08:05:09;0;1;0;\r\n", true},
         {"a;\nb;\n", true},
-        {"a;\rb;\r", true},
+        {"\n", true},
+        {"a;\rb;\r", false},
+        {"2011/03/14;08:05:09;0;1;0;\r", false},
+        {"\r", false},
         {"a;\r\nb;", false},
         {"a;\r\nb;\r", false},
         {"a;\nb;\r", false},
