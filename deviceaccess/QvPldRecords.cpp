@@ -98,6 +98,7 @@ void QvpldRecordWalk::advance(const unsigned char* data, std::int64_t length) {
         while (length - next >= (kRun - 1) * size + kQvpldHeaderBytes) {
             const unsigned char* counts = data + next + 7;
             unsigned differ = 0;
+#pragma GCC unroll 16  // a loop of a few instructions each turn: its counter would cost as much
             for (int k = 0; k < kRun; ++k) differ |= static_cast<unsigned>(counts[k * size] ^ count);
             if (differ != 0) break;
             next += kRun * size;
