@@ -183,30 +183,37 @@ int qv_http_receive(QvHttpOwner& owner, qv_socket_t socket, QvxmlHttpAnswer& ans
         if (wait == Wait::Stopped) return QV_HTTP_STOPPED;
         const std::uint64_t now = platform::monotonicMs();
         if (now >= deadline) return timedOut(owner, QV_ERR_TIMEOUT);
-        if (wait == Wait::TimedOut) {
-            // A device that never answered timed out; otherwise silence ends its answer, which
-            // the reader judges: a device may keep the connection open after its answer.
-            if (answer.received() == 0) return timedOut(owner, QV_ERR_SOCKET_SELECT_TIMEOUT);
-            return finished(owner, answer, QvxmlHttpAnswer::End::Silent);
-        }
+        if (wait == Wait::TimedOut) return qv_http_silence(owner, answer);
         for (int reads = 0; reads < kReadsPerWait; ++reads) {
             const int got = winsock::recv(socket, chunk.get(), kReadBytes, 0);
-            if (got == 0) return finished(owner, answer, QvxmlHttpAnswer::End::Closed);
             if (got < 0) {
                 if (WSAGetLastError() == WSAEWOULDBLOCK) break;
                 owner.recordSocketError(QV_ERR_RECV);
                 return QV_HTTP_FAILED;
             }
-            if (const int code = answer.feed(chunk.get(), got)) {
-                owner.recordError(code);
-                return QV_HTTP_FAILED;
-            }
-            // Whatever the device still sends belongs to no answer.
-            if (answer.complete()) return finished(owner, answer, QvxmlHttpAnswer::End::Closed);
+            if (const int step = qv_http_take(owner, answer, chunk.get(), got); step != QV_HTTP_MORE) return step;
             if (got < kReadBytes) break;  // the socket had no more
         }
         lastByte = platform::monotonicMs();
     }
+}
+
+int qv_http_take(QvHttpOwner& owner, QvxmlHttpAnswer& answer, const char* bytes, int length) {
+    if (length <= 0) return finished(owner, answer, QvxmlHttpAnswer::End::Closed);
+    if (const int code = answer.feed(bytes, length)) {
+        owner.recordError(code);
+        return QV_HTTP_FAILED;
+    }
+    // Whatever the device still sends belongs to no answer.
+    if (answer.complete()) return finished(owner, answer, QvxmlHttpAnswer::End::Closed);
+    return QV_HTTP_MORE;
+}
+
+int qv_http_silence(QvHttpOwner& owner, QvxmlHttpAnswer& answer) {
+    // A device that never answered timed out; otherwise silence ends its answer, which the reader
+    // judges: a device may keep the connection open after its answer.
+    if (answer.received() == 0) return timedOut(owner, QV_ERR_SOCKET_SELECT_TIMEOUT);
+    return finished(owner, answer, QvxmlHttpAnswer::End::Silent);
 }
 
 bool qv_http_basic_authorization(const char* user, std::size_t userLength, const char* password,

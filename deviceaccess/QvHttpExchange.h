@@ -34,10 +34,12 @@ namespace ventrel {
 
 // How an exchange step ended. Stopped: the owner's run flag went to 0 meanwhile; nothing is
 // recorded.
+// More: the answer goes on (the steps of a receive below).
 enum QvHttpResult : int {
     QV_HTTP_DONE = 0,
     QV_HTTP_FAILED = -1,
     QV_HTTP_STOPPED = -2,
+    QV_HTTP_MORE = 1,
 };
 
 // The side of an exchange that keeps its last-error record and its run flag.
@@ -91,6 +93,12 @@ int qv_http_send(QvHttpOwner& owner, qv_socket_t socket, const char* text, int l
 // as the owner's error; a device silent from the start, or slower than the owner's bound, as a
 // time-out (WSAETIMEDOUT).
 int qv_http_receive(QvHttpOwner& owner, qv_socket_t socket, QvxmlHttpAnswer& answer);
+
+// The steps of qv_http_receive on what the socket gave, which need no socket: a read's `length`
+// bytes (0: the device closed the connection), and the device's 10 s of silence. Done or failed
+// (the code recorded as the owner's) once the answer ended; more while it goes on.
+int qv_http_take(QvHttpOwner& owner, QvxmlHttpAnswer& answer, const char* bytes, int length);
+int qv_http_silence(QvHttpOwner& owner, QvxmlHttpAnswer& answer);
 
 // "Authorization: Basic <user:password in Base64>\r\n" into `out` (NUL-terminated), for any
 // user and password, empty ones included. False (and `out` empty) when it does not fit.

@@ -82,22 +82,42 @@ bool qvpld_filter_drops(const QvpldFilter& filter, std::uint8_t type, std::uint8
     }
 }
 
-bool qvpld_records_whole(const unsigned char* data, int length) {
-    if (data == nullptr) return length <= 0;
-    for (int position = 0; position < length;) {
-        if (length - position < kQvpldHeaderBytes) return false;
-        position += kQvpldHeaderBytes + kQvpldValueBytes * data[position + 7];
-        if (position > length) return false;
+void QvpldRecordWalk::advance(const unsigned char* data, std::int64_t length) {
+    // One record after another, each start read from the one before, waits on every load in
+    // turn: a log of millions of records then costs more than copying it. A device's records
+    // mostly have the count of the one before, so a run of them is checked ahead at once (loads
+    // that wait for nothing); the first count that differs ends the run, and the walk goes on
+    // record by record from the run's start. Where every count of the run is the same, the walk
+    // one by one would step over exactly those records.
+    constexpr int kRun = 16;
+    std::int64_t next = next_;
+    while (length - next >= kQvpldHeaderBytes) {
+        const unsigned char count = data[next + 7];
+        const std::int64_t size = kQvpldHeaderBytes + kQvpldValueBytes * count;
+        next += size;
+        while (length - next >= (kRun - 1) * size + kQvpldHeaderBytes) {
+            const unsigned char* counts = data + next + 7;
+            unsigned differ = 0;
+#pragma GCC unroll 16  // a loop of a few instructions each turn: its counter would cost as much
+            for (int k = 0; k < kRun; ++k) differ |= static_cast<unsigned>(counts[k * size] ^ count);
+            if (differ != 0) break;
+            next += kRun * size;
+        }
     }
-    return true;
+    next_ = next;
+}
+
+bool qvpld_records_whole(const unsigned char* data, int length) {
+    if (length <= 0) return true;
+    if (data == nullptr) return false;
+    QvpldRecordWalk walk;
+    walk.advance(data, length);
+    return walk.whole(length);
 }
 
 bool qvpld_text_whole(const char* text, int length) {
     if (length <= 0) return true;
-    if (text == nullptr) return false;
-    const char last = text[length - 1];
-    if (last == '\n') return true;
-    return last == '\r' && std::memchr(text, '\n', static_cast<std::size_t>(length)) == nullptr;
+    return text != nullptr && text[length - 1] == '\n';
 }
 
 std::int64_t qvpld_csv_area(std::int64_t length) { return length > 0 ? (17 * length + 3) / 4 + 1 : 1; }

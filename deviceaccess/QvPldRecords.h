@@ -54,13 +54,27 @@ private:
 // True when the filter drops a record of this type and kind (each a single byte).
 bool qvpld_filter_drops(const QvpldFilter& filter, std::uint8_t type, std::uint8_t kind);
 
-// Whether binary records end where the data ends, walked as the conversion walks records it
-// keeps (8 bytes of header, then 4 a value): false when a header or a value is cut short.
+// Walks binary records as their bytes arrive, the way the conversion walks the records it keeps
+// (8 bytes of header, then 4 a value), so that a download knows whether its records end where
+// its data ends without a second pass over them.
+class QvpldRecordWalk {
+public:
+    // `data` holds `length` bytes, those of earlier calls unchanged: steps past every record
+    // whose header has arrived.
+    void advance(const unsigned char* data, std::int64_t length);
+    // Whether the `length` bytes walked hold whole records and nothing more.
+    bool whole(std::int64_t length) const { return next_ == length; }
+
+private:
+    std::int64_t next_ = 0;  // where the next record starts
+};
+
+// Whether binary records end where the data ends: false when a header or a value is cut short.
 bool qvpld_records_whole(const unsigned char* data, int length);
 
-// Whether a text log's last line is whole: the text is empty or ends with its line end. A last
-// CR counts only in a text whose lines end in CR alone: in one of CR LF lines it is half a line
-// end, cut before its LF.
+// Whether a text log's last line is whole: the text is empty or its last byte is LF. A device
+// ends its lines with CR LF (LF alone is taken too), so a last CR is a line cut before its LF,
+// and binary records sent to a text request end anywhere.
 bool qvpld_text_whole(const char* text, int length);
 
 // The CSV area that binary records of `length` bytes never overflow, NUL included. A kept record's

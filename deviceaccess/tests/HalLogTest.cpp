@@ -579,7 +579,7 @@ TEST_F(HalLogObject, OnlyAWholeAnswerReachesTheLogFile) {
     for (const std::int32_t csv : {1, 0}) {
         const std::string log = csv != 0 ? kTextLog : binaryLog();
         const std::string later = log + (csv != 0 ? moreText : std::string(moreRecords.begin(), moreRecords.end()));
-        for (const PeerAnswer& answer : peerAnswers(log)) {
+        for (const PeerAnswer& answer : peerAnswers(log, csv != 0 ? LogKind::Text : LogKind::Binary)) {
             SCOPED_TRACE(std::string(csv != 0 ? "text log: " : "binary log: ") + answer.name);
             const std::string file = folder + "/device" + std::to_string(++row) + ".csv";
             peer.setAnswer(wholeAnswer(log));

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "deviceaccess/QvPld.h"
+#include "deviceaccess/tests/SpilogTestSupport.h"
 #include "platform/net/testing/FreePort.h"
 
 namespace ventrel::testing {
@@ -162,19 +163,37 @@ inline std::string logHead(long long length) {
 // "HTTP/1.0 200 OK" with the head's fields `fields` (each ending in CR LF).
 inline std::string logHeadWith(const std::string& fields) { return "HTTP/1.0 200 OK\r\n" + fields + "\r\n"; }
 
+// 800 bytes of binary records whose last byte is a CR and that hold no LF: what a device's binary
+// log may look like to a text request.
+inline std::string recordsEndingInCr() {
+    Bytes records;
+    for (int n = 0; n < 20; ++n) {
+        std::vector<std::pair<int, int>> values;
+        for (int k = 0; k < 8; ++k) values.emplace_back(101 + k, 0x0D20 + 8 * n + k);
+        records = join({records, record(0, 1300089909 + 60 * n, 1, values)});
+    }
+    const std::string bytes(records.begin(), records.end());
+    if (bytes.size() != 800 || bytes.back() != '\r' || bytes.find('\n') != std::string::npos)
+        ADD_FAILURE() << "the records must end in a CR and hold no LF";
+    return bytes;
+}
+
+enum class LogKind { Text, Binary };
+
 // The answers of misbehaving devices around a whole `log`: only a status line, a whole head that
 // frames its body plainly, status 200 and the body its Content-Length announces (without one,
 // all until the close) make a log, and only when the log ends where its last line or record ends.
 // The log is a text log of CR LF lines or binary records, longer than 20 bytes, in which the cuts
 // below fall inside a line or record: after 10 bytes, after two fifths, 20 bytes before the end
-// and a byte before it.
-inline std::vector<PeerAnswer> peerAnswers(const std::string& log) {
+// and a byte before it. A text log also meets a cut between a line's CR and its LF, and binary
+// records that end in a CR.
+inline std::vector<PeerAnswer> peerAnswers(const std::string& log, LogKind kind) {
     const auto size = static_cast<long long>(log.size());
     const std::string length = "Content-Length: " + std::to_string(size) + "\r\n";
     const std::string fewer = log.substr(0, log.size() * 2 / 5);
     char chunkSize[32];
     std::snprintf(chunkSize, sizeof chunkSize, "%llx", size);
-    return {
+    std::vector<PeerAnswer> answers = {
         {"a body cut short of its Content-Length", logHead(size) + fewer, true, 11, {}},
         {"a stall in the middle of the body", logHead(size) + log.substr(0, log.size() / 2), false, 33, {}},
         {"no HTTP head at all", log, true, 46, {}},
@@ -207,6 +226,19 @@ inline std::vector<PeerAnswer> peerAnswers(const std::string& log) {
         {"one Content-Length given twice", logHeadWith(length + length) + log, true, 0, log},
         {"an empty log", logHead(0), true, 0, ""},
     };
+    if (kind == LogKind::Text) {
+        // Whole by every other look: the cut line ends in a CR, and the records hold no LF.
+        const std::string firstLine = log.substr(0, log.find("\r\n") + 1);
+        const std::string records = recordsEndingInCr();
+        answers.insert(answers.end(), {
+            {"the close cuts the first line between its CR and LF", logHead(-1) + firstLine, true, 11, {}},
+            {"a Content-Length that ends between the first line's CR and LF",
+             logHead(static_cast<long long>(firstLine.size())) + log, true, 11, {}},
+            {"800 bytes of binary records ending in a CR",
+             logHead(static_cast<long long>(records.size())) + records, true, 11, {}},
+        });
+    }
+    return answers;
 }
 
 // The SDK code in a slot's last-error record.

@@ -425,7 +425,7 @@ TEST_F(PldEngine, OnlyAWholeAnswerIsALog) {
     const Bytes records = join({record(0, 1300089909, 1, {{101, 235}, {102, -12}}), record(1, 1300089969, 3, {{1, 1}})});
     for (const bool csv : {true, false}) {
         const std::string log = csv ? text : std::string(records.begin(), records.end());
-        for (const PeerAnswer& answer : peerAnswers(log)) {
+        for (const PeerAnswer& answer : peerAnswers(log, csv ? LogKind::Text : LogKind::Binary)) {
             SCOPED_TRACE(std::string(csv ? "text log: " : "binary log: ") + answer.name);
             peer.setAnswer(answer.bytes, answer.close);
             PldRecorder& recorder = newRecorder();

@@ -210,8 +210,55 @@ TEST(SpilogRecords, RecordsAreWholeWhenTheDataEndsWithARecord) {
         EXPECT_FALSE(qvpld_records_whole(two.data(), cut)) << "cut after " << cut << " bytes";
 }
 
-// A text log is whole when its last line has its line end; a last CR is one only where the lines
-// end in CR alone.
+// Records of `count` values each, `n` of them; the ones named in `other` have `otherCount`. All
+// their other bytes are 0, so that a count read at a wrong place often looks like the right one.
+Bytes recordsOf(int n, int count, const std::vector<int>& other = {}, int otherCount = 0) {
+    Bytes all;
+    for (int r = 0; r < n; ++r) {
+        const bool odd = std::find(other.begin(), other.end(), r) != other.end();
+        all = join({all, record(0, 0, 0, std::vector<std::pair<int, int>>(static_cast<std::size_t>(odd ? otherCount : count), {0, 0}))});
+    }
+    return all;
+}
+
+// The walk that a download makes as its pieces arrive, over long runs of records of one length
+// and runs broken by a record of another, cut anywhere and split into pieces of any size: the
+// data is whole exactly when the conversion reads it to its end without a cut record.
+TEST(SpilogRecords, RecordsWalkedAsTheyArriveAreWholeWhereTheConversionIs) {
+    const struct {
+        const char* name;
+        Bytes data;
+    } cases[] = {
+        {"40 records of two values", recordsOf(40, 2)},
+        {"40 records without values", recordsOf(40, 0)},
+        {"a record of one value among records without values", recordsOf(40, 0, {1}, 1)},
+        {"a record of one value first, then records without values", recordsOf(40, 0, {0}, 1)},
+        {"a longer record inside a run", recordsOf(40, 2, {17}, 3)},
+        {"a shorter record at the run's last place", recordsOf(40, 2, {16}, 1)},
+        {"a longer record right after the first", recordsOf(40, 1, {1}, 2)},
+        {"every other record longer", recordsOf(40, 1, {1, 3, 5, 7, 9, 11, 13, 15, 17, 19}, 3)},
+        {"a count whose run would pass the end", recordsOf(20, 2, {19}, 255)},
+        {"records of 255 values", recordsOf(4, 255, {2}, 254)},
+    };
+    for (const auto& c : cases) {
+        const int size = static_cast<int>(c.data.size());
+        for (int cut = 0; cut <= size; ++cut) {
+            const Bytes data(c.data.begin(), c.data.begin() + cut);
+            int converted = -2;
+            convert(data, {}, &converted);
+            const bool whole = converted == 0;
+            ASSERT_EQ(qvpld_records_whole(data.data(), cut), whole) << c.name << ", cut after " << cut;
+            for (const int piece : {1, 7, 16, 1000}) {
+                QvpldRecordWalk walk;
+                for (int at = 0; at < cut; at += piece) walk.advance(data.data(), std::min(cut, at + piece));
+                ASSERT_EQ(walk.whole(cut), whole) << c.name << ", cut after " << cut << ", pieces of " << piece;
+            }
+        }
+    }
+}
+
+// A text log is whole when its last line has its line end, which ends in LF: a last CR is a
+// line end cut before its LF, wherever the text's other lines end.
 TEST(SpilogRecords, ATextLogIsWholeWhenItsLastLineEnds) {
     const struct {
         const char* text;
@@ -220,7 +267,10 @@ TEST(SpilogRecords, ATextLogIsWholeWhenItsLastLineEnds) {
         {"", true},
         {"2011/03/14;08:05:09;0;1;0;\r\n", true},
         {"a;\nb;\n", true},
-        {"a;\rb;\r", true},
+        {"\n", true},
+        {"a;\rb;\r", false},
+        {"2011/03/14;08:05:09;0;1;0;\r", false},
+        {"\r", false},
         {"a;\r\nb;", false},
         {"a;\r\nb;\r", false},
         {"a;\nb;\r", false},

@@ -174,6 +174,14 @@ std::size_t settledThreadCount() {
     return threadCount();
 }
 
+// Whether the count comes back to `count` once a library has joined its threads. A joined thread
+// has returned from its procedure, but the system still lists it for the moment it takes to
+// reap it, longer on a busy machine: the count is looked at until it fits, for a bounded time. A
+// thread that was left running stays listed and fails the wait.
+bool threadCountFallsTo(std::size_t count) {
+    return waitUntil([count] { return threadCount() == count; }, std::chrono::seconds(10));
+}
+
 TEST_F(VentrelLibrary, AProgramCreatesIoXmlByNameAndReleasesItWhileARequestRuns) {
     devsim::testing::DevsimProcess sim;
     platform::ClassRegistry::process().registerServer(
@@ -214,7 +222,7 @@ TEST_F(VentrelLibrary, AProgramCreatesIoXmlByNameAndReleasesItWhileARequestRuns)
     ASSERT_EQ(retVal[0].toLong(), 0);
     connection.reset();
     xml = nullptr;
-    EXPECT_EQ(threadCount(), threadsBefore) << "the module's worker and the engine's watcher ended";
+    EXPECT_TRUE(threadCountFallsTo(threadsBefore)) << "the module's worker and the engine's watcher ended";
     pumpUntil([] { return false; }, std::chrono::milliseconds(700));
     EXPECT_EQ(counts.size(), 1u);
 }
@@ -325,7 +333,7 @@ TEST_F(VentrelLibrary, UnloadingClosesTheXmlModulesItsCallersLeftOpen) {
         EXPECT_EQ(threadCount(), threadsBefore + 4);  // the watcher and three workers
     }
     ASSERT_FALSE(OpenedLibrary::loaded()) << "the library was unloaded";
-    EXPECT_EQ(threadCount(), threadsBefore) << "every thread of the engine ended before its code went";
+    EXPECT_TRUE(threadCountFallsTo(threadsBefore)) << "every thread of the engine ended before its code went";
 }
 
 TEST_F(VentrelLibrary, UnloadingEndsTheDeviceLogDownloadsItsCallersLeftRunning) {
@@ -364,7 +372,7 @@ TEST_F(VentrelLibrary, UnloadingEndsTheDeviceLogDownloadsItsCallersLeftRunning) 
         EXPECT_EQ(threadCount(), threadsBefore + 2) << "two workers";
     }
     ASSERT_FALSE(OpenedLibrary::loaded()) << "the library was unloaded";
-    EXPECT_EQ(threadCount(), threadsBefore) << "both workers ended before the code went";
+    EXPECT_TRUE(threadCountFallsTo(threadsBefore)) << "both workers ended before the code went";
     EXPECT_EQ(ended, 0) << "a download stopped by the unload calls nothing back";
 }
 

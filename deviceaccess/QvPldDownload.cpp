@@ -1,0 +1,73 @@
+// A device-log request's answer as the worker takes it (QvPldDownload.h).
+#include "deviceaccess/QvPldDownload.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace ventrel {
+namespace {
+
+constexpr int kBufferStartBytes = 102400;
+
+}  // namespace
+
+bool QvpldDownload::start() { return reserve(kBufferStartBytes); }
+
+void QvpldDownload::begin(std::uint8_t action, int maxBytes, qvpld_cb_data onRead, int id, void* userData) {
+    action_ = action;
+    maxBytes_ = maxBytes;
+    onRead_ = onRead;
+    id_ = id;
+    userData_ = userData;
+    length_ = 0;
+    records_ = QvpldRecordWalk();
+    if (data_) std::memset(data_.get(), 0, static_cast<std::size_t>(std::min(capacity_, kBufferStartBytes)));
+}
+
+const QvHttpAnswerRules& QvpldDownload::rules() const {
+    const bool log = action_ == QVPLD_ACTION_CSV || action_ == QVPLD_ACTION_BIN;
+    return log ? kDeviceLogAnswer : kDeviceLogDeleteAnswer;
+}
+
+int QvpldDownload::expect(std::int64_t length) {
+    if (length > maxBytes_) return QV_ERR_FILE_SIZE;
+    return reserve(static_cast<int>(length) + 1) ? 0 : QV_ERR_MEMORY;
+}
+
+int QvpldDownload::append(const char* bytes, int length) {
+    if (length > maxBytes_ - length_) return QV_ERR_FILE_SIZE;
+    const int needed = length_ + length + 1;
+    if (needed > capacity_) {
+        const long long doubled = std::max<long long>(needed, 2LL * capacity_);
+        if (!reserve(static_cast<int>(std::min<long long>(doubled, static_cast<long long>(maxBytes_) + 1))))
+            return QV_ERR_MEMORY;
+    }
+    char* piece = data_.get() + length_;
+    std::memcpy(piece, bytes, static_cast<std::size_t>(length));
+    length_ += length;
+    data_[static_cast<std::size_t>(length_)] = '\0';
+    if (action_ == QVPLD_ACTION_BIN) records_.advance(reinterpret_cast<const unsigned char*>(data_.get()), length_);
+    if (onRead_ != nullptr) onRead_(id_, userData_, piece, length);
+    return 0;
+}
+
+int QvpldDownload::framingError() const {
+    switch (action_) {
+        case QVPLD_ACTION_CSV: return qvpld_text_whole(data_.get(), length_) ? 0 : QV_ERR_FILE_NOT_VALID;
+        case QVPLD_ACTION_BIN: return records_.whole(length_) ? 0 : QV_ERR_FILE_NOT_VALID;
+        default: return 0;  // a delete's answer is not examined
+    }
+}
+
+bool QvpldDownload::grow(int capacity) {
+    std::unique_ptr<char[]> larger(new (std::nothrow) char[static_cast<std::size_t>(capacity)]);
+    if (!larger) return false;
+    if (data_) std::memcpy(larger.get(), data_.get(), static_cast<std::size_t>(length_) + 1);
+    else larger[0] = '\0';
+    data_ = std::move(larger);
+    capacity_ = capacity;
+    return true;
+}
+
+}  // namespace ventrel

@@ -1,0 +1,62 @@
+// One device-log request's answer as a module's worker takes it: the body kept in the worker's
+// receive buffer, and the log checked against its own framing as the body arrives.
+//
+// The receive loop (QvHttpExchange.h) feeds the answer reader (QvXmlHttpAnswer.h), which hands
+// the body here piece by piece. Only a whole answer under the request's rules counts, and only a
+// log that is whole by its own framing, whoever ended it (the close, or a wrong Content-Length):
+// a text log ends with the LF of its last line, a binary log with the last byte of its last
+// record. The records are walked as their pieces arrive, while those are still in the cache, so
+// the check costs no second pass over a log of many megabytes.
+//
+// The buffer is kept across requests and never grows beyond the log cap (a body that would pass
+// it fails with 12 before any of it is handed on). A body the head announces gets its room at
+// once; one without a length doubles the room as it grows, so a download costs a few copies at
+// most whatever its size. A NUL always follows the data.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "deviceaccess/QvPld.h"
+#include "deviceaccess/QvPldEngine.h"
+#include "deviceaccess/QvPldRecords.h"
+#include "deviceaccess/QvXmlHttpAnswer.h"
+
+namespace ventrel {
+
+class QvpldDownload final : public QvxmlHttpAnswer::BodySink {
+public:
+    // The first room (102,400 bytes); false when memory is lacking.
+    bool start();
+    // A new request of `action` (QvpldAction): the last body goes, its first 102,400 bytes are
+    // cleared, and every piece stored is handed to `onRead` (when given) with `id` and `userData`.
+    void begin(std::uint8_t action, int maxBytes, qvpld_cb_data onRead = nullptr, int id = 0, void* userData = nullptr);
+    // What the request takes as an answer: a log's, or a delete's whose body is not examined.
+    const QvHttpAnswerRules& rules() const;
+
+    int expect(std::int64_t length) override;
+    int append(const char* bytes, int length) override;
+
+    // After the exchange took a whole answer: 0 when the body is whole by the log's own framing
+    // (a delete's answer always is), else 11 "File not valid".
+    int framingError() const;
+
+    char* data() { return data_.get(); }
+    int length() const { return length_; }
+
+private:
+    bool reserve(int capacity) { return capacity <= capacity_ || grow(capacity); }
+    bool grow(int capacity);
+
+    std::unique_ptr<char[]> data_;
+    int capacity_ = 0;
+    int length_ = 0;
+    std::uint8_t action_ = QVPLD_ACTION_NONE;
+    int maxBytes_ = 0;
+    qvpld_cb_data onRead_ = nullptr;
+    int id_ = 0;
+    void* userData_ = nullptr;
+    QvpldRecordWalk records_;
+};
+
+}  // namespace ventrel

@@ -1,0 +1,105 @@
+// Fuzz target for a device-log module's worker taking a device's answer: any bytes as what the
+// device sends to a text or a binary log request, through the steps of the receive loop
+// (qv_http_take, qv_http_silence), the answer reader and the worker's download buffer with its
+// framing check, as the worker runs them, only without the socket.
+//
+// The first byte picks the request (bit 0: binary, else text), how the device ends (bit 1: it
+// falls silent, else it closes the connection), the log cap (bit 2: 512 bytes, else 1 MiB) and
+// the size of the reads (bits 3-7: 1 to 31 bytes, or all at once for 0). Whatever the reads,
+// the request must end the same way (the same result, code and log). A log handed on is whole by
+// its head (exactly its Content-Length) and by its own framing, within the cap and NUL-ended;
+// a whole answer is refused with 11 exactly when its body is not whole by that framing.
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "deviceaccess/QvHttpExchange.h"
+#include "deviceaccess/QvPldDownload.h"
+#include "deviceaccess/QvPldRecords.h"
+
+using namespace ventrel;
+
+namespace {
+
+// Where the exchange records its failures; never stopped.
+class Owner final : public QvHttpOwner {
+public:
+    void recordSocketError(int sdk_code) override { code = sdk_code; }
+    void recordError(int sdk_code) override { code = sdk_code; }
+    const std::atomic<int>* runFlag() const override { return &run_; }
+    int stepMs() const override { return 1; }
+    int code = 0;
+
+private:
+    std::atomic<int> run_{1};
+};
+
+struct Outcome {
+    int result = 0;
+    int code = 0;
+    std::string log;
+    bool operator==(const Outcome&) const = default;
+};
+
+bool bodyWhole(std::uint8_t action, const char* data, int length) {
+    if (action == QVPLD_ACTION_CSV) return qvpld_text_whole(data, length);
+    return qvpld_records_whole(reinterpret_cast<const unsigned char*>(data), length);
+}
+
+// The worker's steps for one request: the answer fed read by read, then its end, then the
+// framing check of a whole answer.
+Outcome take(QvpldDownload& download, std::uint8_t action, bool silent, int cap, const char* bytes, std::size_t size,
+             std::size_t piece) {
+    download.begin(action, cap);
+    QvxmlHttpAnswer answer(download, download.rules());
+    Owner owner;
+    int result = QV_HTTP_MORE;
+    for (std::size_t at = 0; at < size && result == QV_HTTP_MORE; at += piece) {
+        const std::size_t length = size - at < piece ? size - at : piece;
+        result = qv_http_take(owner, answer, bytes + at, static_cast<int>(length));
+    }
+    if (result == QV_HTTP_MORE)
+        result = silent ? qv_http_silence(owner, answer) : qv_http_take(owner, answer, nullptr, 0);
+    // The exchange took a whole answer; the worker's check then refuses it (11) exactly when its
+    // body, judged whole at once, is not whole by the log's framing.
+    const bool answered = result == QV_HTTP_DONE;
+    if (answered) {
+        const bool refused = download.framingError() != 0;
+        if (refused == bodyWhole(action, download.data(), download.length())) __builtin_trap();
+        if (refused) {
+            owner.code = QV_ERR_FILE_NOT_VALID;
+            result = QV_HTTP_FAILED;
+        }
+    } else if (result != QV_HTTP_FAILED || owner.code == 0) {
+        __builtin_trap();  // a request ends done or with its code
+    }
+    Outcome outcome{result, owner.code, {}};
+    if (result == QV_HTTP_DONE) {
+        const int length = download.length();
+        if (length < 0 || length > cap || download.data()[length] != '\0') __builtin_trap();
+        if (answer.contentLength() >= 0 && length != answer.contentLength()) __builtin_trap();
+        outcome.log.assign(download.data(), static_cast<std::size_t>(length));
+    }
+    return outcome;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0 || size > 1 << 16) return 0;
+    const std::uint8_t action = (data[0] & 1) != 0 ? QVPLD_ACTION_BIN : QVPLD_ACTION_CSV;
+    const bool silent = (data[0] & 2) != 0;
+    const int cap = (data[0] & 4) != 0 ? 512 : 1 << 20;
+    const std::size_t reads = data[0] >> 3;
+    const auto* bytes = reinterpret_cast<const char*>(data + 1);
+    --size;
+    // One buffer for every request, as a worker keeps it.
+    static QvpldDownload download;
+    static const bool started = download.start();
+    if (!started) __builtin_trap();
+    const Outcome whole = take(download, action, silent, cap, bytes, size, size == 0 ? 1 : size);
+    const Outcome split = take(download, action, silent, cap, bytes, size, reads == 0 ? size + 1 : reads);
+    if (!(whole == split)) __builtin_trap();
+    return 0;
+}
