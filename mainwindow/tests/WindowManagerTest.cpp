@@ -335,6 +335,18 @@ TEST_F(WindowManagerTest, TheErrorDialogOfAMissingIconLibraryIsOnTopWithTheFocus
     EXPECT_TRUE(ended) << "Yes ends the program";
 }
 
+// The error dialog has a fixed frame without minimise and maximise buttons: the window manager
+// offers the operator no way to maximise or resize it, only to move and close it. (openbox keeps
+// a minimise button on every window whatever the window asks, by its own rule.)
+TEST_F(WindowManagerTest, TheErrorDialogCannotBeMaximisedNorResized) {
+    ASSERT_NO_FATAL_FAILURE(startWithoutTheIconLibrary());
+    const auto actions = look().atomNames(xwindowOf(formularioErro().hWnd()), "_NET_WM_ALLOWED_ACTIONS");
+    const auto offers = [&](const char* action) { return std::find(actions.begin(), actions.end(), action) != actions.end(); };
+    for (const char* action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
+        EXPECT_FALSE(offers(action)) << action;
+    for (const char* action : {"_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_CLOSE"}) EXPECT_TRUE(offers(action)) << action;
+}
+
 // The error dialog's heights are the whole window's: with the title bar and frame that the
 // window manager draws, the dialog is as tall as they say, folded and unfolded by its details
 // button. Folded, nothing of the detail box shows: under a frame slimmer than the heights were
