@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ComTestSupport.h"
@@ -456,6 +457,30 @@ TEST(PictureBudget, EveryHeaderKindIsReadAtTheLongestSideAndRefusedPastIt) {
     expectRefusedByItsHeader(gif(16, 16, kLongest, 0, 2, 1));
     expectRefusedByItsHeader(jpegStating("solid.jpg", kLongest + 1, 8));
     expectRefusedByItsHeader(jpegStating("progressive.jpg", 8, kLongest + 1));
+}
+
+TEST(PictureBudget, FormatsThatOnlyTheDecoderLibraryReadsAreNoPictures) {
+    // gdk-pixbuf has readers for these, each with a size of its own in its header; none of them is
+    // asked, as the decoder is only ever given a format by its signature.
+    const auto text = [](const auto& literal) { return Bytes(std::begin(literal), std::end(literal) - 1); };
+    Bytes tiff = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0, 1, 4, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0, 0};
+    Bytes ani = text("RIFF\x40\0\0\0ACONanih");
+    Bytes tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 24, 0};
+    const std::pair<const char*, Bytes> cases[] = {
+        {"TIFF", tiff},
+        {"PNM", text("P6\n65535 65535\n255\n")},
+        {"XPM", text("/* XPM */\nstatic char *x[] = {\"65535 65535 1 1\", \"a c #000000\"};\n")},
+        {"XBM", text("#define x_width 65535\n#define x_height 65535\nstatic char x_bits[] = {0};\n")},
+        {"ANI", ani},
+        {"TGA", tga},
+        {"ICNS", text("icns\0\0\0\x10ic10\0\0\0\x08")},
+        {"QTIF", text("\0\0\0\x10idsc\0\0\0\0")},
+        {"a cursor file", {0, 0, 2, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0, 40, 0, 0, 0, 22, 0, 0, 0}},
+    };
+    for (const auto& [name, bytes] : cases) {
+        EXPECT_EQ(picturefile::detect(bytes), picturefile::Format::Unknown) << name;
+        EXPECT_EQ(errorNumberOf([&bytes = bytes] { pictureFromBytes(bytes); }), kInvalidPictureError) << name;
+    }
 }
 
 TEST(PictureBudget, TheJpegWalkFindsTheFrameHeaderLibjpegFinds) {
