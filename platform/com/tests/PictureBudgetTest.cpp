@@ -295,6 +295,16 @@ Bytes dibStating(std::int32_t width, std::int32_t height) {
     return dib;
 }
 
+// A real PNG with a text chunk before its end chunk that claims `length` bytes and holds three.
+Bytes withTextChunkClaiming(std::uint32_t length) {
+    Bytes png = readData("transparent-corner.png");
+    Bytes chunk;
+    putBe32(chunk, length);
+    chunk.insert(chunk.end(), {'t', 'E', 'X', 't', 'a', 0, 'b'});
+    png.insert(png.end() - 12, chunk.begin(), chunk.end());
+    return png;
+}
+
 struct Stated {
     const char* name;
     Bytes bytes;
@@ -327,6 +337,7 @@ std::vector<Stated> headersBeyondTheBudget() {
         {"ICO, PNG image of 65535 x 65535", iconOf(pngHeader(65535, 65535))},
         {"ICO, bitmap image of 65535 x 65535", iconOf(dibStating(65535, 2 * 65535))},
         {"ICO, bitmap image of 300 x 300", iconOf(dibStating(300, 600))},
+        {"ICO, PNG image whose text chunk claims 335 MB", iconOf(withTextChunkClaiming(0x14002325))},
     };
 }
 
