@@ -120,7 +120,8 @@ bool bmpWithinBudget(std::span<const std::uint8_t> data) {
 // height, 16-bit little-endian, and flags with a local colour table like the global one, then
 // the LZW code size and sub-blocks) and the 0x3B trailer. gdk-pixbuf makes every frame as large
 // as its own header says, beyond the logical screen (a 200-byte file asked for 250 million
-// pixels), so each frame's extent is held to the budget too.
+// pixels), so each frame's extent is held to the budget too. A screen or frame without pixels
+// (a side of 0) gdk-pixbuf refuses only after complaining of it: it is refused here.
 bool gifFramesWithinBudget(std::span<const std::uint8_t> data) {
     const auto colourTable = [](std::uint8_t flags) -> std::size_t { return (flags & 0x80) ? 3u << ((flags & 7) + 1) : 0; };
     std::size_t at = 13 + colourTable(data[10]);
@@ -140,7 +141,7 @@ bool gifFramesWithinBudget(std::span<const std::uint8_t> data) {
         } else if (kind == 0x2C) {
             if (data.size() - at < 9) return true;
             const auto field = [&](std::size_t offset) { return std::uint64_t{data[at + offset]} | std::uint64_t{data[at + offset + 1]} << 8; };
-            if (!withinBudget(field(0) + field(4), field(2) + field(6))) return false;
+            if (field(4) == 0 || field(6) == 0 || !withinBudget(field(0) + field(4), field(2) + field(6))) return false;
             at += 9 + colourTable(data[at + 8]) + 1;  // the descriptor, its colour table, the code size
             if (!skipSubBlocks()) return true;
         } else if (kind == 0x3B) {
@@ -152,7 +153,9 @@ bool gifFramesWithinBudget(std::span<const std::uint8_t> data) {
 }
 
 bool gifWithinBudget(std::span<const std::uint8_t> data) {
-    if (data.size() < 10 || !withinBudget(data[6] | (data[7] << 8), data[8] | (data[9] << 8))) return false;
+    if (data.size() < 10) return false;
+    const std::uint32_t width = data[6] | (data[7] << 8), height = data[8] | (data[9] << 8);
+    if (width == 0 || height == 0 || !withinBudget(width, height)) return false;
     return data.size() < 13 || gifFramesWithinBudget(data);
 }
 

@@ -440,7 +440,7 @@ Bytes pngRow(std::uint32_t width) {
     return out;
 }
 
-TEST(PictureBudget, EveryHeaderKindIsReadAtTheLongestSideAndRefusedPastIt) {
+TEST(PictureBudget, EveryHeaderKindIsReadAtTheLongestSideAndRefusedPastItOrWithoutPixels) {
     constexpr std::uint32_t kLongest = picturefile::kMaxPictureSide;
     const struct {
         const char* name;
@@ -463,6 +463,10 @@ TEST(PictureBudget, EveryHeaderKindIsReadAtTheLongestSideAndRefusedPastIt) {
             EXPECT_EQ(image->pixels[x], x % 2 == 0 ? 0xFFFFFFFFu : 0xFF000000u) << x;
         expectRefusedByItsHeader(kind.make(kLongest + 1));
     }
+    // No pixels at all: a GIF screen or frame with a side of 0.
+    expectRefusedByItsHeader(gif(4, 0, 0, 0, 4, 2));
+    expectRefusedByItsHeader(gif(0, 0, 0, 0, 4, 2));
+    expectRefusedByItsHeader(gif(4, 2, 0, 0, 4, 0));
     // Few pixels on a side too long, in the formats whose files are not made here.
     expectRefusedByItsHeader(gif(kLongest + 1, 1, 0, 0, 1, 1));
     expectRefusedByItsHeader(gif(16, 16, kLongest, 0, 2, 1));
