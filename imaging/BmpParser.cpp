@@ -4,22 +4,22 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "imaging/ByteReading.h"
 #include "imaging/PixelBudget.h"
 #include "imaging/cAlphaDIB.h"
 #include "imaging/modAlphaImages.h"
+#include "platform/com/PictureFile.h"
 
 namespace lantrix {
 
 namespace {
 
-// The smallest "BM" data whose fields this reader reads (the compression ends at byte 34).
+// The file header before the information header.
+constexpr std::size_t kFileHeaderSize = 14;
+// The smallest "BM" data that holds the compression field (it ends at byte 34).
 constexpr std::size_t kFieldsEnd = 34;
-// The end of the width and height fields (of either header).
-constexpr std::size_t kSizeFieldsEnd = 26;
-// The size of the old (OS/2) bitmap header, whose width and height are 16-bit.
-constexpr std::uint32_t kCoreHeaderSize = 12;
 // Twips per pixel of the screen, both ways (96 pixels per inch).
 constexpr double kTwipsPerPixel = 15.0;
 
@@ -33,37 +33,28 @@ bool BmpParser::LoadStream(std::span<const std::uint8_t> inStream, cAlphaDIB& cH
     streamLength = static_cast<std::int64_t>(data.size());
     error_ = PictureError::None;
 
-    // The budget is checked on the sizes the header really holds: 16-bit fields in the old
-    // 12-byte header, 32-bit ones in every later one.
-    const auto withinBudget = [&data] {
-        const bool coreHeader = ReadLe32(data.data() + 14) == kCoreHeaderSize;
-        const auto height = static_cast<std::int32_t>(ReadLe32(data.data() + 22));
-        const std::int64_t budgetWidth =
-            coreHeader ? ReadLe16(data.data() + 18) : static_cast<std::int32_t>(ReadLe32(data.data() + 18));
-        const std::int64_t rows =
-            coreHeader ? ReadLe16(data.data() + 20) : height < 0 ? -static_cast<std::int64_t>(height) : height;
-        return WithinPixelBudget(budgetWidth, rows);
-    };
+    // The header's sizes, as the platform loader reads them too: 16-bit fields in the old 12-byte
+    // core header, 32-bit ones in every later one. A picture over the budget is refused before
+    // anything is decoded or handed on, even when the data ends after the sizes.
     std::int32_t bitsPerPixel = 0;
-    const bool bm = data.size() >= kSizeFieldsEnd && data[0] == 'B' && data[1] == 'M';
-    if (bm && data.size() >= kFieldsEnd) {
-        bitsPerPixel = ReadLe16(data.data() + 28);
-        const auto width = static_cast<std::int32_t>(ReadLe32(data.data() + 18));
-        const auto height = static_cast<std::int32_t>(ReadLe32(data.data() + 22));
-        if (width < 1 || height == 0) {
+    const bool bm = data.size() >= 2 && data[0] == 'B' && data[1] == 'M';
+    const std::optional<platform::picturefile::BitmapInfoSizes> info =
+        bm && data.size() > kFileHeaderSize ? platform::picturefile::readBitmapInfoSizes(data.subspan(kFileHeaderSize))
+                                            : std::nullopt;
+    if (info) {
+        if (info->width < 1 || info->height == 0) {
             error_ = PictureError::BadHeader;
             return false;
         }
-        if (!withinBudget()) {
+        if (!WithinPixelBudget(info->width, info->rows())) {
             error_ = PictureError::OverPixelBudget;
             return false;
         }
-        if (bitsPerPixel == 32 && ReadLe32(data.data() + 30) == 0 && DecodeDirect(data, width, height, cHost)) return true;
-    } else if (bm && !withinBudget()) {
-        // Too short for the fields above, but the platform loader still sizes the picture by the
-        // header: refused before it allocates.
-        error_ = PictureError::OverPixelBudget;
-        return false;
+        bitsPerPixel = static_cast<std::int32_t>(info->depth);
+        // The core header has no 32-bit depth; only the later ones are decoded here.
+        if (!info->core() && bitsPerPixel == 32 && data.size() >= kFieldsEnd && ReadLe32(data.data() + 30) == 0 &&
+            DecodeDirect(data, static_cast<std::int32_t>(info->width), static_cast<std::int32_t>(info->height), cHost))
+            return true;
     }
     // Everything else is the platform picture loader's to read.
     const platform::Ref<platform::IPictureDisp> picture = modAlphaImages::PictureFromBytes(inStream, streamOffset, streamLength);

@@ -6,9 +6,10 @@
 // picture objects, clipboard pictures and handles.
 //
 // Format notes (little-endian, offsets from the file's first byte): "BM" at 0, the pixel data's
-// offset at 10, width at 18, height at 22 (negative: rows stored top-down), bits per pixel at
-// 28, compression at 30 (0 none). Rows are padded to 32 bits; a 32-bit row is blue, green, red,
-// alpha per pixel.
+// offset at 10, the information header's size at 14, width at 18, height at 22 (negative: rows
+// stored top-down), bits per pixel at 28, compression at 30 (0 none); the old 12-byte core
+// header has 16-bit width, height and depth at 18, 20 and 24 instead, and no 32-bit depth. Rows
+// are padded to 32 bits; a 32-bit row is blue, green, red, alpha per pixel.
 //
 // Bounds: a "BM" header whose image costs more than the image budget is refused before anything
 // is decoded or handed on; the 32-bit path copies only when the pixel data lies inside the data.

@@ -9,6 +9,7 @@
 #include "imaging/PictureLoader.h"
 #include "imaging/PixelBudget.h"
 #include "imaging/cAlphaDIB.h"
+#include "platform/com/PictureFile.h"
 #include "platform/com/Stream.h"
 #include "platform/forms/DataObject.h"
 #include "platform/runtime/App.h"
@@ -84,14 +85,11 @@ std::optional<std::span<const std::uint8_t>> resourceBytes(HMODULE module, const
     return std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data), size);
 }
 
-// The budget test of a packed DIB's header, before any bitmap is made of it: the clipboard's
-// picture may come from any program.
+// The budget test of a packed DIB's header (of either kind), before any bitmap is made of it: the
+// clipboard's picture may come from any program.
 bool packedDibWithinBudget(std::span<const std::uint8_t> dib) {
-    if (dib.size() < 40) return false;
-    const std::int64_t width = static_cast<std::int32_t>(ReadLe32(dib.data() + 4));
-    std::int64_t height = static_cast<std::int32_t>(ReadLe32(dib.data() + 8));
-    if (height < 0) height = -height;
-    return width > 0 && height > 0 && WithinPixelBudget(width, height);
+    const std::optional<platform::picturefile::BitmapInfoSizes> info = platform::picturefile::readBitmapInfoSizes(dib);
+    return info && info->width > 0 && info->height != 0 && WithinPixelBudget(info->width, info->rows());
 }
 
 // The names of a file-drop block held in global memory, read within the block; `count` limits

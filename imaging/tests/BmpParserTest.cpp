@@ -141,6 +141,28 @@ TEST(BmpParser, HeadersThatAreRefused) {
     EXPECT_EQ(parser.error(), PictureError::OverPixelBudget);
 }
 
+TEST(BmpParser, TheCoreHeaderIsReadByItsOwnFields) {
+    // A 2 x 1 picture with the old 12-byte header (16-bit sides, planes and depth), whose pixel
+    // bytes at 28 to 33, read as a later header's depth and compression, would say 32 bits
+    // uncompressed: it is read as the 24-bit picture its header says, by its 16-bit sides.
+    const Bytes file = {'B', 'M', 34, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0, 2, 0, 1, 0, 1, 0, 24, 0,
+                        0x10, 0x20, 32, 0, 0, 0, 0, 0};
+    {
+        ScopedPixelBudget budget(2);
+        BmpParser parser;
+        cAlphaDIB image;
+        ASSERT_TRUE(parser.LoadStream(file, image)) << PictureErrorName(parser.error());
+        EXPECT_EQ(image.ImageType(), ImageTypes::Bitmap);
+        EXPECT_EQ(PixelAt(image, 0, 0), (Pixel{0x10, 0x20, 32, 255}));
+        EXPECT_EQ(PixelAt(image, 1, 0), (Pixel{0, 0, 0, 255}));
+    }
+    ScopedPixelBudget budget(1);
+    BmpParser parser;
+    cAlphaDIB image;
+    EXPECT_FALSE(parser.LoadStream(file, image));
+    EXPECT_EQ(parser.error(), PictureError::OverPixelBudget);
+}
+
 TEST(BmpParser, AShortThirtyTwoBitFileIsNotDecodedDirectly) {
     Bytes file = Bmp32(2, 2, std::vector<Pixel>(4, Pixel{200, 10, 10, 128}));
     file.pop_back();

@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -74,25 +75,53 @@ std::uint32_t little32(std::span<const std::uint8_t> data, std::size_t at) {
            (static_cast<std::uint32_t>(data[at + 2]) << 16) | (static_cast<std::uint32_t>(data[at + 3]) << 24);
 }
 
-// Some decoders allocate what a header claims before they report the size, so the sizes the
-// headers give are checked here first.
-//
-// Format notes: BMP has a 14-byte file header ("BM", file size, reserved, offset of the pixels)
-// and an information header whose first 4 bytes give its own size (12 for the core header with
-// 16-bit width and height, else 40 to 124 with 32-bit ones, the height negative for top-down
-// rows, then planes, bits per pixel, compression, image size, resolution and the number of
-// palette colours at offset 46). GIF has "GIF87a" or "GIF89a" and a 16-bit little-endian
-// logical screen width and height. PNG has its 8-byte signature and the IHDR chunk first, with
-// 32-bit big-endian width and height.
-//
-// GIF blocks follow the 13-byte header and its global colour table (flags at offset 10: bit 7
-// says there is one, of 3 * 2^(n + 1) bytes with n the low three bits): 0x21 extensions (a label,
+std::uint32_t big16(std::span<const std::uint8_t> data, std::size_t at) {
+    return (static_cast<std::uint32_t>(data[at]) << 8) | data[at + 1];
+}
+
+std::uint32_t big32(std::span<const std::uint8_t> data, std::size_t at) {
+    return (big16(data, at) << 16) | big16(data, at + 2);
+}
+
+// Every decoder allocates what a header claims before it reports the size (gdk-pixbuf's BMP and
+// PNG readers make the whole picture even when asked for a smaller one), so the sizes the headers
+// give are checked here first, for each header a format has. What the walks cannot read is left
+// to the decoder to refuse: it allocates nothing without a header.
+
+// BMP: a 14-byte file header ("BM", file size, reserved, offset of the pixels), then the
+// information header (readBitmapInfoSizes): 12 bytes for the old core header, 40 to 124 for the
+// later ones, which go on with compression, image size, resolution and the number of palette
+// colours (at byte 46 of the file).
+bool bmpWithinBudget(std::span<const std::uint8_t> data) {
+    if (data.size() < 14 + 12) return false;
+    const std::uint32_t pixels = little32(data, 10), header = little32(data, 14);
+    const bool knownHeader = header == 12 || header == 40 || header == 52 || header == 56 || header == 64 ||
+                             header == 108 || header == 124;
+    if (!knownHeader || 14 + header > data.size() || pixels > data.size()) return false;
+    const std::optional<BitmapInfoSizes> info = readBitmapInfoSizes(data.subspan(14));
+    if (!info || info->width <= 0 || info->height == 0 || info->planes != 1) return false;
+    const std::uint32_t depth = info->depth;
+    if (info->core()) {
+        // A palette of 2, 16 or 256 three-byte colours, or 24-bit pixels.
+        if (depth != 1 && depth != 4 && depth != 8 && depth != 24) return false;
+    } else {
+        // A depth the format has; no more palette colours than the depth can index.
+        if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32) return false;
+        const std::uint32_t colours = little32(data, 46);
+        if (colours > 256 || (depth <= 8 && colours > (1u << depth))) return false;
+    }
+    return withinBudget(static_cast<std::uint64_t>(info->width), static_cast<std::uint64_t>(info->rows()));
+}
+
+// GIF: "GIF87a" or "GIF89a", a 16-bit little-endian logical screen width and height, then
+// blocks after the 13-byte header and its global colour table (flags at offset 10: bit 7 says
+// there is one, of 3 * 2^(n + 1) bytes with n the low three bits): 0x21 extensions (a label,
 // then sub-blocks, each led by its length, ended by a 0), 0x2C frames (left, top, width and
 // height, 16-bit little-endian, and flags with a local colour table like the global one, then
 // the LZW code size and sub-blocks) and the 0x3B trailer. gdk-pixbuf makes every frame as large
 // as its own header says, beyond the logical screen (a 200-byte file asked for 250 million
-// pixels), so each frame's extent is held to the budget too. What the walk cannot read is left
-// to the decoder to refuse.
+// pixels), so each frame's extent is held to the budget too. A screen or frame without pixels
+// (a side of 0) gdk-pixbuf refuses only after complaining of it: it is refused here.
 bool gifFramesWithinBudget(std::span<const std::uint8_t> data) {
     const auto colourTable = [](std::uint8_t flags) -> std::size_t { return (flags & 0x80) ? 3u << ((flags & 7) + 1) : 0; };
     std::size_t at = 13 + colourTable(data[10]);
@@ -112,7 +141,7 @@ bool gifFramesWithinBudget(std::span<const std::uint8_t> data) {
         } else if (kind == 0x2C) {
             if (data.size() - at < 9) return true;
             const auto field = [&](std::size_t offset) { return std::uint64_t{data[at + offset]} | std::uint64_t{data[at + offset + 1]} << 8; };
-            if (!withinBudget(field(0) + field(4), field(2) + field(6))) return false;
+            if (field(4) == 0 || field(6) == 0 || !withinBudget(field(0) + field(4), field(2) + field(6))) return false;
             at += 9 + colourTable(data[at + 8]) + 1;  // the descriptor, its colour table, the code size
             if (!skipSubBlocks()) return true;
         } else if (kind == 0x3B) {
@@ -123,38 +152,65 @@ bool gifFramesWithinBudget(std::span<const std::uint8_t> data) {
     return true;
 }
 
+bool gifWithinBudget(std::span<const std::uint8_t> data) {
+    if (data.size() < 10) return false;
+    const std::uint32_t width = data[6] | (data[7] << 8), height = data[8] | (data[9] << 8);
+    if (width == 0 || height == 0 || !withinBudget(width, height)) return false;
+    return data.size() < 13 || gifFramesWithinBudget(data);
+}
+
+// JPEG: a chain of markers (0xFF and a code) from the start-of-image marker FF D8 on. Every
+// marker but the standalone ones (FF 01, the restarts FF D0 to FF D7) is followed by a 16-bit
+// big-endian length that counts itself and the segment. The frame header (FF C0 to FF CF but
+// FF C4 Huffman tables, FF C8 reserved and FF CC arithmetic conditioning) holds the sample
+// precision, then the height and width, 16-bit big-endian. libjpeg takes the first frame header
+// before the first scan (FF DA) and refuses a second one and a height of 0; it sizes its buffers
+// by it (a progressive or multi-scan picture keeps the coefficients of the whole picture) and
+// gdk-pixbuf its picture. Between segments libjpeg skips bytes other than 0xFF, takes runs of
+// 0xFF as fill and FF 00 as no marker; so does this walk, so that it finds the header libjpeg
+// finds.
+bool jpegWithinBudget(std::span<const std::uint8_t> data) {
+    std::size_t at = 2;  // after FF D8
+    for (;;) {
+        std::uint8_t code = 0;
+        while (code == 0) {
+            while (at < data.size() && data[at] != 0xFF) ++at;
+            while (at < data.size() && data[at] == 0xFF) ++at;
+            if (at >= data.size()) return true;
+            code = data[at++];
+        }
+        if (code == 0x01 || (code >= 0xD0 && code <= 0xD7)) continue;
+        // A second start of image, the end of the image or a scan before any frame header: the
+        // decoder refuses the data.
+        if (code == 0xD8 || code == 0xD9 || code == 0xDA) return true;
+        const bool frame = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+        if (frame) {
+            if (data.size() - at < 7) return true;
+            const std::uint32_t height = big16(data, at + 3), width = big16(data, at + 5);
+            return height > 0 && width > 0 && withinBudget(width, height);
+        }
+        if (data.size() - at < 2) return true;
+        // A length below 2 skips only itself, as libjpeg reads it.
+        at += std::max<std::uint32_t>(big16(data, at), 2);
+    }
+}
+
+// PNG: the 8-byte signature, then chunks (a 32-bit big-endian length, a 4-byte type, the data and
+// a CRC). IHDR must come first, 13 bytes starting with the 32-bit big-endian width and height;
+// libpng refuses a second one, and this libpng reads no animation frames.
+bool pngWithinBudget(std::span<const std::uint8_t> data) {
+    if (data.size() < 24 || big32(data, 8) != 13 || std::memcmp(data.data() + 12, "IHDR", 4) != 0) return false;
+    return withinBudget(big32(data, 16), big32(data, 20));
+}
+
 bool plausibleHeader(std::span<const std::uint8_t> data, Format format) {
-    if (format == Format::Bmp) {
-        if (data.size() < 14 + 12) return false;
-        const std::uint32_t pixels = little32(data, 10), header = little32(data, 14);
-        const bool knownHeader = header == 12 || header == 40 || header == 52 || header == 56 || header == 64 ||
-                                 header == 108 || header == 124;
-        if (!knownHeader || 14 + header > data.size() || pixels > data.size()) return false;
-        if (header == 12) return true;  // 16-bit sides are always small enough
-        const std::int32_t width = static_cast<std::int32_t>(little32(data, 18));
-        const std::int32_t height = static_cast<std::int32_t>(little32(data, 22));
-        if (width <= 0 || height == 0 || height == INT32_MIN) return false;
-        // One plane; a depth the format has; no more palette colours than the depth can index.
-        const std::uint32_t planes = data[26] | (data[27] << 8), depth = data[28] | (data[29] << 8);
-        const std::uint32_t colours = little32(data, 46);
-        if (planes != 1 || (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32))
-            return false;
-        if (colours > 256 || (depth <= 8 && colours > (1u << depth))) return false;
-        return withinBudget(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height < 0 ? -height : height));
+    switch (format) {
+        case Format::Bmp: return bmpWithinBudget(data);
+        case Format::Gif: return gifWithinBudget(data);
+        case Format::Jpeg: return jpegWithinBudget(data);
+        case Format::Png: return pngWithinBudget(data);
+        default: return false;
     }
-    if (format == Format::Gif) {
-        if (data.size() < 10 || !withinBudget(data[6] | (data[7] << 8), data[8] | (data[9] << 8))) return false;
-        return data.size() < 13 || gifFramesWithinBudget(data);
-    }
-    if (format == Format::Png) {
-        if (data.size() < 24) return false;
-        auto big32 = [&](std::size_t at) {
-            return (static_cast<std::uint32_t>(data[at]) << 24) | (static_cast<std::uint32_t>(data[at + 1]) << 16) |
-                   (static_cast<std::uint32_t>(data[at + 2]) << 8) | data[at + 3];
-        };
-        return withinBudget(big32(16), big32(20));
-    }
-    return true;
 }
 
 }  // namespace
@@ -170,6 +226,27 @@ Format detect(std::span<const std::uint8_t> data) {
     if (startsWith(data, {'B', 'M'})) return Format::Bmp;
     if (startsWith(data, {0, 0, 1, 0})) return Format::Ico;
     return Format::Unknown;
+}
+
+std::optional<BitmapInfoSizes> readBitmapInfoSizes(std::span<const std::uint8_t> info) {
+    if (info.size() < 4) return std::nullopt;
+    BitmapInfoSizes sizes;
+    sizes.headerSize = little32(info, 0);
+    const auto little16 = [&info](std::size_t at) { return static_cast<std::uint32_t>(info[at] | (info[at + 1] << 8)); };
+    if (sizes.core()) {
+        if (info.size() < 12) return std::nullopt;
+        sizes.width = little16(4);
+        sizes.height = little16(6);
+        sizes.planes = little16(8);
+        sizes.depth = little16(10);
+    } else {
+        if (info.size() < 16) return std::nullopt;
+        sizes.width = static_cast<std::int32_t>(little32(info, 4));
+        sizes.height = static_cast<std::int32_t>(little32(info, 8));
+        sizes.planes = little16(12);
+        sizes.depth = little16(14);
+    }
+    return sizes;
 }
 
 std::optional<IconImage> decodeRaster(std::span<const std::uint8_t> data, Format format, std::string* error) {

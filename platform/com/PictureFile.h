@@ -31,6 +31,22 @@ void setPixelBudget(std::uint64_t pixels);
 
 Format detect(std::span<const std::uint8_t> data);
 
+// The size fields of a bitmap information header (a BMP file's from its byte 14, a packed DIB's
+// from its start). The old 12-byte core header holds unsigned 16-bit width, height, planes and
+// depth at its bytes 4, 6, 8 and 10; every later header a signed 32-bit width and height at 4
+// and 8 (a negative height: rows stored top-down), then 16-bit planes and depth at 12 and 14.
+struct BitmapInfoSizes {
+    std::uint32_t headerSize = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0;  // as stored: negative for top-down rows (never in a core header)
+    std::uint32_t planes = 0;
+    std::uint32_t depth = 0;
+    bool core() const { return headerSize == 12; }
+    std::int64_t rows() const { return height < 0 ? -height : height; }
+};
+// Nothing when `info` ends before the fields its header size calls for.
+std::optional<BitmapInfoSizes> readBitmapInfoSizes(std::span<const std::uint8_t> info);
+
 // A BMP, GIF (its first frame), JPEG or PNG image; empty when the data cannot be decoded,
 // with the reason in *error.
 std::optional<IconImage> decodeRaster(std::span<const std::uint8_t> data, Format format, std::string* error);

@@ -152,7 +152,11 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, 
 HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const BITMAPINFO* info, UINT usage) {
     if (!header || !contextOk(hdc)) return nullptr;
-    const int height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+    // Counted in 64 bits: the most negative height has no positive counterpart in 32, and is
+    // refused as too tall like any other height beyond a bitmap's longest side.
+    const std::int64_t rows = header->biHeight < 0 ? -std::int64_t{header->biHeight} : header->biHeight;
+    if (rows > Bitmap::kMaxSide) return nullptr;
+    const int height = static_cast<int>(rows);
     HBITMAP bitmap = CreateCompatibleBitmap(hdc, header->biWidth, height);
     if (!bitmap) return nullptr;
     if ((init & CBM_INIT) && bits && info)

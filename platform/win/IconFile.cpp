@@ -164,12 +164,28 @@ IconImage fromSurface(cairo_surface_t* surface) {
     return out;
 }
 
+// Whether every chunk (a 32-bit big-endian length, a type, the data and a CRC) lies inside the
+// stream, up to the IEND chunk. libpng allocates a chunk's data as its length says before it
+// reads it (a 366-byte icon asked for 335 MB), so no length may claim more than the stream
+// holds; a stream that ends without IEND is cut, which the decoder refuses too.
+bool chunksInsideStream(std::span<const unsigned char> png) {
+    std::size_t at = sizeof kPngSignature;
+    while (png.size() - at >= 12) {
+        const std::uint32_t length = readBigEndian32(png, at);
+        if (length > png.size() - at - 12) return false;
+        if (std::memcmp(png.data() + at + 4, "IEND", 4) == 0) return true;
+        at += 12 + static_cast<std::size_t>(length);
+    }
+    return false;
+}
+
 std::optional<IconImage> readPng(std::span<const unsigned char> image) {
     // The header chunk comes first: its size is checked before anything is decoded.
     if (image.size() < 24 || std::memcmp(image.data() + 12, "IHDR", 4) != 0) return std::nullopt;
     const std::uint32_t width = readBigEndian32(image, 16);
     const std::uint32_t height = readBigEndian32(image, 20);
     if (width < 1 || width > kMaxIconSide || height < 1 || height > kMaxIconSide) return std::nullopt;
+    if (!chunksInsideStream(image)) return std::nullopt;
     PngStream stream{image};
     Surface surface(cairo_image_surface_create_from_png_stream(&readPngChunk, &stream), &cairo_surface_destroy);
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;

@@ -13,7 +13,8 @@
 // when all their alpha bytes are 0 the mask gives the transparency instead.
 //
 // Every length and offset is checked against the data before it is read; PNG images are held to
-// the format's 256 x 256 before they are decoded. A refusal names its reason.
+// the format's 256 x 256, and each of their chunks to the data, before they are decoded. A
+// refusal names its reason.
 #pragma once
 
 #include <cstdint>

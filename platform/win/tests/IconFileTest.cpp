@@ -230,6 +230,16 @@ Bytes dibField(Bytes b, std::size_t at, std::uint32_t value) {
     return b;
 }
 
+// The PNG with a text chunk before its IEND chunk whose length says `length`, followed by only
+// a few bytes of its data.
+Bytes withChunkBeforeEnd(Bytes png, std::uint32_t length) {
+    const Bytes chunk = {static_cast<unsigned char>(length >> 24), static_cast<unsigned char>(length >> 16),
+                         static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length),
+                         't', 'E', 'X', 't', 'a', 0, 'b'};
+    png.insert(png.end() - 12, chunk.begin(), chunk.end());
+    return png;
+}
+
 // An 8-bit 4 x 1 image with a palette of two colours whose pixels all use `index`.
 Bytes twoColourImage(unsigned char index) {
     Bytes b;
@@ -273,7 +283,11 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"PaletteTooLong", dibField(kGood8, 32, 100000), E::BadImage},
         Malformed{"PaletteIndexOutsideIt", iconFile({{4, 1, 8, twoColourImage(2)}}), E::BadImage},
         Malformed{"PngCutInside", iconFile({{16, 16, 32, cut(pngImage(16, 16, solid(kRed)), 60)}}), E::BadImage},
-        Malformed{"PngClaimsHugeSize", dibField(kGoodPng, 16, 0x00001000), E::BadImage}),
+        Malformed{"PngClaimsHugeSize", dibField(kGoodPng, 16, 0x00001000), E::BadImage},
+        Malformed{"PngChunkLongerThanTheData", iconFile({{16, 16, 32, withChunkBeforeEnd(pngImage(16, 16, solid(kRed)), 0x14002325)}}),
+                  E::BadImage},
+        Malformed{"PngWithoutItsEnd", iconFile({{16, 16, 32, cut(pngImage(16, 16, solid(kRed)), pngImage(16, 16, solid(kRed)).size() - 12)}}),
+                  E::BadImage}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IconFile, ShortPaletteIsEnoughForTheIndexesUsed) {
