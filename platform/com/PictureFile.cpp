@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/base/ByteOrder.h"
+
 namespace platform::picturefile {
 
 namespace {
@@ -61,28 +63,6 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
     return CAIRO_STATUS_SUCCESS;
 }
 
-void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
-std::uint32_t little32(std::span<const std::uint8_t> data, std::size_t at) {
-    return static_cast<std::uint32_t>(data[at]) | (static_cast<std::uint32_t>(data[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(data[at + 2]) << 16) | (static_cast<std::uint32_t>(data[at + 3]) << 24);
-}
-
-std::uint32_t big16(std::span<const std::uint8_t> data, std::size_t at) {
-    return (static_cast<std::uint32_t>(data[at]) << 8) | data[at + 1];
-}
-
-std::uint32_t big32(std::span<const std::uint8_t> data, std::size_t at) {
-    return (big16(data, at) << 16) | big16(data, at + 2);
-}
-
 // Every decoder allocates what a header claims before it reports the size (gdk-pixbuf's BMP and
 // PNG readers make the whole picture even when asked for a smaller one), so the sizes the headers
 // give are checked here first, for each header a format has. What the walks cannot read is left
@@ -94,7 +74,7 @@ std::uint32_t big32(std::span<const std::uint8_t> data, std::size_t at) {
 // colours (at byte 46 of the file).
 bool bmpWithinBudget(std::span<const std::uint8_t> data) {
     if (data.size() < 14 + 12) return false;
-    const std::uint32_t pixels = little32(data, 10), header = little32(data, 14);
+    const std::uint32_t pixels = readLe32(data, 10), header = readLe32(data, 14);
     const bool knownHeader = header == 12 || header == 40 || header == 52 || header == 56 || header == 64 ||
                              header == 108 || header == 124;
     if (!knownHeader || 14 + header > data.size() || pixels > data.size()) return false;
@@ -107,7 +87,7 @@ bool bmpWithinBudget(std::span<const std::uint8_t> data) {
     } else {
         // A depth the format has; no more palette colours than the depth can index.
         if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32) return false;
-        const std::uint32_t colours = little32(data, 46);
+        const std::uint32_t colours = readLe32(data, 46);
         if (colours > 256 || (depth <= 8 && colours > (1u << depth))) return false;
     }
     return withinBudget(static_cast<std::uint64_t>(info->width), static_cast<std::uint64_t>(info->rows()));
@@ -140,7 +120,7 @@ bool gifFramesWithinBudget(std::span<const std::uint8_t> data) {
             if (!skipSubBlocks()) return true;
         } else if (kind == 0x2C) {
             if (data.size() - at < 9) return true;
-            const auto field = [&](std::size_t offset) { return std::uint64_t{data[at + offset]} | std::uint64_t{data[at + offset + 1]} << 8; };
+            const auto field = [&](std::size_t offset) { return std::uint64_t{readLe16(data, at + offset)}; };
             if (field(4) == 0 || field(6) == 0 || !withinBudget(field(0) + field(4), field(2) + field(6))) return false;
             at += 9 + colourTable(data[at + 8]) + 1;  // the descriptor, its colour table, the code size
             if (!skipSubBlocks()) return true;
@@ -154,7 +134,7 @@ bool gifFramesWithinBudget(std::span<const std::uint8_t> data) {
 
 bool gifWithinBudget(std::span<const std::uint8_t> data) {
     if (data.size() < 10) return false;
-    const std::uint32_t width = data[6] | (data[7] << 8), height = data[8] | (data[9] << 8);
+    const std::uint32_t width = readLe16(data, 6), height = readLe16(data, 8);
     if (width == 0 || height == 0 || !withinBudget(width, height)) return false;
     return data.size() < 13 || gifFramesWithinBudget(data);
 }
@@ -186,12 +166,12 @@ bool jpegWithinBudget(std::span<const std::uint8_t> data) {
         const bool frame = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
         if (frame) {
             if (data.size() - at < 7) return true;
-            const std::uint32_t height = big16(data, at + 3), width = big16(data, at + 5);
+            const std::uint32_t height = readBe16(data, at + 3), width = readBe16(data, at + 5);
             return height > 0 && width > 0 && withinBudget(width, height);
         }
         if (data.size() - at < 2) return true;
         // A length below 2 skips only itself, as libjpeg reads it.
-        at += std::max<std::uint32_t>(big16(data, at), 2);
+        at += std::max<std::uint32_t>(readBe16(data, at), 2);
     }
 }
 
@@ -199,8 +179,8 @@ bool jpegWithinBudget(std::span<const std::uint8_t> data) {
 // a CRC). IHDR must come first, 13 bytes starting with the 32-bit big-endian width and height;
 // libpng refuses a second one, and this libpng reads no animation frames.
 bool pngWithinBudget(std::span<const std::uint8_t> data) {
-    if (data.size() < 24 || big32(data, 8) != 13 || std::memcmp(data.data() + 12, "IHDR", 4) != 0) return false;
-    return withinBudget(big32(data, 16), big32(data, 20));
+    if (data.size() < 24 || readBe32(data, 8) != 13 || std::memcmp(data.data() + 12, "IHDR", 4) != 0) return false;
+    return withinBudget(readBe32(data, 16), readBe32(data, 20));
 }
 
 bool plausibleHeader(std::span<const std::uint8_t> data, Format format) {
@@ -231,20 +211,19 @@ Format detect(std::span<const std::uint8_t> data) {
 std::optional<BitmapInfoSizes> readBitmapInfoSizes(std::span<const std::uint8_t> info) {
     if (info.size() < 4) return std::nullopt;
     BitmapInfoSizes sizes;
-    sizes.headerSize = little32(info, 0);
-    const auto little16 = [&info](std::size_t at) { return static_cast<std::uint32_t>(info[at] | (info[at + 1] << 8)); };
+    sizes.headerSize = readLe32(info, 0);
     if (sizes.core()) {
         if (info.size() < 12) return std::nullopt;
-        sizes.width = little16(4);
-        sizes.height = little16(6);
-        sizes.planes = little16(8);
-        sizes.depth = little16(10);
+        sizes.width = readLe16(info, 4);
+        sizes.height = readLe16(info, 6);
+        sizes.planes = readLe16(info, 8);
+        sizes.depth = readLe16(info, 10);
     } else {
         if (info.size() < 16) return std::nullopt;
-        sizes.width = static_cast<std::int32_t>(little32(info, 4));
-        sizes.height = static_cast<std::int32_t>(little32(info, 8));
-        sizes.planes = little16(12);
-        sizes.depth = little16(14);
+        sizes.width = static_cast<std::int32_t>(readLe32(info, 4));
+        sizes.height = static_cast<std::int32_t>(readLe32(info, 8));
+        sizes.planes = readLe16(info, 12);
+        sizes.depth = readLe16(info, 14);
     }
     return sizes;
 }
@@ -334,27 +313,27 @@ std::vector<std::uint8_t> encodeIco(const IconImage& image) {
 
     std::vector<std::uint8_t> out;
     out.reserve(6 + 16 + imageSize);
-    put16(out, 0);
-    put16(out, 1);
-    put16(out, 1);
+    putLe16(out, 0);
+    putLe16(out, 1);
+    putLe16(out, 1);
     out.push_back(static_cast<std::uint8_t>(width >= 256 ? 0 : width));
     out.push_back(static_cast<std::uint8_t>(height >= 256 ? 0 : height));
     out.push_back(0);  // colour count
     out.push_back(0);  // reserved
-    put16(out, 1);     // planes
-    put16(out, 32);    // bits per pixel
-    put32(out, imageSize);
-    put32(out, 6 + 16);
+    putLe16(out, 1);     // planes
+    putLe16(out, 32);    // bits per pixel
+    putLe32(out, imageSize);
+    putLe32(out, 6 + 16);
 
-    put32(out, 40);
-    put32(out, width);
-    put32(out, height * 2);
-    put16(out, 1);
-    put16(out, 32);
-    for (int i = 0; i < 6; ++i) put32(out, 0);  // compression, image size, resolution, colours
+    putLe32(out, 40);
+    putLe32(out, width);
+    putLe32(out, height * 2);
+    putLe16(out, 1);
+    putLe16(out, 32);
+    for (int i = 0; i < 6; ++i) putLe32(out, 0);  // compression, image size, resolution, colours
 
     for (std::uint32_t row = height; row-- > 0;)
-        for (std::uint32_t x = 0; x < width; ++x) put32(out, image.pixels[row * width + x]);
+        for (std::uint32_t x = 0; x < width; ++x) putLe32(out, image.pixels[row * width + x]);
     for (std::uint32_t row = height; row-- > 0;) {
         std::vector<std::uint8_t> mask(maskStride, 0);
         for (std::uint32_t x = 0; x < width; ++x)

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/base/ByteOrder.h"
 #include "platform/com/PictureFile.h"
 #include "platform/com/Stream.h"
 #include "platform/gdi/Gdi.h"
@@ -149,13 +150,6 @@ bool desktopHasIt(ClipboardState& s) {
     return true;
 }
 
-std::uint32_t le32(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(bytes[at + 2]) << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
-}
-void putLe32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
 
 }  // namespace
 
@@ -224,12 +218,12 @@ std::vector<std::uint8_t> packedDibOf(const IconImage& image) {
 
 std::optional<IconImage> imageOfPackedDib(std::span<const std::uint8_t> dib) {
     if (dib.size() < 40) return std::nullopt;
-    const std::uint32_t headerSize = le32(dib, 0);
-    const auto width = static_cast<std::int32_t>(le32(dib, 4));
-    const auto height = static_cast<std::int32_t>(le32(dib, 8));
+    const std::uint32_t headerSize = readLe32(dib, 0);
+    const auto width = static_cast<std::int32_t>(readLe32(dib, 4));
+    const auto height = static_cast<std::int32_t>(readLe32(dib, 8));
     const std::uint16_t planes = static_cast<std::uint16_t>(dib[12] | (dib[13] << 8));
     const std::uint16_t bits = static_cast<std::uint16_t>(dib[14] | (dib[15] << 8));
-    const std::uint32_t compression = le32(dib, 16);
+    const std::uint32_t compression = readLe32(dib, 16);
     if (headerSize < 40 || headerSize > dib.size() || planes != 1 || width <= 0 || height == 0 ||
         height == INT32_MIN || (bits != 24 && bits != 32))
         return std::nullopt;
@@ -241,7 +235,7 @@ std::optional<IconImage> imageOfPackedDib(std::span<const std::uint8_t> dib) {
     if (compression == BI_BITFIELDS && bits == 32) {
         // Three masks after a 40-byte header; the usual 8-bit fields are the only ones taken.
         if (headerSize == 40) offset += 12;
-        if (dib.size() < 52 || le32(dib, 40) != 0x00FF0000 || le32(dib, 44) != 0x0000FF00 || le32(dib, 48) != 0x000000FF)
+        if (dib.size() < 52 || readLe32(dib, 40) != 0x00FF0000 || readLe32(dib, 44) != 0x0000FF00 || readLe32(dib, 48) != 0x000000FF)
             return std::nullopt;
     } else if (compression != BI_RGB) {
         return std::nullopt;

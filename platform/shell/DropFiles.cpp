@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/base/ByteOrder.h"
 #include "platform/com/Stream.h"
 #include "platform/text/CodePage.h"
 
@@ -12,14 +13,7 @@ namespace platform {
 
 namespace {
 
-void putLe32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
 
-std::uint32_t le32(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(bytes[at + 2]) << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
-}
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool validUtf8(std::string_view text) {
@@ -80,9 +74,9 @@ std::span<const std::uint8_t> blockOf(HDROP drop) {
 template <typename Each>
 void forEachStoredName(std::span<const std::uint8_t> block, Each&& each) {
     if (block.size() < kDropFilesHeaderSize) return;
-    std::size_t at = le32(block, 0);
+    std::size_t at = readLe32(block, 0);
     if (at < kDropFilesHeaderSize || at > block.size()) return;
-    const std::size_t unit = le32(block, 16) != 0 ? 2 : 1;
+    const std::size_t unit = readLe32(block, 16) != 0 ? 2 : 1;
     const auto zeroAt = [&](std::size_t k) { return block[k] == 0 && (unit == 1 || block[k + 1] == 0); };
     for (;;) {
         std::size_t end = at;
@@ -161,7 +155,7 @@ std::vector<std::uint8_t> dropFilesBlock(const std::vector<std::string>& names, 
 }
 
 bool dropFilesWide(std::span<const std::uint8_t> block) {
-    return block.size() >= kDropFilesHeaderSize && le32(block, 16) != 0;
+    return block.size() >= kDropFilesHeaderSize && readLe32(block, 16) != 0;
 }
 
 std::vector<std::string> dropFilesNames(std::span<const std::uint8_t> block) {

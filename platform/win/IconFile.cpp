@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 
+#include "platform/base/ByteOrder.h"
 #include "platform/gdi/Gdi.h"
 
 namespace platform {
@@ -20,17 +21,6 @@ constexpr std::size_t kDibHeaderSize = 40;
 constexpr int kMaxIconSide = 256;
 constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-std::uint16_t read16(std::span<const unsigned char> d, std::size_t at) {
-    return static_cast<std::uint16_t>(d[at] | (d[at + 1] << 8));
-}
-std::uint32_t read32(std::span<const unsigned char> d, std::size_t at) {
-    return static_cast<std::uint32_t>(d[at]) | (static_cast<std::uint32_t>(d[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(d[at + 2]) << 16) | (static_cast<std::uint32_t>(d[at + 3]) << 24);
-}
-std::uint32_t readBigEndian32(std::span<const unsigned char> d, std::size_t at) {
-    return (static_cast<std::uint32_t>(d[at]) << 24) | (static_cast<std::uint32_t>(d[at + 1]) << 16) |
-           (static_cast<std::uint32_t>(d[at + 2]) << 8) | static_cast<std::uint32_t>(d[at + 3]);
-}
 
 struct Entry {
     int width = 0;
@@ -60,13 +50,13 @@ std::size_t stride(int width, int bitCount) {
 
 std::optional<IconImage> readDib(std::span<const unsigned char> image) {
     if (image.size() < kDibHeaderSize) return std::nullopt;
-    const std::uint32_t headerSize = read32(image, 0);
-    const auto width = static_cast<std::int32_t>(read32(image, 4));
-    const auto doubleHeight = static_cast<std::int32_t>(read32(image, 8));
-    const std::uint16_t planes = read16(image, 12);
-    const std::uint16_t bitCount = read16(image, 14);
-    const std::uint32_t compression = read32(image, 16);
-    const std::uint32_t colorsUsed = read32(image, 32);
+    const std::uint32_t headerSize = readLe32(image, 0);
+    const auto width = static_cast<std::int32_t>(readLe32(image, 4));
+    const auto doubleHeight = static_cast<std::int32_t>(readLe32(image, 8));
+    const std::uint16_t planes = readLe16(image, 12);
+    const std::uint16_t bitCount = readLe16(image, 14);
+    const std::uint32_t compression = readLe32(image, 16);
+    const std::uint32_t colorsUsed = readLe32(image, 32);
     if (headerSize < kDibHeaderSize || headerSize > image.size() || planes != 1 || compression != 0) return std::nullopt;
     if (width < 1 || width > kMaxIconSide || doubleHeight < 2 || doubleHeight > 2 * kMaxIconSide) return std::nullopt;
     if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32) return std::nullopt;
@@ -90,7 +80,7 @@ std::optional<IconImage> readDib(std::span<const unsigned char> image) {
         for (int x = 0; x < width; ++x) {
             std::uint32_t pixel = 0;
             if (bitCount == 32) {
-                pixel = read32(image, row + 4 * static_cast<std::size_t>(x));
+                pixel = readLe32(image, row + 4 * static_cast<std::size_t>(x));
                 anyAlpha = anyAlpha || (pixel >> 24) != 0;
             } else if (bitCount == 24) {
                 const std::size_t at = row + 3 * static_cast<std::size_t>(x);
@@ -171,7 +161,7 @@ IconImage fromSurface(cairo_surface_t* surface) {
 bool chunksInsideStream(std::span<const unsigned char> png) {
     std::size_t at = sizeof kPngSignature;
     while (png.size() - at >= 12) {
-        const std::uint32_t length = readBigEndian32(png, at);
+        const std::uint32_t length = readBe32(png, at);
         if (length > png.size() - at - 12) return false;
         if (std::memcmp(png.data() + at + 4, "IEND", 4) == 0) return true;
         at += 12 + static_cast<std::size_t>(length);
@@ -182,8 +172,8 @@ bool chunksInsideStream(std::span<const unsigned char> png) {
 std::optional<IconImage> readPng(std::span<const unsigned char> image) {
     // The header chunk comes first: its size is checked before anything is decoded.
     if (image.size() < 24 || std::memcmp(image.data() + 12, "IHDR", 4) != 0) return std::nullopt;
-    const std::uint32_t width = readBigEndian32(image, 16);
-    const std::uint32_t height = readBigEndian32(image, 20);
+    const std::uint32_t width = readBe32(image, 16);
+    const std::uint32_t height = readBe32(image, 20);
     if (width < 1 || width > kMaxIconSide || height < 1 || height > kMaxIconSide) return std::nullopt;
     if (!chunksInsideStream(image)) return std::nullopt;
     PngStream stream{image};
@@ -225,16 +215,16 @@ std::optional<IconImage> readIconImage(std::span<const unsigned char> data, int 
     if (error != nullptr) *error = IconFileError::None;
     if (width < 0 || height < 0 || width > kMaxIconSide || height > kMaxIconSide)
         return fail(error, IconFileError::BadImage);
-    if (data.size() < kHeaderSize || read16(data, 0) != 0 || read16(data, 2) != 1)
+    if (data.size() < kHeaderSize || readLe16(data, 0) != 0 || readLe16(data, 2) != 1)
         return fail(error, IconFileError::NotAnIconFile);
-    const std::size_t count = read16(data, 4);
+    const std::size_t count = readLe16(data, 4);
     if (count == 0 || kHeaderSize + count * kEntrySize > data.size()) return fail(error, IconFileError::NoEntries);
 
     std::vector<Entry> entries;
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t at = kHeaderSize + i * kEntrySize;
-        entries.push_back({data[at] == 0 ? 256 : data[at], data[at + 1] == 0 ? 256 : data[at + 1], read16(data, at + 6),
-                           read32(data, at + 8), read32(data, at + 12)});
+        entries.push_back({data[at] == 0 ? 256 : data[at], data[at + 1] == 0 ? 256 : data[at + 1], readLe16(data, at + 6),
+                           readLe32(data, at + 8), readLe32(data, at + 12)});
     }
     const Entry& entry = chooseEntry(entries, width, height);
     if (entry.offset > data.size() || entry.size > data.size() - entry.offset)
