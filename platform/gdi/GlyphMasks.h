@@ -46,8 +46,6 @@ public:
     // left edge. Valid until the next call.
     const Mask& find(cairo_scaled_font_t* font, unsigned long glyph, int phase);
 
-    std::size_t bytes() const { return bytes_; }
-
 private:
     static Mask draw(cairo_scaled_font_t* font, unsigned long glyph, int phase);
     static std::optional<Mask> rasterise(cairo_scaled_font_t* font, unsigned long glyph, int phase);

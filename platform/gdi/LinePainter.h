@@ -46,8 +46,6 @@ public:
     // Draws every line of `layout` with its top-left corner at (x, top).
     void paintLayout(const Target& target, PangoLayout* layout, int x, int top);
 
-    GlyphMasks& masks() { return masks_; }
-
 private:
     PangoRenderer* renderer_;
     GlyphMasks masks_;

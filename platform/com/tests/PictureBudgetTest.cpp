@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "ComTestSupport.h"
+#include "platform/base/ByteOrder.h"
 #include "platform/com/PictureFile.h"
 #include "platform/com/StdPicture.h"
 #include "platform/runtime/tests/MemoryPeak.h"
@@ -45,11 +47,6 @@ public:
     ScopedPictureBudget& operator=(const ScopedPictureBudget&) = delete;
 };
 
-void putLe16(Bytes& out, std::uint32_t v) { out.insert(out.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); }
-void putLe32(Bytes& out, std::uint32_t v) {
-    putLe16(out, v & 0xFFFF);
-    putLe16(out, v >> 16);
-}
 void putBe32(Bytes& out, std::uint32_t v) {
     out.insert(out.end(), {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)});
 }
@@ -216,21 +213,12 @@ Bytes gif(std::uint16_t screenWidth, std::uint16_t screenHeight, std::uint16_t l
     return out;
 }
 
-std::uint32_t crc32Of(const std::uint8_t* data, std::size_t size) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return crc ^ 0xFFFFFFFFu;
-}
-
 void putChunk(Bytes& out, const char* type, const Bytes& data) {
     putBe32(out, static_cast<std::uint32_t>(data.size()));
     const std::size_t start = out.size();
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data.begin(), data.end());
-    putBe32(out, crc32Of(out.data() + start, out.size() - start));
+    putBe32(out, static_cast<std::uint32_t>(::crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
 }
 
 // A PNG whose header states the sides, behind the chunk `before` when it is given.
@@ -414,7 +402,7 @@ Bytes bmpRow(std::uint32_t headerSize, std::uint32_t width) {
     return out;
 }
 
-// A 1-bit gray PNG of the same row, its data stored uncompressed.
+// A 1-bit gray PNG of the same row.
 Bytes pngRow(std::uint32_t width) {
     Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes ihdr;
@@ -425,16 +413,10 @@ Bytes pngRow(std::uint32_t width) {
     Bytes scanline = {0};  // no filter
     const Bytes bits = alternatingBits(width);
     scanline.insert(scanline.end(), bits.begin(), bits.begin() + (width + 7) / 8);
-    const auto length = static_cast<std::uint16_t>(scanline.size());
-    Bytes zlib = {0x78, 0x01, 0x01, std::uint8_t(length), std::uint8_t(length >> 8), std::uint8_t(~length),
-                  std::uint8_t(~length >> 8)};
-    zlib.insert(zlib.end(), scanline.begin(), scanline.end());
-    std::uint32_t a = 1, b = 0;
-    for (const std::uint8_t byte : scanline) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    putBe32(zlib, (b << 16) | a);
+    uLongf packed = compressBound(static_cast<uLong>(scanline.size()));
+    Bytes zlib(packed);
+    EXPECT_EQ(::compress(zlib.data(), &packed, scanline.data(), static_cast<uLong>(scanline.size())), Z_OK);
+    zlib.resize(packed);
     putChunk(out, "IDAT", zlib);
     putChunk(out, "IEND", {});
     return out;
