@@ -22,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/runtime/tests/ReadOnlyFile.h"
 #include "tools/devsim/UdpSetupProtocol.h"
 #include "tools/devsim/testing/DevsimProcess.h"
 #include "tools/devsim/tests/TestTools.h"
@@ -335,6 +336,30 @@ std::vector<std::string> filesIn(const std::string& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// A state file the operator marked read-only is read and never replaced, for root too: the
+// devices take their setups and the file keeps what it held (a warning says so).
+TEST(UdpSetupServer, AReadOnlyStateFileIsLeftAsItIs) {
+    testing::TempFolder folder;
+    const std::string config = R"({"devices": [
+        {"family": "Halcyr", "address": "127.0.0.46", "mac": "02:4F:53:00:00:46", "name": "Lab"}]})";
+    const platform::testing::ReadOnlyFile locked(
+        folder.path() + "/devsim-state.json",
+        R"({"devices": [{"mac": "02:4F:53:00:00:46", "address": "127.0.0.46", "name": "Kept lab",)"
+        R"( "mask": "255.0.0.0", "gateway": "127.0.0.1", "filter_ip": "0.0.0.0", "filter_mask": "0.0.0.0",)"
+        R"( "port": 80, "flags": 9}]})",
+        0444);
+    testing::DevsimProcess devsim(config, {"--state", locked.path()});
+    EXPECT_NE(devsim.command("show 1").find("\"name\":\"Kept lab\""), std::string::npos);
+    sendSetup("127.0.0.46", devsim.device(1).udpPort, {0x02, 0x4F, 0x53, 0x00, 0x00, 0x46}, {127, 0, 0, 46},
+              {.name = "Renamed lab"});
+    const auto line = devsim.readLine(std::chrono::seconds(10));
+    ASSERT_TRUE(line);
+    EXPECT_NE(line->find("name=Renamed lab"), std::string::npos) << *line;
+    EXPECT_NE(devsim.command("show 1").find("\"name\":\"Renamed lab\""), std::string::npos);
+    EXPECT_TRUE(locked.unchanged());
+    EXPECT_EQ(filesIn(folder.path()), (std::vector<std::string>{"devsim-state.json"}));
 }
 
 // A simulator killed inside a save of its state file leaves the previous file whole, and nothing
