@@ -59,8 +59,10 @@ std::int32_t readWholeFile(const std::string& name, std::vector<char>& bytes) {
 // Appends `length` bytes to a regular file, creating it when missing; a failed append (a full
 // disk, the process's file-size limit, an I/O error) leaves the file as it was (cut back to its
 // old length, or removed when this append created it). 0, -4, -5. A named pipe or a device is
-// refused (-4) rather than written into or waited on.
+// refused (-4) rather than written into or waited on, and so is a file marked read-only, which
+// root could open for writing.
 std::int32_t appendToFile(const std::string& name, const char* text, std::size_t length) {
+    if (platform::isReadOnlyFile(name)) return -4;
     // Past the file-size limit a write fails with EFBIG instead of ending the process half-way.
     platform::ignoreFileSizeLimitSignal();
     bool created = false;

@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::size_t kMaxPixels = 1 << 20;
 constexpr std::size_t kColourTableBytes = 256 * 4;
+constexpr std::int64_t kMaxSide = 32767;  // a bitmap's longest side
 
 void fuzzDib(const std::uint8_t* data, std::size_t size) {
     if (size < sizeof(BITMAPINFOHEADER)) return;
@@ -24,6 +25,13 @@ void fuzzDib(const std::uint8_t* data, std::size_t size) {
     const std::int64_t width = header.biWidth;
     const std::int64_t height =
         header.biHeight < 0 ? -static_cast<std::int64_t>(header.biHeight) : header.biHeight;
+    if (width > kMaxSide || height > kMaxSide) {
+        // Beyond the longest side (the most negative height among them): refused before anything
+        // is allocated, or a zero side's one pixel, so the call is made with such sides too.
+        if (HBITMAP refused = CreateDIBitmap(nullptr, &header, 0, nullptr, nullptr, DIB_RGB_COLORS))
+            DeleteObject(refused);
+        return;
+    }
     if (width <= 0 || height <= 0 || static_cast<std::uint64_t>(width * height) > kMaxPixels) return;
     // The information block: the header as given (its size field too) and room for a full
     // colour table or the masks behind it.

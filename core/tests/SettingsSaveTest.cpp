@@ -1,13 +1,15 @@
 // The closing's save of the settings in a process of its own (settings_saver): killed at random
 // moments it leaves either the old file or the new one, whole, and no temporary file survives
 // the next save; on a full disk, a read-only file system and under a file-size limit the save
-// fails, the old file stays whole, and the failure is reported with the system's reason.
+// fails, the old file stays whole, and the failure is reported with the system's reason; so too
+// for a settings file marked read-only.
 //
 // The kill loop runs 20 kills; LANTRIX_KILL_LOOP=<n> runs n (200 by hand) and prints the figures.
 // The file-system cases need a private mount namespace (unshare) and are skipped without one.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "CoreTestSupport.h"
+#include "platform/runtime/tests/ReadOnlyFile.h"
 #include "platform/runtime/tests/RunProgram.h"
 #include "tools/devsim/testing/PrivateMounts.h"
 
@@ -150,6 +153,26 @@ TEST_F(SettingsSave, AFileSystemThatRefusesTheSaveKeepsTheOldFileAndTellsWhy) {
         EXPECT_EQ(readFile(folder.file("after.ini")), a) << c.name;
         EXPECT_EQ(readFile(folder.file("names.txt")).find(".tmp-"), std::string::npos) << c.name;
     }
+}
+
+// A settings file marked read-only is left as it is, for root too, and the closing tells the
+// operator that the settings were not saved, as it does when the file system refuses them.
+TEST_F(SettingsSave, AReadOnlySettingsFileIsLeftAsItIsAndTheClosingSaysSo) {
+    const std::string a = savedAs("A");
+    for (const mode_t mode : platform::testing::kReadOnlyModes) {
+        SCOPED_TRACE(mode);
+        const platform::testing::ReadOnlyFile locked(settingsFile(), a, mode);
+        const auto run = runProgram({saverPath(), "B"});
+        EXPECT_EQ(run.status, 3) << run.output;
+        EXPECT_NE(run.output.find("reported|frmMain.Form_QueryUnload|Settings not saved in " + settingsFile() +
+                                  "|70|Permission denied\n"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_TRUE(locked.unchanged());
+        EXPECT_EQ(temporaries(folder.path()), 0u);
+        ::chmod(settingsFile().c_str(), 0644);
+    }
+    EXPECT_NE(savedAs("B"), a) << "saved again once it may be written";
 }
 
 TEST_F(SettingsSave, AFileSizeLimitFailsTheSaveInsteadOfEndingTheProgram) {

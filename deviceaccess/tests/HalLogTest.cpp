@@ -26,6 +26,7 @@
 #include "deviceaccess/tests/TrapTestSupport.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/runtime/OleDate.h"
+#include "platform/runtime/tests/ReadOnlyFile.h"
 #include "tools/devsim/testing/DevsimProcess.h"
 #include "tools/devsim/testing/PrivateMounts.h"
 
@@ -142,6 +143,11 @@ protected:
         recording.log.Port = sim.device(1).httpPort;
         ASSERT_EQ(recording.log.Open(), 0);
     }
+    void openOn(RecordingLog& recording, const RecordingPeer& peer) {
+        recording.log.IP = "127.0.0.1";
+        recording.log.Port = peer.port();
+        ASSERT_EQ(recording.log.Open(), 0);
+    }
     // A whole download: the request, then every event up to its end.
     void download(RecordingLog& recording, int csv) {
         recording.events.clear();
@@ -165,9 +171,7 @@ std::string binaryLog() {
 TEST_F(HalLogWrapper, ADownloadKeepsTheKindItWasAskedFor) {
     RecordingPeer peer(logHead(static_cast<long long>(kTextLog.size())) + kTextLog);
     RecordingLog recording;
-    recording.log.IP = "127.0.0.1";
-    recording.log.Port = peer.port();
-    ASSERT_EQ(recording.log.Open(), 0);
+    openOn(recording, peer);
     recording.log.Csv = 1;
     ASSERT_EQ(recording.log.GetLogFile(), 0);
     recording.log.Csv = 0;
@@ -266,6 +270,25 @@ TEST_F(HalLogWrapper, AnUnreachableDeviceEndsInAConnectionError) {
     EXPECT_EQ(recording.last("SdkError").value, HALLOG_ERROR_CONNECT);
     EXPECT_EQ(recording.last("SdkError").sdkCode, 28);
     EXPECT_EQ(recording.log.status(), HALLOG_STATUS_OPENED);
+}
+
+// A log file the operator marked read-only is never appended to, for root too: the append
+// fails as one that cannot open the file (-4), and the file keeps its bytes and mode.
+TEST_F(HalLogWrapper, AReadOnlyLogFileIsNeverAppendedTo) {
+    RecordingPeer peer(logHead(static_cast<long long>(kTextLog.size())) + kTextLog);
+    RecordingLog recording;
+    openOn(recording, peer);
+    download(recording, 1);
+    for (const mode_t mode : platform::testing::kReadOnlyModes) {
+        SCOPED_TRACE(mode);
+        const platform::testing::ReadOnlyFile locked(folder + "/device.csv", "2011/03/13;07:00:00;0;1;1;101;1;\r\n",
+                                                     mode);
+        std::int32_t offset = -1;
+        EXPECT_EQ(recording.log.WriteToFile(locked.path(), recording.download(), offset), -4);
+        EXPECT_TRUE(locked.unchanged());
+        ::chmod(locked.path().c_str(), 0644);
+        std::filesystem::remove(locked.path());
+    }
 }
 
 TEST_F(HalLogWrapper, DownloadsAreAppendedToALogFileWithoutRepeatingLines) {

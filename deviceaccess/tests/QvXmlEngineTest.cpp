@@ -385,8 +385,8 @@ TEST_F(XmlEngine, ACloseThatCannotJoinTheWorkerKeepsTheSlot) {
     EXPECT_EQ(errorCode(id), QV_ERR_ID_NOT_FOUND) << "free now, for a later open to take";
 }
 
-// A document written to a file that fails on the way leaves the file that was there as it was,
-// and no temporary file beside it. (The failure is the module's last error, which keeps the
+// A document written to a file that fails on the way, or to a file marked read-only (for root
+// too), leaves the file that was there as it was, and no temporary file beside it. (The failure is the module's last error, which keeps the
 // getters from the document until the next request, as for every failure but a few.)
 TEST_F(XmlEngine, AFailedWriteOfADocumentKeepsTheOldFile) {
     const int id = open(recorder);
@@ -401,18 +401,25 @@ TEST_F(XmlEngine, AFailedWriteOfADocumentKeepsTheOldFile) {
     const struct {
         const char* name;
         platform::FileReplaceFault fault;
+        mode_t mode;
         int error;
     } cases[] = {
-        {"the disk full as the file is made", platform::FileReplaceFault::PartialWrite, QV_ERR_FILE_OPEN},
-        {"the rename refused", platform::FileReplaceFault::Rename, QV_ERR_FILE_CLOSE},
+        {"the disk full as the file is made", platform::FileReplaceFault::PartialWrite, 0644, QV_ERR_FILE_OPEN},
+        {"the rename refused", platform::FileReplaceFault::Rename, 0644, QV_ERR_FILE_CLOSE},
+        {"the file marked read-only", platform::FileReplaceFault::None, 0444, QV_ERR_FILE_OPEN},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(qvxml_get_values(id), 0);
         ASSERT_EQ(qvxml_wait_finish(id, kValues, kWait), 0);
         platform::failNextFileReplace(c.fault);
+        ::chmod(path.c_str(), c.mode);
         EXPECT_EQ(qvxml_get_values_to_file(id, path.c_str()), -1);
         EXPECT_EQ(errorCode(id), c.error);
+        struct stat after {};
+        ::stat(path.c_str(), &after);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        ::chmod(path.c_str(), 0644);
         EXPECT_EQ(fileText(), "the old file");
         std::size_t entries = 0;
         for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++entries;

@@ -8,6 +8,8 @@
 
 #include <sys/socket.h>
 
+#include <optional>
+
 #include "httpclient/tests/LoopbackPeer.h"
 #include "platform/controls/tests/PythonPeer.h"
 #include "platform/base/Clock.h"
@@ -17,6 +19,7 @@
 #include "platform/net/testing/FreePort.h"
 #include "platform/runtime/AtomicFile.h"
 #include "platform/runtime/Locale.h"
+#include "platform/runtime/tests/ReadOnlyFile.h"
 #include "platform/runtime/tests/TempFolder.h"
 #include "platform/win/AdvanceAndPump.h"
 #include "platform/win/MessageLoop.h"
@@ -512,26 +515,34 @@ TEST_F(BQsockTest, AStringBodyHasACapOfItsOwn) {
     ::unsetenv("LANTRIX_APP_PATH");
 }
 
-// A file that cannot be written fails with 1011 and the system's reason.
+// A file that cannot be written fails with 1011 and the system's reason; a file marked
+// read-only is one, for root too, and keeps its bytes and mode.
 TEST_F(BQsockTest, AFileThatCannotBeWrittenSaysWhy) {
     TempFolder folder;
     const struct {
         const char* name;
         std::string file;
         bool diskFull;
+        bool readOnly;
         std::string reason;
     } cases[] = {
-        {"no such folder", folder.file("none/values.xml"), false, "No such file or directory"},
-        {"disk full", folder.file("values.xml"), true, "No space left on device"},
+        {"no such folder", folder.file("none/values.xml"), false, false, "No such file or directory"},
+        {"disk full", folder.file("values.xml"), true, false, "No space left on device"},
+        {"marked read-only", folder.file("locked.xml"), false, true, "Permission denied"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        std::optional<platform::testing::ReadOnlyFile> locked;
+        if (c.readOnly) locked.emplace(c.file, "precious", 0444);
         server.answer(kOkHead + std::string(5000, 'd'));
         if (c.diskFull) platform::failNextFileReplace(platform::FileReplaceFault::PartialWrite);
         getToFile(c.file);
         const Delivered result = finish();
         EXPECT_EQ(result.errorCode(), errorcode::WriteFile);
         EXPECT_EQ(result.args.at(4).toString(), c.file + ": " + c.reason);
+        if (locked) {
+            EXPECT_TRUE(locked->unchanged());
+        }
     }
 }
 

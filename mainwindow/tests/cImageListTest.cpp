@@ -9,6 +9,7 @@
 #include "core/tests/CoreTestSupport.h"
 #include "mainwindow/cImageList.h"
 #include "platform/gdi/tests/GdiTestSupport.h"
+#include "platform/runtime/tests/ReadOnlyFile.h"
 #include "platform/runtime/tests/RunProgram.h"
 #include "platform/runtime/tests/TempFolder.h"
 #include "platform/win/Module.h"
@@ -215,6 +216,15 @@ TEST_F(ImageListTest, TheFileFormKeepsImagesAndKeys) {
     loaded.DrawImage(Variant(std::int32_t{2}), canvas.dc(), 0, 0);
     EXPECT_EQ(canvas.at(0, 0), kGreen);
     EXPECT_EQ(canvas.at(3, 0), kWhite) << "the mask came back";
+}
+
+// A file marked read-only is left as it is, for root too: the save fails as a file that cannot
+// be opened for writing does.
+TEST_F(ImageListTest, TheFileFormLeavesAReadOnlyFileAlone) {
+    add(kRed, Variant("A"));
+    const platform::testing::ReadOnlyFile locked(folder.file("icons.bin"), "an older list", 0444);
+    EXPECT_EQ(errorOf([&] { list.SaveToFile(locked.path()); }), 75);
+    EXPECT_TRUE(locked.unchanged());
 }
 
 // Icons of the usual sizes: each record holds the mask rows at (nearest((w + 7) / 8) + 3) \ 4 x 4

@@ -3,6 +3,8 @@
 // question with what it saves.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "core/DeviceModel.h"
@@ -342,10 +344,22 @@ TEST_F(MainWindowTest, YesToTheClosingQuestionWritesTheSplitterPosition) {
     EXPECT_EQ(mainWindowServices().SnmpC, nullptr) << "the control goes with the window";
 }
 
-// A save that fails on closing (here the disk is full half way) keeps the old file, and the
-// operator is told through the error log and the error dialog, shown modally while the window
-// still stands; the closing goes on once the dialog is closed.
-TEST_F(MainWindowTest, AFailedSaveOnClosingIsToldBeforeTheWindowGoes) {
+// A save that fails on closing (the disk full half way, a settings file the operator marked
+// read-only, which binds root too) keeps the old file as it was, and the operator is told through
+// the error log and the error dialog, shown modally while the window still stands; the closing
+// goes on once the dialog is closed.
+struct FailedSaveCase {
+    const char* name;
+    void (*prepare)(const std::string& settingsFile);
+    const char* number;
+    const char* description;
+};
+void PrintTo(const FailedSaveCase& c, std::ostream* os) { *os << c.name; }
+
+class FailedSaveOnClosing : public MainWindowTest, public ::testing::WithParamInterface<FailedSaveCase> {};
+
+TEST_P(FailedSaveOnClosing, IsToldBeforeTheWindowGoes) {
+    const FailedSaveCase& c = GetParam();
     writeSettingsFile("[DEF]\r\nSeparatorPos=9000\r\n");
     start();
     const std::string before = readSettingsFile();
@@ -365,21 +379,38 @@ TEST_F(MainWindowTest, AFailedSaveOnClosingIsToldBeforeTheWindowGoes) {
         ReportarErroComLogEDialogo(operation, extraText);
         PostMessageW(operatorAtTheScreen.hwnd(), WM_APP, 0, 0);
     });
-    platform::failNextFileReplace(platform::FileReplaceFault::PartialWrite);
+    c.prepare(settingsFile());
+    struct stat locked {};
+    ::stat(settingsFile().c_str(), &locked);
     closeWith(forms::vbYes);
     setErrorReporter(previous);
 
     EXPECT_TRUE(toldWhileTheWindowStood);
     EXPECT_FALSE(form.isLoaded());
     EXPECT_FALSE(FormEstaActivo("frmErro"));
+    struct stat after {};
+    ::stat(settingsFile().c_str(), &after);
+    EXPECT_EQ(after.st_ino, locked.st_ino) << "the file was replaced";
+    EXPECT_EQ(after.st_mode, locked.st_mode);
+    ::chmod(settingsFile().c_str(), 0644);
     EXPECT_EQ(readSettingsFile(), before);
     const std::string log = readFile(folder.file("Errors.log"));
     for (const std::string& line : {"        Lantrix: Settings not saved in " + settingsFile() + "\r\n",
                                    std::string("        Font: frmMain.Form_QueryUnload\r\n"),
-                                   std::string("        Number: 61\r\n"),
-                                   std::string("        Description: No space left on device\r\n")})
+                                   "        Number: " + std::string(c.number) + "\r\n",
+                                   "        Description: " + std::string(c.description) + "\r\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line << " in\n" << log;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedSaveOnClosing,
+    ::testing::Values(
+        FailedSaveCase{"DiskFullHalfWay",
+                       [](const std::string&) { platform::failNextFileReplace(platform::FileReplaceFault::PartialWrite); },
+                       "61", "No space left on device"},
+        FailedSaveCase{"SettingsFileMarkedReadOnly", [](const std::string& file) { ::chmod(file.c_str(), 0444); },
+                       "70", "Permission denied"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, FirstExitCreatesTheSettingsFile) {
     start();

@@ -62,7 +62,9 @@ std::shared_ptr<Bitmap> Bitmap::createDibSection(const BITMAPINFOHEADER& header,
     if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biCompression != BI_RGB) return nullptr;
     if (header.biBitCount != 24 && header.biBitCount != 32) return nullptr;
     const int width = header.biWidth;
-    const int height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+    const std::int64_t rows = dibRows(header.biHeight);
+    if (rows > kMaxSide) return nullptr;
+    const int height = static_cast<int>(rows);
     if (!sizeInRange(width, height)) return nullptr;
 
     std::shared_ptr<Bitmap> bitmap(new Bitmap);

@@ -52,9 +52,8 @@ int GetDIBits(HDC hdc, HBITMAP handle, UINT start, UINT lines, void* bits, BITMA
         if (header.biBitCount == 0) {
             describeBitmap(*bitmap, header);
         } else {
-            const int rows = header.biHeight < 0 ? -header.biHeight : header.biHeight;
             header.biSizeImage = static_cast<DWORD>(dibStride(header.biWidth, header.biBitCount) *
-                                                    static_cast<std::size_t>(rows));
+                                                    static_cast<std::size_t>(dibRows(header.biHeight)));
         }
         return bitmap->height();
     }
@@ -152,9 +151,8 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, 
 HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const BITMAPINFO* info, UINT usage) {
     if (!header || !contextOk(hdc)) return nullptr;
-    // Counted in 64 bits: the most negative height has no positive counterpart in 32, and is
-    // refused as too tall like any other height beyond a bitmap's longest side.
-    const std::int64_t rows = header->biHeight < 0 ? -std::int64_t{header->biHeight} : header->biHeight;
+    // The most negative height is refused as too tall like any other beyond the longest side.
+    const std::int64_t rows = dibRows(header->biHeight);
     if (rows > Bitmap::kMaxSide) return nullptr;
     const int height = static_cast<int>(rows);
     HBITMAP bitmap = CreateCompatibleBitmap(hdc, header->biWidth, height);

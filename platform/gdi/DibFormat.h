@@ -33,6 +33,10 @@ constexpr std::size_t dibStride(int width, int bitCount) {
     return ((static_cast<std::size_t>(width) * static_cast<std::size_t>(bitCount) + 31) / 32) * 4;
 }
 
+// The rows a header's height gives (a negative height is a top-down DIB), counted in 64 bits: the
+// most negative height has no positive counterpart in 32.
+constexpr std::int64_t dibRows(LONG height) { return height < 0 ? -std::int64_t{height} : height; }
+
 // The layout a header describes; nothing for compressed, palette-index or malformed headers, and
 // for layouts that cannot be written when `forWriting` is set.
 std::optional<DibLayout> parseDib(const BITMAPINFO* info, UINT usage, bool forWriting);

@@ -25,7 +25,8 @@
 // - CR and LF in a section, key or value are written as blanks, so a text can never add keys or
 //   sections;
 // - returns FALSE when the file could not be read or written (errno tells why); the file is then
-//   unchanged.
+//   unchanged. A file marked read-only (no write bit, for root too, or one this user may not
+//   write) is never replaced: a write that would change it fails with EACCES.
 #pragma once
 
 #include "platform/base/WinTypes.h"

@@ -15,6 +15,9 @@
 // - A batch that ends without commit() drops its writes; the file stays as it was.
 // - A file that cannot be read (not a missing one: that reads as empty) makes every write of
 //   the batch fail, as it fails without a batch, and commit() fail; the file is never replaced.
+// - A file that cannot be written (marked read-only, its folder read-only, a full disk) takes
+//   the writes into the batch's copy, and commit() fails (EACCES for a read-only file) and
+//   leaves the file as it was.
 // - Changes made to the file by another process while the batch is open are lost at the commit,
 //   as they would be by a write between two of its keys; hold a batch only for one read or one
 //   save of a list.

@@ -57,6 +57,18 @@ bool writeAll(int fd, std::string_view content) {
     return true;
 }
 
+// Why an existing file must be left as it is, or 0 when it may be replaced (or does not exist):
+// EACCES when it has no write bit at all, what the desktop calls the read-only attribute, which
+// binds an administrator too (so the bits are read: access() lets root write anything), or the
+// reason this user may not write it (EACCES, EROFS...).
+int readOnlyReason(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return 0;
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
+    if (::access(path.c_str(), W_OK) == 0 || errno == ENOENT) return 0;
+    return errno;
+}
+
 // Makes the rename itself durable; a failure here loses nothing, so it is not reported.
 void syncFolderOf(const std::string& target) {
     const int fd = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -127,10 +139,9 @@ bool createFileContent(const std::string& path, std::string_view content) {
 }
 
 bool isReadOnlyFile(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return false;
-    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
-    return ::access(path.c_str(), W_OK) != 0 && errno != ENOENT;
+    const int reason = readOnlyReason(path);
+    if (reason != 0) errno = reason;
+    return reason != 0;
 }
 
 FileReplacement::FileReplacement(std::string path, unsigned newFileMode, Existing existing)
@@ -158,6 +169,9 @@ bool FileReplacement::fail(int error) {
 }
 
 bool FileReplacement::open() {
+    if (existing_ == Existing::Replace) {
+        if (const int reason = readOnlyReason(target_)) return fail(reason);
+    }
     ignoreFileSizeLimitSignal();
     removeStaleTemporaries(target_);
     // A file without a name first: a kill while writing then leaves nothing.
@@ -205,6 +219,10 @@ bool FileReplacement::write(std::string_view bytes) {
 bool FileReplacement::commit() {
     if (done_ || error_ != 0) return fail(error_ != 0 ? error_ : EBADF);
     if (fd_ < 0 && !open()) return false;
+    // Made read-only while the new content was written.
+    if (existing_ == Existing::Replace) {
+        if (const int reason = readOnlyReason(target_)) return fail(reason);
+    }
     struct stat existing {};
     if (::stat(target_.c_str(), &existing) == 0 && ::fchmod(fd_, existing.st_mode & 07777) != 0) return fail(errno);
     if (::fsync(fd_) != 0) return fail(errno);

@@ -3,7 +3,10 @@
 // The new content goes to a temporary file in the target's own folder, is flushed to disk and
 // then renamed over the target in one step. On any failure the temporary file is removed and the
 // target is exactly as it was. An existing target keeps its permission bits; a symbolic link
-// keeps pointing where it did (the file it names is replaced). Settings files, saved images,
+// keeps pointing where it did (the file it names is replaced). A target marked read-only is
+// never replaced (isReadOnlyFile: no write bit, which holds for root too, or one this user may
+// not write; the rename over it would need only the folder's write bit): the replacement fails
+// with EACCES (or the system's reason, such as EROFS), at its first write and again at the commit. Settings files, saved images,
 // converted logs and saved text files all go through here. Content too large to hold at once
 // (a download) is written piece by piece with FileReplacement, which replaces the target only
 // when it is committed.
@@ -39,10 +42,11 @@ void ignoreFileSizeLimitSignal();
 // (false with EEXIST). The exclusive counterpart of replaceFileContent.
 bool createFileContent(const std::string& path, std::string_view content);
 
-// Whether an existing file is read-only: its owner may not write it, or it has no write
-// permission at all (what the desktop calls the read-only attribute, which holds for an
-// administrator too). Savers refuse such a file instead of replacing it. False when the file
-// does not exist.
+// Whether an existing file is read-only: it has no write permission at all (what the desktop
+// calls the read-only attribute, which holds for an administrator too), or this user may not
+// write it. True with errno set (EACCES, or the system's reason such as EROFS); false when the
+// file may be written or does not exist. Replacements refuse such a file; savers ask first to
+// spare their work or a question.
 bool isReadOnlyFile(const std::string& path);
 
 // Where an injected failure strikes.

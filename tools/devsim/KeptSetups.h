@@ -6,7 +6,8 @@
 // The file is replaced whole after every setup a device takes, as the program replaces its own
 // files (platform/runtime/AtomicFile.h: the new content is written unnamed, flushed to disk and
 // renamed over it), so a simulator killed or a power cut meanwhile leaves the last whole one and
-// no temporary file for good. It lists the devices that took one, by MAC:
+// no temporary file for good; a file marked read-only is never replaced. It lists the devices
+// that took one, by MAC:
 //
 //   { "devices": [ { "mac": "02:4F:53:00:00:04", "address": "127.0.0.14", "name": "Greenhouse",
 //                    "mask": "255.0.0.0", "gateway": "127.0.0.1", "filter_ip": "0.0.0.0",

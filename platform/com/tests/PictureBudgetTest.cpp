@@ -221,10 +221,12 @@ void putChunk(Bytes& out, const char* type, const Bytes& data) {
     putBe32(out, static_cast<std::uint32_t>(::crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
 }
 
-// A PNG whose header states the sides, behind the chunk `before` when it is given.
-Bytes pngHeader(std::uint32_t width, std::uint32_t height, const char* before = nullptr) {
+// A PNG whose header states the sides, behind the chunk `before` holding `beforeData` when it is
+// given.
+Bytes pngHeader(std::uint32_t width, std::uint32_t height, const char* before = nullptr,
+                const Bytes& beforeData = {'x'}) {
     Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (before != nullptr) putChunk(out, before, {'x'});
+    if (before != nullptr) putChunk(out, before, beforeData);
     Bytes ihdr;
     putBe32(ihdr, width);
     putBe32(ihdr, height);
@@ -315,6 +317,9 @@ std::vector<Stated> headersBeyondTheBudget() {
         {"GIF, 16 x 16 screen, frame at 30000, 30000", gif(16, 16, 30000, 30000, 16, 16)},
         {"PNG, 30000 x 30000", pngHeader(30000, 30000)},
         {"PNG, 30000 x 30000 behind another chunk", pngHeader(30000, 30000, "abCd")},
+        // The bytes where a first header would state the sides read there as 16 x 16.
+        {"PNG, 30000 x 30000 behind a chunk that looks like a small header",
+         pngHeader(30000, 30000, "abCd", {0, 0, 0, 16, 0, 0, 0, 16})},
         {"JPEG, baseline, 65000 x 65000", jpegStating("solid.jpg", 65000, 65000)},
         {"JPEG, progressive, 65000 x 65000", jpegStating("progressive.jpg", 65000, 65000)},
         {"JPEG, progressive, 9000 x 9000", jpegStating("progressive.jpg", 9000, 9000)},

@@ -1,6 +1,7 @@
 // Bitmaps, DIB sections, selection into contexts and the DIB transfers.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -292,6 +293,37 @@ TEST(DibTransfers, CreateDIBitmapFillsFromTheDib) {
     SelectObject(dc, old);
     DeleteDC(dc);
     DeleteObject(bitmap);
+}
+
+// Heights from a file's header at and beyond the longest side, the most negative one among them
+// (whose negation does not fit 32 bits): a bitmap is made only within the side, and a query of
+// such a format answers with the bitmap's own height.
+TEST(DibTransfers, HeightsBeyondTheLongestSideAreRefused) {
+    const struct {
+        LONG height;
+        bool made;
+    } cases[] = {
+        {INT32_MIN, false}, {-32768, false}, {32768, false}, {INT32_MAX, false}, {-32767, true}, {32767, true},
+    };
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP small = CreateCompatibleBitmap(dc, 2, 3);
+    for (const auto& c : cases) {
+        DibInfo info(1, c.height, 32);
+        HBITMAP made = CreateDIBitmap(nullptr, &info.header, 0, nullptr, nullptr, DIB_RGB_COLORS);
+        EXPECT_EQ(made != nullptr, c.made) << "CreateDIBitmap, height " << c.height;
+        if (made) {
+            EXPECT_EQ(describe(made).bmHeight, 32767);
+            DeleteObject(made);
+        }
+        void* bits = nullptr;
+        HBITMAP section = CreateDIBSection(nullptr, info.get(), DIB_RGB_COLORS, &bits, nullptr, 0);
+        EXPECT_EQ(section != nullptr, c.made) << "CreateDIBSection, height " << c.height;
+        EXPECT_EQ(bits != nullptr, c.made) << c.height;
+        if (section) DeleteObject(section);
+        EXPECT_EQ(GetDIBits(dc, small, 0, 0, nullptr, info.get(), DIB_RGB_COLORS), 3) << c.height;
+    }
+    DeleteObject(small);
+    DeleteDC(dc);
 }
 
 TEST(Contexts, DeviceCapsOfTheScreen) {

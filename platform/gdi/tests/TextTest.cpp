@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <numeric>
@@ -517,12 +519,22 @@ TEST(Fonts, TextIsAsWideAsTheWholePixelsTheFontsInstructionsGive) {
 TEST(Fonts, LettersStandWhereTheirOutlinesPutThemWithAnEvenShareOfTheLinesWidth) {
     // The instructions widen "f" and "w" by a pixel or two and narrow others: the line takes the
     // sum of those widths, and each letter's cell is its outline's own advance with an even share
-    // of what that sum adds to the outlines' or takes from them, to the pixel (cells of the hinted
-    // widths showed "Def rost" and "fif ty").
+    // of what that sum adds to the outlines' or takes from them (cells of the hinted widths showed
+    // "Def rost" and "fif ty"). Each letter starts there to the pixel its start is rounded to. In
+    // the line of wide letters before narrow ones the instructions add 13 pixels, and advances
+    // scaled to the line's width would put the first "i" more than 3 pixels further right.
     const platform::gdi::Font font(describeFont(u"Arial", -11));
     const TextCanvas small(1, 1, u"Arial", -11);
     const TextCanvas outlines(1, 1, u"Arial", -1100);  // above any size the instructions apply to
-    for (const std::u16string text : {u"Defrost", u"fifty wavy", u"Supply vol."}) {
+    constexpr double kRounding = 0.55;  // a start rounded to the pixel, outlines measured to 1/100
+    struct Case {
+        const char16_t* text;
+        double parting;  // at least how far the even share and the scaled advances part somewhere
+    };
+    for (const Case& c : {Case{u"Defrost", 0.0}, Case{u"fifty wavy", 0.0}, Case{u"Supply vol.", 0.0},
+                          Case{u"wwwwwwwwiiiiiiii", 3.0}}) {
+        const std::u16string text = c.text;
+        const std::string name(text.begin(), text.end());
         std::vector<int> offsets(text.size() + 1);  // ASCII: a character a byte
         std::iota(offsets.begin(), offsets.end(), 0);
         const std::vector<int> starts =
@@ -530,12 +542,18 @@ TEST(Fonts, LettersStandWhereTheirOutlinesPutThemWithAnEvenShareOfTheLinesWidth)
         // Letter by letter, as the line is not kerned.
         std::vector<double> advances;
         for (char16_t c : text) advances.push_back(outlines.extent(std::u16string(1, c)) / 100.0);
-        const double share =
-            (small.extent(text) - std::accumulate(advances.begin(), advances.end(), 0.0)) / static_cast<double>(text.size());
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            EXPECT_NEAR(starts[i + 1] - starts[i], advances[i] + share, 1.0)
-                << std::string(text.begin(), text.end()) << ", letter " << i;
+        const double outlinesWidth = std::accumulate(advances.begin(), advances.end(), 0.0);
+        const double lineWidth = small.extent(text);
+        const double share = (lineWidth - outlinesWidth) / static_cast<double>(text.size());
+        double before = 0.0;  // the outlines' advances before letter i
+        double apart = 0.0;   // how far the even share and the scaled advances part
+        for (std::size_t i = 0; i <= text.size(); ++i) {
+            const double evenShare = before + share * static_cast<double>(i);
+            EXPECT_NEAR(starts[i], evenShare, kRounding) << name << ", letter " << i;
+            apart = std::max(apart, std::abs(evenShare - before * lineWidth / outlinesWidth));
+            if (i < text.size()) before += advances[i];
         }
+        EXPECT_GE(apart, c.parting) << name << " no longer tells the two apart";
     }
 }
 

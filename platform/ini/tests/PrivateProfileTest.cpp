@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <vector>
 
+#include "platform/ini/ProfileBatch.h"
 #include "platform/runtime/AtomicFile.h"
+#include "platform/runtime/tests/ReadOnlyFile.h"
 #include "platform/runtime/tests/TempFolder.h"
 
 using platform::testing::readFile;
@@ -227,6 +232,64 @@ TEST_F(Profile, UnreadableOrUnwritablePlacesFailWithoutHarm) {
     EXPECT_FALSE(WritePrivateProfileStringA("DEF", "SNMPport", "162", nullptr));
     EXPECT_FALSE(put(nullptr, "SNMPport", "162"));
     EXPECT_TRUE(put(nullptr, nullptr, nullptr));  // "flush": nothing is cached
+}
+
+// A settings file marked read-only is never written, by a single write or a batch's commit, for
+// root too: the write fails with EACCES and the file keeps its bytes and mode; it is still read.
+// A missing file is still made.
+TEST_F(Profile, AReadOnlyFileIsNeverWritten) {
+    struct Writer {
+        const char* name;
+        bool makesAMissingFile;  // deleting from a missing file makes none
+        std::function<bool()> write;  // its result; errno tells why it failed
+    };
+    const Writer writers[] = {
+        {"a key set", true, [this] { return put("DEF", "SNMPport", "162") != FALSE; }},
+        {"a key added", true, [this] { return put("DEF", "GraphInterval", "0:00:30") != FALSE; }},
+        {"a section added", true, [this] { return put("GRAPHS", "NG", "0") != FALSE; }},
+        {"a key deleted", false, [this] { return put("DEF", "SNMPport", nullptr) != FALSE; }},
+        {"a section deleted", false, [this] { return put("DEF", nullptr, nullptr) != FALSE; }},
+        {"a batch's commit", true,
+         [this] {
+             platform::ProfileBatch batch(path);
+             put("DEF", "SNMPport", "162");
+             const bool committed = batch.commit();
+             EXPECT_EQ(batch.error(), committed ? 0 : errno);
+             return committed;
+         }},
+        {"nested batches' commit", true,
+         [this] {
+             platform::ProfileBatch outer(path);
+             {
+                 platform::ProfileBatch inner(path);
+                 put("DEVICES", "ND", "1");
+                 inner.commit();
+             }
+             put("GRAPHS", "NG", "1");
+             return outer.commit();
+         }},
+    };
+    const std::string before = "[DEF]\r\nSNMPport=161\r\n";
+    for (const Writer& writer : writers) {
+        for (const mode_t mode : platform::testing::kReadOnlyModes) {
+            SCOPED_TRACE(writer.name);
+            SCOPED_TRACE(mode);
+            const platform::testing::ReadOnlyFile locked(path, before, mode);
+            errno = 0;
+            EXPECT_FALSE(writer.write());
+            EXPECT_EQ(errno, EACCES);
+            EXPECT_TRUE(locked.unchanged());
+            EXPECT_EQ(folder.entryCount(), 1u) << "a temporary file was left behind";
+            if (mode & 0400) {
+                EXPECT_EQ(get("DEF", "SNMPport"), "161") << "it is still read";
+            }
+            ::chmod(path.c_str(), 0644);
+            std::filesystem::remove(path);
+        }
+        EXPECT_TRUE(writer.write()) << writer.name << " on a missing file";
+        EXPECT_EQ(std::filesystem::exists(path), writer.makesAMissingFile) << writer.name;
+        std::filesystem::remove(path);
+    }
 }
 
 TEST_F(Profile, WritersOnSeveralThreadsLoseNoKeys) {

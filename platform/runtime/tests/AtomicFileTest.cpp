@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/runtime/tests/ReadOnlyFile.h"
 #include "platform/runtime/tests/TempFolder.h"
 
 using platform::FileReplaceFault;
@@ -118,12 +119,94 @@ TEST(AtomicFile, ReadOnlyFilesAreTold) {
     EXPECT_FALSE(platform::isReadOnlyFile(path)) << "a missing file is not read-only";
     writeFile(path, "x");
     EXPECT_FALSE(platform::isReadOnlyFile(path));
-    for (const mode_t mode : {0444, 0400, 0000}) {
+    for (const mode_t mode : platform::testing::kReadOnlyModes) {
         ::chmod(path.c_str(), mode);
+        errno = 0;
         EXPECT_TRUE(platform::isReadOnlyFile(path)) << std::oct << mode;
+        EXPECT_EQ(errno, EACCES) << std::oct << mode;
     }
     ::chmod(path.c_str(), 0644);
     EXPECT_FALSE(platform::isReadOnlyFile(path));
+}
+
+// A file marked read-only is never replaced, for root too, whichever way it is written and
+// whether the path names it or a link to it; a missing file is still made.
+TEST(AtomicFile, AReadOnlyFileIsNeverReplaced) {
+    struct Writer {
+        const char* name;
+        bool (*write)(const std::string& path);
+    };
+    const Writer writers[] = {
+        {"replaceFileContent", [](const std::string& path) { return platform::replaceFileContent(path, "new"); }},
+        {"FileReplacement",
+         [](const std::string& path) {
+             platform::FileReplacement replacement(path);
+             return replacement.write("new") && replacement.commit();
+         }},
+        {"FileReplacement with nothing written",
+         [](const std::string& path) { return platform::FileReplacement(path).commit(); }},
+    };
+    for (const Writer& writer : writers) {
+        for (const mode_t mode : platform::testing::kReadOnlyModes) {
+            for (const bool throughLink : {false, true}) {
+                SCOPED_TRACE(std::string(writer.name) + (throughLink ? " through a link" : ""));
+                SCOPED_TRACE(mode);
+                TempFolder folder;
+                const platform::testing::ReadOnlyFile file(folder.file("Lantrix.ini"), "[DEF]\r\nSNMPport=161\r\n",
+                                                           mode);
+                std::string path = file.path();
+                if (throughLink) {
+                    path = folder.file("link.ini");
+                    std::filesystem::create_symlink(file.path(), path);
+                }
+                errno = 0;
+                EXPECT_FALSE(writer.write(path));
+                EXPECT_EQ(errno, EACCES);
+                EXPECT_TRUE(file.unchanged());
+                EXPECT_EQ(folder.entryCount(), throughLink ? 2u : 1u) << "a temporary file was left behind";
+            }
+        }
+        TempFolder folder;
+        EXPECT_TRUE(writer.write(folder.file("new.ini"))) << writer.name << ": a missing file is made";
+    }
+
+    // Marked read-only while its new content was written.
+    TempFolder folder;
+    const std::string path = folder.file("Lantrix.ini");
+    writeFile(path, "old");
+    platform::FileReplacement replacement(path);
+    ASSERT_TRUE(replacement.write("new"));
+    ::chmod(path.c_str(), 0444);
+    EXPECT_FALSE(replacement.commit());
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(readFile(path), "old");
+    EXPECT_EQ(folder.entryCount(), 1u);
+}
+
+// A user who may not write a file does not replace it either, though the folder lets any user
+// rename over it.
+TEST(AtomicFile, AFileThisUserMayNotWriteIsNeverReplaced) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to make a file of another user";
+    TempFolder folder;
+    ::chmod(folder.path().c_str(), 0777);
+    const std::string path = folder.file("Lantrix.ini");
+    writeFile(path, "root's");
+    ::chmod(path.c_str(), 0644);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(3);
+        errno = 0;
+        if (platform::replaceFileContent(path, "nobody's")) ::_exit(1);
+        ::_exit(errno == EACCES ? 0 : 2);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: replaced, 2: another error, 3: no other user";
+    EXPECT_EQ(readFile(path), "root's");
+    EXPECT_EQ(folder.entryCount(), 1u);
 }
 
 TEST(AtomicFile, AMissingFolderFails) {

@@ -4,19 +4,29 @@
 // Header-only and free of the project's code, so the tests of any folder can use it. No shell
 // is involved: arguments go to the program as they are. A long-running child is ended with
 // SIGTERM when its object goes, and also when the test process dies (PR_SET_PDEATHSIG).
+//
+// A test that must stop a child at an exact moment of its work names system calls at which the
+// kernel ends it (a seccomp filter set between fork and exec: the program runs unchanged until
+// its first such call, which ends it with SIGSYS before the call does anything).
 #pragma once
 
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -58,6 +68,33 @@ inline std::vector<std::string> environmentWith(const std::vector<std::string>& 
     }
     entries.insert(entries.end(), changes.begin(), changes.end());
     return entries;
+}
+
+// A seccomp program that ends the process at any of the system calls (of this machine's own
+// calling convention) and lets every other call through.
+inline std::vector<sock_filter> filterEndingAt(const std::vector<long>& syscalls) {
+#if defined(__x86_64__)
+    constexpr std::uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr std::uint32_t kArch = AUDIT_ARCH_AARCH64;
+#else
+    constexpr std::uint32_t kArch = 0;
+#endif
+    if (syscalls.empty()) return {};
+    if (kArch == 0) throw std::runtime_error("no seccomp filter for this architecture");
+    std::vector<sock_filter> program{
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    };
+    // Each match jumps over the matches after it and the final allow, to the end.
+    for (std::size_t i = 0; i < syscalls.size(); ++i)
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(syscalls[i]),
+                                   static_cast<std::uint8_t>(syscalls.size() - i), 0));
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
+    return program;
 }
 
 inline void makePipe(int fds[2]) {
@@ -161,7 +198,11 @@ inline ProgramResult runProgram(const std::vector<std::string>& arguments, std::
 class ChildProcess {
 public:
     // The program is a path (no PATH search for the path case) or a name found on PATH.
-    explicit ChildProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
+    // endAtSyscalls: system calls (SYS_...) at which the kernel ends the child with SIGSYS.
+    explicit ChildProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
+                          const std::vector<long>& endAtSyscalls = {}) {
+        std::vector<sock_filter> filter = detail::filterEndingAt(endAtSyscalls);
+        const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
         int in[2];
         int out[2];
         detail::makePipe(in);
@@ -178,6 +219,12 @@ public:
             if (::getppid() != parent) ::_exit(127);
             ::dup2(in[0], STDIN_FILENO);
             ::dup2(out[1], STDOUT_FILENO);
+            if (!filter.empty()) {
+                const rlimit noCore{0, 0};  // an end by SIGSYS leaves no core file
+                if (::setrlimit(RLIMIT_CORE, &noCore) != 0 || ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+                    ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+                    ::_exit(126);
+            }
             ::execvpe(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
@@ -242,19 +289,38 @@ public:
         }
     }
 
+    // Waits at most `timeout` for the child to end by itself: its wait status (WIFSIGNALED,
+    // WTERMSIG...), or nothing while it still runs. Its output can still be read.
+    std::optional<int> waitForEnd(std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (pid_ > 0) {
+            int status = 0;
+            const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+            if (done == pid_) {
+                pid_ = -1;
+                exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                return status;
+            }
+            if (done < 0 || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return std::nullopt;
+    }
+
     // Sends the signal and waits for the end; the exit code, or -1 after a signal or a kill.
     int stop(int signal = SIGTERM, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-        if (pid_ <= 0) return exitCode_;
         if (in_ >= 0) ::close(in_);
         in_ = -1;
-        ::kill(pid_, signal);
-        exitCode_ = detail::waitForExit(pid_, timeout);
-        if (exitCode_ == -2) {
-            ::kill(pid_, SIGKILL);
-            detail::waitForExit(pid_, timeout);
-            exitCode_ = -1;
+        if (pid_ > 0) {
+            ::kill(pid_, signal);
+            exitCode_ = detail::waitForExit(pid_, timeout);
+            if (exitCode_ == -2) {
+                ::kill(pid_, SIGKILL);
+                detail::waitForExit(pid_, timeout);
+                exitCode_ = -1;
+            }
+            pid_ = -1;
         }
-        pid_ = -1;
         if (out_ >= 0) ::close(out_);
         out_ = -1;
         return exitCode_;

@@ -54,8 +54,10 @@ struct DevsimDevice {
 class DevsimProcess {
 public:
     // configJson: the devices and settings (empty: the built-in devices); arguments: more
-    // options, such as {"--fault", "1 snmp-silent"}.
-    explicit DevsimProcess(const std::string& configJson = {}, const std::vector<std::string>& moreArguments = {}) {
+    // options, such as {"--fault", "1 snmp-silent"}; endAtSyscalls: system calls at which the
+    // kernel ends devsim (ChildProcess.h).
+    explicit DevsimProcess(const std::string& configJson = {}, const std::vector<std::string>& moreArguments = {},
+                           const std::vector<long>& endAtSyscalls = {}) {
         std::vector<std::string> arguments{binary(), "--snmp-port", "0", "--http-port", "0", "--udp-port", "0"};
         if (!configJson.empty()) {
             char folder[] = "/tmp/devsim-test-XXXXXX";
@@ -66,7 +68,7 @@ public:
             arguments.push_back(folder_ + "/devsim.json");
         }
         arguments.insert(arguments.end(), moreArguments.begin(), moreArguments.end());
-        process_ = std::make_unique<ChildProcess>(arguments);
+        process_ = std::make_unique<ChildProcess>(arguments, std::vector<std::string>{}, endAtSyscalls);
 
         const auto lines = process_->readUntil("devsim ready", std::chrono::seconds(20));
         if (!lines) throw std::runtime_error("devsim did not start (see its message above)");
@@ -105,6 +107,9 @@ public:
 
     // The next line devsim prints by itself (such as "devsim setup ..."), or nothing in time.
     std::optional<std::string> readLine(std::chrono::milliseconds timeout) { return process_->readLine(timeout); }
+
+    // Waits for devsim to end by itself; its wait status, or nothing while it still runs.
+    std::optional<int> waitForEnd(std::chrono::milliseconds timeout) { return process_->waitForEnd(timeout); }
 
     // Ends devsim with the signal; its exit code (0 for a clean end).
     int stop(int signal = SIGTERM) { return process_->stop(signal); }

@@ -6,23 +6,23 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/runtime/tests/ReadOnlyFile.h"
 #include "tools/devsim/UdpSetupProtocol.h"
 #include "tools/devsim/testing/DevsimProcess.h"
 #include "tools/devsim/tests/TestTools.h"
@@ -338,61 +338,103 @@ std::vector<std::string> filesIn(const std::string& folder) {
     return names;
 }
 
-// A simulator killed at any moment of a stream of setups, each of which it saves, leaves its
-// state file whole: the next one starts from it. A replacement killed between naming its new
-// content and renaming it may leave that name, which the next save removes; nothing else stays.
+// A state file the operator marked read-only is read and never replaced, for root too: the
+// devices take their setups and the file keeps what it held (a warning says so).
+TEST(UdpSetupServer, AReadOnlyStateFileIsLeftAsItIs) {
+    testing::TempFolder folder;
+    const std::string config = R"({"devices": [
+        {"family": "Halcyr", "address": "127.0.0.46", "mac": "02:4F:53:00:00:46", "name": "Lab"}]})";
+    const platform::testing::ReadOnlyFile locked(
+        folder.path() + "/devsim-state.json",
+        R"({"devices": [{"mac": "02:4F:53:00:00:46", "address": "127.0.0.46", "name": "Kept lab",)"
+        R"( "mask": "255.0.0.0", "gateway": "127.0.0.1", "filter_ip": "0.0.0.0", "filter_mask": "0.0.0.0",)"
+        R"( "port": 80, "flags": 9}]})",
+        0444);
+    testing::DevsimProcess devsim(config, {"--state", locked.path()});
+    EXPECT_NE(devsim.command("show 1").find("\"name\":\"Kept lab\""), std::string::npos);
+    sendSetup("127.0.0.46", devsim.device(1).udpPort, {0x02, 0x4F, 0x53, 0x00, 0x00, 0x46}, {127, 0, 0, 46},
+              {.name = "Renamed lab"});
+    const auto line = devsim.readLine(std::chrono::seconds(10));
+    ASSERT_TRUE(line);
+    EXPECT_NE(line->find("name=Renamed lab"), std::string::npos) << *line;
+    EXPECT_NE(devsim.command("show 1").find("\"name\":\"Renamed lab\""), std::string::npos);
+    EXPECT_TRUE(locked.unchanged());
+    EXPECT_EQ(filesIn(folder.path()), (std::vector<std::string>{"devsim-state.json"}));
+}
+
+// A simulator killed inside a save of its state file leaves the previous file whole, and nothing
+// but what the next save removes. The kernel ends it at the step of the save the test names (a
+// seccomp filter: the simulator runs its own path up to that call): when the new content is
+// flushed to disk, which leaves no name behind, and when it is renamed over the old file, which
+// leaves the temporary file its name for that moment.
 TEST(UdpSetupServer, ASimulatorKilledWhileSavingLeavesAWholeStateFileAndNothingElse) {
     testing::TempFolder folder;
     const std::string state = folder.path() + "/devsim-state.json";
-    constexpr int kDevices = 24;
-    std::string config = R"({"devices": [)";
-    for (int d = 0; d < kDevices; ++d) {
-        char mac[18];
-        std::snprintf(mac, sizeof mac, "02:4F:53:00:01:%02X", d);
-        config += std::string(d ? "," : "") + R"({"family": "Halcyr", "address": "127.0.1.)" + std::to_string(d + 10) +
-                  R"(", "mac": ")" + mac + R"("})";
-    }
-    config += "]}";
-
-    std::mt19937 random(7);
-    for (int round = 0; round < 40; ++round) {
-        testing::DevsimProcess devsim(config, {"--state", state});
-        const std::uint16_t port = devsim.device(1).udpPort;
-        std::atomic<bool> sending{true};
-        std::thread sender([&] {
-            for (unsigned k = 0; sending; ++k) {
-                const std::uint8_t d = static_cast<std::uint8_t>(k % kDevices);
-                sendSetup("127.0.1." + std::to_string(d + 10), port, {0x02, 0x4F, 0x53, 0x00, 0x01, d},
-                          {127, 0, 1, static_cast<std::uint8_t>(d + 10)}, {.name = "Round " + std::to_string(k)});
-            }
-        });
-        // Its lines are taken as they come, so that it never waits to print them.
-        const auto killAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(5 + random() % 40);
-        while (std::chrono::steady_clock::now() < killAt) devsim.readLine(std::chrono::milliseconds(3));
-        const pid_t killed = devsim.pid();
-        devsim.stop(SIGKILL);
-        sending = false;
-        sender.join();
-
-        for (const std::string& name : filesIn(folder.path())) {
-            if (name == "devsim-state.json") continue;
-            EXPECT_EQ(name.rfind("devsim-state.json.tmp-" + std::to_string(killed) + "-", 0), 0u)
-                << "round " << round << ": " << name;
-        }
-        if (::access(state.c_str(), F_OK) != 0) continue;  // killed before its first save
-        const auto kept = nlohmann::json::parse(std::ifstream(state), nullptr, false);
-        ASSERT_FALSE(kept.is_discarded()) << "round " << round << ": the state file is cut";
-        EXPECT_GE(kept["devices"].size(), 1u) << "round " << round;
-    }
-
-    // One more save: only the state file is left.
+    const std::string config = R"({"devices": [
+        {"family": "Halcyr", "address": "127.0.1.10", "mac": "02:4F:53:00:01:00"},
+        {"family": "Tarvos", "address": "127.0.1.11", "mac": "02:4F:53:00:01:01"}]})";
+    const auto setUp = [&](testing::DevsimProcess& devsim, std::uint8_t device, const std::string& name) {
+        sendSetup("127.0.1." + std::to_string(10 + device), devsim.device(1).udpPort,
+                  {0x02, 0x4F, 0x53, 0x00, 0x01, device}, {127, 0, 1, static_cast<std::uint8_t>(10 + device)},
+                  {.name = name});
+    };
+    const auto contentOf = [](const std::string& path) {
+        std::stringstream content;
+        content << std::ifstream(path).rdbuf();
+        return content.str();
+    };
     {
         testing::DevsimProcess devsim(config, {"--state", state});
-        sendSetup("127.0.1.10", devsim.device(1).udpPort, {0x02, 0x4F, 0x53, 0x00, 0x01, 0x00}, {127, 0, 1, 10},
-                  {.name = "Last"});
+        setUp(devsim, 0, "First");
+        ASSERT_TRUE(devsim.readLine(std::chrono::seconds(10)));
+    }
+    const std::string whole = contentOf(state);
+    ASSERT_NE(whole.find("First"), std::string::npos);
+
+    struct Step {
+        const char* name;
+        std::vector<long> syscalls;
+        bool leavesItsName;
+    };
+    const Step steps[] = {
+        {"the flush to disk", {SYS_fsync, SYS_fdatasync}, false},
+        {"the rename", {SYS_renameat, SYS_renameat2,
+#ifdef SYS_rename
+                        SYS_rename
+#endif
+                       },
+         true},
+    };
+    for (const Step& step : steps) {
+        testing::DevsimProcess devsim(config, {"--state", state}, step.syscalls);
+        const pid_t killed = devsim.pid();
+        setUp(devsim, 1, "Killed");
+        const std::optional<int> status = devsim.waitForEnd(std::chrono::seconds(10));
+        if (!status) {
+            ADD_FAILURE() << step.name << ": the save never came there";
+            continue;
+        }
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGSYS) << step.name << ": ended with " << *status;
+        EXPECT_EQ(contentOf(state), whole) << step.name;
+        std::vector<std::string> left = filesIn(folder.path());
+        std::erase(left, "devsim-state.json");
+        ASSERT_EQ(left.size(), step.leavesItsName ? 1u : 0u) << step.name;
+        if (step.leavesItsName) {
+            EXPECT_EQ(left[0].rfind("devsim-state.json.tmp-" + std::to_string(killed) + "-", 0), 0u) << left[0];
+        }
+    }
+
+    // One more save: only the state file is left, with both setups.
+    {
+        testing::DevsimProcess devsim(config, {"--state", state});
+        setUp(devsim, 1, "Last");
         ASSERT_TRUE(devsim.readLine(std::chrono::seconds(10)));
     }
     EXPECT_EQ(filesIn(folder.path()), (std::vector<std::string>{"devsim-state.json"}));
+    const auto kept = nlohmann::json::parse(contentOf(state), nullptr, false);
+    ASSERT_FALSE(kept.is_discarded());
+    ASSERT_EQ(kept["devices"].size(), 2u);
+    EXPECT_EQ(kept["devices"][1]["name"], "Last");
 }
 
 }  // namespace
