@@ -2,8 +2,6 @@
 #include "imaging/modAlphaImages.h"
 
 #include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +9,7 @@
 
 #include "imaging/cAlphaDIB.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/runtime/AtomicFile.h"
 #include "platform/runtime/VbError.h"
 #include "platform/win/Module.h"
 
@@ -253,11 +252,7 @@ bool DllHasFunction(const std::string& library, const std::string& function) {
     return found;
 }
 
-bool IsReadOnlyFile(const std::string& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) return false;
-    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.c_str(), W_OK) != 0;
-}
+bool IsReadOnlyFile(const std::string& path) { return platform::isReadOnlyFile(path); }
 
 platform::Ref<platform::IPictureDisp> PictureFromBytes(std::span<const std::uint8_t> bytes, std::int64_t first,
                                                        std::int64_t count) {
