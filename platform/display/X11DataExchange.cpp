@@ -283,13 +283,9 @@ std::optional<std::vector<std::uint8_t>> X11DataExchange::request(Atom selection
 }
 
 std::vector<Atom> X11DataExchange::targetsOf(Atom selection, Time time) {
-    std::vector<Atom> targets;
     const std::optional<std::vector<std::uint8_t>> bytes = request(selection, atoms_->targets, time);
-    if (!bytes) return targets;
-    for (std::size_t i = 0; i + 4 <= bytes->size(); i += 4)
-        targets.push_back(static_cast<Atom>((*bytes)[i] | ((*bytes)[i + 1] << 8) | ((*bytes)[i + 2] << 16) |
-                                            (static_cast<std::uint32_t>((*bytes)[i + 3]) << 24)));
-    return targets;
+    if (!bytes) return {};
+    return atomsOfItems(*bytes);
 }
 
 std::vector<UINT> X11DataExchange::offered() {
@@ -349,6 +345,14 @@ std::optional<std::vector<std::uint8_t>> X11DataExchange::fetch(UINT format) {
 
 // ---- XDND drops ---------------------------------------------------------------------------------
 
+std::vector<XAtom> dragTypesOf(XAtom type, int format, unsigned long count, unsigned long after,
+                               const unsigned char* data) {
+    if (type != XA_ATOM || format != 32) return {};
+    PropertyValue list(kMaxDragTypes * 4);
+    if (list.take(format, count, after, data) == PropertyValue::Part::Failed) return {};
+    return atomsOfItems(list.bytes());
+}
+
 void X11DataExchange::dndMessage(const XEvent& event) {
     const XClientMessageEvent& message = event.xclient;
     const Atoms& a = *atoms_;
@@ -380,12 +384,9 @@ void X11DataExchange::dndMessage(const XEvent& event) {
             int format = 0;
             unsigned long count = 0, after = 0;
             unsigned char* data = nullptr;
-            if (XGetWindowProperty(display_, source, a.xdndTypeList, 0, 1024, False, XA_ATOM, &actualType, &format,
-                                   &count, &after, &data) == Success &&
-                data != nullptr && format == 32) {
-                const auto* atoms = reinterpret_cast<const Atom*>(data);
-                types.assign(atoms, atoms + count);
-            }
+            if (XGetWindowProperty(display_, source, a.xdndTypeList, 0, kMaxDragTypes, False, XA_ATOM, &actualType,
+                                   &format, &count, &after, &data) == Success)
+                types = dragTypesOf(actualType, format, count, after, data);
             if (data) XFree(data);
         } else {
             for (int i = 2; i <= 4; ++i)

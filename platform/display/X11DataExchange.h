@@ -35,6 +35,14 @@ union _XEvent;
 
 namespace platform::display {
 
+// The most types of a drag's source that are looked at: a source lists its types by preference.
+constexpr long kMaxDragTypes = 1024;
+
+// The types in a drag source's XdndTypeList, from GetProperty's reply for its first
+// kMaxDragTypes items; none when the list is not one of ATOM items.
+std::vector<XAtom> dragTypesOf(XAtom type, int format, unsigned long count, unsigned long after,
+                               const unsigned char* data);
+
 class X11DataExchange final : public DesktopClipboard {
 public:
     // The longest a transfer from another program may take, all its pieces included.

@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cstring>
 
 // Xlib last: its macros (None, Bool, Status ...) must not meet the headers above.
 #include <X11/Xatom.h>
@@ -59,48 +60,84 @@ bool awaitEvent(Display* display, Awaited& awaited, XEvent& event, std::uint64_t
 
 // ---- Receiving ----------------------------------------------------------------------------------
 
-SelectionReceiver::Read SelectionReceiver::readProperty(std::vector<std::uint8_t>& bytes, Atom& type, bool remove) {
+PropertyValue::Part PropertyValue::take(int format, unsigned long count, unsigned long after,
+                                        const unsigned char* data) {
+    if ((format != 8 && format != 16 && format != 32) || (count > 0 && !data)) return Part::Failed;
+    const std::size_t itemBytes = static_cast<std::size_t>(format / 8);
+    if (count > (maxBytes_ - bytes_.size()) / itemBytes) return Part::Failed;
+    const std::size_t partBytes = count * itemBytes;
+    // Only a reply of whole units leaves the rest at an offset GetProperty can name; one that
+    // moves no further would be asked for again and again.
+    if (after > 0 && (partBytes == 0 || partBytes % 4 != 0)) return Part::Failed;
+    if (format == 32) {
+        for (unsigned long i = 0; i < count; ++i) {
+            long item = 0;
+            std::memcpy(&item, data + i * sizeof item, sizeof item);
+            const auto v = static_cast<std::uint32_t>(item);
+            for (int b = 0; b < 4; ++b) bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * b)));
+        }
+    } else if (count > 0) {
+        bytes_.insert(bytes_.end(), data, data + partBytes);
+    }
+    offset_ += static_cast<long>(partBytes / 4);
+    return after == 0 ? Part::Whole : Part::More;
+}
+
+std::vector<XAtom> atomsOfItems(std::span<const std::uint8_t> items) {
+    std::vector<XAtom> atoms;
+    atoms.reserve(items.size() / 4);
+    for (std::size_t i = 0; i + 4 <= items.size(); i += 4)
+        atoms.push_back(items[i] | (items[i + 1] << 8) | (items[i + 2] << 16) |
+                        (static_cast<XAtom>(items[i + 3]) << 24));
+    return atoms;
+}
+
+bool PiecedValue::announcement(std::span<const std::uint8_t> value) const {
+    const std::uint64_t atLeast =
+        value.size() >= 4 ? (value[0] | (value[1] << 8) | (value[2] << 16) | (std::uint64_t{value[3]} << 24)) : 0;
+    return atLeast <= maxBytes_;
+}
+
+PiecedValue::Piece PiecedValue::add(std::span<const std::uint8_t> piece) {
+    if (piece.empty()) return Piece::Whole;  // the empty piece ends the transfer
+    if (piece.size() > maxBytes_ - whole_.size()) return Piece::TooMuch;
+    whole_.insert(whole_.end(), piece.begin(), piece.end());
+    return Piece::More;
+}
+
+PropertyRead readWholeProperty(const std::function<bool(long offset, PropertyReply& reply)>& getReply,
+                               std::size_t maxBytes, std::vector<std::uint8_t>& bytes, XAtom& type) {
     bytes.clear();
     type = None;
-    long offset = 0;  // in 32-bit units, whatever the format
-    for (;;) {
-        Atom actualType = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display_, window_, property_, offset, 1 << 20, False, AnyPropertyType, &actualType,
-                               &format, &count, &after, &data) != Success)
-            return Read::Failed;
-        if (actualType == None) {
-            if (data) XFree(data);
-            return Read::Absent;
-        }
-        type = actualType;
-        const std::size_t unit = format == 32 ? sizeof(long) : static_cast<std::size_t>(format / 8);
-        if (data && unit > 0) {
-            const std::size_t itemBytes = format == 32 ? 4 : unit;
-            if (count > (maxBytes_ - bytes.size()) / itemBytes) {
-                XFree(data);
-                return Read::Failed;
-            }
-            if (format == 32) {
-                // 32-bit items arrive as longs.
-                const auto* items = reinterpret_cast<const long*>(data);
-                for (unsigned long i = 0; i < count; ++i) {
-                    const auto v = static_cast<std::uint32_t>(items[i]);
-                    for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * b)));
-                }
-            } else {
-                bytes.insert(bytes.end(), data, data + count * unit);
-            }
-        }
-        if (data) XFree(data);
-        offset += static_cast<long>(count * static_cast<unsigned long>(format / 8) / 4);
-        if (after == 0) break;
-        if (format == 0 || count == 0) return Read::Failed;  // a value that does not advance
+    PropertyValue value(maxBytes);
+    for (PropertyValue::Part part = PropertyValue::Part::More; part == PropertyValue::Part::More;) {
+        PropertyReply reply;
+        if (!getReply(value.offset(), reply)) return PropertyRead::Failed;
+        if (reply.type == None) return PropertyRead::Absent;
+        type = reply.type;
+        part = value.take(reply.format, reply.count, reply.after, reply.data);
+        if (part == PropertyValue::Part::Failed) return PropertyRead::Failed;
     }
-    if (remove) XDeleteProperty(display_, window_, property_);
-    return Read::Value;
+    bytes = std::move(value.bytes());
+    return PropertyRead::Value;
+}
+
+PropertyRead SelectionReceiver::readProperty(std::vector<std::uint8_t>& bytes, Atom& type, bool remove) {
+    unsigned char* data = nullptr;
+    const PropertyRead read = readWholeProperty(
+        [&](long offset, PropertyReply& reply) {
+            if (data) XFree(data);
+            data = nullptr;
+            const bool got = XGetWindowProperty(display_, window_, property_, offset, 1 << 20, False, AnyPropertyType,
+                                                &reply.type, &reply.format, &reply.count, &reply.after,
+                                                &data) == Success;
+            reply.data = data;
+            return got;
+        },
+        maxBytes_, bytes, type);
+    if (data) XFree(data);
+    if (read == PropertyRead::Value && remove) XDeleteProperty(display_, window_, property_);
+    return read;
 }
 
 std::optional<std::vector<std::uint8_t>> SelectionReceiver::receive(Atom selection, Atom target, Time time,
@@ -119,7 +156,7 @@ std::optional<std::vector<std::uint8_t>> SelectionReceiver::receive(Atom selecti
         if (event.xselection.property == None) return std::nullopt;  // refused
         std::vector<std::uint8_t> value;
         Atom type = None;
-        if (readProperty(value, type, false) != Read::Value) {
+        if (readProperty(value, type, false) != PropertyRead::Value) {
             XDeleteProperty(display_, window_, property_);
             return std::nullopt;
         }
@@ -128,15 +165,13 @@ std::optional<std::vector<std::uint8_t>> SelectionReceiver::receive(Atom selecti
             XFlush(display_);
             return value;
         }
-        // The announcement's value is the least the whole will be.
-        const std::uint64_t atLeast =
-            value.size() >= 4 ? (value[0] | (value[1] << 8) | (value[2] << 16) | (std::uint64_t{value[3]} << 24)) : 0;
-        if (atLeast > maxBytes_) {
+        PiecedValue pieces(maxBytes_);
+        if (!pieces.announcement(value)) {
             XDeleteProperty(display_, window_, property_);
             XFlush(display_);
             return std::nullopt;
         }
-        bytes = receivePieces(deadline);
+        bytes = receivePieces(pieces, deadline);
         if (bytes) return bytes;
     }
     // Out of time (or broken off): the owner is left alone for a while if it was too slow.
@@ -177,24 +212,26 @@ bool SelectionReceiver::windowDestroyed(Window window) {
     return true;
 }
 
-std::optional<std::vector<std::uint8_t>> SelectionReceiver::receivePieces(std::uint64_t deadline) {
+std::optional<std::vector<std::uint8_t>> SelectionReceiver::receivePieces(PiecedValue& pieces,
+                                                                          std::uint64_t deadline) {
     // Deleting the announcement asks for the first piece. Notices queued before the deletion
     // (the announcement's own among them) are not pieces: only newer ones count.
-    Awaited piece{PropertyNotify, window_, None, None, property_, PropertyNewValue, NextRequest(display_)};
+    Awaited notice{PropertyNotify, window_, None, None, property_, PropertyNewValue, NextRequest(display_)};
     XDeleteProperty(display_, window_, property_);
     XFlush(display_);
-    std::vector<std::uint8_t> whole;
     std::vector<std::uint8_t> bytes;
     XEvent event;
-    while (awaitEvent(display_, piece, event, deadline)) {
+    while (awaitEvent(display_, notice, event, deadline)) {
         Atom type = None;
-        const Read read = readProperty(bytes, type, true);
+        const PropertyRead read = readProperty(bytes, type, true);
         XFlush(display_);
-        if (read == Read::Failed) return std::nullopt;
-        if (read == Read::Absent) continue;  // a notice of a piece already read
-        if (bytes.empty()) return whole;     // the empty piece ends the transfer
-        if (bytes.size() > maxBytes_ - whole.size()) return std::nullopt;
-        whole.insert(whole.end(), bytes.begin(), bytes.end());
+        if (read == PropertyRead::Failed) return std::nullopt;
+        if (read == PropertyRead::Absent) continue;  // a notice of a piece already read
+        switch (pieces.add(bytes)) {
+            case PiecedValue::Piece::Whole: return std::move(pieces.whole());
+            case PiecedValue::Piece::TooMuch: return std::nullopt;
+            case PiecedValue::Piece::More: break;
+        }
     }
     return std::nullopt;
 }

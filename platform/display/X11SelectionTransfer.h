@@ -19,8 +19,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <optional>
+#include <span>
 #include <vector>
 
 // Xlib's types, declared here so that its macros stay out of the includers.
@@ -36,6 +38,64 @@ using XTime = unsigned long;
 // Milliseconds of the monotonic clock: the peers are other processes, whatever clock the
 // program's timers read.
 std::uint64_t realMs();
+
+// A property's value as GetProperty hands it over, one reply after another, each reply's items
+// after those before (32-bit items, which Xlib hands over as longs, as 4 little-endian bytes
+// each), up to a most. What it takes is another program's.
+class PropertyValue {
+public:
+    explicit PropertyValue(std::size_t maxBytes) : maxBytes_(maxBytes) {}
+
+    enum class Part { More, Whole, Failed };
+    // One reply: `count` items of `format` bits at `data`, `after` bytes of the value behind them.
+    // More: read on from offset(). Failed when the format is not 8, 16 or 32, the items would
+    // pass the most, or a reply with more behind it does not end on a 32-bit unit.
+    Part take(int format, unsigned long count, unsigned long after, const unsigned char* data);
+    // Where the next reply starts, in 32-bit units (GetProperty's offset).
+    long offset() const { return offset_; }
+    std::vector<std::uint8_t>& bytes() { return bytes_; }
+
+private:
+    std::size_t maxBytes_;
+    std::vector<std::uint8_t> bytes_;
+    long offset_ = 0;
+};
+
+// One reply of GetProperty as Xlib hands it over.
+struct PropertyReply {
+    XAtom type = 0;  // None: the window has no such property
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    const unsigned char* data = nullptr;
+};
+enum class PropertyRead { Value, Absent, Failed };
+// A property's whole value into `bytes` and its type into `type`, up to `maxBytes`:
+// `getReply(offset, reply)` asks GetProperty for what stands from `offset` (32-bit units) on,
+// false when the request fails; a reply's data stays valid until the next call.
+PropertyRead readWholeProperty(const std::function<bool(long offset, PropertyReply& reply)>& getReply,
+                               std::size_t maxBytes, std::vector<std::uint8_t>& bytes, XAtom& type);
+
+// The atoms of a list of 32-bit items as PropertyValue holds them (TARGETS, XdndTypeList); a cut
+// last item is left out.
+std::vector<XAtom> atomsOfItems(std::span<const std::uint8_t> items);
+
+// A transfer in pieces (INCR) as they arrive after its announcement: the pieces' bytes one after
+// another until the empty piece that ends it, up to a most.
+class PiecedValue {
+public:
+    explicit PiecedValue(std::size_t maxBytes) : maxBytes_(maxBytes) {}
+
+    // The announcement's value, the least the whole will be: false when it is more than the most.
+    bool announcement(std::span<const std::uint8_t> value) const;
+    enum class Piece { More, Whole, TooMuch };
+    Piece add(std::span<const std::uint8_t> piece);
+    std::vector<std::uint8_t>& whole() { return whole_; }
+
+private:
+    std::size_t maxBytes_;
+    std::vector<std::uint8_t> whole_;
+};
 
 class SelectionReceiver {
 public:
@@ -61,10 +121,9 @@ private:
     bool leftAlone(XWindow owner);
     void leaveAlone(XWindow owner);
     void forgetSilentOwner();
-    enum class Read { Value, Absent, Failed };
     // The property's whole value into `bytes` (deleted afterwards when `remove`).
-    Read readProperty(std::vector<std::uint8_t>& bytes, XAtom& type, bool remove);
-    std::optional<std::vector<std::uint8_t>> receivePieces(std::uint64_t deadline);
+    PropertyRead readProperty(std::vector<std::uint8_t>& bytes, XAtom& type, bool remove);
+    std::optional<std::vector<std::uint8_t>> receivePieces(PiecedValue& pieces, std::uint64_t deadline);
 
     _XDisplay* display_;
     XWindow window_;

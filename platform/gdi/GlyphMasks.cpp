@@ -8,13 +8,30 @@
 #include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform::gdi {
 namespace {
 
-// What a kept mask costs beyond its pixels: the pixman image and the map's node.
-constexpr std::size_t kMaskOverhead = 160;
+// What keeping a mask takes from the heap, counted as the allocator hands blocks out (glibc on
+// 64 bits: the bytes asked for and a size word, rounded up to 16, at least 32): the block of its
+// pixels, pixman's record of the image (a block of 272 bytes with pixman 0.42) and the map's node
+// with its key and its share of the buckets. For the masks of small text the fixed part is more
+// than the pixels.
+constexpr std::size_t kImageRecordBytes = 272;
+constexpr std::size_t kEntryBytes = 64;
+
+std::size_t heapBlock(std::size_t bytes) {
+    return std::max<std::size_t>(32, (bytes + sizeof(std::size_t) + 15) & ~std::size_t{15});
+}
+
+std::size_t heapCost(const GlyphMasks::Mask& mask) {
+    if (!mask.image) return kEntryBytes;
+    const std::size_t pixels =
+        static_cast<std::size_t>(pixman_image_get_stride(mask.image)) * static_cast<std::size_t>(mask.height);
+    return kEntryBytes + kImageRecordBytes + heapBlock(pixels);
+}
 
 }  // namespace
 
@@ -38,10 +55,7 @@ const GlyphMasks::Mask& GlyphMasks::find(cairo_scaled_font_t* font, unsigned lon
         if (const auto found = kept->second.masks.find(key); found != kept->second.masks.end()) return found->second;
     }
     Mask mask = draw(font, glyph, phase);
-    const std::size_t cost =
-        kMaskOverhead + (mask.image ? static_cast<std::size_t>(pixman_image_get_stride(mask.image)) *
-                                          static_cast<std::size_t>(mask.height)
-                                    : 0);
+    const std::size_t cost = heapCost(mask);
     if (bytes_ + cost > kMaxBytes) clear();
     FontMasks& kept = fonts_[font];
     if (!kept.font) kept.font = cairo_scaled_font_reference(font);

@@ -3,8 +3,8 @@
 // Letters are placed to a fraction of a pixel (GlyphAdvances.h), but cairo draws a glyph only on
 // whole pixels. Each glyph is therefore covered from its outline once for each quarter of a pixel
 // it can start at, as cairo covers it at a whole pixel, and the mask kept, so that drawing text
-// stays one composite per glyph. The masks kept are bounded by their bytes; when they pass the
-// bound all are made anew as needed.
+// stays one composite per glyph. The masks kept are bounded by the heap they hold (pixels, images
+// and the map's entries); when they pass the bound all are made anew as needed.
 // Used under textLibraryLock().
 #pragma once
 
@@ -24,7 +24,7 @@ class GlyphMasks {
 public:
     // Horizontal positions a glyph is drawn at within a pixel.
     static constexpr int kPhases = 4;
-    // At most this many bytes of masks are kept.
+    // The kept masks hold at most this many bytes of the heap.
     static constexpr std::size_t kMaxBytes = 2u << 20;
 
     GlyphMasks() = default;

@@ -53,7 +53,7 @@ struct Kept {
     NetworkSetup setup;
 };
 
-std::vector<Kept> readKept(const std::string& path, std::ifstream& file) {
+std::vector<Kept> readKept(const std::string& path, std::istream& file) {
     json object;
     try {
         object = json::parse(file);
@@ -89,7 +89,12 @@ void applyKeptSetups(const std::string& path, std::vector<Device>& devices, std:
     if (::access(path.c_str(), F_OK) != 0 && errno == ENOENT) return;
     std::ifstream file(path);
     if (!file) throw ConfigError("cannot read the state file " + path);
-    for (const Kept& kept : readKept(path, file)) {
+    applyKeptSetups(file, path, devices, warnings);
+}
+
+void applyKeptSetups(std::istream& content, const std::string& path, std::vector<Device>& devices,
+                     std::FILE* warnings) {
+    for (const Kept& kept : readKept(path, content)) {
         Device* device = nullptr;
         for (Device& candidate : devices)
             if (candidate.mac == kept.mac) device = &candidate;

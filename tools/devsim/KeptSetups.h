@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdio>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ namespace devsim {
 // operator to mend or remove). An address the device cannot take (outside 127.0.0.0/8, or another
 // device's) is left as configured, with a warning on `warnings`; MACs of no device are skipped.
 void applyKeptSetups(const std::string& path, std::vector<Device>& devices, std::FILE* warnings);
+// The same for the file's content, read from `content` (`path` names it in messages).
+void applyKeptSetups(std::istream& content, const std::string& path, std::vector<Device>& devices,
+                     std::FILE* warnings);
 
 // Writes what every device that took a setup keeps; false with `error` set when it cannot.
 bool writeKeptSetups(const std::string& path, const std::vector<Device>& devices, std::string& error);

@@ -62,6 +62,8 @@ int UniqueFd::release() {
 }
 
 bool isLoopbackAddress(std::string_view text) {
+    // The whole text: the sockets would read it only up to a NUL, as another address.
+    if (text.find('\0') != std::string_view::npos) return false;
     in_addr address{};
     const std::string copy(text);
     return ::inet_pton(AF_INET, copy.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;

@@ -4,7 +4,9 @@
 // line counts, where ink lands, equality of two drawings) rather than exact pixels.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <cairo-ft.h>
 #include <malloc.h>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "platform/gdi/Font.h"
+#include "platform/gdi/GlyphMasks.h"
 #include "platform/gdi/TextEngine.h"
 #include "platform/gdi/testing/LetterSpacing.h"
 #include "platform/gdi/tests/GdiTestSupport.h"
@@ -703,4 +706,43 @@ TEST(TextCache, CaptionsDrawnEachFrameStayLaidOutWhileLongLinesPass) {
         for (int n = 1; n <= 12; ++n) frame(n);
         EXPECT_EQ(engine.cacheUse().shaped - shaped, 12u) << length << " characters: only the new lines are laid out";
     }
+}
+
+TEST(TextCache, GlyphMasksKeepTheHeapTheyHoldWithinTheirBound) {
+    using platform::gdi::GlyphMasks;
+    using platform::gdi::TextEngine;
+    std::lock_guard lock(platform::gdi::textLibraryLock());
+    TextEngine& engine = TextEngine::shared();
+    // Small sizes, whose masks are smallest beside what keeping one costs.
+    std::vector<PangoFont*> fonts;
+    for (const LONG pixels : {8, 11}) {
+        const platform::gdi::Font font(describeFont(u"Arial", -pixels));
+        fonts.push_back(pango_font_map_load_font(engine.fontMap(), engine.context(), font.description()));
+    }
+    const auto everyMask = [&](GlyphMasks& masks, const auto& each) {
+        for (PangoFont* font : fonts) {
+            cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
+            FT_Face face = cairo_ft_scaled_font_lock_face(scaled);
+            const auto glyphs = static_cast<unsigned long>(face->num_glyphs);
+            cairo_ft_scaled_font_unlock_face(scaled);
+            for (unsigned long glyph = 0; glyph < glyphs; ++glyph)
+                for (int phase = 0; phase < GlyphMasks::kPhases; ++phase) {
+                    masks.find(scaled, glyph, phase);
+                    each();
+                }
+        }
+    };
+    {
+        // What the fonts and FreeType make once, before any mask is kept.
+        GlyphMasks warmUp;
+        everyMask(warmUp, [] {});
+    }
+    GlyphMasks masks;
+    const long long before = heapInUse();
+    long long most = 0;
+    everyMask(masks, [&] { most = std::max(most, heapInUse() - before); });
+    EXPECT_LE(most, static_cast<long long>(GlyphMasks::kMaxBytes));
+    // Nor is the count far above what they hold: masks are kept until they near the bound.
+    EXPECT_GE(most, static_cast<long long>(GlyphMasks::kMaxBytes) * 3 / 4);
+    for (PangoFont* font : fonts) g_object_unref(font);
 }

@@ -311,6 +311,16 @@ TEST(UdpSetupServer, ADeviceKeepsItsSetupAcrossRunsInTheStateFile) {
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(nlohmann::json::parse(result.out)["devices"][0]["address"], "127.0.0.44");
     EXPECT_NE(result.err.find("cannot take"), std::string::npos) << result.err;
+    // Nor is it when the file's text has more behind a NUL: a socket reads the address up to it.
+    std::stringstream saved;
+    saved << std::ifstream(state).rdbuf();
+    std::string hidden = saved.str();
+    hidden.replace(hidden.find("127.0.0.54"), 10, "127.0.0.45\\u0000");
+    folder.write("devsim-state.json", hidden);
+    result = printed(config);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(nlohmann::json::parse(result.out)["devices"][0]["address"], "127.0.0.44");
+    EXPECT_NE(result.err.find("cannot take"), std::string::npos) << result.err;
 
     // A file cut short refuses the start and is left for the operator.
     const std::string broken = "{\"devices\": [{\"mac\": \"02:4F:53";
