@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -32,14 +33,17 @@
 #include "core/frmErro.h"
 #include "mainwindow/frmStatus.h"
 #include "mainwindow/tests/MainWindowTestSupport.h"
+#include "buttoncontrol/PlexelInterface.h"
 #include "platform/display/Display.h"
 #include "platform/display/X11Backend.h"
+#include "platform/display/TestDriver.h"
 #include "platform/display/X11WindowManager.h"
 #include "platform/display/tests/OpenboxSession.h"
 #include "platform/net/IpHelper.h"
 #include "platform/win/DesktopFrame.h"
 #include "platform/win/DisplayBackend.h"
 #include "platform/win/Focus.h"
+#include "platform/win/HiddenWindow.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowPosition.h"
 
@@ -141,6 +145,20 @@ protected:
                   0);
     }
     int nudge_ = 0;
+    // The same on a button of a command bar, by its key.
+    void clickOnBarButton(platform::CommandBar& bar, const std::string& key) {
+        for (const platform::CommandBar::Slot& slot : bar.layout()) {
+            if (slot.button->Key() != key) continue;
+            POINT p{(slot.rect.left + slot.rect.right) / 2, (slot.rect.top + slot.rect.bottom) / 2};
+            ClientToScreen(bar.hWnd(), &p);
+            ASSERT_EQ(xtest::run({"xdotool", "mousemove", "--sync", std::to_string(p.x), std::to_string(p.y), "click",
+                                  "1"},
+                                 desktop().server.display()),
+                      0);
+            return;
+        }
+        FAIL() << "no button " << key;
+    }
 
     void startMaximised() {
         start();
@@ -380,6 +398,73 @@ TEST_F(WindowManagerTest, TheErrorDialogIsAsTallAsItsHeightsWithItsFrame) {
     std::tie(inside, frame) = heights();
     EXPECT_EQ(inside, std::min<int>(kFolded - frame, box.top)) << "folded again";
     dialog.Unload();
+}
+
+// The pixels of a top-level window of the program that the X server does not show as the
+// program drew them (a bounded wait: what the program sent may still be on its way).
+int pixelsNotShown(XClient& look, Window xwindow, HWND hwnd) {
+    const auto own = platform::display::renderWindow(hwnd);
+    int different = own.width * own.height;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+        XSync(look.display(), False);
+        XImage* image = XGetImage(look.display(), xwindow, 0, 0, static_cast<unsigned>(own.width),
+                                  static_cast<unsigned>(own.height), AllPlanes, ZPixmap);
+        if (image) {
+            different = 0;
+            for (int y = 0; y < own.height; ++y)
+                for (int x = 0; x < own.width; ++x)
+                    different += (XGetPixel(image, x, y) & 0xFFFFFF) != own.pixels[static_cast<std::size_t>(y * own.width + x)];
+            XDestroyImage(image);
+        }
+        if (different == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < giveUp);
+    return different;
+}
+
+// "Exit" with a settings file the program cannot write (its name is taken by a folder): Yes to
+// the closing question brings the error dialog, which waits modally inside the closing. Its
+// details button, clicked by the operator, names what its next click does, unfolded and folded,
+// on the screen too.
+TEST_F(WindowManagerTest, TheDetailsButtonOfTheErrorDialogAtClosingNamesWhatItsClickDoes) {
+    startMaximised();
+    std::filesystem::create_directory(settingsFile());
+    frmErro& dialog = formularioErro();
+    bool sawTheModalDialog = false;
+    platform::HiddenWindow operatorAtTheScreen([&](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message != WM_APP) return DefWindowProcW(hwnd, message, wParam, lParam);
+        sawTheModalDialog = dialog.isModal() && pumpUntil([&] { return x11().isMapped(dialog.hWnd()); });
+        if (sawTheModalDialog) {
+            settle();
+            const Window shown = xwindowOf(dialog.hWnd());
+            for (const bool unfolded : {true, false, true, false}) {
+                SCOPED_TRACE(unfolded ? "unfolded" : "folded");
+                clickOn(dialog.cmdDetalhe.hWnd());
+                EXPECT_TRUE(pumpUntil([&] { return dialog.gblnDetalhesVisiveis == unfolded; }));
+                settle();
+                platform::pumpUntilPainted();
+                x11().hasPendingEvents();  // sends what waits
+                EXPECT_EQ(platform::getProperty(dialog.cmdDetalhe.object(), plexor::dispid::Caption).toString(),
+                          unfolded ? "<<< Esconder" : "Detalhes >>>");
+                EXPECT_EQ(pixelsNotShown(look(), shown, dialog.hWnd()), 0) << "the screen shows what was drawn before";
+            }
+        }
+        if (FormEstaActivo("frmErro")) dialog.Unload();  // Continuar; never hold the test in the modal loop
+        return 0;
+    });
+    const ErrorReporter previous = setErrorReporter([&](const std::string& operation, const std::string& extraText) {
+        ReportarErroComLogEDialogo(operation, extraText);
+        PostMessageW(operatorAtTheScreen.hwnd(), WM_APP, 0, 0);
+    });
+    {
+        const platform::forms::MsgBoxHook yes({platform::forms::vbYes});
+        ASSERT_NO_FATAL_FAILURE(clickOnBarButton(form.cmdBar(1), "STATUS:Sair"));
+        pumpUntil([&] { return !form.isLoaded(); });
+    }
+    setErrorReporter(previous);
+    EXPECT_TRUE(sawTheModalDialog) << "no modal error dialog on closing";
+    EXPECT_FALSE(form.isLoaded()) << "the closing goes on once the dialog is closed";
 }
 
 // The frame the window manager draws around a captioned window is known before the window first
