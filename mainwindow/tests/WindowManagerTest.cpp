@@ -492,6 +492,91 @@ TEST_F(WindowManagerTest, TheFrameOfACaptionedWindowIsForetoldBeforeItShows) {
     }
 }
 
+// The least and most size WM_NORMAL_HINTS give a window: min width, min height, max width, max
+// height; nothing when they give neither.
+std::optional<std::vector<int>> sizeLimits(XClient& look, Window window) {
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(look.display(), window, &hints, &supplied) || !(hints.flags & (PMinSize | PMaxSize)))
+        return std::nullopt;
+    return std::vector<int>{hints.min_width, hints.min_height, hints.max_width, hints.max_height};
+}
+
+// A window without a sizing border (the search dialog has none; a dialog's fixed single border
+// without maximise button) keeps the size the program gives it: the window manager offers neither
+// resizing nor maximising, the hints give that size as the least and the most, and the operator's
+// resize (openbox's alt and right button dragged) leaves it as it was. The program still resizes
+// it, and the hints follow. A window with a sizing border is resized by the same drag.
+TEST_F(WindowManagerTest, AWindowWithoutASizingBorderKeepsTheSizeTheProgramGivesIt) {
+    startMaximised();
+    struct Case {
+        const char* name;
+        std::int16_t border;
+        bool keepsItsSize;
+    };
+    for (const Case& c : {Case{"no border", platform::forms::vbBSNone, true},
+                          Case{"fixed single border", platform::forms::vbFixedSingle, true},
+                          Case{"sizing border", platform::forms::vbSizable, false}}) {
+        SCOPED_TRACE(c.name);
+        platform::forms::Form probe("frmSizeProbe");
+        probe.Load();  // which applies the (empty) design: the border comes after
+        probe.setBorderStyle(c.border);
+        probe.setMaxButton(false);
+        MoveWindow(probe.hWnd(), 200, 150, 300, 200, TRUE);
+        probe.Show(platform::forms::vbModeless, &form);
+        ASSERT_TRUE(pumpUntil([&] { return x11().isMapped(probe.hWnd()); }));
+        settle();
+        const Window shown = xwindowOf(probe.hWnd());
+        const auto sizeShown = [&] {
+            const auto r = look().screenRect(shown);
+            return r ? std::vector<int>{(*r)[2] - (*r)[0], (*r)[3] - (*r)[1]} : std::vector<int>{};
+        };
+        ASSERT_EQ(sizeShown(), (std::vector<int>{300, 200}));
+
+        const auto actions = look().atomNames(shown, "_NET_WM_ALLOWED_ACTIONS");
+        for (const char* action : {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
+            EXPECT_EQ(has(actions, action), !c.keepsItsSize) << action;
+        EXPECT_TRUE(has(actions, "_NET_WM_ACTION_MOVE"));
+        EXPECT_EQ(sizeLimits(look(), shown),
+                  c.keepsItsSize ? std::optional<std::vector<int>>({300, 200, 300, 200}) : std::nullopt);
+
+        // The operator drags the window's lower right part 60 by 50 pixels outward, each step
+        // taken in by the window manager before the next (its drag takes the pointer once it
+        // has seen the press and a move).
+        const RECT r = windowRect(probe.hWnd());
+        const int x = r.right - 40, y = r.bottom - 30;
+        for (const std::vector<std::string>& step :
+             {std::vector<std::string>{"mousemove", "--sync", std::to_string(x), std::to_string(y), "keydown", "alt",
+                                       "mousedown", "3"},
+              {"mousemove", "--sync", std::to_string(x + 30), std::to_string(y + 25)},
+              {"mousemove", "--sync", std::to_string(x + 60), std::to_string(y + 50)}, {"mouseup", "3", "keyup", "alt"}}) {
+            std::vector<std::string> command{"xdotool"};
+            command.insert(command.end(), step.begin(), step.end());
+            ASSERT_EQ(xtest::run(command, desktop().server.display()), 0);
+            ASSERT_TRUE(look().syncWithWindowManager());
+        }
+        settle();
+        const RECT dragged = windowRect(probe.hWnd());
+        if (c.keepsItsSize) {
+            EXPECT_EQ(sizeShown(), (std::vector<int>{300, 200})) << "the window manager resized it";
+            EXPECT_EQ(dragged, r);
+
+            // The program makes it larger: the window manager follows, and so do the hints.
+            MoveWindow(probe.hWnd(), r.left, r.top, 360, 240, TRUE);
+            settle();
+            settle();
+            EXPECT_EQ(sizeShown(), (std::vector<int>{360, 240}));
+            EXPECT_EQ(sizeLimits(look(), shown), (std::vector<int>{360, 240, 360, 240}));
+            EXPECT_EQ(windowRect(probe.hWnd()), (RECT{r.left, r.top, r.left + 360, r.top + 240}));
+        } else {
+            EXPECT_GT(dragged.right - dragged.left, 300) << "the drag resizes a sizable window";
+            EXPECT_GT(dragged.bottom - dragged.top, 200);
+        }
+        probe.Unload();
+        settle();
+    }
+}
+
 // Restored from maximised, by the program or by the window manager (as a pager asks it), the main
 // window goes back to the place it was first given, the screen's top-left corner: its title bar
 // lies on the screen, not above it, and the window system knows where the window is.
