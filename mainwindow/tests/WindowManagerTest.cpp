@@ -353,6 +353,23 @@ TEST_F(WindowManagerTest, TheErrorDialogOfAMissingIconLibraryIsOnTopWithTheFocus
     EXPECT_TRUE(ended) << "Yes ends the program";
 }
 
+// The error dialog of a missing icon library, reported while the main window opens, shows over
+// the middle of the main window as the operator sees it: maximised, below its title bar.
+TEST_F(WindowManagerTest, TheErrorDialogOfAMissingIconLibraryIsCentredOverTheMaximisedMainWindow) {
+    ASSERT_NO_FATAL_FAILURE(startWithoutTheIconLibrary());
+    ASSERT_TRUE(has(look().atomNames(xwindowOf(form.hWnd()), "_NET_WM_STATE"), "_NET_WM_STATE_MAXIMIZED_VERT"));
+    const auto owner = look().screenRect(xwindowOf(form.hWnd()));
+    const auto dialog = look().screenRect(xwindowOf(formularioErro().hWnd()));
+    ASSERT_TRUE(owner && dialog);
+    // Twice the centres, so that an odd size's half pixel counts.
+    const auto doubleCentre = [](const std::vector<int>& r) { return std::vector<int>{r[0] + r[2], r[1] + r[3]}; };
+    const std::vector<int> ownerCentre = doubleCentre(*owner), dialogCentre = doubleCentre(*dialog);
+    EXPECT_NEAR(dialogCentre[0], ownerCentre[0], 1) << "across";
+    EXPECT_NEAR(dialogCentre[1], ownerCentre[1], 1) << "down";
+    const RECT known = windowRect(formularioErro().hWnd());
+    EXPECT_EQ((std::vector<int>{known.left, known.top, known.right, known.bottom}), *dialog);
+}
+
 // The error dialog has a fixed frame without minimise and maximise buttons: the window manager
 // offers the operator no way to maximise or resize it, only to move and close it. (openbox keeps
 // a minimise button on every window whatever the window asks, by its own rule.)
