@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -32,14 +33,17 @@
 #include "core/frmErro.h"
 #include "mainwindow/frmStatus.h"
 #include "mainwindow/tests/MainWindowTestSupport.h"
+#include "buttoncontrol/PlexelInterface.h"
 #include "platform/display/Display.h"
 #include "platform/display/X11Backend.h"
+#include "platform/display/TestDriver.h"
 #include "platform/display/X11WindowManager.h"
 #include "platform/display/tests/OpenboxSession.h"
 #include "platform/net/IpHelper.h"
 #include "platform/win/DesktopFrame.h"
 #include "platform/win/DisplayBackend.h"
 #include "platform/win/Focus.h"
+#include "platform/win/HiddenWindow.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowPosition.h"
 
@@ -141,6 +145,20 @@ protected:
                   0);
     }
     int nudge_ = 0;
+    // The same on a button of a command bar, by its key.
+    void clickOnBarButton(platform::CommandBar& bar, const std::string& key) {
+        for (const platform::CommandBar::Slot& slot : bar.layout()) {
+            if (slot.button->Key() != key) continue;
+            POINT p{(slot.rect.left + slot.rect.right) / 2, (slot.rect.top + slot.rect.bottom) / 2};
+            ClientToScreen(bar.hWnd(), &p);
+            ASSERT_EQ(xtest::run({"xdotool", "mousemove", "--sync", std::to_string(p.x), std::to_string(p.y), "click",
+                                  "1"},
+                                 desktop().server.display()),
+                      0);
+            return;
+        }
+        FAIL() << "no button " << key;
+    }
 
     void startMaximised() {
         start();
@@ -335,6 +353,23 @@ TEST_F(WindowManagerTest, TheErrorDialogOfAMissingIconLibraryIsOnTopWithTheFocus
     EXPECT_TRUE(ended) << "Yes ends the program";
 }
 
+// The error dialog of a missing icon library, reported while the main window opens, shows over
+// the middle of the main window as the operator sees it: maximised, below its title bar.
+TEST_F(WindowManagerTest, TheErrorDialogOfAMissingIconLibraryIsCentredOverTheMaximisedMainWindow) {
+    ASSERT_NO_FATAL_FAILURE(startWithoutTheIconLibrary());
+    ASSERT_TRUE(has(look().atomNames(xwindowOf(form.hWnd()), "_NET_WM_STATE"), "_NET_WM_STATE_MAXIMIZED_VERT"));
+    const auto owner = look().screenRect(xwindowOf(form.hWnd()));
+    const auto dialog = look().screenRect(xwindowOf(formularioErro().hWnd()));
+    ASSERT_TRUE(owner && dialog);
+    // Twice the centres, so that an odd size's half pixel counts.
+    const auto doubleCentre = [](const std::vector<int>& r) { return std::vector<int>{r[0] + r[2], r[1] + r[3]}; };
+    const std::vector<int> ownerCentre = doubleCentre(*owner), dialogCentre = doubleCentre(*dialog);
+    EXPECT_NEAR(dialogCentre[0], ownerCentre[0], 1) << "across";
+    EXPECT_NEAR(dialogCentre[1], ownerCentre[1], 1) << "down";
+    const RECT known = windowRect(formularioErro().hWnd());
+    EXPECT_EQ((std::vector<int>{known.left, known.top, known.right, known.bottom}), *dialog);
+}
+
 // The error dialog has a fixed frame without minimise and maximise buttons: the window manager
 // offers the operator no way to maximise or resize it, only to move and close it. (openbox keeps
 // a minimise button on every window whatever the window asks, by its own rule.)
@@ -382,6 +417,73 @@ TEST_F(WindowManagerTest, TheErrorDialogIsAsTallAsItsHeightsWithItsFrame) {
     dialog.Unload();
 }
 
+// The pixels of a top-level window of the program that the X server does not show as the
+// program drew them (a bounded wait: what the program sent may still be on its way).
+int pixelsNotShown(XClient& look, Window xwindow, HWND hwnd) {
+    const auto own = platform::display::renderWindow(hwnd);
+    int different = own.width * own.height;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+        XSync(look.display(), False);
+        XImage* image = XGetImage(look.display(), xwindow, 0, 0, static_cast<unsigned>(own.width),
+                                  static_cast<unsigned>(own.height), AllPlanes, ZPixmap);
+        if (image) {
+            different = 0;
+            for (int y = 0; y < own.height; ++y)
+                for (int x = 0; x < own.width; ++x)
+                    different += (XGetPixel(image, x, y) & 0xFFFFFF) != own.pixels[static_cast<std::size_t>(y * own.width + x)];
+            XDestroyImage(image);
+        }
+        if (different == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < giveUp);
+    return different;
+}
+
+// "Exit" with a settings file the program cannot write (its name is taken by a folder): Yes to
+// the closing question brings the error dialog, which waits modally inside the closing. Its
+// details button, clicked by the operator, names what its next click does, unfolded and folded,
+// on the screen too.
+TEST_F(WindowManagerTest, TheDetailsButtonOfTheErrorDialogAtClosingNamesWhatItsClickDoes) {
+    startMaximised();
+    std::filesystem::create_directory(settingsFile());
+    frmErro& dialog = formularioErro();
+    bool sawTheModalDialog = false;
+    platform::HiddenWindow operatorAtTheScreen([&](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message != WM_APP) return DefWindowProcW(hwnd, message, wParam, lParam);
+        sawTheModalDialog = dialog.isModal() && pumpUntil([&] { return x11().isMapped(dialog.hWnd()); });
+        if (sawTheModalDialog) {
+            settle();
+            const Window shown = xwindowOf(dialog.hWnd());
+            for (const bool unfolded : {true, false, true, false}) {
+                SCOPED_TRACE(unfolded ? "unfolded" : "folded");
+                clickOn(dialog.cmdDetalhe.hWnd());
+                EXPECT_TRUE(pumpUntil([&] { return dialog.gblnDetalhesVisiveis == unfolded; }));
+                settle();
+                platform::pumpUntilPainted();
+                x11().hasPendingEvents();  // sends what waits
+                EXPECT_EQ(platform::getProperty(dialog.cmdDetalhe.object(), plexor::dispid::Caption).toString(),
+                          unfolded ? "<<< Esconder" : "Detalhes >>>");
+                EXPECT_EQ(pixelsNotShown(look(), shown, dialog.hWnd()), 0) << "the screen shows what was drawn before";
+            }
+        }
+        if (FormEstaActivo("frmErro")) dialog.Unload();  // Continuar; never hold the test in the modal loop
+        return 0;
+    });
+    const ErrorReporter previous = setErrorReporter([&](const std::string& operation, const std::string& extraText) {
+        ReportarErroComLogEDialogo(operation, extraText);
+        PostMessageW(operatorAtTheScreen.hwnd(), WM_APP, 0, 0);
+    });
+    {
+        const platform::forms::MsgBoxHook yes({platform::forms::vbYes});
+        ASSERT_NO_FATAL_FAILURE(clickOnBarButton(form.cmdBar(1), "STATUS:Sair"));
+        pumpUntil([&] { return !form.isLoaded(); });
+    }
+    setErrorReporter(previous);
+    EXPECT_TRUE(sawTheModalDialog) << "no modal error dialog on closing";
+    EXPECT_FALSE(form.isLoaded()) << "the closing goes on once the dialog is closed";
+}
+
 // The frame the window manager draws around a captioned window is known before the window first
 // shows (the window manager is asked, and foretells it, which moves nothing), and is the frame
 // it then draws: with a sizing frame and without one.
@@ -404,6 +506,91 @@ TEST_F(WindowManagerTest, TheFrameOfACaptionedWindowIsForetoldBeforeItShows) {
         const platform::DesktopFrame shown = platform::desktopFrameOf(probe.hWnd());
         EXPECT_EQ((std::vector<long>{shown.left, shown.right, shown.top, shown.bottom}), drawn);
         probe.Unload();
+    }
+}
+
+// The least and most size WM_NORMAL_HINTS give a window: min width, min height, max width, max
+// height; nothing when they give neither.
+std::optional<std::vector<int>> sizeLimits(XClient& look, Window window) {
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(look.display(), window, &hints, &supplied) || !(hints.flags & (PMinSize | PMaxSize)))
+        return std::nullopt;
+    return std::vector<int>{hints.min_width, hints.min_height, hints.max_width, hints.max_height};
+}
+
+// A window without a sizing border (the search dialog has none; a dialog's fixed single border
+// without maximise button) keeps the size the program gives it: the window manager offers neither
+// resizing nor maximising, the hints give that size as the least and the most, and the operator's
+// resize (openbox's alt and right button dragged) leaves it as it was. The program still resizes
+// it, and the hints follow. A window with a sizing border is resized by the same drag.
+TEST_F(WindowManagerTest, AWindowWithoutASizingBorderKeepsTheSizeTheProgramGivesIt) {
+    startMaximised();
+    struct Case {
+        const char* name;
+        std::int16_t border;
+        bool keepsItsSize;
+    };
+    for (const Case& c : {Case{"no border", platform::forms::vbBSNone, true},
+                          Case{"fixed single border", platform::forms::vbFixedSingle, true},
+                          Case{"sizing border", platform::forms::vbSizable, false}}) {
+        SCOPED_TRACE(c.name);
+        platform::forms::Form probe("frmSizeProbe");
+        probe.Load();  // which applies the (empty) design: the border comes after
+        probe.setBorderStyle(c.border);
+        probe.setMaxButton(false);
+        MoveWindow(probe.hWnd(), 200, 150, 300, 200, TRUE);
+        probe.Show(platform::forms::vbModeless, &form);
+        ASSERT_TRUE(pumpUntil([&] { return x11().isMapped(probe.hWnd()); }));
+        settle();
+        const Window shown = xwindowOf(probe.hWnd());
+        const auto sizeShown = [&] {
+            const auto r = look().screenRect(shown);
+            return r ? std::vector<int>{(*r)[2] - (*r)[0], (*r)[3] - (*r)[1]} : std::vector<int>{};
+        };
+        ASSERT_EQ(sizeShown(), (std::vector<int>{300, 200}));
+
+        const auto actions = look().atomNames(shown, "_NET_WM_ALLOWED_ACTIONS");
+        for (const char* action : {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
+            EXPECT_EQ(has(actions, action), !c.keepsItsSize) << action;
+        EXPECT_TRUE(has(actions, "_NET_WM_ACTION_MOVE"));
+        EXPECT_EQ(sizeLimits(look(), shown),
+                  c.keepsItsSize ? std::optional<std::vector<int>>({300, 200, 300, 200}) : std::nullopt);
+
+        // The operator drags the window's lower right part 60 by 50 pixels outward, each step
+        // taken in by the window manager before the next (its drag takes the pointer once it
+        // has seen the press and a move).
+        const RECT r = windowRect(probe.hWnd());
+        const int x = r.right - 40, y = r.bottom - 30;
+        for (const std::vector<std::string>& step :
+             {std::vector<std::string>{"mousemove", "--sync", std::to_string(x), std::to_string(y), "keydown", "alt",
+                                       "mousedown", "3"},
+              {"mousemove", "--sync", std::to_string(x + 30), std::to_string(y + 25)},
+              {"mousemove", "--sync", std::to_string(x + 60), std::to_string(y + 50)}, {"mouseup", "3", "keyup", "alt"}}) {
+            std::vector<std::string> command{"xdotool"};
+            command.insert(command.end(), step.begin(), step.end());
+            ASSERT_EQ(xtest::run(command, desktop().server.display()), 0);
+            ASSERT_TRUE(look().syncWithWindowManager());
+        }
+        settle();
+        const RECT dragged = windowRect(probe.hWnd());
+        if (c.keepsItsSize) {
+            EXPECT_EQ(sizeShown(), (std::vector<int>{300, 200})) << "the window manager resized it";
+            EXPECT_EQ(dragged, r);
+
+            // The program makes it larger: the window manager follows, and so do the hints.
+            MoveWindow(probe.hWnd(), r.left, r.top, 360, 240, TRUE);
+            settle();
+            settle();
+            EXPECT_EQ(sizeShown(), (std::vector<int>{360, 240}));
+            EXPECT_EQ(sizeLimits(look(), shown), (std::vector<int>{360, 240, 360, 240}));
+            EXPECT_EQ(windowRect(probe.hWnd()), (RECT{r.left, r.top, r.left + 360, r.top + 240}));
+        } else {
+            EXPECT_GT(dragged.right - dragged.left, 300) << "the drag resizes a sizable window";
+            EXPECT_GT(dragged.bottom - dragged.top, 200);
+        }
+        probe.Unload();
+        settle();
     }
 }
 

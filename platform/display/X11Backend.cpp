@@ -30,6 +30,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using platform::detail::RawInput;
@@ -55,6 +56,8 @@ struct X11Backend::State {
         // Where the server (or the window manager) last said the window is: the window system
         // is told, and a move to that very place is not asked back.
         std::optional<RECT> desktopRect;
+        // The size the hints of a window that keeps its size hold (X11WindowManager::placeHints).
+        SIZE hintedSize{};
     };
     std::map<HWND, TopLevel> windows;
     std::map<Window, HWND> byXWindow;
@@ -90,6 +93,8 @@ struct X11Backend::State {
 namespace {
 
 int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
+SIZE sizeOf(const RECT& r) { return SIZE{r.right - r.left, r.bottom - r.top}; }
 
 // Menus and tooltips: popups that stay above everything or never take the focus.
 bool isMenuKind(const detail::TopLevelInfo& info) {
@@ -210,7 +215,7 @@ void X11Backend::windowCreated(HWND hwnd) {
                                  xwindow, XNFocusWindow, xwindow, nullptr);
     {
         std::lock_guard lock(s.mutex);
-        s.windows[hwnd] = State::TopLevel{xwindow, inputContext, false, false, false, std::nullopt};
+        s.windows[hwnd] = State::TopLevel{xwindow, inputContext, false, false, false, std::nullopt, sizeOf(info->rect)};
         s.byXWindow[xwindow] = hwnd;
     }
     if (s.current != None) XDefineCursor(s.display, xwindow, s.current);
@@ -285,6 +290,8 @@ void X11Backend::describeBeforeMapping(HWND hwnd) {
     const bool withoutFocus = active && active != hwnd && GetWindow(active, GW_OWNER) == hwnd;
     s.windowManager->describe(xwindow, *info, info->owner ? s.xwindowOf(info->owner) : 0, isMenuKind(*info),
                               withoutFocus);
+    std::lock_guard lock(s.mutex);
+    if (auto it = s.windows.find(hwnd); it != s.windows.end()) it->second.hintedSize = sizeOf(info->rect);
 }
 
 // The window manager has come to manage `hwnd`: windows it owns that were shown before it go
@@ -354,11 +361,20 @@ void X11Backend::windowMoved(HWND hwnd, const RECT& r) {
     }
     // A maximised window's place and size are the window manager's, when one maximises.
     if (IsZoomed(hwnd) && s.windowManager->maximises()) return;
+    bool sized = false;
     {
         // Where it ends up is known again with the report of this request.
         std::lock_guard lock(s.mutex);
-        if (auto it = s.windows.find(hwnd); it != s.windows.end()) it->second.desktopRect.reset();
+        if (auto it = s.windows.find(hwnd); it != s.windows.end()) {
+            it->second.desktopRect.reset();
+            sized = std::exchange(it->second.hintedSize, sizeOf(r)) != sizeOf(r);
+        }
     }
+    // A window that keeps its size tells the window manager its new size first: the window
+    // manager holds it to the size its hints allow.
+    if (sized)
+        if (const auto info = detail::topLevelInfo(hwnd); info && X11WindowManager::keepsItsSize(info->style))
+            s.windowManager->placeHints(xwindow, info->style, r);
     XMoveResizeWindow(s.display, xwindow, r.left, r.top, static_cast<unsigned>(std::max<LONG>(r.right - r.left, 1)),
                       static_cast<unsigned>(std::max<LONG>(r.bottom - r.top, 1)));
     detail::presentAll(hwnd);

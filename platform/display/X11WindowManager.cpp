@@ -188,10 +188,14 @@ void X11WindowManager::describe(Window xwindow, const detail::TopLevelInfo& info
     XChangeProperty(display_, xwindow, windowType_, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&type), 1);
 
-    // No caption: no decorations at all; otherwise the buttons and functions of the style.
-    std::vector<long> motif = (info.style & WS_CAPTION) != WS_CAPTION
-                                  ? std::vector<long>{kMotifDecorations, 0, 0, 0, 0}
-                                  : motifHintsOf(info.style);
+    // The buttons and functions of the style; no caption: no decorations at all, and without a
+    // sizing border no resizing or maximising either.
+    std::vector<long> motif = motifHintsOf(info.style);
+    if ((info.style & WS_CAPTION) != WS_CAPTION) {
+        motif = keepsItsSize(info.style) ? std::vector<long>{kMotifFunctions | kMotifDecorations,
+                                                            kFunctionMove | kFunctionMinimize | kFunctionClose, 0, 0, 0}
+                                         : std::vector<long>{kMotifDecorations, 0, 0, 0, 0};
+    }
     XChangeProperty(display_, xwindow, motifHints_, motifHints_, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(motif.data()), static_cast<int>(motif.size()));
 
@@ -228,15 +232,27 @@ void X11WindowManager::describe(Window xwindow, const detail::TopLevelInfo& info
         XDeleteProperty(display_, xwindow, userTime_);
     }
 
+    placeHints(xwindow, info.style, info.rect);
+}
+
+bool X11WindowManager::keepsItsSize(DWORD style) { return !(style & (WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MAXIMIZE)); }
+
+void X11WindowManager::placeHints(Window xwindow, DWORD style, const RECT& rect) {
     // Where the program wants the window: its inside at this place (static gravity), not where
     // the window manager would put it.
     XSizeHints hints{};
     hints.flags = PPosition | USPosition | PSize | PWinGravity;
-    hints.x = info.rect.left;
-    hints.y = info.rect.top;
-    hints.width = std::max<LONG>(info.rect.right - info.rect.left, 1);
-    hints.height = std::max<LONG>(info.rect.bottom - info.rect.top, 1);
+    hints.x = rect.left;
+    hints.y = rect.top;
+    hints.width = std::max<LONG>(rect.right - rect.left, 1);
+    hints.height = std::max<LONG>(rect.bottom - rect.top, 1);
     hints.win_gravity = StaticGravity;
+    // Only the program sizes a window without a sizing border.
+    if (keepsItsSize(style)) {
+        hints.flags |= PMinSize | PMaxSize;
+        hints.min_width = hints.max_width = hints.width;
+        hints.min_height = hints.max_height = hints.height;
+    }
     XSetWMNormalHints(display_, xwindow, &hints);
 }
 

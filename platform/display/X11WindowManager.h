@@ -22,7 +22,10 @@
 // - WM_NORMAL_HINTS: the program's position and size with static gravity, so a position given
 //   by the program (or reported back by us) is where the window's inside goes, not its frame.
 //   Without static gravity, each position we echoed back would move the framed window down by
-//   its title bar, one request after another.
+//   its title bar, one request after another. A window without a sizing border that cannot be
+//   maximised keeps the size the program gives it: that size is its minimum and maximum (written
+//   again before the program resizes it), and it offers no resizing or maximising, also without
+//   a caption (_MOTIF_WM_HINTS functions).
 //
 // A window that the window manager frames keeps its title bar in sight: when it is put (by the
 // program or by the window manager restoring it from maximised) where its frame, as the
@@ -67,6 +70,12 @@ public:
     // window (0: none), `menu` tells an override-redirect popup, and `withoutFocus` a window that
     // must not take the focus when it is mapped.
     void describe(Window xwindow, const detail::TopLevelInfo& info, Window owner, bool menu, bool withoutFocus = false);
+
+    // Writes WM_NORMAL_HINTS for a window of `style` at `rect` (screen pixels): part of describe,
+    // and again when the program resizes a window that keeps its size.
+    void placeHints(Window xwindow, DWORD style, const RECT& rect);
+    // Whether a window of `style` keeps the size the program gives it (see above).
+    static bool keepsItsSize(DWORD style);
 
     // Raises a mapped owned window above its owner, which the window manager has just come to
     // manage, telling it the owner again.

@@ -15,6 +15,7 @@
 #include "platform/win/Cursor.h"
 #include "platform/win/Input.h"
 #include "platform/win/Painting.h"
+#include "platform/win/PostedCall.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowPosition.h"
 
@@ -31,6 +32,14 @@ namespace {
 std::vector<std::weak_ptr<void>>& pendingWindowDcs() {
     thread_local std::vector<std::weak_ptr<void>> pending;
     return pending;
+}
+
+// Drawing taken during a message that a nested loop handles (a click in a modal dialog shown from
+// another message's handler) would wait for the outer message to end: the loop shows it before it
+// paints instead, as the desktop shows drawing on a window at once.
+platform::PostedCall& flushBeforePainting() {
+    thread_local platform::PostedCall call(platform::PostedCall::When::BeforePaint);
+    return call;
 }
 
 constexpr std::int16_t kButtonOf(UINT message) {
@@ -80,6 +89,7 @@ private:
 }  // namespace
 
 void flushWindowDrawing() {
+    flushBeforePainting().cancel();
     auto pending = std::move(pendingWindowDcs());
     pendingWindowDcs().clear();
     for (const auto& weak : pending) {
@@ -493,6 +503,7 @@ HDC ControlContainer::drawingDc() {
         windowDc_->hwnd = hwnd();
         windowDc_->dc = GetDC(hwnd());
         pendingWindowDcs().push_back(std::static_pointer_cast<void>(windowDc_));
+        flushBeforePainting().post(flushWindowDrawing);
     }
     return windowDc_->dc;
 }

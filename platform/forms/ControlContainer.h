@@ -15,7 +15,8 @@
 // Drawing surface: with AutoRedraw the container keeps its drawing in a bitmap of its client size
 // (background, Picture and what PaintPicture, Cls and drawing on hDC put there) and shows it; hDC
 // is that bitmap's context and PersistentImage (the Image property) a picture of it. Without
-// AutoRedraw, hDC draws on the window itself (shown when the message being handled ends) and the
+// AutoRedraw, hDC draws on the window itself (shown when the message being handled ends, or
+// before painting when a loop nested in that message, a modal dialog's, handles it) and the
 // Paint event redraws.
 #pragma once
 

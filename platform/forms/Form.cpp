@@ -150,16 +150,38 @@ void Form::Load() {
 // ---- Show and hide --------------------------------------------------------------------------------
 
 void Form::placeForFirstShow(Form* owner) {
+    centredOver_ = nullptr;
+    centredAt_.clear();
     if (props_.startUpPosition == vbStartUpManual || props_.positioned) return;
-    RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    if (props_.startUpPosition == vbStartUpOwner && owner && owner->hasWindow()) GetWindowRect(owner->hWnd(), &area);
     if (props_.startUpPosition == vbStartUpWindowsDefault) return;
+    RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (props_.startUpPosition == vbStartUpOwner && owner && owner->hasWindow()) {
+        GetWindowRect(owner->hWnd(), &area);
+        centredOver_ = owner->hWnd();
+    }
+    centreIn(area);
+}
+
+void Form::centreIn(const RECT& area) {
+    constexpr std::size_t kPlacesKept = 8;
     RECT own{};
     GetWindowRect(hwnd(), &own);
     const int width = own.right - own.left, height = own.bottom - own.top;
-    const int x = area.left + (area.right - area.left - width) / 2;
-    const int y = area.top + (area.bottom - area.top - height) / 2;
-    SetWindowPos(hwnd(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const POINT place{area.left + (area.right - area.left - width) / 2, area.top + (area.bottom - area.top - height) / 2};
+    if (centredOver_) {
+        centredAt_.push_back(place);
+        if (centredAt_.size() > kPlacesKept) centredAt_.erase(centredAt_.begin());
+    }
+    SetWindowPos(hwnd(), nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Form::ownerMoved() {
+    RECT own{}, area{};
+    if (!hasWindow() || !centredOver_ || !GetWindowRect(hwnd(), &own) || !GetWindowRect(centredOver_, &area)) return;
+    // Elsewhere than the centring put it, moved by the operator or the program, it stays. (So
+    // does it while the desktop's late report of an earlier place holds it there: the report of
+    // its centred place follows, before the desktop's answers to the owner's showing.)
+    if (std::find(centredAt_.begin(), centredAt_.end(), POINT{own.left, own.top}) != centredAt_.end()) centreIn(area);
 }
 
 void Form::Show(std::int16_t modal, Form* owner) {
@@ -257,6 +279,8 @@ void Form::windowDestroyed() {
     if (lastActiveForm() == this) lastActiveForm() = nullptr;
     shownOnce_ = false;
     loadRaised_ = false;
+    centredOver_ = nullptr;
+    centredAt_.clear();
     if (!unloading_) {
         unloading_ = true;
         unloadChildren();
@@ -442,6 +466,14 @@ HostedControl* Form::cancelButton() const {
 LRESULT Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CLOSE: Unload(vbFormControlMenu); return 0;
+        case WM_WINDOWPOSCHANGED: {
+            const WINDOWPOS pos = *reinterpret_cast<const WINDOWPOS*>(lParam);
+            const LRESULT result = ControlContainer::handleMessage(message, wParam, lParam);
+            if ((pos.flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE) && hasWindow())
+                for (Form* other : Forms::loaded())
+                    if (other != this && other->centredOver_ == hwnd()) other->ownerMoved();
+            return result;
+        }
         case WM_SIZE: {
             const LRESULT result = ControlContainer::handleMessage(message, wParam, lParam);
             if (shownOnce_ && loadRaised_) Form_Resize();

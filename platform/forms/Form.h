@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/forms/ControlContainer.h"
 
@@ -192,6 +193,11 @@ private:
     DWORD windowExStyle() const;
     void applyIcon();
     void placeForFirstShow(Form* owner);
+    // Centres the window in `area` (screen pixels), remembering the place while it follows its owner.
+    void centreIn(const RECT& area);
+    // The owner's place or size changed: a form centred over it and not moved elsewhere since
+    // centres again.
+    void ownerMoved();
     void applyBounds();
     // A new width or height (twips), the window left where it is.
     void resize(std::optional<float> width, std::optional<float> height);
@@ -211,6 +217,12 @@ private:
     bool userMode_ = true;
     bool unloading_ = false;
     HICON bigIcon_ = nullptr;
+    // A form its first show centred over its owner stays centred over it while the owner takes
+    // its place (shown maximised after its dialog, then maximised by the window manager a moment
+    // later), unless the operator or the program has moved the form elsewhere. The places the
+    // centring gave, the last few, tell the desktop's late reports of them from such a move.
+    HWND centredOver_ = nullptr;
+    std::vector<POINT> centredAt_;
 };
 
 // Moves the focus to the control that follows `control` in its form's tab order (a label's or

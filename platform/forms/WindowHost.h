@@ -5,7 +5,8 @@
 // handleMessage. The window procedure keeps a dispatch depth per thread: when the outermost
 // message the runtime handles returns, the device contexts that drawing code took from windows
 // during it (hDC of containers that do not keep their drawing) are released, which puts what
-// they drew on the screen, and focus changes are announced (Forms.h). Timer ticks and other
+// they drew on the screen (a loop nested in a message, such as a modal dialog's, puts them there
+// before it paints), and focus changes are announced (Forms.h). Timer ticks and other
 // callbacks of the runtime run inside the same scope (DispatchScope).
 #pragma once
 
@@ -56,7 +57,8 @@ public:
 };
 
 // Releases the device contexts that drawing code took from windows (ControlContainer::hDC) since
-// the last call, which shows what was drawn through them. Runs when the outermost scope ends.
+// the last call, which shows what was drawn through them. Runs when the outermost scope ends, and
+// before the loop paints while one is held.
 void flushWindowDrawing();
 
 }  // namespace platform::forms

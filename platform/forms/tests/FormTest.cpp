@@ -2,7 +2,9 @@
 // modal forms, the program's loop, and a form's window properties.
 #include "platform/forms/Form.h"
 
+#include <cstdlib>
 #include <functional>
+#include <utility>
 
 #include "FormsTestSupport.h"
 #include "platform/forms/Forms.h"
@@ -294,6 +296,44 @@ TEST_F(FormsTest, ANewSizeInLoadKeepsTheFormCentredOverItsOwner) {
         EXPECT_EQ(rect, c.expected) << c.name;
         form.Unload();
     }
+    owner.Unload();
+}
+
+// A form centred over its owner at its first show stays centred over it while the owner takes
+// its place (shown maximised after the form, as a dialog shown from the owner's Load is, then
+// restored), until the program or the operator moves the form elsewhere.
+TEST_F(FormsTest, AFormCentredOverItsOwnerFollowsItUntilMovedElsewhere) {
+    design("frmOwner", R"({"Properties": {"BorderStyle": 0, "Left": 1500, "Top": 1500, "Width": 6000, "Height": 4500,
+                          "WindowState": 2}})");
+    design("frmCentred", R"({"Properties": {"BorderStyle": 1, "StartUpPosition": 1, "Width": 3000, "Height": 1500}})");
+    Form owner("frmOwner"), form("frmCentred");
+    // How far the form's centre lies from the owner's, in half pixels across and down.
+    const auto offCentre = [&] {
+        RECT o{}, f{};
+        GetWindowRect(owner.hWnd(), &o);
+        GetWindowRect(form.hWnd(), &f);
+        return std::pair<int, int>{(f.left + f.right) - (o.left + o.right), (f.top + f.bottom) - (o.top + o.bottom)};
+    };
+    const auto isCentred = [&] {
+        const auto [across, down] = offCentre();
+        return std::abs(across) <= 1 && std::abs(down) <= 1;
+    };
+    owner.Load();
+    form.Show(vbModeless, &owner);
+    EXPECT_TRUE(isCentred()) << "over the owner's first place";
+    owner.Show();
+    ASSERT_TRUE(IsZoomed(owner.hWnd()));
+    EXPECT_TRUE(isCentred()) << "over the maximised owner";
+    ShowWindow(owner.hWnd(), SW_RESTORE);
+    EXPECT_TRUE(isCentred()) << "over the restored owner";
+
+    form.Move(0, 0);
+    ShowWindow(owner.hWnd(), SW_MAXIMIZE);
+    RECT moved{};
+    GetWindowRect(form.hWnd(), &moved);
+    EXPECT_EQ(moved.left, 0) << "a form moved elsewhere stays";
+    EXPECT_EQ(moved.top, 0);
+    form.Unload();
     owner.Unload();
 }
 
