@@ -241,7 +241,11 @@ TEST_F(X11DisplayOnXvfb, SharedMemoryAndPlainImagesShowTheSamePixels) {
         EXPECT_GT(differentPixels(), own.width * own.height / 2) << "the window is blacked out";
         RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
         x11->hasPendingEvents();  // sends what waits
-        EXPECT_EQ(differentPixels(), 0);
+        // The server takes the program's requests and the test's own in no set order: a large
+        // image may still be arriving when the test first looks.
+        int different = -1;
+        xtest::waitFor([&] { return (different = differentPixels()) == 0; });
+        EXPECT_EQ(different, 0);
     }
     XFreeGC(look->display(), black);
     DestroyWindow(top);
