@@ -53,6 +53,8 @@ protected:
     // clear of the detail box while folded and holding all of it while unfolded, whatever frame
     // the desktop draws.
     void AjustarAltura();
+    // A frame the desktop reports late: the height of the details' state again, by that frame.
+    void desktopFrameKnown() override { AjustarAltura(); }
     void Form_KeyPress(std::int16_t& KeyAscii) override;
 };
 

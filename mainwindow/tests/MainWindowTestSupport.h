@@ -2,6 +2,10 @@
 // "Lantrix" (core/tests/CoreTestSupport.h), a virtual clock, the component libraries registered
 // as the program registers them, and one main window that the test starts and closes.
 //
+// The settings file names a free trap port from the start (kept by writeSettingsFile unless the
+// text names one): the setting's own 162 is a real service's port, and tests that run beside
+// one another would all want it.
+//
 // The icon library "Resources.dll" is the one the build puts beside the test program, as beside
 // the real program; a test that wants another points App::LibraryPath at its own folder.
 //
@@ -22,6 +26,8 @@
 #include "mainwindow/frmMain.h"
 #include "platform/base/Clock.h"
 #include "platform/forms/MsgBox.h"
+#include "platform/ini/PrivateProfile.h"
+#include "platform/net/testing/FreePort.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/tests/RunProgram.h"
 #include "platform/win/AdvanceAndPump.h"
@@ -55,6 +61,10 @@ protected:
     MainWindowTest() {
         registerProgramComponents();
     }
+    void SetUp() override {
+        ProgramFolderTest::SetUp();
+        writeSettingsFile("");
+    }
     void TearDown() override {
         if (form.isLoaded()) closeWith(platform::forms::vbYes);
         gstrLingua = "PT";
@@ -74,6 +84,13 @@ protected:
         platform::pumpUntilIdle();
     }
 
+    // The settings file with `text`, and the test's trap port unless `text` names one.
+    void writeSettingsFile(const std::string& text) const {
+        ProgramFolderTest::writeSettingsFile(text);
+        if (text.find("SNMPtrapPort") == std::string::npos)
+            WritePrivateProfileStringA("DEF", "SNMPtrapPort", std::to_string(trapPort).c_str(), settingsFile().c_str());
+    }
+
     // A key of the settings file as crudini reads it.
     std::string readIni(const std::string& section, const std::string& key) const {
         const auto run = platform::testing::runProgram({"crudini", "--get", settingsFile(), section, key});
@@ -82,6 +99,7 @@ protected:
         return run.status == 0 ? value : "<missing>";
     }
 
+    const std::uint16_t trapPort = platform::testing::freeLoopbackPort(SOCK_DGRAM);
     platform::VirtualClock clock;
     frmMain form;
 };

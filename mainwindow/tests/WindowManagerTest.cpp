@@ -11,6 +11,7 @@
 // A binary of its own: the real display is chosen once per process, before the first window.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -28,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/ErrorReport.h"
 #include "core/ErrorReporter.h"
 #include "core/FormEstaActivo.h"
 #include "core/frmErro.h"
@@ -446,6 +448,7 @@ int pixelsNotShown(XClient& look, Window xwindow, HWND hwnd) {
 // on the screen too.
 TEST_F(WindowManagerTest, TheDetailsButtonOfTheErrorDialogAtClosingNamesWhatItsClickDoes) {
     startMaximised();
+    std::filesystem::remove(settingsFile());  // the start has read it
     std::filesystem::create_directory(settingsFile());
     frmErro& dialog = formularioErro();
     bool sawTheModalDialog = false;
@@ -482,6 +485,43 @@ TEST_F(WindowManagerTest, TheDetailsButtonOfTheErrorDialogAtClosingNamesWhatItsC
     setErrorReporter(previous);
     EXPECT_TRUE(sawTheModalDialog) << "no modal error dialog on closing";
     EXPECT_FALSE(form.isLoaded()) << "the closing goes on once the dialog is closed";
+}
+
+// A window manager that answers the question about the dialog's frame only after the program
+// stopped waiting for it (openbox held still meanwhile): the dialog, laid out by a guess of the
+// frame, takes the height it should have once the answer comes. Only the first question waits:
+// unfolding and folding the dialog meanwhile lays it out by the guess at once.
+TEST_F(WindowManagerTest, TheErrorDialogTakesItsHeightByAFrameReportedLate) {
+    startMaximised();
+    installErrorReporter();
+    const pid_t openbox = desktop().wm->pid();
+    ::kill(openbox, SIGSTOP);
+    ReportarErro("Teste", "a frame reported late");
+    ASSERT_TRUE(FormEstaActivo("frmErro"));
+    frmErro& dialog = formularioErro();
+    const auto start = std::chrono::steady_clock::now();
+    dialog.cmdDetalhe_Click();
+    dialog.cmdDetalhe_Click();
+    const auto relaidOut = std::chrono::steady_clock::now() - start;
+    ::kill(openbox, SIGCONT);
+    EXPECT_LT(relaidOut, std::chrono::milliseconds(500)) << "each layout waited for the answer held back";
+    ASSERT_FALSE(dialog.gblnDetalhesVisiveis);
+    const RECT guessed = windowRect(dialog.hWnd());
+    ASSERT_TRUE(pumpUntil([&] { return x11().isMapped(dialog.hWnd()); }));
+    settle();
+    settle();
+    const Window shown = xwindowOf(dialog.hWnd());
+    const auto extents = look().longs(shown, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    const auto inside = look().screenRect(shown);
+    ASSERT_EQ(extents.size(), 4u);
+    ASSERT_TRUE(inside);
+    constexpr int kFolded = 2310 / 15;
+    const int expected = std::min<int>(kFolded - static_cast<int>(extents[2] + extents[3]), dialog.lblDetalhe.pixelRect().top);
+    ASSERT_NE(guessed.bottom - guessed.top, expected) << "the guess was openbox's frame: nothing was held back";
+    EXPECT_EQ((*inside)[3] - (*inside)[1], expected);
+    const RECT rect = windowRect(dialog.hWnd());
+    EXPECT_EQ(rect.bottom - rect.top, expected);
+    dialog.Unload();
 }
 
 // The frame the window manager draws around a captioned window is known before the window first

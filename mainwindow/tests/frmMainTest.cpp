@@ -46,7 +46,9 @@ using testing::MainWindowTest;
 
 std::int64_t milliseconds(platform::OleDate span) { return platform::toMilliseconds(span); }
 
-TEST_F(MainWindowTest, StartsWithoutASettingsFile) {
+// The settings name nothing but the test's trap port.
+TEST_F(MainWindowTest, StartsWithTheDefaultSettings) {
+    const std::string settings = readSettingsFile();
     const platform::OleDate loadedAt = platform::Now();
     start();
     EXPECT_EQ(form.Caption(), "Lantrix  v" + std::to_string(LANTRIX_VERSION_MAJOR) + "." +
@@ -55,6 +57,7 @@ TEST_F(MainWindowTest, StartsWithoutASettingsFile) {
     ASSERT_TRUE(form.SnmpC);
     EXPECT_EQ(form.SnmpC->RequestPort(), "161");
     EXPECT_TRUE(form.SnmpC->Active());
+    EXPECT_EQ(form.SnmpC->ListeningTrapPort(), trapPort) << "traps on the test's free port, not on 162";
     EXPECT_EQ(mainWindowServices().SnmpC, form.SnmpC.get());
     EXPECT_EQ(milliseconds(gdatIntervaloSNMP), 5000);
     EXPECT_EQ(milliseconds(gdatIntervaloGrafico), 30000);
@@ -66,7 +69,7 @@ TEST_F(MainWindowTest, StartsWithoutASettingsFile) {
     const std::int32_t screen = static_cast<std::int32_t>(forms::Screen::Width());
     EXPECT_EQ(form.gintPosicaoSeparador, posicaoInicialSeparador("", screen));
     EXPECT_EQ(form.picLateral.Left(), form.gintPosicaoSeparador);
-    EXPECT_FALSE(std::filesystem::exists(settingsFile()));
+    EXPECT_EQ(readSettingsFile(), settings);
 }
 
 TEST_F(MainWindowTest, MakesItsComponentsAndTheSkinCalls) {

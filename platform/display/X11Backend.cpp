@@ -3,6 +3,7 @@
 #include "platform/display/IconPixels.h"
 #include "platform/display/X11DataExchange.h"
 #include "platform/display/X11Keys.h"
+#include "platform/display/X11SelectionTransfer.h"
 #include "platform/display/X11SharedImage.h"
 #include "platform/display/X11WindowManager.h"
 #include "platform/gdi/Bitmap.h"
@@ -10,6 +11,8 @@
 #include "platform/text/CodePage.h"
 #include "platform/thread/Thread.h"
 #include "platform/win/Cursor.h"
+#include "platform/win/DesktopFrame.h"
+#include "platform/win/FdWatcher.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Input.h"
 #include "platform/win/MessageLoop.h"
@@ -25,8 +28,11 @@
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xrender.h>
 #include <X11/extensions/shape.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -58,6 +64,13 @@ struct X11Backend::State {
         std::optional<RECT> desktopRect;
         // The size the hints of a window that keeps its size hold (X11WindowManager::placeHints).
         SIZE hintedSize{};
+        // When the window was last asked to be mapped while its MapNotify is awaited (0: none
+        // is), and how often it was asked again.
+        std::uint64_t mapAskedAt = 0;
+        int mapRepeats = 0;
+        // A layout of the window took a guess of its frame: the window manager's answer is
+        // awaited, and no question about it waits for it again.
+        bool frameAwaited = false;
     };
     std::map<HWND, TopLevel> windows;
     std::map<Window, HWND> byXWindow;
@@ -74,6 +87,10 @@ struct X11Backend::State {
     std::map<HWND, std::unique_ptr<X11SharedImage>> sharedImages;
 
     std::optional<X11WindowManager> windowManager;
+    // Wakes the loop's thread to ask again for maps that went unanswered (real time: the window
+    // manager is another process, whatever clock the program's timers read).
+    int mapTimer = -1;
+    FdWatcher mapTimerWatch;
     Atom wmProtocols, wmDelete, netWmName, utf8String, netWmIcon;
 
     Atom atom(const char* name) { return XInternAtom(display, name, False); }
@@ -95,6 +112,16 @@ namespace {
 int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 
 SIZE sizeOf(const RECT& r) { return SIZE{r.right - r.left, r.bottom - r.top}; }
+// A window manager that was starting when a map request came may leave it unread until more
+// reaches it (openbox 3.6 does): a window whose MapNotify has not come is asked again every
+// kMapRepeatMs, at most kMapRepeats times (a window manager may also keep a window unmapped on
+// purpose; the repeats cost it nothing then).
+constexpr std::uint64_t kMapRepeatMs = 100;
+constexpr int kMapRepeats = 20;
+// How long the first question about a window's frame waits for the window manager's answer (it
+// answers at once; one that hangs holds the program no longer than this). An answer that comes
+// later still reaches the window's layout, and later questions about the window do not wait.
+constexpr std::chrono::milliseconds kFrameAnswerWait{500};
 
 // Menus and tooltips: popups that stay above everything or never take the focus.
 bool isMenuKind(const detail::TopLevelInfo& info) {
@@ -158,6 +185,8 @@ std::unique_ptr<X11Backend> X11Backend::open(const char* displayName) {
 X11Backend::X11Backend(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 X11Backend::~X11Backend() {
+    state_->mapTimerWatch.stop();
+    if (state_->mapTimer >= 0) ::close(state_->mapTimer);
     platform::setDesktopClipboard(nullptr);
     state_->sharedImages.clear();
     state_->exchange.reset();
@@ -201,7 +230,7 @@ void X11Backend::windowCreated(HWND hwnd) {
     attributes.override_redirect = menu ? True : False;
     attributes.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
                             PointerMotionMask | KeyPressMask | KeyReleaseMask | EnterWindowMask | LeaveWindowMask |
-                            FocusChangeMask;
+                            FocusChangeMask | PropertyChangeMask;
     const int width = std::max<LONG>(info->rect.right - info->rect.left, 1);
     const int height = std::max<LONG>(info->rect.bottom - info->rect.top, 1);
     Window xwindow = XCreateWindow(s.display, s.root, info->rect.left, info->rect.top, static_cast<unsigned>(width),
@@ -215,7 +244,11 @@ void X11Backend::windowCreated(HWND hwnd) {
                                  xwindow, XNFocusWindow, xwindow, nullptr);
     {
         std::lock_guard lock(s.mutex);
-        s.windows[hwnd] = State::TopLevel{xwindow, inputContext, false, false, false, std::nullopt, sizeOf(info->rect)};
+        State::TopLevel top;
+        top.xwindow = xwindow;
+        top.inputContext = inputContext;
+        top.hintedSize = sizeOf(info->rect);
+        s.windows[hwnd] = top;
         s.byXWindow[xwindow] = hwnd;
     }
     if (s.current != None) XDefineCursor(s.display, xwindow, s.current);
@@ -257,18 +290,81 @@ void X11Backend::windowShown(HWND hwnd, bool shown) {
         if (!s.loopThread) {
             s.loopThread = GetCurrentThreadId();
             MessageLoop::setDisplayConnection(this);
+            startMapTimer();
         }
         describeBeforeMapping(hwnd);
         XMapRaised(s.display, xwindow);
+        awaitMap(hwnd);
         detail::presentAll(hwnd);
     } else {
         {
             std::lock_guard lock(s.mutex);
-            if (auto it = s.windows.find(hwnd); it != s.windows.end()) it->second.mapRequested = false;
+            if (auto it = s.windows.find(hwnd); it != s.windows.end()) {
+                it->second.mapRequested = false;
+                it->second.mapAskedAt = 0;
+            }
         }
         XUnmapWindow(s.display, xwindow);
     }
     XFlush(s.display);
+}
+
+// The timer that wakes the loop's thread for maps that went unanswered (repeatUnansweredMaps).
+void X11Backend::startMapTimer() {
+    State& s = *state_;
+    s.mapTimer = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (s.mapTimer < 0) return;
+    s.mapTimerWatch = FdWatcher(s.mapTimer, FdReadable, [this](unsigned) { repeatUnansweredMaps(); });
+}
+
+void X11Backend::armMapTimer() {
+    const State& s = *state_;
+    if (s.mapTimer < 0) return;
+    itimerspec due{};
+    due.it_value.tv_nsec = static_cast<long>(kMapRepeatMs) * 1000000;
+    ::timerfd_settime(s.mapTimer, 0, &due, nullptr);
+}
+
+// The window has just been asked to map: its MapNotify is awaited.
+void X11Backend::awaitMap(HWND hwnd) {
+    State& s = *state_;
+    {
+        std::lock_guard lock(s.mutex);
+        const auto it = s.windows.find(hwnd);
+        if (it == s.windows.end()) return;
+        it->second.mapAskedAt = realMs();
+        it->second.mapRepeats = 0;
+    }
+    armMapTimer();
+}
+
+// Windows asked to map a while ago that the server does not show yet are asked again (a request
+// that reaches the window manager also gets it to handle what it left unread).
+void X11Backend::repeatUnansweredMaps() {
+    State& s = *state_;
+    std::uint64_t expired = 0;
+    [[maybe_unused]] const ssize_t taken = ::read(s.mapTimer, &expired, sizeof expired);  // the timer's count
+    std::vector<Window> again;
+    bool awaiting = false;
+    {
+        std::lock_guard lock(s.mutex);
+        const std::uint64_t now = realMs();
+        for (auto& [hwnd, top] : s.windows) {
+            if (!top.mapAskedAt) continue;
+            if (top.mapped || top.mapRepeats >= kMapRepeats) {
+                top.mapAskedAt = 0;
+                continue;
+            }
+            awaiting = true;
+            if (now - top.mapAskedAt < kMapRepeatMs) continue;
+            top.mapAskedAt = now;
+            ++top.mapRepeats;
+            again.push_back(top.xwindow);
+        }
+    }
+    for (const Window xwindow : again) XMapWindow(s.display, xwindow);
+    if (!again.empty()) XFlush(s.display);
+    if (awaiting) armMapTimer();
 }
 
 // A window manager reads a window's properties when it is mapped: write them from what the
@@ -320,9 +416,25 @@ void X11Backend::keepTitleBarInSight(HWND hwnd, const RECT& rect) {
 
 std::optional<RECT> X11Backend::desktopFrame(HWND hwnd) {
     State& s = *state_;
-    const Window xwindow = s.xwindowOf(hwnd);
-    if (!xwindow) return std::nullopt;
-    return s.windowManager->frameExtents(xwindow);
+    Window xwindow = 0;
+    bool awaited = false;
+    {
+        std::lock_guard lock(s.mutex);
+        const auto it = s.windows.find(hwnd);
+        if (it == s.windows.end()) return std::nullopt;
+        xwindow = it->second.xwindow;
+        awaited = it->second.frameAwaited;
+    }
+    bool answerAwaited = false;
+    const auto frame = s.windowManager->frameExtents(
+        xwindow, awaited ? std::chrono::milliseconds(0) : kFrameAnswerWait, answerAwaited);
+    // The caller lays the window out by a guess: the answer, once it comes, says so to the window
+    // (the PropertyNotify of _NET_FRAME_EXTENTS).
+    if (answerAwaited) {
+        std::lock_guard lock(s.mutex);
+        if (auto it = s.windows.find(hwnd); it != s.windows.end()) it->second.frameAwaited = true;
+    }
+    return frame;
 }
 
 void X11Backend::windowIconic(HWND hwnd, bool iconic) {
@@ -330,6 +442,10 @@ void X11Backend::windowIconic(HWND hwnd, bool iconic) {
     const Window xwindow = s.xwindowOf(hwnd);
     if (!xwindow) return;
     if (iconic) {
+        {
+            std::lock_guard lock(s.mutex);
+            if (auto it = s.windows.find(hwnd); it != s.windows.end()) it->second.mapAskedAt = 0;
+        }
         XIconifyWindow(s.display, xwindow, s.screen);
     } else {
         // Restored or maximised: a window manager that maximises windows is asked for the state
@@ -343,6 +459,7 @@ void X11Backend::windowIconic(HWND hwnd, bool iconic) {
         if (requested && s.windowManager->maximises()) s.windowManager->requestMaximised(xwindow, IsZoomed(hwnd));
         describeBeforeMapping(hwnd);
         XMapRaised(s.display, xwindow);
+        if (!isMapped(hwnd)) awaitMap(hwnd);
     }
     XFlush(s.display);
 }
@@ -620,8 +737,10 @@ void X11Backend::dispatchEvents() {
             case UnmapNotify: {
                 {
                     std::lock_guard lock(s.mutex);
-                    if (auto it = s.windows.find(hwnd); it != s.windows.end())
+                    if (auto it = s.windows.find(hwnd); it != s.windows.end()) {
                         it->second.mapped = event.type == MapNotify;
+                        if (event.type == MapNotify) it->second.mapAskedAt = 0;
+                    }
                 }
                 if (event.type == MapNotify) keepOwnedWindowsAbove(hwnd);
                 // The keyboard follows the active window once the server shows it.
@@ -665,6 +784,23 @@ void X11Backend::dispatchEvents() {
                 }
                 detail::desktopMovedWindow(hwnd, rect);
                 if (reparented) keepTitleBarInSight(hwnd, rect);
+                break;
+            }
+            case PropertyNotify: {
+                // The window manager's report of a frame that a layout had to guess: the window
+                // takes its size again by it.
+                if (event.xproperty.atom != s.windowManager->frameExtentsProperty() ||
+                    event.xproperty.state != PropertyNewValue)
+                    break;
+                bool awaited = false;
+                {
+                    std::lock_guard lock(s.mutex);
+                    if (auto it = s.windows.find(hwnd); it != s.windows.end()) {
+                        awaited = it->second.frameAwaited;
+                        it->second.frameAwaited = false;
+                    }
+                }
+                if (awaited) PostMessageW(hwnd, kDesktopFrameKnownMessage, 0, 0);
                 break;
             }
             case MotionNotify:

@@ -11,7 +11,8 @@
 // changed pixels go to the server through memory shared with it (MIT-SHM, X11SharedImage.h)
 // where the server offers that, else with XPutImage. Shapes use the X shape extension; cursors
 // are the desktop's standard shapes or ARGB cursors made with XRender; the capture and
-// ClipCursor grab the pointer. The clipboard and drops from other programs go through
+// ClipCursor grab the pointer. A window asked to map that the server does not show soon is asked
+// again a few times (a window manager that was starting may have left the request unread). The clipboard and drops from other programs go through
 // X11DataExchange.h.
 #pragma once
 
@@ -67,6 +68,10 @@ private:
     explicit X11Backend(std::unique_ptr<State> state);
     void regrab();  // with the state's mutex held
     void describeBeforeMapping(HWND hwnd);
+    void startMapTimer();
+    void armMapTimer();
+    void awaitMap(HWND hwnd);
+    void repeatUnansweredMaps();
     void keepOwnedWindowsAbove(HWND hwnd);
     void keepTitleBarInSight(HWND hwnd, const RECT& rect);
     std::unique_ptr<State> state_;

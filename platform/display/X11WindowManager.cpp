@@ -23,9 +23,8 @@ constexpr long kStateRemove = 0;
 constexpr long kStateAdd = 1;
 // The source of a request: a normal application.
 constexpr long kSourceApplication = 1;
-// How long a window manager may take to foretell a window's frame before it is taken to have
-// none (it answers at once; one that hangs holds the program no longer than this).
-constexpr std::uint64_t kFrameAnswerLimitMs = 500;
+// How often a question the window manager has not answered yet is sent again.
+constexpr std::uint64_t kRequestRepeatMs = 100;
 
 // _MOTIF_WM_HINTS: which of functions and decorations the hints hold, and their bits.
 constexpr long kMotifFunctions = 1;
@@ -126,22 +125,28 @@ bool X11WindowManager::maximises() {
     return has(maximizedVert_) && has(maximizedHorz_);
 }
 
-std::optional<RECT> X11WindowManager::frameExtents(Window xwindow) {
+std::optional<RECT> X11WindowManager::frameExtents(Window xwindow, std::chrono::milliseconds wait, bool& answerAwaited) {
     // left, right, top, bottom: set by the window manager on the windows it frames, and on one
     // it does not manage yet when asked (_NET_REQUEST_FRAME_EXTENTS), answered in a moment.
+    answerAwaited = false;
     std::vector<long> extents = cardinals(xwindow, frameExtents_, 4);
     if (extents.empty()) {
         const std::vector<Atom> hints = supportedHints();
         if (std::find(hints.begin(), hints.end(), requestFrameExtents_) == hints.end()) return std::nullopt;
+        answerAwaited = true;
         XEvent request{};
         request.xclient.type = ClientMessage;
         request.xclient.window = xwindow;
         request.xclient.message_type = requestFrameExtents_;
         request.xclient.format = 32;
-        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
-        XFlush(display_);
-        const std::uint64_t deadline = realMs() + kFrameAnswerLimitMs;
-        for (;;) {
+        const std::uint64_t start = realMs();
+        const std::uint64_t deadline = start + static_cast<std::uint64_t>(wait.count());
+        for (std::uint64_t nextRequest = start;;) {
+            if (realMs() >= nextRequest) {
+                XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+                XFlush(display_);
+                nextRequest += kRequestRepeatMs;
+            }
             extents = cardinals(xwindow, frameExtents_, 4);  // a round trip: the answer, once made, is seen
             if (!extents.empty() || realMs() >= deadline) break;
             pollfd p{ConnectionNumber(display_), POLLIN, 0};
@@ -149,6 +154,7 @@ std::optional<RECT> X11WindowManager::frameExtents(Window xwindow) {
         }
     }
     if (extents.empty()) return std::nullopt;
+    answerAwaited = false;
     const auto side = [&](std::size_t i) { return static_cast<LONG>(std::clamp<long>(extents[i], 0, 4096)); };
     return RECT{side(0), side(2), side(1), side(3)};
 }

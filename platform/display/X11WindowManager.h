@@ -34,7 +34,9 @@
 //
 // What the frame takes on each side is the window manager's to say (frameExtents): a program
 // that sizes a window by its whole height asks before the window first shows, and the window
-// manager foretells the frame (_NET_REQUEST_FRAME_EXTENTS).
+// manager foretells the frame (_NET_REQUEST_FRAME_EXTENTS). The question is sent again while the
+// answer is awaited: a window manager that is still starting may leave what it read then unread
+// until more comes (openbox does), and each new request gets it going.
 //
 // Maximising is the window manager's when one runs that supports it (_NET_SUPPORTING_WM_CHECK
 // and _NET_WM_STATE_MAXIMIZED_VERT/HORZ in _NET_SUPPORTED): the window asks for the state and
@@ -48,6 +50,7 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,8 +66,12 @@ public:
 
     // The frame the window manager draws around a window (left, top, right, bottom in pixels):
     // as it reports it for a window it frames, or, asked for one it does not manage yet, as it
-    // foretells it (waiting a moment for the answer). Nothing when no window manager answers.
-    std::optional<RECT> frameExtents(Window xwindow);
+    // foretells it, the answer awaited for at most `wait`. Nothing when no window manager
+    // answers in that time; `answerAwaited` then tells whether one that foretells frames was
+    // asked, so that its answer (the window's _NET_FRAME_EXTENTS) may still come.
+    std::optional<RECT> frameExtents(Window xwindow, std::chrono::milliseconds wait, bool& answerAwaited);
+    // The property in which the window manager reports a window's frame.
+    Atom frameExtentsProperty() const { return frameExtents_; }
 
     // Writes the properties above on a window that is not mapped; `owner` is the owner's X
     // window (0: none), `menu` tells an override-redirect popup, and `withoutFocus` a window that

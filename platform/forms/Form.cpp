@@ -479,6 +479,9 @@ LRESULT Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if (shownOnce_ && loadRaised_) Form_Resize();
             return result;
         }
+        case kDesktopFrameKnownMessage:
+            if (hasWindow()) desktopFrameKnown();
+            return 0;
         case WM_ACTIVATE: {
             const LRESULT result = ControlContainer::handleMessage(message, wParam, lParam);
             if (LOWORD(wParam) != WA_INACTIVE && lastActiveForm() != this) {

@@ -99,7 +99,8 @@ public:
     // The height of the whole window, with the title bar and frame that the desktop draws
     // around a window with a caption outside its rectangle (platform/win/DesktopFrame.h); the
     // same as Height for a window without one. Setting it gives the window what the frame
-    // leaves; before the window first shows, its window manager is asked what it will take.
+    // leaves; before the window first shows, its window manager is asked what it will take (one
+    // that answers only after the question gave up on it is heard: desktopFrameKnown).
     float OuterHeight() const;
     void setOuterHeight(float twips);
     void Move(float left, std::optional<float> top = std::nullopt, std::optional<float> width = std::nullopt,
@@ -159,6 +160,11 @@ protected:
     virtual void Form_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) {
         (void)Button, (void)Shift, (void)X, (void)Y;
     }
+
+    // The desktop's frame became known after a layout of the form took a guess of it (the window
+    // manager answered late): a form whose layout takes from the frame (OuterHeight) lays itself
+    // out again here.
+    virtual void desktopFrameKnown() {}
 
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void windowDestroyed() override;

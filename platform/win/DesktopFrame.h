@@ -3,7 +3,8 @@
 // A window's rectangle here is what the program draws: a top-level window with a caption gets
 // its title bar and frame from the desktop's window manager, outside that rectangle (Height of
 // a form is its inside). A window laid out by its whole height, frame and title bar included,
-// asks what the frame takes (a dialog whose folded height must end above a box it hides).
+// asks what the frame takes (a dialog whose folded height must end above a box it hides). A
+// window manager that answers late still has its say: the window is told (kDesktopFrameKnownMessage).
 // Owner thread of the window.
 #pragma once
 
@@ -21,5 +22,10 @@ struct DesktopFrame {
 // SM_CXDLGFRAME / SM_CYDLGFRAME on every side, so a layout made for a framed window keeps its
 // proportions there. Nothing for a child window or a window without a caption.
 DesktopFrame desktopFrameOf(HWND window);
+
+// Posted to a top-level window when its window manager reports the frame after desktopFrameOf
+// stopped waiting for the answer and gave a guess: what the window's layout took from the frame
+// can be taken again. (Below WM_USER, beside the loop's own 0x03F0.)
+constexpr UINT kDesktopFrameKnownMessage = 0x03F1;
 
 }  // namespace platform

@@ -4,13 +4,15 @@
 // pointer) and waits until the window manager has handled everything asked of it so far.
 //
 //     xtest::Xvfb server("1024x768x24");
-//     xtest::Openbox wm(server.display());           // running() once openbox manages the screen
+//     xtest::Openbox wm(server.display());           // running() once openbox answers requests
 //     ASSERT_TRUE(platform::display::useDisplay(server.display()));
 //     xtest::XClient look(server.display());
 //     look.syncWithWindowManager();                   // openbox has handled all requests so far
 //
 // Link X11 (X11::X11). Waits are for those programs (they start, answer a request) with a
-// generous limit, never for the program's own timers.
+// generous limit, never for the program's own timers. A request to the window manager is sent
+// again every 100 ms until it is answered: openbox, while it starts, reads events that it then
+// leaves unhandled until more reaches it.
 #pragma once
 
 #include <X11/Xatom.h>
@@ -30,14 +32,7 @@ namespace xtest {
 class XClient {
 public:
     explicit XClient(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
-        if (!display_) return;
-        root_ = DefaultRootWindow(display_);
-        // A window of our own that openbox answers requests about (see syncWithWindowManager).
-        XSetWindowAttributes attributes{};
-        attributes.event_mask = PropertyChangeMask;
-        probe_ = XCreateWindow(display_, root_, 0, 0, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, CWEventMask,
-                               &attributes);
-        XSync(display_, False);
+        if (display_) root_ = DefaultRootWindow(display_);
     }
     ~XClient() {
         if (display_) XCloseDisplay(display_);
@@ -129,34 +124,44 @@ public:
     }
 
     // Waits until the window manager has handled every request made before the call: it is asked
-    // for the frame extents of our own window and answers in order. False when no answer came
-    // within `limit` (the window manager is gone or busy).
+    // for the frame extents of a window of ours made for the question and answers in order, the
+    // question sent again every 100 ms until the answer comes (an answer to a question of an
+    // earlier call, about another window, says nothing). False when no answer came within `limit`
+    // (the window manager is gone or busy).
     bool syncWithWindowManager(std::chrono::milliseconds limit = std::chrono::seconds(20)) const {
+        XSetWindowAttributes attributes{};
+        attributes.event_mask = PropertyChangeMask;
+        const Window probe = XCreateWindow(display_, root_, 0, 0, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent,
+                                           CWEventMask, &attributes);
         XSync(display_, False);
-        XEvent drain;
-        while (XCheckTypedWindowEvent(display_, probe_, PropertyNotify, &drain)) {
-        }
-        XDeleteProperty(display_, probe_, atom("_NET_FRAME_EXTENTS"));
-        XSync(display_, False);
-        while (XCheckTypedWindowEvent(display_, probe_, PropertyNotify, &drain)) {
-        }
         XEvent request{};
         request.xclient.type = ClientMessage;
-        request.xclient.window = probe_;
+        request.xclient.window = probe;
         request.xclient.message_type = atom("_NET_REQUEST_FRAME_EXTENTS");
         request.xclient.format = 32;
-        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
-        XFlush(display_);
         const Atom extents = atom("_NET_FRAME_EXTENTS");
         const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
+        auto nextRequest = std::chrono::steady_clock::now();
+        bool answered = false;
+        while (!answered && std::chrono::steady_clock::now() < deadline) {
+            if (std::chrono::steady_clock::now() >= nextRequest) {
+                XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+                XFlush(display_);
+                nextRequest += kRequestRepeat;
+            }
             XEvent event;
-            while (XCheckTypedWindowEvent(display_, probe_, PropertyNotify, &event))
-                if (event.xproperty.atom == extents && event.xproperty.state == PropertyNewValue) return true;
+            while (XCheckTypedWindowEvent(display_, probe, PropertyNotify, &event))
+                answered |= event.xproperty.atom == extents && event.xproperty.state == PropertyNewValue;
+            if (answered) break;
             pollfd p{ConnectionNumber(display_), POLLIN, 0};
-            ::poll(&p, 1, 50);
+            ::poll(&p, 1, 10);
         }
-        return false;
+        XDestroyWindow(display_, probe);
+        XSync(display_, False);
+        XEvent drain;
+        while (XCheckTypedWindowEvent(display_, probe, PropertyNotify, &drain)) {
+        }
+        return answered;
     }
 
     // Waits until `holds()`, looking again whenever a property of `window` changes (such as the
@@ -187,9 +192,11 @@ public:
     }
 
 private:
+    // How often a request that the window manager has not answered yet is sent again.
+    static constexpr std::chrono::milliseconds kRequestRepeat{100};
+
     Display* display_ = nullptr;
     Window root_ = 0;
-    Window probe_ = 0;
 };
 
 // openbox managing the test's X server; ended with the object.
@@ -200,11 +207,13 @@ public:
         if (pid_ == 0) return;
         XClient look(display);
         if (!look.connected()) return;
+        // openbox names its check window on the root before its start-up ends: it is ready once
+        // it answers a request from its event loop.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline && !running_) {
-            running_ = look.windowManagerCheck() != 0;
-            if (!running_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        while (std::chrono::steady_clock::now() < deadline && look.windowManagerCheck() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        running_ = look.windowManagerCheck() != 0 && left.count() > 0 && look.syncWithWindowManager(left);
     }
     ~Openbox() { stop(pid_); }
     Openbox(const Openbox&) = delete;

@@ -10,12 +10,15 @@
 #include "platform/display/X11Backend.h"
 #include "platform/display/X11WindowManager.h"
 #include "platform/win/Cursor.h"
+#include "platform/win/DesktopFrame.h"
 #include "platform/win/DisplayBackend.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace displaytest;
@@ -238,8 +241,49 @@ TEST_F(X11DisplayOnXvfb, SharedMemoryAndPlainImagesShowTheSamePixels) {
         EXPECT_GT(differentPixels(), own.width * own.height / 2) << "the window is blacked out";
         RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
         x11->hasPendingEvents();  // sends what waits
-        EXPECT_EQ(differentPixels(), 0);
+        // The server takes the program's requests and the test's own in no set order: a large
+        // image may still be arriving when the test first looks.
+        int different = -1;
+        xtest::waitFor([&] { return (different = differentPixels()) == 0; });
+        EXPECT_EQ(different, 0);
     }
     XFreeGC(look->display(), black);
     DestroyWindow(top);
+}
+
+// openbox, while it starts, reads what reaches it and then leaves it unhandled until more comes.
+// A window shown in that moment still shows within a second, and a question about the frame of
+// a window not shown yet is still answered: the program asks again. Each trial starts openbox
+// afresh and acts the moment openbox has named its check window on the root, in the middle of
+// its start-up; the test's own connection only looks, it sends openbox nothing.
+TEST_F(X11DisplayOnXvfb, AWindowManagerThatIsStartingShowsTheWindowAndForetellsItsFrame) {
+    if (auto reason = xtest::missingPrograms({"openbox"})) GTEST_SKIP() << *reason;
+    auto* x11 = dynamic_cast<driver::X11Backend*>(&platform::displayBackend());
+    ASSERT_NE(x11, nullptr);
+    Panels panels;
+    for (int trial = 0; trial < 16; ++trial) {
+        const bool askFrame = trial % 2 == 1;
+        SCOPED_TRACE(std::string(askFrame ? "the frame, trial " : "shown, trial ") + std::to_string(trial));
+        HWND window = panels.create(RGB(255, 255, 255), RECT{100, 100, 300, 250}, nullptr, WS_CAPTION | WS_SYSMENU);
+        const Window xwindow = static_cast<Window>(x11->xWindowOf(window));
+        const pid_t wm = xtest::spawn({"openbox", "--sm-disable"}, server->display());
+        ASSERT_NE(wm, 0);
+        const auto started = std::chrono::steady_clock::now();
+        while (look->windowManagerCheck() == 0 && std::chrono::steady_clock::now() - started < std::chrono::seconds(20))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_NE(look->windowManagerCheck(), 0u) << "openbox did not start";
+        if (askFrame) {
+            const platform::DesktopFrame foretold = platform::desktopFrameOf(window);
+            ASSERT_TRUE(look->syncWithWindowManager());
+            EXPECT_EQ((std::vector<long>{foretold.left, foretold.right, foretold.top, foretold.bottom}),
+                      look->longs(xwindow, "_NET_FRAME_EXTENTS", XA_CARDINAL))
+                << "the frame was guessed, not foretold";
+        } else {
+            ShowWindow(window, SW_SHOW);
+            EXPECT_TRUE(xtest::waitFor([&] { return look->viewable(xwindow); }, std::chrono::seconds(1)))
+                << "the window does not show";
+        }
+        DestroyWindow(window);
+        xtest::stop(wm);
+    }
 }
