@@ -205,6 +205,13 @@ TEST_F(GraphWindow, TheWindowAndAxisKeptAsSamplesComeAreThoseOfAFullLook) {
         const unsigned noise = (static_cast<unsigned>(k) * 2654435761u) >> 24;
         return Step{0, 20 + 5 * std::sin(k / 40.0) + (noise % 16) / 4.0};
     };
+    // Zeros whose signs follow no period, so that of a window's equal extremes the earliest and
+    // the latest now and then differ in sign; with the clock set back, the window holds samples
+    // out of time order, where the earliest is no longer the oldest.
+    const auto zeros = [](int k) {
+        const unsigned bits = (static_cast<unsigned>(k) * 2654435761u) >> 29;
+        return Step{0, bits & 1 ? -0.0 : 0.0, bits & 2 ? -0.0 : 0.0, bits & 4 ? -0.0 : 0.0};
+    };
     const struct {
         const char* name;
         std::vector<Step> steps;
@@ -215,6 +222,8 @@ TEST_F(GraphWindow, TheWindowAndAxisKeptAsSamplesComeAreThoseOfAFullLook) {
         {"equal values all along", every(1000, 40, [](int) { return Step{0, 20, 20, 20}; })},
         {"zeros of both signs: the earliest of equal extremes",
          every(4000, 30, [](int k) { return Step{0, k % 3 == 0 ? -0.0 : 0.0, k % 2 ? -0.0 : 0.0, k % 4 ? 0.0 : -0.0}; })},
+        {"zeros of both signs with the clock set back: the earliest of equal extremes, not the latest",
+         every(1000, 40, zeros) + every(-60000, 1, zeros) + every(1000, 100, [&](int k) { return zeros(k + 1000); })},
         {"samples without a reading among readings",
          every(4000, 30, [](int k) { return Step{0, k % 3 == 1 ? kSemLeitura : 15.0 + k, 30, 10}; })},
         {"a window that holds no reading for a while",
@@ -281,6 +290,23 @@ TEST_F(GraphWindow, RandomisedSequencesKeepTheWindowAndAxisOfAFullLook) {
     for (unsigned seed = 1; seed <= 40; ++seed) {
         std::mt19937 random(seed);
         followTheFullLook("sequence " + std::to_string(seed), randomSteps(random));
+        if (HasFatalFailure()) return;
+    }
+}
+
+// The same sequences with every limit and reading a zero of either sign (but for those that are
+// no number and the samples without a reading), so that the extremes tie all along.
+TEST_F(GraphWindow, RandomisedSequencesOfEqualExtremesKeepTheWindowAndAxisOfAFullLook) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 random(seed);
+        std::vector<Step> steps = randomSteps(random);
+        const auto zero = [&](double x) { return std::isnan(x) || x == kSemLeitura ? x : random() % 2 ? 0.0 : -0.0; };
+        for (Step& s : steps) {
+            s.value = zero(s.value);
+            s.max = zero(s.max);
+            s.min = zero(s.min);
+        }
+        followTheFullLook("sequence " + std::to_string(seed), steps);
         if (HasFatalFailure()) return;
     }
 }
