@@ -10,7 +10,9 @@
 //
 // Then the worst single sample: a graph fed at 1,000, 7,500 and 16,000 readings a second for a
 // minute, then one disturbance, then on for a few minutes: the wall clock set back by 60 s or by
-// an hour or set forward by 60 s, one reading that is no number, or one sample dated 60 s ahead.
+// an hour or set forward by 60 s, or set back by 60 s and 20 s later on by two minutes (past
+// the samples from before and after the step), one reading that is no number, or one sample
+// dated 60 s ahead.
 // Each append is timed in the thread's CPU time: the first one after the disturbance, the worst
 // of the others after it, the worst from 90 s after it on (when the clock set back 60 s has the
 // samples in time order again). Then the CPU time per sample over 30 s from the second sample
@@ -19,7 +21,7 @@
 // costs nothing there).
 //
 //     build/bin/bench_graph_samples
-//     build/bin/bench_graph_samples --benchmark_filter=stepped-back
+//     build/bin/bench_graph_samples --benchmark_filter=stepped-back   (without the worst samples)
 //     build/bin/bench_graph_samples --worst-only [--rounds 3]
 #include "bench/RatioReporter.h"
 #include "core/GraphList.h"
@@ -122,7 +124,7 @@ std::string name(const char* side, Case c, long rate) {
 
 // ---- The worst single sample -----------------------------------------------------------------------
 
-enum class Disturbance { None, Back60s, Back1h, Forward60s, NaN, Ahead60s };
+enum class Disturbance { None, Back60s, Back1h, Forward60s, BackThenOn, NaN, Ahead60s };
 
 struct Scenario {
     const char* name;
@@ -131,9 +133,13 @@ struct Scenario {
 };
 
 const Scenario kScenarios[] = {
-    {"in order", Disturbance::None, 60},       {"60 s step back", Disturbance::Back60s, 150},
-    {"1 h step back", Disturbance::Back1h, 180}, {"60 s step forward", Disturbance::Forward60s, 60},
-    {"one NaN", Disturbance::NaN, 60},          {"one 60 s ahead", Disturbance::Ahead60s, 120},
+    {"in order", Disturbance::None, 60},
+    {"60 s step back", Disturbance::Back60s, 150},
+    {"1 h step back", Disturbance::Back1h, 180},
+    {"60 s step forward", Disturbance::Forward60s, 60},
+    {"60 s back, 2 min on", Disturbance::BackThenOn, 60},
+    {"one NaN", Disturbance::NaN, 60},
+    {"one 60 s ahead", Disturbance::Ahead60s, 120},
 };
 const long kWorstRates[] = {1000, 7500, 16000};
 constexpr long kSecondsBefore = 60;
@@ -180,12 +186,16 @@ Worst feed(const Scenario& scenario, long rate, Timing timing) {
             if (scenario.disturbance == Disturbance::Back60s) offsetMs = -60000;
             if (scenario.disturbance == Disturbance::Back1h) offsetMs = -3600000;
             if (scenario.disturbance == Disturbance::Forward60s) offsetMs = 60000;
+            // 20 s after the step back, on by two minutes: every sample of both stretches leaves.
+            if (scenario.disturbance == Disturbance::BackThenOn)
+                offsetMs = k < disturbed + 20 * rate ? -60000 : 60000;
         }
         clock.setWallTime(base + std::chrono::milliseconds(k * 1000 / rate + offsetMs));
         const unsigned noise = (static_cast<unsigned>(k) * 2654435761u) >> 24;
         double value = 20 + 5 * std::sin(static_cast<double>(k) / 400.0) + (noise % 16) / 4.0;
         OleDate momento = platform::Now();
-        if (k == disturbed && scenario.disturbance == Disturbance::NaN) value = std::numeric_limits<double>::quiet_NaN();
+        if (k == disturbed && scenario.disturbance == Disturbance::NaN)
+            value = std::numeric_limits<double>::quiet_NaN();
         if (k == disturbed && scenario.disturbance == Disturbance::Ahead60s) momento += 60 * kSecond;
         if (!each && k == disturbed + 2) stretchStart = threadCpuNs();
         const double before = each ? threadCpuNs() : 0;
@@ -231,7 +241,7 @@ void printWorstSamples(int rounds) {
     std::printf("\nWorst single sample (the feed's append: drop, append, extremes, axis), window of 30 s, CPU time;\n"
                 "per sample over 30 s after it (without making the samples) through the feed and on the window\n"
                 "alone, and next to in order; the least of %d runs:\n", rounds);
-    std::printf("  %6s  %-18s %10s %11s %12s  %-18s %s\n", "rate/s", "disturbance", "first", "worst after",
+    std::printf("  %6s  %-20s %10s %11s %12s  %-18s %s\n", "rate/s", "disturbance", "first", "worst after",
                 "from 90 s on", "feed per sample", "window per sample");
     for (const long rate : kWorstRates) {
         double feedInOrder = 0;
@@ -244,7 +254,7 @@ void printWorstSamples(int rounds) {
             if (scenario.disturbance == Disturbance::None) feedInOrder = feedCost, windowInOrder = windowCost;
             char late[32] = "";
             if (scenario.secondsAfter > 90) std::snprintf(late, sizeof late, "%9.3f ms", timed.from90s / 1e6);
-            std::printf("  %6ld  %-18s %7.3f ms %8.3f ms %12s  %6.0f ns (%4.1fx)   %6.0f ns (%4.1fx)\n", rate,
+            std::printf("  %6ld  %-20s %7.3f ms %8.3f ms %12s  %6.0f ns (%4.1fx)   %6.0f ns (%4.1fx)\n", rate,
                         scenario.name, timed.first / 1e6, timed.after / 1e6, late, feedCost, feedCost / feedInOrder,
                         windowCost, windowCost / windowInOrder);
             std::fflush(stdout);
@@ -265,6 +275,8 @@ int main(int argc, char** argv) {
         else argv[kept++] = argv[i];
     }
     argc = kept;
+    const bool filtered = std::any_of(argv + 1, argv + argc,
+                                      [](const char* a) { return std::strncmp(a, "--benchmark_filter", 18) == 0; });
     if (worstOnly) {
         printWorstSamples(rounds);
         return 0;
@@ -292,6 +304,6 @@ int main(int argc, char** argv) {
                             upkeep / 1000, full / 1000, full / upkeep);
         }
     }
-    printWorstSamples(rounds);
+    if (!filtered) printWorstSamples(rounds);
     return 0;
 }
