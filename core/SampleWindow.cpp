@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "core/DeviceModel.h"
@@ -10,13 +11,11 @@
 namespace lantrix {
 namespace {
 
-// Samples looked at, at least, between two looks at their order.
-constexpr std::size_t kLeastLook = 64;
-
 bool semLeitura(const tAmostraGrafico& s) { return s.Valor == kSemLeitura; }
 
-bool soNumeros(const tAmostraGrafico& s) {
-    return !std::isnan(s.Valor) && !std::isnan(s.Momento) && !std::isnan(s.Max) && !std::isnan(s.Min);
+// The date a sample leaves by: one without a date never leaves.
+double dataDeSaida(const tAmostraGrafico& s) {
+    return std::isnan(s.Momento) ? std::numeric_limits<double>::infinity() : s.Momento;
 }
 
 // A sample's part of the axis: its limit unless its value lies beyond it (of equal numbers the
@@ -30,17 +29,81 @@ std::optional<double> menor(const tAmostraGrafico& s) {
     return s.Valor < s.Min ? s.Valor : s.Min;
 }
 
+// The first elements of a queue that are `leaving` (those that are come first). Mostly none or a
+// few are: the first ones are looked at one by one, the next in steps that double, and the end
+// searched between the last two steps, so that a whole window costs a logarithm too.
+constexpr std::size_t kOneByOne = 32;
+
+template <class Queue, class Leaving>
+std::size_t leadingCountAfterMany(const Queue& queue, Leaving leaving) {
+    std::size_t leave = kOneByOne;  // the first `leave` do
+    std::size_t next = 2 * kOneByOne;
+    while (next <= queue.size() && leaving(queue[next - 1])) {
+        leave = next;
+        next *= 2;
+    }
+    const auto first = queue.begin() + static_cast<std::ptrdiff_t>(leave);
+    const auto last = queue.begin() + static_cast<std::ptrdiff_t>(std::min(next - 1, queue.size()));
+    return static_cast<std::size_t>(std::partition_point(first, last, leaving) - queue.begin());
+}
+
+// How many leave.
+template <class Queue, class Leaving>
+std::size_t leadingCount(const Queue& queue, Leaving leaving) {
+    std::size_t count = 0;
+    for (const auto& element : queue) {
+        if (!leaving(element)) return count;
+        if (++count == kOneByOne) return leadingCountAfterMany(queue, leaving);
+    }
+    return count;
+}
+
+// They leave: mostly none or one, looked at one by one.
+template <class Queue, class Leaving>
+void dropLeading(Queue& queue, Leaving leaving) {
+    for (std::size_t k = 0; k < kOneByOne; ++k) {
+        if (queue.empty() || !leaving(queue.front())) return;
+        queue.dropFirst(1);
+    }
+    queue.dropFirst(leadingCount(queue, leaving));
+}
+
+// The same entry: a bound's place in the stream names it.
+bool sameBound(const auto& a, const auto& b) {
+    return a.has_value() == b.has_value() && (!a || a->sequence == b->sequence);
+}
+
+// An entry of an index changed from `before` to `after` (either can be none).
+template <class Set, class Entry>
+void replace(Set& set, const std::optional<Entry>& before, const std::optional<Entry>& after) {
+    if (before && after) {
+        auto node = set.extract(*before);
+        node.value() = *after;
+        set.insert(std::move(node));
+    } else if (before) {
+        set.erase(*before);
+    } else if (after) {
+        set.insert(*after);
+    }
+}
+
+// The extreme of the first run's and the other runs' ones.
+template <class Bound, class Order>
+std::optional<double> extreme(const SampleQueue<Bound>& first, const std::set<Bound, Order>& others) {
+    if (first.empty()) return others.empty() ? std::nullopt : std::optional<double>(others.begin()->value);
+    if (others.empty() || Order()(first.front(), *others.begin())) return first.front().value;
+    return others.begin()->value;
+}
+
 }  // namespace
 
 // ---- Reading ---------------------------------------------------------------------------------------
 
-SampleWindow::const_iterator::reference SampleWindow::const_iterator::operator*() const {
-    if (const auto* at = std::get_if<Queue::const_iterator>(&at_)) return **at;
-    return std::get<ByArrival::const_iterator>(at_)->second;
-}
-
 SampleWindow::const_iterator& SampleWindow::const_iterator::operator++() {
-    std::visit([](auto& at) { ++at; }, at_);
+    if (++at_ == run_->samples.size()) {
+        ++run_;
+        at_ = 0;
+    }
     return *this;
 }
 
@@ -51,7 +114,11 @@ SampleWindow::const_iterator SampleWindow::const_iterator::operator++(int) {
 }
 
 SampleWindow::const_iterator& SampleWindow::const_iterator::operator--() {
-    std::visit([](auto& at) { --at; }, at_);
+    if (at_ == 0) {
+        --run_;
+        at_ = run_->samples.size();
+    }
+    --at_;
     return *this;
 }
 
@@ -61,155 +128,197 @@ SampleWindow::const_iterator SampleWindow::const_iterator::operator--(int) {
     return before;
 }
 
-SampleWindow::const_iterator SampleWindow::begin() const {
-    return inOrder_ ? const_iterator(queue_.cbegin()) : const_iterator(byArrival_.cbegin());
-}
-
-SampleWindow::const_iterator SampleWindow::end() const {
-    return inOrder_ ? const_iterator(queue_.cend()) : const_iterator(byArrival_.cend());
-}
-
 const tAmostraGrafico& SampleWindow::front() const {
     if (holdsNothing()) throw std::out_of_range("a graph without samples");
-    return *begin();
+    return runs_.front().samples.front();
 }
 
 const tAmostraGrafico& SampleWindow::back() const {
     if (holdsNothing()) throw std::out_of_range("a graph without samples");
-    return *std::prev(end());
+    return runs_.back().samples.back();
 }
 
 std::optional<SampleWindow::Extremes> SampleWindow::extremes() const {
-    if (inOrder_) {
-        if (highest_.empty()) return std::nullopt;  // a reading is in both queues or in neither
-        return Extremes{highest_.front().value, lowest_.front().value};
+    if (runs_.empty()) return std::nullopt;
+    const Run& front = runs_.front();
+    const Run* first = &front;
+    if (front.firstReading == kNoReading) {
+        if (reading_.empty()) return std::nullopt;
+        first = &**reading_.begin();
     }
-    if (readings_.empty()) return std::nullopt;
     // The first reading's limits are where the comparisons start: one that is no number stays.
-    const tAmostraGrafico& first = byArrival_.at(*readings_.begin());
-    return Extremes{std::isnan(first.Max) ? first.Max : highs_.begin()->value,
-                    std::isnan(first.Min) ? first.Min : lows_.begin()->value};
+    // Otherwise that limit or a higher one is among the runs' extremes.
+    const double max = first->firstMax;
+    const double min = first->firstMin;
+    return Extremes{std::isnan(max) ? max : extreme(front.highest, highs_).value_or(max),
+                    std::isnan(min) ? min : extreme(front.lowest, lows_).value_or(min)};
 }
 
 // ---- Changing ----------------------------------------------------------------------------------------
 
-void SampleWindow::dropBefore(platform::OleDate start) {
-    if (!inOrder_) {
-        dropOutOfOrder(start);
-        return;
-    }
-    // In time order the older samples come first; the newest of them stays, also when no
-    // sample is inside the window. Each sample looked at here but the last two leaves.
-    std::size_t older = 0;
-    while (older < queue_.size() && queue_[older].Momento < start) ++older;
-    if (older > 1) dropFront(older - 1);
+SampleWindow::SampleWindow(const SampleWindow& other)
+    : runs_(other.runs_), count_(other.count_), nextSequence_(other.nextSequence_) {
+    // The indexes point into the runs: made anew for the copies.
+    if (runs_.empty()) return;
+    for (auto run = std::next(runs_.begin()); run != runs_.end(); ++run)
+        update(run, Entries{}, entriesOf(*run));
 }
 
-void SampleWindow::append(const tAmostraGrafico& sample) {
-    const std::uint64_t sequence = nextSequence_++;
-    if (inOrder_ && (!soNumeros(sample) || (!queue_.empty() && sample.Momento < queue_.back().Momento)))
-        leaveOrder();
-    if (inOrder_) {
-        queue_.push_back(sample);
-        track(sample, sequence);
-        return;
-    }
-    index(sequence, sample);
-    if (--samplesBeforeLook_ == 0) lookForOrder();
+SampleWindow& SampleWindow::operator=(const SampleWindow& other) {
+    if (this != &other) *this = SampleWindow(other);
+    return *this;
 }
 
 void SampleWindow::clear() { *this = SampleWindow(); }
 
-// ---- In time order -------------------------------------------------------------------------------
+void SampleWindow::append(const tAmostraGrafico& sample) {
+    giveBackSpent();
+    const std::uint64_t sequence = nextSequence_++;
+    ++count_;
+    // A run's samples came one after the other: after a later run left whole, a new one starts.
+    if (runs_.empty() || runs_.back().front + runs_.back().samples.size() != sequence ||
+        dataDeSaida(sample) < dataDeSaida(runs_.back().samples.back())) {
+        Run& run = runs_.emplace_back();
+        run.id = run.front = sequence;
+        push(run, sample, sequence);
+        if (runs_.size() > 1) update(std::prev(runs_.end()), Entries{}, entriesOf(run));
+        return;
+    }
+    const auto last = std::prev(runs_.end());
+    if (last == runs_.begin()) {
+        push(*last, sample, sequence);
+        return;
+    }
+    const Entries before = entriesOf(*last);
+    push(*last, sample, sequence);
+    update(last, before, entriesOf(*last));
+}
 
-void SampleWindow::dropFront(std::size_t count) {
-    for (std::size_t k = 0; k < count; ++k) queue_.pop_front();
-    const std::uint64_t front = nextSequence_ - queue_.size();
-    while (!highest_.empty() && highest_.front().sequence < front) highest_.pop_front();
-    while (!lowest_.empty() && lowest_.front().sequence < front) lowest_.pop_front();
+void SampleWindow::dropBefore(platform::OleDate start) {
+    if (runs_.empty()) return;
+    const auto older = [start](const tAmostraGrafico& s) { return s.Momento < start; };
+    // The first run with a sample that is not older: every sample of the runs before it is.
+    auto inside = runs_.begin();
+    while (inside != runs_.end() && older(inside->samples.back())) ++inside;
+    if (inside == runs_.end()) {
+        while (runs_.size() > 1) dropFirstRun();
+        dropFirst(runs_.front(), runs_.front().samples.size() - 1);
+        return;
+    }
+    // The one that stays came just before the first sample that is not older: in the same run,
+    // or last in the run before.
+    if (const std::size_t before = leadingCount(inside->samples, older); before > 0) {
+        while (runs_.begin() != inside) dropFirstRun();
+        dropFirst(*inside, before - 1);
+    } else if (inside != runs_.begin()) {
+        while (std::next(runs_.begin()) != inside) dropFirstRun();
+        dropFirst(runs_.front(), runs_.front().samples.size() - 1);
+    }
+    // The older samples of the later runs all leave: the first ones of each.
+    while (!leaving_.empty() && leaving_.begin()->date < start) {
+        const Runs::iterator run = leaving_.begin()->run;
+        const Entries before = entriesOf(*run);
+        dropFirst(*run, leadingCount(run->samples, older));
+        if (run->samples.empty()) {
+            update(run, before, Entries{});
+            retire(run);
+        } else {
+            update(run, before, entriesOf(*run));
+        }
+    }
 }
 
 // A reading enters the queues behind the ones it does not outdo: an equal earlier one stays
 // ahead of it, as the earliest of equal extremes counts.
-void SampleWindow::track(const tAmostraGrafico& sample, std::uint64_t sequence) {
+void SampleWindow::push(Run& run, const tAmostraGrafico& sample, std::uint64_t sequence) {
+    run.samples.push_back(sample);
     if (semLeitura(sample)) return;
-    const double alto = *maior(sample);
-    while (!highest_.empty() && highest_.back().value < alto) highest_.pop_back();
-    highest_.push_back(Bound{alto, sequence});
-    const double baixo = *menor(sample);
-    while (!lowest_.empty() && lowest_.back().value > baixo) lowest_.pop_back();
-    lowest_.push_back(Bound{baixo, sequence});
-}
-
-// ---- Out of time order ---------------------------------------------------------------------------
-
-// The queue's samples go into the index, in their order, with the sequences they had.
-void SampleWindow::leaveOrder() {
-    std::uint64_t sequence = nextSequence_ - 1 - queue_.size();
-    for (const tAmostraGrafico& sample : queue_) index(sequence++, sample);
-    queue_.clear();
-    highest_.clear();
-    lowest_.clear();
-    inOrder_ = false;
-    samplesBeforeLook_ = std::max(byArrival_.size(), kLeastLook);
-}
-
-void SampleWindow::index(std::uint64_t sequence, const tAmostraGrafico& sample) {
-    byArrival_.emplace_hint(byArrival_.end(), sequence, sample);
-    if (!std::isnan(sample.Momento)) byTime_.emplace(sample.Momento, sequence);
-    if (semLeitura(sample)) return;
-    readings_.insert(readings_.end(), sequence);
-    if (const auto alto = maior(sample)) highs_.insert(Bound{*alto, sequence});
-    if (const auto baixo = menor(sample)) lows_.insert(Bound{*baixo, sequence});
-}
-
-void SampleWindow::forget(ByArrival::const_iterator at) {
-    const auto& [sequence, sample] = *at;
-    if (!std::isnan(sample.Momento)) byTime_.erase({sample.Momento, sequence});
-    if (!semLeitura(sample)) {
-        readings_.erase(sequence);
-        if (const auto alto = maior(sample)) highs_.erase(Bound{*alto, sequence});
-        if (const auto baixo = menor(sample)) lows_.erase(Bound{*baixo, sequence});
+    if (run.firstReading == kNoReading) takeFirstReading(run, sample, sequence);
+    if (const auto alto = maior(sample)) {
+        while (!run.highest.empty() && run.highest.back().value < *alto) run.highest.pop_back();
+        run.highest.push_back(Bound{*alto, sequence});
     }
-    byArrival_.erase(at);
-}
-
-// The older samples are the first by time. The one that stays of them is the one that came
-// just before the first sample that is not older: the samples that came before that one are all
-// older, and each of them looked at here leaves, but the one that stays.
-void SampleWindow::dropOutOfOrder(platform::OleDate start) {
-    if (byTime_.empty() || !(byTime_.begin()->first < start)) return;
-    auto first = byArrival_.cbegin();
-    std::optional<std::uint64_t> stays;
-    for (; first != byArrival_.cend() && first->second.Momento < start; ++first) stays = first->first;
-    for (auto older = byTime_.begin(); older != byTime_.end() && older->first < start;) {
-        const std::uint64_t sequence = (older++)->second;
-        if (sequence != stays) forget(byArrival_.find(sequence));
+    if (const auto baixo = menor(sample)) {
+        while (!run.lowest.empty() && run.lowest.back().value > *baixo) run.lowest.pop_back();
+        run.lowest.push_back(Bound{*baixo, sequence});
     }
 }
 
-// Every sample in time order and a number: the queues take over again. Otherwise the next look
-// comes after as many samples as the window holds now.
-void SampleWindow::lookForOrder() {
-    const tAmostraGrafico* before = nullptr;
-    for (const auto& [sequence, sample] : byArrival_) {
-        if (!soNumeros(sample) || (before != nullptr && sample.Momento < before->Momento)) {
-            samplesBeforeLook_ = std::max(byArrival_.size(), kLeastLook);
-            return;
+void SampleWindow::dropFirst(Run& run, std::size_t count) {
+    if (count == 0) return;
+    run.samples.dropFirst(count);
+    run.front += count;
+    count_ -= count;
+    const auto left = [front = run.front](const Bound& b) { return b.sequence < front; };
+    dropLeading(run.highest, left);
+    dropLeading(run.lowest, left);
+    // The first reading left: the next one is looked for (each sample is looked at once, as the
+    // first reading only moves on).
+    if (run.firstReading < run.front) {
+        run.firstReading = kNoReading;
+        const auto reading = std::find_if(run.samples.begin(), run.samples.end(),
+                                          [](const tAmostraGrafico& s) { return !semLeitura(s); });
+        if (reading != run.samples.end()) {
+            const auto place = run.front + static_cast<std::uint64_t>(reading - run.samples.begin());
+            takeFirstReading(run, *reading, place);
         }
-        before = &sample;
     }
-    inOrder_ = true;
-    const std::uint64_t first = nextSequence_ - byArrival_.size();
-    for (const auto& [sequence, sample] : byArrival_) {
-        queue_.push_back(sample);
-        track(sample, first + queue_.size() - 1);
+}
+
+void SampleWindow::takeFirstReading(Run& run, const tAmostraGrafico& sample, std::uint64_t sequence) {
+    run.firstReading = sequence;
+    run.firstMax = sample.Max;
+    run.firstMin = sample.Min;
+}
+
+// The first run leaves whole; the next one is the first now, which the indexes leave out.
+void SampleWindow::dropFirstRun() {
+    count_ -= runs_.front().samples.size();
+    retire(runs_.begin());
+    if (!runs_.empty()) update(runs_.begin(), entriesOf(runs_.front()), Entries{});
+}
+
+// A run that left (out of the indexes) is given back a slice at a time.
+void SampleWindow::retire(Runs::iterator run) {
+    run->samples.dropAll();
+    run->highest.dropAll();
+    run->lowest.dropAll();
+    spent_.splice(spent_.end(), runs_, run);
+}
+
+void SampleWindow::giveBackSpent() {
+    if (spent_.empty()) return;
+    Run& run = spent_.front();
+    // Each queue gives back a slice; the run goes once none had any left.
+    const bool samples = run.samples.giveBack();
+    const bool highest = run.highest.giveBack();
+    const bool lowest = run.lowest.giveBack();
+    if (!samples && !highest && !lowest) spent_.pop_front();
+}
+
+SampleWindow::Entries SampleWindow::entriesOf(const Run& run) {
+    Entries entries;
+    entries.date = dataDeSaida(run.samples.front());
+    if (!run.highest.empty()) entries.highest = run.highest.front();
+    if (!run.lowest.empty()) entries.lowest = run.lowest.front();
+    entries.reading = run.firstReading != kNoReading;
+    return entries;
+}
+
+// Only the entries that changed are looked for and moved.
+void SampleWindow::update(Runs::iterator run, const Entries& before, const Entries& after) {
+    if (before.date != after.date) {
+        const auto dated = [run](const std::optional<double>& date) {
+            return date ? std::optional<Dated>(Dated{*date, run}) : std::nullopt;
+        };
+        replace(leaving_, dated(before.date), dated(after.date));
     }
-    byArrival_.clear();
-    byTime_.clear();
-    readings_.clear();
-    highs_.clear();
-    lows_.clear();
+    if (!sameBound(before.highest, after.highest)) replace(highs_, before.highest, after.highest);
+    if (!sameBound(before.lowest, after.lowest)) replace(lows_, before.lowest, after.lowest);
+    if (before.reading != after.reading) {
+        if (after.reading) reading_.insert(run);
+        else reading_.erase(run);
+    }
 }
 
 }  // namespace lantrix

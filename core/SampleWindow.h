@@ -4,35 +4,35 @@
 // A graph holds the samples of its time window and the newest one before it. A sensor graphed
 // while its device sends thousands of traps a second holds a whole window of them, and every
 // new sample moves the window and asks for the axis again: both must cost what changed, not
-// what the window holds.
+// what the window holds, and no sample may cost much more than the others, whatever the clock.
 //
-// While the samples come in time order and hold numbers, the oldest leave first: they are a
-// queue, and the extremes of the readings in it are kept in two monotonic queues (the highest
-// and lowest limit or value of each sample that is no longer outdone by a later one), so a
-// sample is added and dropped by each at most once.
-//
-// Graph samples are dated by the wall clock, and a clock set back brings samples out of order:
-// the window then keeps every sample inside it wherever it lies, and samples leave from the
-// middle. A value that is not a number does not order. For as long as either is in the window
-// the samples are kept by their place in the stream, beside an index of them by time (the ones
-// that leave are the oldest there) and by their highest and lowest readings (the extremes are
-// the first there), so a sample still costs the logarithm of what the window holds. Once the
-// samples are in order again (looked at after as many new samples as the window held at the
-// last look, so the looks cost a constant share of each sample) the queues take over again.
+// Graph samples are dated by the wall clock, which goes back when daylight saving time ends or
+// a time server steps it: the samples then come out of time order, the window keeps every
+// sample inside it wherever it lies, and samples leave from the middle. So the samples are kept
+// in runs: a run is a stretch of them as they came that is in time order (samples without a
+// date, which never leave, only at its end), and a sample dated before the one before it starts
+// the next run. In each run the older samples are the first ones: it is a queue, and the
+// extremes of its readings are kept in two monotonic queues (the highest and lowest limit or
+// value of each sample that is no longer outdone by a later one of the run), so a sample is added
+// and dropped by each at most once. A clock set back thus costs one run more for as long as the
+// window holds samples from before the step; a reading that is no number costs nothing more.
+// The runs after the first are indexed by the date of their first sample (the next of theirs
+// to leave), by their extremes and, of those with a reading, by their place, so that many runs
+// cost the logarithm of their number per sample; samples in time order make one run and no index.
+// When a whole window leaves at once (the clock set on past it, a pause longer than it), the
+// samples are found by halving and given back a slice at a time (SampleQueue.h).
 //
 // The samples are read in order of arrival through the iterators. User-interface thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <iterator>
-#include <map>
+#include <list>
 #include <optional>
 #include <set>
-#include <utility>
-#include <variant>
 
+#include "core/SampleQueue.h"
 #include "platform/runtime/OleDate.h"
 
 namespace lantrix {
@@ -46,8 +46,27 @@ struct tAmostraGrafico {
 };
 
 class SampleWindow {
-    using Queue = std::deque<tAmostraGrafico>;
-    using ByArrival = std::map<std::uint64_t, tAmostraGrafico>;  // by the sample's place in the stream
+    // A sample's highest or lowest number, with the sample's place in the stream of samples.
+    struct Bound {
+        double value;
+        std::uint64_t sequence;
+    };
+
+    // Samples in time order as they came.
+    struct Run {
+        std::uint64_t id = 0;     // the place of its first sample ever: its place among the runs
+        std::uint64_t front = 0;  // the place of samples.front()
+        SampleQueue<tAmostraGrafico> samples;
+        // The readings that the later ones of the run do not outdo, oldest first (so the front
+        // is the run's extreme).
+        SampleQueue<Bound> highest;
+        SampleQueue<Bound> lowest;
+        std::uint64_t firstReading = kNoReading;  // the place of its first sample with a reading,
+        double firstMax = 0;                      // and that reading's limits
+        double firstMin = 0;
+    };
+    using Runs = std::list<Run>;
+    static constexpr std::uint64_t kNoReading = UINT64_MAX;
 
 public:
     // The samples in order of arrival (bidirectional).
@@ -60,7 +79,7 @@ public:
         using reference = const tAmostraGrafico&;
 
         const_iterator() = default;
-        reference operator*() const;
+        reference operator*() const { return run_->samples[at_]; }
         pointer operator->() const { return &**this; }
         const_iterator& operator++();
         const_iterator operator++(int);
@@ -70,16 +89,22 @@ public:
 
     private:
         friend class SampleWindow;
-        explicit const_iterator(Queue::const_iterator at) : at_(at) {}
-        explicit const_iterator(ByArrival::const_iterator at) : at_(at) {}
-        std::variant<Queue::const_iterator, ByArrival::const_iterator> at_;
+        const_iterator(Runs::const_iterator run, std::size_t at) : run_(run), at_(at) {}
+        Runs::const_iterator run_;
+        std::size_t at_ = 0;
     };
 
+    SampleWindow() = default;
+    SampleWindow(const SampleWindow& other);
+    SampleWindow& operator=(const SampleWindow& other);
+    SampleWindow(SampleWindow&&) = default;
+    SampleWindow& operator=(SampleWindow&&) = default;
+
     // The number of samples (the upper bound of the program's 1-based sample list).
-    std::size_t upperBound() const { return inOrder_ ? queue_.size() : byArrival_.size(); }
-    bool holdsNothing() const { return upperBound() == 0; }
-    const_iterator begin() const;
-    const_iterator end() const;
+    std::size_t upperBound() const { return count_; }
+    bool holdsNothing() const { return count_ == 0; }
+    const_iterator begin() const { return const_iterator(runs_.cbegin(), 0); }
+    const_iterator end() const { return const_iterator(runs_.cend(), 0); }
     // The oldest and the newest sample; out_of_range when there is none.
     const tAmostraGrafico& front() const;
     const tAmostraGrafico& back() const;
@@ -103,11 +128,6 @@ public:
     std::optional<Extremes> extremes() const;
 
 private:
-    // A sample's highest or lowest number, with the sample's place in the stream of samples.
-    struct Bound {
-        double value;
-        std::uint64_t sequence;
-    };
     // The extreme first: of equal values the earliest.
     struct HigherFirst {
         bool operator()(const Bound& a, const Bound& b) const {
@@ -119,33 +139,46 @@ private:
             return a.value < b.value || (a.value == b.value && a.sequence < b.sequence);
         }
     };
+    // A run after the first by the date of its first sample (a sample without one: never).
+    struct Dated {
+        double date;
+        Runs::iterator run;
+    };
+    struct EarlierDate {
+        bool operator()(const Dated& a, const Dated& b) const {
+            return a.date < b.date || (a.date == b.date && a.run->id < b.run->id);
+        }
+    };
+    struct EarlierRun {
+        bool operator()(Runs::iterator a, Runs::iterator b) const { return a->id < b->id; }
+    };
+    // What a run puts into the indexes.
+    struct Entries {
+        std::optional<double> date;
+        std::optional<Bound> highest;
+        std::optional<Bound> lowest;
+        bool reading = false;
+    };
 
-    // In time order.
-    void dropFront(std::size_t count);
-    void track(const tAmostraGrafico& sample, std::uint64_t sequence);
-    // Out of time order.
-    void leaveOrder();
-    void index(std::uint64_t sequence, const tAmostraGrafico& sample);
-    void forget(ByArrival::const_iterator at);
-    void dropOutOfOrder(platform::OleDate start);
-    void lookForOrder();
+    static void push(Run& run, const tAmostraGrafico& sample, std::uint64_t sequence);
+    static void takeFirstReading(Run& run, const tAmostraGrafico& sample, std::uint64_t sequence);
+    void dropFirst(Run& run, std::size_t count);
+    void dropFirstRun();
+    void retire(Runs::iterator run);
+    void giveBackSpent();
+    static Entries entriesOf(const Run& run);
+    void update(Runs::iterator run, const Entries& before, const Entries& after);
 
-    bool inOrder_ = true;
-    std::uint64_t nextSequence_ = 0;  // of the next sample to come
+    Runs runs_;   // in order of arrival, none empty
+    Runs spent_;  // runs that left whole, given back a slice at a time
+    std::size_t count_ = 0;
+    std::uint64_t nextSequence_ = 0;  // the place of the next sample to come
 
-    // In time order: the samples, the first with sequence nextSequence_ - queue_.size(), and the
-    // readings that the later ones do not outdo, oldest first (so the front is the extreme).
-    Queue queue_;
-    std::deque<Bound> highest_;
-    std::deque<Bound> lowest_;
-
-    // Out of time order: the samples, and the index of them.
-    ByArrival byArrival_;
-    std::set<std::pair<platform::OleDate, std::uint64_t>> byTime_;  // those with a date
-    std::set<std::uint64_t> readings_;                                // those with a reading
-    std::set<Bound, HigherFirst> highs_;  // each reading's highest number, when it has one
+    // Of the runs after the first.
+    std::set<Dated, EarlierDate> leaving_;
+    std::set<Bound, HigherFirst> highs_;  // the extreme of each that has one
     std::set<Bound, LowerFirst> lows_;
-    std::size_t samplesBeforeLook_ = 0;   // till the order is looked at again
+    std::set<Runs::iterator, EarlierRun> reading_;  // those with a reading
 };
 
 }  // namespace lantrix

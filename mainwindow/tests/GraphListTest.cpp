@@ -168,22 +168,25 @@ std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
 
 class GraphWindow : public GraphList {
 protected:
-    void followTheFullLook(const std::string& name, const std::vector<Step>& steps);
+    // Before a step: may move the graph in the list and gives its index then.
+    using BeforeStep = std::function<std::int16_t(std::size_t step, std::int16_t graph)>;
+    void followTheFullLook(const std::string& name, const std::vector<Step>& steps, const BeforeStep& before = {});
 };
 
 // Feeds the steps to a new sensor graph as the graph feed does, and after each one compares the
 // samples, their extremes and the axis with the full look's, to the bit.
-void GraphWindow::followTheFullLook(const std::string& name, const std::vector<Step>& steps) {
+void GraphWindow::followTheFullLook(const std::string& name, const std::vector<Step>& steps, const BeforeStep& before) {
     Graficos.clear();
-    const std::int16_t i = graph("M", "1", kGraficoSensor);
+    std::int16_t i = graph("M", "1", kGraficoSensor);
     FullLookWindow reference;
     for (std::size_t k = 0; k < steps.size(); ++k) {
+        if (before) i = before(k, i);
         const Step& step = steps[k];
         clock.setWallTime(platform::wallNow() + std::chrono::milliseconds(step.ms));
         const OleDate momento = platform::Now() - step.ageMs / 86400000.0;
         AdicionarValorAoGrafico(i, "Temp", "Dev", step.value, step.max, step.min, momento, gdatIntervaloGrafico);
         reference.add({step.value, momento, step.max, step.min}, platform::Now() - gdatIntervaloGrafico);
-        const tGrafico& g = Graficos[1];
+        const tGrafico& g = Graficos[static_cast<std::size_t>(i)];
         ASSERT_EQ(differences(g.Amostras, reference.samples), "") << name << ", step " << k;
         const auto extremes = g.Amostras.extremes();
         ASSERT_EQ(extremes.has_value(), reference.extremes.has_value()) << name << ", step " << k;
@@ -205,6 +208,21 @@ TEST_F(GraphWindow, TheWindowAndAxisKeptAsSamplesComeAreThoseOfAFullLook) {
         const unsigned noise = (static_cast<unsigned>(k) * 2654435761u) >> 24;
         return Step{0, 20 + 5 * std::sin(k / 40.0) + (noise % 16) / 4.0};
     };
+    // Limits that close in on the readings, so that every one of a window is its extreme once
+    // the ones before it have left.
+    const auto narrowing = [&](int k) {
+        Step s = noisy(k);
+        s.max = 40 - k / 1000.0;
+        s.min = k / 1000.0;
+        return s;
+    };
+    // Zeros whose signs follow no period, so that of a window's equal extremes the earliest and
+    // the latest now and then differ in sign; with the clock set back, the window holds samples
+    // out of time order, where the earliest is no longer the oldest.
+    const auto zeros = [](int k) {
+        const unsigned bits = (static_cast<unsigned>(k) * 2654435761u) >> 29;
+        return Step{0, bits & 1 ? -0.0 : 0.0, bits & 2 ? -0.0 : 0.0, bits & 4 ? -0.0 : 0.0};
+    };
     const struct {
         const char* name;
         std::vector<Step> steps;
@@ -215,6 +233,8 @@ TEST_F(GraphWindow, TheWindowAndAxisKeptAsSamplesComeAreThoseOfAFullLook) {
         {"equal values all along", every(1000, 40, [](int) { return Step{0, 20, 20, 20}; })},
         {"zeros of both signs: the earliest of equal extremes",
          every(4000, 30, [](int k) { return Step{0, k % 3 == 0 ? -0.0 : 0.0, k % 2 ? -0.0 : 0.0, k % 4 ? 0.0 : -0.0}; })},
+        {"zeros of both signs with the clock set back: the earliest of equal extremes, not the latest",
+         every(1000, 40, zeros) + every(-60000, 1, zeros) + every(1000, 100, [&](int k) { return zeros(k + 1000); })},
         {"samples without a reading among readings",
          every(4000, 30, [](int k) { return Step{0, k % 3 == 1 ? kSemLeitura : 15.0 + k, 30, 10}; })},
         {"a window that holds no reading for a while",
@@ -228,6 +248,11 @@ TEST_F(GraphWindow, TheWindowAndAxisKeptAsSamplesComeAreThoseOfAFullLook) {
                                            every(31000, 1, [](int) { return Step{0, 1}; }) +
                                            every(0, 20, [](int k) { return Step{0, 2.0 - k}; })},
         {"a burst at 50 a second", every(20, 3000, noisy)},
+        {"a pause longer than the window of a sensor at 200 a second",
+         every(5, 6500, narrowing) + every(60000, 1, narrowing) + every(5, 3000, narrowing)},
+        {"the clock of a sensor at 200 a second set back, then on past the window",
+         every(5, 6500, narrowing) + every(-60000, 1, narrowing) + every(5, 6500, narrowing) +
+             every(150000, 1, narrowing) + every(5, 3000, narrowing)},
         {"the clock set back by a minute and on again",
          every(1000, 40, noisy) + every(-60000, 1, noisy) + every(1000, 130, [&](int k) {
              return Step{0, k == 100 ? 90.0 : noisy(k).value};
@@ -244,6 +269,27 @@ TEST_F(GraphWindow, TheWindowAndAxisKeptAsSamplesComeAreThoseOfAFullLook) {
         followTheFullLook(c.name, c.steps);
         if (HasFatalFailure()) return;
     }
+}
+
+// A graph record copied and moved while its window holds samples out of time order (the clock
+// set back twice): its copy goes on as the graph would have, as does the record the list moves
+// when it grows and when it is compacted.
+TEST_F(GraphWindow, SamplesOutOfTimeOrderGoOnInACopyOfTheirGraphAndWhenTheListMovesIt) {
+    const auto noisy = [](int k) { return Step{0, 20 + 5 * std::sin(k / 7.0), k % 9 == 0 ? 28.0 : 30.0, 10}; };
+    const std::vector<Step> steps = every(1000, 40, noisy) + every(-60000, 1, noisy) + every(1000, 20, noisy) +
+                                    every(-20000, 1, noisy) + every(1000, 150, noisy);
+    followTheFullLook("copied and moved", steps, [&](std::size_t k, std::int16_t i) -> std::int16_t {
+        if (k != 70) return i;
+        // A copy of the record comes last in the list (which grows, moving the records), the
+        // record goes, and the list is compacted: the copy is graph 1 now.
+        const tGrafico copy = Graficos[static_cast<std::size_t>(i)];
+        for (int n = 0; n < 40; ++n) graph("N" + std::to_string(n), "1", kGraficoSensor);
+        Graficos.grow() = copy;
+        Graficos[static_cast<std::size_t>(i)].DevMac.clear();
+        for (int n = 0; n < 40; ++n) Graficos[static_cast<std::size_t>(i + 1 + n)].DevMac.clear();
+        EXPECT_EQ(CompactarGraficos(), 1u);
+        return 1;
+    });
 }
 
 // Randomised sequences of a busy, a steady and a slow sensor: the clock set back (within the
@@ -281,6 +327,23 @@ TEST_F(GraphWindow, RandomisedSequencesKeepTheWindowAndAxisOfAFullLook) {
     for (unsigned seed = 1; seed <= 40; ++seed) {
         std::mt19937 random(seed);
         followTheFullLook("sequence " + std::to_string(seed), randomSteps(random));
+        if (HasFatalFailure()) return;
+    }
+}
+
+// The same sequences with every limit and reading a zero of either sign (but for those that are
+// no number and the samples without a reading), so that the extremes tie all along.
+TEST_F(GraphWindow, RandomisedSequencesOfEqualExtremesKeepTheWindowAndAxisOfAFullLook) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 random(seed);
+        std::vector<Step> steps = randomSteps(random);
+        const auto zero = [&](double x) { return std::isnan(x) || x == kSemLeitura ? x : random() % 2 ? 0.0 : -0.0; };
+        for (Step& s : steps) {
+            s.value = zero(s.value);
+            s.max = zero(s.max);
+            s.min = zero(s.min);
+        }
+        followTheFullLook("sequence " + std::to_string(seed), steps);
         if (HasFatalFailure()) return;
     }
 }
