@@ -210,11 +210,13 @@ void THalLogImpl::HandleOpened(zerakapi::TSdkSimpleEventArgs*) {
 void THalLogImpl::HandleClosed(zerakapi::TSdkSimpleEventArgs*) {
     fire(dispid::OnStatus, HALLOG_STATUS_EVENT_CLOSE, log_->status());
 }
-void THalLogImpl::HandleStarted(zerakapi::THalLogStatusEventArgs*) {
-    fire(dispid::OnStatus, HALLOG_STATUS_EVENT_START, log_->status());
+// The status a request set, or had when its connection was made, comes with its event: by the
+// time the event runs, a quick device may have answered and the status be OPENED again.
+void THalLogImpl::HandleStarted(zerakapi::THalLogStatusEventArgs* args) {
+    fire(dispid::OnStatus, HALLOG_STATUS_EVENT_START, args->Status);
 }
-void THalLogImpl::HandleConnected(zerakapi::THalLogStatusEventArgs*) {
-    fire(dispid::OnStatus, HALLOG_STATUS_EVENT_CONNECT, log_->status());
+void THalLogImpl::HandleConnected(zerakapi::THalLogStatusEventArgs* args) {
+    fire(dispid::OnStatus, HALLOG_STATUS_EVENT_CONNECT, args->Status);
 }
 void THalLogImpl::HandlePieceRead(zerakapi::THalLogBufferEventArgs* args) { fire(dispid::OnRead, args->Length); }
 

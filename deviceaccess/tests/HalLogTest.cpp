@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -562,6 +563,59 @@ TEST_F(HalLogObject, TheLinesOfATextDownloadAreReadBack) {
     EXPECT_EQ(readLn(), lines[2]);
     EXPECT_EQ(retVal(dispid::ConvertBin2Csv), static_cast<int>(text.size()));
     EXPECT_EQ(readLn(), lines[0]) << "the lines walk the conversion";
+}
+
+// A device that answers at once, and a thread that comes to its messages only after the answers
+// arrived (the status is OPENED again): each request's START and CONNECT still carry the status
+// the request set, and its end tells what it was.
+TEST_F(HalLogObject, EventsCarryTheStatusOfTheirRequestHoweverLateTheyRun) {
+    RecordingPeer peer;
+    openOn(peer.port());
+    const auto whole = [](const std::string& log) { return logHead(static_cast<long long>(log.size())) + log; };
+    const struct {
+        const char* name;
+        DISPID member;
+        std::int32_t csv;
+        std::string answer;
+        HalLogStatusT status;
+        DISPID end;
+        std::int32_t first;  // the end event's first argument
+    } requests[] = {
+        {"a text log", dispid::GetLogFile, 1, whole(kTextLog), HALLOG_STATUS_GET_CSV, dispid::OnDownload, 1},
+        {"a binary log", dispid::GetLogFile, 0, whole(binaryLog()), HALLOG_STATUS_GET_BIN, dispid::OnDownload, 0},
+        {"a delete", dispid::Delete, 0, whole(""), HALLOG_STATUS_DELETE, dispid::OnDelete, 0},
+        {"a delete of everything", dispid::DeleteAll, 0, whole(""), HALLOG_STATUS_DELETE_ALL, dispid::OnDelete, 1},
+    };
+    events.clear();
+    for (const auto& request : requests) {
+        SCOPED_TRACE(request.name);
+        peer.setAnswer(request.answer);
+        platform::letProperty(dispatch(), dispid::Csv, request.csv);
+        ASSERT_EQ(retVal(request.member), 0);
+        ASSERT_TRUE(waitUntil([&] { return retVal(dispid::GetStatus) == HALLOG_STATUS_OPENED; },
+                              std::chrono::seconds(30)));
+    }
+    const auto ends = [&] {
+        return std::count_if(events.begin(), events.end(),
+                             [](const Event& e) { return e.id != dispid::OnStatus && e.id != dispid::OnRead; });
+    };
+    ASSERT_TRUE(pumpUntil([&] { return ends() == std::ssize(requests); }, std::chrono::seconds(30)));
+    std::vector<int> started, connected, statuses;
+    std::vector<Event> ended;
+    for (const Event& event : events) {
+        const bool start = event.id == dispid::OnStatus && event.args[0].toLong() == HALLOG_STATUS_EVENT_START;
+        if (event.id == dispid::OnStatus) (start ? started : connected).push_back(event.args[1].toLong());
+        else if (event.id != dispid::OnRead) ended.push_back(event);
+    }
+    for (const auto& request : requests) statuses.push_back(request.status);
+    EXPECT_EQ(started, statuses);
+    EXPECT_EQ(connected, statuses);
+    ASSERT_EQ(ended.size(), std::size(requests));
+    for (std::size_t n = 0; n < std::size(requests); ++n) {
+        SCOPED_TRACE(requests[n].name);
+        EXPECT_EQ(ended[n].id, requests[n].end);
+        EXPECT_EQ(ended[n].args[0].toLong(), requests[n].first);
+    }
 }
 
 // The normal way to collect logs: download, append to the log file, go on. A device whose
