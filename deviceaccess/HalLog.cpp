@@ -19,8 +19,9 @@ using zerakapi::makeHandler;
 constexpr int kMaxNumbers = 100;
 
 // "yyyy/mm/dd" and "hh:mm:ss" (the seconds may be left out) as an OLE date; nothing when the
-// texts are no date and time.
+// texts are no date and time. A text with a NUL in it is none, whatever comes before the NUL.
 std::optional<double> dateOf(const std::string& date, const std::string& time) {
+    if (date.find('\0') != std::string::npos || time.find('\0') != std::string::npos) return std::nullopt;
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     char end = 0;
     if (std::sscanf(date.c_str(), "%4d/%2d/%2d%c", &year, &month, &day, &end) != 3) return std::nullopt;

@@ -178,6 +178,38 @@ inline std::string recordsEndingInCr() {
     return bytes;
 }
 
+// 800 bytes of binary records whose last byte is an LF: what a device's binary log may look like
+// to a text request, whole by its last byte but holding NUL bytes (a normal record's type is 0).
+inline std::string recordsEndingInLf() {
+    Bytes records;
+    for (int n = 0; n < 20; ++n) {
+        std::vector<std::pair<int, int>> values;
+        for (int k = 0; k < 8; ++k) values.emplace_back(101 + k, 0x0A20 + 8 * n + k);
+        records = join({records, record(0, 1300089909 + 60 * n, 1, values)});
+    }
+    const std::string bytes(records.begin(), records.end());
+    if (bytes.size() != 800 || bytes.back() != '\n' || bytes.find('\0') == std::string::npos)
+        ADD_FAILURE() << "the records must end in an LF and hold a NUL";
+    return bytes;
+}
+
+// Answers to a text request that end with a whole line (`log`: CR LF lines, the first one longer
+// than 10 bytes) but are no text: a NUL byte inside the first line, one inside the last
+// line, and binary records. Each fails with 11.
+struct NamedLog {
+    const char* name;
+    std::string bytes;
+};
+
+inline std::vector<NamedLog> textLogsWithNul(const std::string& log) {
+    std::string inFirst = log, inLast = log;
+    inFirst[5] = '\0';
+    inLast[log.rfind("\r\n", log.size() - 3) + 4] = '\0';
+    return {{"a NUL inside the first line", inFirst},
+            {"a NUL inside the last line", inLast},
+            {"800 bytes of binary records ending in an LF", recordsEndingInLf()}};
+}
+
 enum class LogKind { Text, Binary };
 
 // The answers of misbehaving devices around a whole `log`: only a status line, a whole head that
@@ -237,6 +269,9 @@ inline std::vector<PeerAnswer> peerAnswers(const std::string& log, LogKind kind)
             {"800 bytes of binary records ending in a CR",
              logHead(static_cast<long long>(records.size())) + records, true, 11, {}},
         });
+        // A text log is text: whole lines that hold a NUL are none.
+        for (const NamedLog& text : textLogsWithNul(log))
+            answers.push_back({text.name, logHead(static_cast<long long>(text.bytes.size())) + text.bytes, true, 11, {}});
     }
     return answers;
 }
