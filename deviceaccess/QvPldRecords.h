@@ -80,7 +80,7 @@ private:
 // Walks a text log as its pieces arrive, the way QvpldRecordWalk walks records, so that a
 // download knows at its end, without a second pass over a log of many megabytes, whether it is a
 // whole text log and whether it already stands as the record filter writes a text it keeps whole.
-// The bytes are looked at as wide as the processor compares them (QvPldTextWalk.cpp): the walk
+// The bytes are looked at as wide as the processor compares them (QvPldTextScan.cpp): the walk
 // costs about what copying the text costs.
 class QvpldTextWalk {
 public:

@@ -17,6 +17,7 @@
 #include "deviceaccess/QvPld.h"
 #include "deviceaccess/QvPldRecords.h"
 #include "deviceaccess/tests/SpilogTestSupport.h"
+#include "deviceaccess/tests/TextLogRule.h"
 #include "tools/devsim/testing/ChildProcess.h"
 
 namespace ventrel::testing {
@@ -287,21 +288,6 @@ TEST(SpilogRecords, ATextLogIsWholeWhenItsLastLineEndsAndItHoldsNoNul) {
             << ::testing::PrintToString(c.text);
 }
 
-// What the filter that keeps every record writes for a text: its lines (split at runs of CR and
-// LF, so no empty ones), each followed by CR LF. Said once more here, byte by byte.
-std::string keptWhole(const std::string& text) {
-    std::string out, line;
-    for (const char c : text + "\n") {
-        if (c != '\r' && c != '\n') {
-            line += c;
-        } else if (!line.empty()) {
-            out += line + "\r\n";
-            line.clear();
-        }
-    }
-    return out;
-}
-
 // Texts of lines and line ends as devices write them, and as they should not: mostly lines of
 // one to 70 bytes with CR LF after them, now and then an empty line, an LF or a CR alone, or a
 // NUL, a semicolon, a tab; so a text of many lines is plain or broken in one place only.
@@ -334,7 +320,7 @@ TEST(SpilogRecords, TheTextWalkTellsWholeAndPlainTextsWhateverThePieces) {
             const std::string text = randomText(random, static_cast<std::size_t>(random() % 1500));
             const auto length = static_cast<std::int64_t>(text.size());
             const bool whole = text.find('\0') == std::string::npos && (text.empty() || text.back() == '\n');
-            const bool plain = keptWhole(text) == text;
+            const bool plain = plainTextLog(text);
             QvpldTextWalk walk;
             for (std::int64_t at = 0; at < length;) {
                 at = std::min<std::int64_t>(length, at + 1 + static_cast<std::int64_t>(random() % 150));
@@ -543,7 +529,7 @@ TEST(SpilogRecords, TextLogsFilterAsTheReferenceFiltersThem) {
                 const std::string filtered = filterText(text, filter);
                 ours += answer(0, filtered);
                 jobs += job(filter, text);
-                if (keptWhole(text) != text) continue;
+                if (!plainTextLog(text)) continue;
                 std::vector<char> inPlace(text.begin(), text.end());
                 inPlace.push_back('#');
                 const int length = qvpld_filter_plain_text(filter, inPlace.data(), static_cast<int>(text.size()));
