@@ -27,29 +27,30 @@ bool brokenAt(char c, char before) {
     return (c == '\n') != (before == '\r') || (c == '\r' && (before == '\r' || before == '\n'));
 }
 
-// What the walk knows after a stretch of 64-byte blocks: a bit for every CR, LF and NUL of a
-// block (byte i at bit i) is enough to judge each of its bytes with the one before it, the last
-// byte of the block before carried in.
+// What the walk knows after a stretch of 64-byte blocks: a bit for every CR and LF of a block
+// (byte i at bit i) is enough to judge each of its bytes with the one before it, the last byte of
+// the block before carried in. A NUL is the least byte a stretch can hold: the walks keep the
+// least byte of each place in their vectors and look for a NUL among them once, at the end.
 class BlockMarks {
 public:
     explicit BlockMarks(char before) : crBefore_(before == '\r'), lfBefore_(before == '\n') {}
-    void take(std::uint64_t cr, std::uint64_t lf, std::uint64_t nul) {
+    void take(std::uint64_t cr, std::uint64_t lf) {
         const std::uint64_t crBefore = cr << 1 | crBefore_;
         const std::uint64_t lfBefore = lf << 1 | lfBefore_;
         broken_ |= (lf ^ crBefore) | (cr & (crBefore | lfBefore));
-        nul_ |= nul;
         crBefore_ = cr >> 63;
         lfBefore_ = lf >> 63;
     }
+    void takeNul(bool seen) { nul_ = nul_ || seen; }
     void addTo(QvpldTextWalk::Marks& marks) const {
         marks.broken = marks.broken || broken_ != 0;
-        marks.nul = marks.nul || nul_ != 0;
+        marks.nul = marks.nul || nul_;
     }
 
 private:
     std::uint64_t crBefore_, lfBefore_;
     std::uint64_t broken_ = 0;
-    std::uint64_t nul_ = 0;
+    bool nul_ = false;
 };
 
 constexpr int kBlock = 64;
@@ -66,16 +67,18 @@ struct Walk {
 // Eight bytes a word, where the processor has no wider compares (or a test narrows the walk).
 std::int64_t walkWords(const char* data, std::int64_t from, std::int64_t to, QvpldTextWalk::Marks& marks) {
     BlockMarks block(data[from - 1]);
+    std::uint64_t nuls = 0;
     for (; to - from >= kBlock; from += kBlock) {
-        std::uint64_t crs = 0, lfs = 0, nuls = 0;
+        std::uint64_t crs = 0, lfs = 0;
         for (int part = 0; part < kBlock / 8; ++part) {
             const std::uint64_t word = qvpld_little_word(data + from + 8 * part);
             crs |= static_cast<std::uint64_t>(qvpld_equal_bytes(word, '\r')) << (8 * part);
             lfs |= static_cast<std::uint64_t>(qvpld_equal_bytes(word, '\n')) << (8 * part);
-            nuls |= static_cast<std::uint64_t>(qvpld_equal_bytes(word, 0)) << (8 * part);
+            nuls |= qvpld_equal_bytes(word, 0);
         }
-        block.take(crs, lfs, nuls);
+        block.take(crs, lfs);
     }
+    block.takeNul(nuls != 0);
     block.addTo(marks);
     return from;
 }
@@ -86,17 +89,19 @@ std::uint64_t bitsOf(__m128i equal) { return static_cast<std::uint32_t>(_mm_move
 
 std::int64_t walkSse2(const char* data, std::int64_t from, std::int64_t to, QvpldTextWalk::Marks& marks) {
     BlockMarks block(data[from - 1]);
-    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), nul = _mm_setzero_si128();
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    __m128i least = _mm_set1_epi8(-1);
     for (; to - from >= kBlock; from += kBlock) {
-        std::uint64_t crs = 0, lfs = 0, nuls = 0;
+        std::uint64_t crs = 0, lfs = 0;
         for (int part = 0; part < 4; ++part) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from + 16 * part));
+            least = _mm_min_epu8(least, bytes);
             crs |= bitsOf(_mm_cmpeq_epi8(bytes, cr)) << (16 * part);
             lfs |= bitsOf(_mm_cmpeq_epi8(bytes, lf)) << (16 * part);
-            nuls |= bitsOf(_mm_cmpeq_epi8(bytes, nul)) << (16 * part);
         }
-        block.take(crs, lfs, nuls);
+        block.take(crs, lfs);
     }
+    block.takeNul(bitsOf(_mm_cmpeq_epi8(least, _mm_setzero_si128())) != 0);
     block.addTo(marks);
     return from;
 }
@@ -109,14 +114,16 @@ std::int64_t walkSse2(const char* data, std::int64_t from, std::int64_t to, Qvpl
 [[gnu::target("avx2")]] std::int64_t walkAvx2(const char* data, std::int64_t from, std::int64_t to,
                                               QvpldTextWalk::Marks& marks) {
     BlockMarks block(data[from - 1]);
-    const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n'), nul = _mm256_setzero_si256();
+    const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
+    __m256i least = _mm256_set1_epi8(-1);
     for (; to - from >= kBlock; from += kBlock) {
         const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + from));
         const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + from + 32));
+        least = _mm256_min_epu8(least, _mm256_min_epu8(low, high));
         block.take(bitsOf(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(high, cr)),
-                   bitsOf(_mm256_cmpeq_epi8(low, lf), _mm256_cmpeq_epi8(high, lf)),
-                   bitsOf(_mm256_cmpeq_epi8(low, nul), _mm256_cmpeq_epi8(high, nul)));
+                   bitsOf(_mm256_cmpeq_epi8(low, lf), _mm256_cmpeq_epi8(high, lf)));
     }
+    block.takeNul(_mm256_movemask_epi8(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())) != 0);
     block.addTo(marks);
     return from;
 }
@@ -124,12 +131,14 @@ std::int64_t walkSse2(const char* data, std::int64_t from, std::int64_t to, Qvpl
 [[gnu::target("avx512bw")]] std::int64_t walkAvx512(const char* data, std::int64_t from, std::int64_t to,
                                                     QvpldTextWalk::Marks& marks) {
     BlockMarks block(data[from - 1]);
-    const __m512i cr = _mm512_set1_epi8('\r'), lf = _mm512_set1_epi8('\n'), nul = _mm512_setzero_si512();
+    const __m512i cr = _mm512_set1_epi8('\r'), lf = _mm512_set1_epi8('\n');
+    __m512i least = _mm512_set1_epi8(-1);
     for (; to - from >= kBlock; from += kBlock) {
         const __m512i bytes = _mm512_loadu_si512(data + from);
-        block.take(_mm512_cmpeq_epi8_mask(bytes, cr), _mm512_cmpeq_epi8_mask(bytes, lf),
-                   _mm512_cmpeq_epi8_mask(bytes, nul));
+        least = _mm512_min_epu8(least, bytes);
+        block.take(_mm512_cmpeq_epi8_mask(bytes, cr), _mm512_cmpeq_epi8_mask(bytes, lf));
     }
+    block.takeNul(_mm512_cmpeq_epi8_mask(least, _mm512_setzero_si512()) != 0);
     block.addTo(marks);
     return from;
 }
