@@ -1,6 +1,10 @@
-// Ventrel's device-log download (a qvpld_ module fetching "/spilog.bin") next to libcurl fetching
-// the same URL from the same loopback server, in one run: logs of 1, 4, 16 and 48 MiB of binary
-// records, served as a device does (HTTP/1.0, Content-Length, then the server closes).
+// Ventrel's device-log download (a qvpld_ module fetching "/spilog.txt" or "/spilog.bin") next to
+// libcurl fetching the same URL from the same loopback server, in one run: text logs of CR LF
+// lines as a device writes them and logs of binary records, of 10 KB, 100 KB, 1 MB, 10 MB and
+// 48 MiB, served as a device does (HTTP/1.0, Content-Length, then the server closes). A text log
+// goes through the module's record filter: the one that keeps every record (what a program that
+// collects whole logs sets), and, in the rows "text, sensors", one that drops the records of
+// inputs and outputs (two lines in three).
 //
 // Two ways, each the same on both sides. Kept: one module for every download, as a program that
 // collects a device's log keeps it open (its receive buffer stays, sized by a first download that
@@ -9,20 +13,23 @@
 // Content-Length) next to a new handle and a string reserved by the Content-Length. libcurl reads
 // in pieces of the size ours does (256 KiB). Times are real time (our side works on its worker
 // thread). Prints, after the table, the time per download on each side, the ratio (the aim: at
-// most 1.5 at 16 and 48 MiB) and our time per MiB, which stays flat when the time grows linearly
-// with the size.
+// most 1.2 for every log of 10 KB to 10 MB) and our time per MB, which stays flat when the time
+// grows linearly with the size.
 //
 //     build/bin/bench_device_log
 //     build/bin/bench_device_log --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//     build/bin/bench_device_log --benchmark_filter=kept/.*/text
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bench/LoopbackBodyServer.h"
 #include "bench/RatioReporter.h"
@@ -30,10 +37,20 @@
 
 namespace {
 
-constexpr int kSizesMiB[] = {1, 4, 16, 48};
+constexpr long long kSizes[] = {10'000, 100'000, 1'000'000, 10'000'000, 48LL << 20};
 constexpr long kReadBytes = 256 * 1024;  // what our receive loop takes from the socket at most
 
-// One MiB of sensor records: 16 bytes each, the time going on a second a record.
+const char* sizeName(long long bytes) {
+    switch (bytes) {
+        case 10'000: return "10 KB";
+        case 100'000: return "100 KB";
+        case 1'000'000: return "1 MB";
+        case 10'000'000: return "10 MB";
+        default: return "48 MiB";
+    }
+}
+
+// A MiB of binary sensor records: 16 bytes each, the time going on a second a record.
 std::string recordPattern() {
     std::string pattern;
     for (std::uint32_t n = 0; pattern.size() < (1u << 20); ++n) {
@@ -46,13 +63,74 @@ std::string recordPattern() {
     return pattern;
 }
 
-// A device's web server that serves a log of the size last set, to any path.
+// About a MiB of a device's text log, in rounds as devsim writes them: a line of four sensors, one
+// of two inputs, one of two outputs, a minute apart; the values change from round to round.
+std::string linePattern(std::vector<std::size_t>& lineEnds) {
+    std::string pattern;
+    for (int n = 0; pattern.size() < (1u << 20); ++n) {
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "2011/03/%02d;%02d:%02d:00;", 1 + n / 1440 % 28, n / 60 % 24, n % 60);
+        const std::string time = stamp;
+        const std::string lines[] = {
+            time + (n % 7 == 0 ? "1" : "0") + ";0;4;1;" + std::to_string(200 + n % 50) + ";2;" +
+                std::to_string(550 + n % 90) + ";3;" + std::to_string(-12 - n % 30) + ";4;1000;\r\n",
+            time + "0;3;2;1;" + std::to_string(n % 2) + ";2;1;\r\n",
+            time + "0;4;2;151;" + std::to_string((n / 3) % 2) + ";152;1;\r\n",
+        };
+        for (const std::string& line : lines) {
+            pattern += line;
+            lineEnds.push_back(pattern.size());
+        }
+    }
+    return pattern;
+}
+
+// The sizes last set, which the servers answer any path with.
 std::atomic<std::size_t> logBytes{0};
 
-lantrix::bench::LoopbackBodyServer& server() {
+lantrix::bench::LoopbackBodyServer& binaryServer() {
     static lantrix::bench::LoopbackBodyServer instance(recordPattern(), "application/octet-stream",
                                                        [](const std::string&) { return logBytes.load(); });
     return instance;
+}
+
+std::vector<std::size_t>& textLineEnds() {
+    static std::vector<std::size_t> ends;
+    return ends;
+}
+
+lantrix::bench::LoopbackBodyServer& textServer() {
+    static lantrix::bench::LoopbackBodyServer instance(linePattern(textLineEnds()), "text/plain",
+                                                       [](const std::string&) { return logBytes.load(); });
+    return instance;
+}
+
+// A text log ends with a whole line: the size is cut back to the last line end it holds.
+std::size_t wholeTextSize(std::size_t size) {
+    const std::size_t period = textServer().pattern().size();
+    std::size_t rest = size % period;
+    std::size_t whole = 0;
+    for (const std::size_t end : textLineEnds())
+        if (end <= rest) whole = end;
+    return size - rest + whole;
+}
+
+enum class Kind { Text, TextSensors, Binary };
+
+struct Log {
+    Kind kind;
+    std::size_t size;
+    lantrix::bench::LoopbackBodyServer& server() const { return kind == Kind::Binary ? binaryServer() : textServer(); }
+    const char* path() const { return kind == Kind::Binary ? "/spilog.bin" : "/spilog.txt"; }
+};
+
+// The log a benchmark's arguments name (its kind, its size); the servers serve its size.
+Log logOf(const benchmark::State& state) {
+    const auto kind = static_cast<Kind>(state.range(0));
+    const auto size = static_cast<std::size_t>(state.range(1));
+    Log log{kind, kind == Kind::Binary ? size : wholeTextSize(size)};
+    logBytes = log.size;
+    return log;
 }
 
 // What the module's callbacks report: the length of the log, or -1 for a failure.
@@ -87,60 +165,66 @@ void onFailure(int, void* user, qv_last_error* error) {
     static_cast<Arrival*>(user)->report(-1);
 }
 
-// The module's settings, reporting to `arrival`.
-qvpld_settings moduleSettings(Arrival& arrival) {
+// The module's settings for `log`, reporting to `arrival`.
+qvpld_settings moduleSettings(const Log& log, Arrival& arrival) {
     qvpld_settings settings;
     qvpld_clr_settings_struct(&settings);
     settings.ip = "127.0.0.1";
-    settings.port = server().port();
+    settings.port = log.server().port();
+    settings.rec_group = log.kind == Kind::TextSensors ? 1 : 0;
     settings.user_data = &arrival;
+    settings.callbacks.cb_csv = &onLog;
     settings.callbacks.cb_bin = &onLog;
+    settings.callbacks.cb_csv_error = &onFailure;
     settings.callbacks.cb_bin_error = &onFailure;
     settings.callbacks.cb_connect_error = &onFailure;
     return settings;
 }
 
-bool download(int id, Arrival& arrival, std::size_t size) {
+// One download; whether the log arrived (all of it, or for the sensors only some of it).
+bool download(int id, Arrival& arrival, const Log& log) {
     arrival.clear();
-    return id >= 1 && qvpld_get_spilog_bin(id) == 0 && arrival.wait() == static_cast<int>(size);
+    if (id < 1) return false;
+    const int asked = log.kind == Kind::Binary ? qvpld_get_spilog_bin(id) : qvpld_get_spilog_csv(id);
+    const int length = asked == 0 ? arrival.wait() : -1;
+    return log.kind == Kind::TextSensors ? length > 0 && length < static_cast<int>(log.size)
+                                         : length == static_cast<int>(log.size);
 }
 
 // One module for every download, as a program that collects a device's log keeps it open: its
 // receive buffer stays from one download to the next.
 void VentrelKept(benchmark::State& state) {
-    const std::size_t size = static_cast<std::size_t>(state.range(0)) << 20;
-    logBytes = size;
+    const Log log = logOf(state);
     Arrival arrival;
-    const qvpld_settings settings = moduleSettings(arrival);
+    const qvpld_settings settings = moduleSettings(log, arrival);
     const int id = qvpld_open(&settings);
     // The first download sizes the buffer; it is the fresh way's to time.
-    bool arrived = download(id, arrival, size);
+    bool arrived = download(id, arrival, log);
     for (auto _ : state) {
-        if (!arrived || !download(id, arrival, size)) {
+        if (!arrived || !download(id, arrival, log)) {
             state.SkipWithError("the log did not arrive whole");
             break;
         }
     }
     qvpld_close(id);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(log.size));
 }
 
 // A new module for every download: its worker and its first receive buffer included.
 void VentrelFresh(benchmark::State& state) {
-    const std::size_t size = static_cast<std::size_t>(state.range(0)) << 20;
-    logBytes = size;
+    const Log log = logOf(state);
     Arrival arrival;
-    const qvpld_settings settings = moduleSettings(arrival);
+    const qvpld_settings settings = moduleSettings(log, arrival);
     for (auto _ : state) {
         const int id = qvpld_open(&settings);
-        const bool arrived = download(id, arrival, size);
+        const bool arrived = download(id, arrival, log);
         qvpld_close(id);
         if (!arrived) {
             state.SkipWithError("the log did not arrive whole");
             break;
         }
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(log.size));
 }
 
 struct CurlSink {
@@ -163,9 +247,8 @@ std::size_t curlWrite(char* data, std::size_t one, std::size_t count, void* targ
 
 // libcurl's side: a handle and a string, kept for every download or made afresh for each.
 void Libcurl(benchmark::State& state, bool kept) {
-    const std::size_t size = static_cast<std::size_t>(state.range(0)) << 20;
-    logBytes = size;
-    const std::string url = "http://127.0.0.1:" + std::to_string(server().port()) + "/spilog.bin";
+    const Log log = logOf(state);
+    const std::string url = "http://127.0.0.1:" + std::to_string(log.server().port()) + log.path();
     const auto fetch = [&](CurlSink& sink) {
         sink.body.clear();  // its room stays
         sink.reserved = false;
@@ -174,7 +257,7 @@ void Libcurl(benchmark::State& state, bool kept) {
         curl_easy_setopt(sink.easy, CURLOPT_BUFFERSIZE, kReadBytes);
         curl_easy_setopt(sink.easy, CURLOPT_WRITEFUNCTION, &curlWrite);
         curl_easy_setopt(sink.easy, CURLOPT_WRITEDATA, &sink);
-        return curl_easy_perform(sink.easy) == CURLE_OK && sink.body.size() == size;
+        return curl_easy_perform(sink.easy) == CURLE_OK && sink.body.size() == log.size;
     };
     CurlSink keptSink;
     keptSink.easy = curl_easy_init();
@@ -192,11 +275,23 @@ void Libcurl(benchmark::State& state, bool kept) {
         }
     }
     curl_easy_cleanup(keptSink.easy);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(log.size));
 }
 
 void LibcurlKept(benchmark::State& state) { Libcurl(state, true); }
 void LibcurlFresh(benchmark::State& state) { Libcurl(state, false); }
+
+struct KindName {
+    Kind kind;
+    const char* name;   // in the benchmarks' names
+    const char* shown;  // in the table of ratios
+};
+constexpr KindName kKinds[] = {
+    {Kind::Text, "text", "text"}, {Kind::TextSensors, "sensors", "text, sensors"}, {Kind::Binary, "binary", "binary"}};
+
+std::string benchName(const char* way, const char* side, const KindName& kind) {
+    return std::string("device_log/") + way + "/" + side + "/" + kind.name;
+}
 
 }  // namespace
 
@@ -204,34 +299,48 @@ int main(int argc, char** argv) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     qvpld_init();
     const struct {
-        const char* name;
+        const char* way;
+        const char* side;
         void (*run)(benchmark::State&);
-    } sides[] = {{"kept/ventrel", VentrelKept}, {"kept/libcurl", LibcurlKept},
-                 {"fresh/ventrel", VentrelFresh}, {"fresh/libcurl", LibcurlFresh}};
+    } sides[] = {{"kept", "ventrel", VentrelKept}, {"kept", "libcurl", LibcurlKept},
+                 {"fresh", "ventrel", VentrelFresh}, {"fresh", "libcurl", LibcurlFresh}};
     for (const auto& side : sides)
-        for (const int mib : kSizesMiB)
-            benchmark::RegisterBenchmark((std::string("device_log/") + side.name).c_str(), side.run)
-                ->Arg(mib)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
+        for (const KindName& kind : kKinds) {
+            // libcurl fetches the same text whatever our filter keeps.
+            if (kind.kind == Kind::TextSensors && std::string(side.side) == "libcurl") continue;
+            for (const long long size : kSizes)
+                benchmark::RegisterBenchmark(benchName(side.way, side.side, kind).c_str(), side.run)
+                    ->Args({static_cast<long long>(kind.kind), size})
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime()
+                    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+        }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    lantrix::bench::RatioReporter reporter;
+    // With repetitions the least time of each, which a busy machine disturbs least.
+    lantrix::bench::RatioReporter reporter("min");
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     for (const char* way : {"kept", "fresh"}) {
-        std::printf("\n%-6s %-8s %12s %12s %8s %14s\n", way, "log", "ventrel ms", "libcurl ms", "ratio", "ventrel ms/MiB");
-        for (const int mib : kSizesMiB) {
-            const std::string suffix = "/" + std::to_string(mib) + "/real_time";
-            const double ours = reporter.Time(std::string("device_log/") + way + "/ventrel" + suffix);
-            const double curl = reporter.Time(std::string("device_log/") + way + "/libcurl" + suffix);
-            if (ours == 0 || curl == 0) continue;
-            std::printf("%-6s %4d MiB %12.2f %12.2f %7.2fx %14.3f\n", way, mib, ours, curl, ours / curl, ours / mib);
-        }
+        std::printf("\n%-6s %-14s %-7s %12s %12s %8s %13s\n", way, "log", "size", "ventrel ms", "libcurl ms", "ratio",
+                    "ventrel ms/MB");
+        for (const KindName& kind : kKinds)
+            for (const long long size : kSizes) {
+                const std::string suffix = "/" + std::to_string(static_cast<int>(kind.kind)) + "/" + std::to_string(size);
+                const KindName& peerKind = kind.kind == Kind::TextSensors ? kKinds[0] : kind;
+                const double ours = reporter.Time(benchName(way, "ventrel", kind) + suffix + "/real_time");
+                const double curl = reporter.Time(benchName(way, "libcurl", peerKind) + "/" +
+                                                  std::to_string(static_cast<int>(peerKind.kind)) + "/" +
+                                                  std::to_string(size) + "/real_time");
+                if (ours == 0 || curl == 0) continue;
+                std::printf("%-6s %-14s %-7s %12.3f %12.3f %7.2fx %13.3f\n", way, kind.shown, sizeName(size), ours,
+                            curl, ours / curl, ours / (static_cast<double>(size) / 1e6));
+            }
     }
     std::printf("\nkept: one module (one libcurl handle and string) for every download; fresh: a new one for\n"
-                "each. ratio: our time over libcurl's for the same log (the aim: at most 1.50x at 16 and 48\n"
-                "MiB); ms/MiB stays flat when the time grows linearly with the log's size.\n");
+                "each. ratio: our time over libcurl's for the same log (the aim: at most 1.20x for every log\n"
+                "of 10 KB to 10 MB; \"text, sensors\" against libcurl's whole text); ms/MB stays flat when the\n"
+                "time grows linearly with the log's size.\n");
     benchmark::Shutdown();
     qvpld_uninit();
     curl_global_cleanup();

@@ -19,8 +19,9 @@ using zerakapi::makeHandler;
 constexpr int kMaxNumbers = 100;
 
 // "yyyy/mm/dd" and "hh:mm:ss" (the seconds may be left out) as an OLE date; nothing when the
-// texts are no date and time.
+// texts are no date and time. A text with a NUL in it is none, whatever comes before the NUL.
 std::optional<double> dateOf(const std::string& date, const std::string& time) {
+    if (date.find('\0') != std::string::npos || time.find('\0') != std::string::npos) return std::nullopt;
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     char end = 0;
     if (std::sscanf(date.c_str(), "%4d/%2d/%2d%c", &year, &month, &day, &end) != 3) return std::nullopt;
@@ -210,11 +211,13 @@ void THalLogImpl::HandleOpened(zerakapi::TSdkSimpleEventArgs*) {
 void THalLogImpl::HandleClosed(zerakapi::TSdkSimpleEventArgs*) {
     fire(dispid::OnStatus, HALLOG_STATUS_EVENT_CLOSE, log_->status());
 }
-void THalLogImpl::HandleStarted(zerakapi::THalLogStatusEventArgs*) {
-    fire(dispid::OnStatus, HALLOG_STATUS_EVENT_START, log_->status());
+// The status a request set, or had when its connection was made, comes with its event: by the
+// time the event runs, a quick device may have answered and the status be OPENED again.
+void THalLogImpl::HandleStarted(zerakapi::THalLogStatusEventArgs* args) {
+    fire(dispid::OnStatus, HALLOG_STATUS_EVENT_START, args->Status);
 }
-void THalLogImpl::HandleConnected(zerakapi::THalLogStatusEventArgs*) {
-    fire(dispid::OnStatus, HALLOG_STATUS_EVENT_CONNECT, log_->status());
+void THalLogImpl::HandleConnected(zerakapi::THalLogStatusEventArgs* args) {
+    fire(dispid::OnStatus, HALLOG_STATUS_EVENT_CONNECT, args->Status);
 }
 void THalLogImpl::HandlePieceRead(zerakapi::THalLogBufferEventArgs* args) { fire(dispid::OnRead, args->Length); }
 

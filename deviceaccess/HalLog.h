@@ -92,8 +92,8 @@ private:
     void fire(DISPID event, std::int32_t first, std::int32_t second);
     void HandleOpened(zerakapi::TSdkSimpleEventArgs*);
     void HandleClosed(zerakapi::TSdkSimpleEventArgs*);
-    void HandleStarted(zerakapi::THalLogStatusEventArgs*);
-    void HandleConnected(zerakapi::THalLogStatusEventArgs*);
+    void HandleStarted(zerakapi::THalLogStatusEventArgs* args);
+    void HandleConnected(zerakapi::THalLogStatusEventArgs* args);
     void HandlePieceRead(zerakapi::THalLogBufferEventArgs* args);
     void HandleDownloaded(zerakapi::THalLogBufferEventArgs* args);
     void HandleDeleted(zerakapi::THalLogStatusEventArgs* args);

@@ -11,6 +11,12 @@ namespace {
 namespace dispid = ioxml_dispid;
 using ::zerakapi::makeHandler;
 
+// The items of the document an event brought; -1 when it brought none, as CountItems tells.
+template <class Buffer>
+std::int32_t itemsOf(const Buffer& buffer) {
+    return buffer.record != nullptr ? ::zerakapi::TValuesXml<Buffer>(buffer).ItemCount() : -1;
+}
+
 }  // namespace
 
 TIoXmlImpl::TIoXmlImpl(platform::ComModule* module)
@@ -131,19 +137,21 @@ void TIoXmlImpl::HandleOpened(::zerakapi::TSdkSimpleEventArgs*) {
 void TIoXmlImpl::HandleClosed(::zerakapi::TSdkSimpleEventArgs*) {
     fire(dispid::OnStatus, IOXML_STATUS_EVENT_CLOSE, xml_->status());
 }
-void TIoXmlImpl::HandleStarted(::zerakapi::TSdkSimpleEventArgs*) {
-    fire(dispid::OnStatus, IOXML_STATUS_EVENT_START, xml_->status());
+// What the events tell comes with them: by the time one runs, the device may have answered its
+// request, and a later request may be under way.
+void TIoXmlImpl::HandleStarted(::zerakapi::TIoXmlStatusEventArgs* args) {
+    fire(dispid::OnStatus, IOXML_STATUS_EVENT_START, args->Status);
 }
 void TIoXmlImpl::HandleConnected(::zerakapi::TIoXmlStatusEventArgs* args) {
     fire(dispid::OnStatus, IOXML_STATUS_EVENT_CONNECT, args->Status);
 }
-void TIoXmlImpl::HandleValuesRead(::zerakapi::TIoXmlValuesEventArgs*) { fire(dispid::OnValuesXml, xml_->CountItems(0)); }
+void TIoXmlImpl::HandleValuesRead(::zerakapi::TIoXmlValuesEventArgs* args) {
+    fire(dispid::OnValuesXml, itemsOf(args->Buffer));
+}
 void TIoXmlImpl::HandleSetupRead(::zerakapi::TIoXmlSetupEventArgs* args) {
-    fire(dispid::OnSetupXml, args->Status, xml_->CountItems(1));
+    fire(dispid::OnSetupXml, args->Status, itemsOf(args->Buffer));
 }
-void TIoXmlImpl::HandleSetupSent(::zerakapi::TIoXmlSetupEventArgs* args) {
-    fire(dispid::OnSetupXml, args->Status, xml_->CountItems(1));
-}
+void TIoXmlImpl::HandleSetupSent(::zerakapi::TIoXmlSetupEventArgs* args) { HandleSetupRead(args); }
 void TIoXmlImpl::HandleSdkError(::zerakapi::TSdkErrorEventArgs* args) { fire(dispid::OnError, args->Code); }
 
 }  // namespace ventrel

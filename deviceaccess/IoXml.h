@@ -93,9 +93,9 @@ private:
     void fire(DISPID event, std::int32_t first, std::int32_t second);
     void HandleOpened(::zerakapi::TSdkSimpleEventArgs*);
     void HandleClosed(::zerakapi::TSdkSimpleEventArgs*);
-    void HandleStarted(::zerakapi::TSdkSimpleEventArgs*);
+    void HandleStarted(::zerakapi::TIoXmlStatusEventArgs* args);
     void HandleConnected(::zerakapi::TIoXmlStatusEventArgs* args);
-    void HandleValuesRead(::zerakapi::TIoXmlValuesEventArgs*);
+    void HandleValuesRead(::zerakapi::TIoXmlValuesEventArgs* args);
     void HandleSetupRead(::zerakapi::TIoXmlSetupEventArgs* args);
     void HandleSetupSent(::zerakapi::TIoXmlSetupEventArgs* args);
     void HandleSdkError(::zerakapi::TSdkErrorEventArgs* args);

@@ -85,6 +85,17 @@ int finished(QvHttpOwner& owner, QvxmlHttpAnswer& answer, QvxmlHttpAnswer::End h
     return QV_HTTP_FAILED;
 }
 
+// After a read the answer took (`code` 0) or refused.
+int taken(QvHttpOwner& owner, QvxmlHttpAnswer& answer, int code) {
+    if (code != 0) {
+        owner.recordError(code);
+        return QV_HTTP_FAILED;
+    }
+    // Whatever the device still sends belongs to no answer.
+    if (answer.complete()) return finished(owner, answer, QvxmlHttpAnswer::End::Closed);
+    return QV_HTTP_MORE;
+}
+
 }  // namespace
 
 int qv_http_connect(QvHttpOwner& owner, const char* ip, int port, qv_socket_t& result) {
@@ -185,14 +196,19 @@ int qv_http_receive(QvHttpOwner& owner, qv_socket_t socket, QvxmlHttpAnswer& ans
         if (now >= deadline) return timedOut(owner, QV_ERR_TIMEOUT);
         if (wait == Wait::TimedOut) return qv_http_silence(owner, answer);
         for (int reads = 0; reads < kReadsPerWait; ++reads) {
-            const int got = winsock::recv(socket, chunk.get(), kReadBytes, 0);
+            int room = 0;
+            char* const body = answer.bodyRoom(room);
+            const int wanted = body != nullptr ? std::min(room, kReadBytes) : kReadBytes;
+            const int got = winsock::recv(socket, body != nullptr ? body : chunk.get(), wanted, 0);
             if (got < 0) {
                 if (WSAGetLastError() == WSAEWOULDBLOCK) break;
                 owner.recordSocketError(QV_ERR_RECV);
                 return QV_HTTP_FAILED;
             }
-            if (const int step = qv_http_take(owner, answer, chunk.get(), got); step != QV_HTTP_MORE) return step;
-            if (got < kReadBytes) break;  // the socket had no more
+            const int step = body != nullptr && got > 0 ? qv_http_take_in_place(owner, answer, got)
+                                                        : qv_http_take(owner, answer, chunk.get(), got);
+            if (step != QV_HTTP_MORE) return step;
+            if (got < wanted) break;  // the socket had no more
         }
         lastByte = platform::monotonicMs();
     }
@@ -200,13 +216,11 @@ int qv_http_receive(QvHttpOwner& owner, qv_socket_t socket, QvxmlHttpAnswer& ans
 
 int qv_http_take(QvHttpOwner& owner, QvxmlHttpAnswer& answer, const char* bytes, int length) {
     if (length <= 0) return finished(owner, answer, QvxmlHttpAnswer::End::Closed);
-    if (const int code = answer.feed(bytes, length)) {
-        owner.recordError(code);
-        return QV_HTTP_FAILED;
-    }
-    // Whatever the device still sends belongs to no answer.
-    if (answer.complete()) return finished(owner, answer, QvxmlHttpAnswer::End::Closed);
-    return QV_HTTP_MORE;
+    return taken(owner, answer, answer.feed(bytes, length));
+}
+
+int qv_http_take_in_place(QvHttpOwner& owner, QvxmlHttpAnswer& answer, int length) {
+    return taken(owner, answer, answer.feedInPlace(length));
 }
 
 int qv_http_silence(QvHttpOwner& owner, QvxmlHttpAnswer& answer) {

@@ -89,7 +89,8 @@ int qv_http_connect(QvHttpOwner& owner, const char* ip, int port, qv_socket_t& s
 // Sends all `length` bytes within 5 s.
 int qv_http_send(QvHttpOwner& owner, qv_socket_t socket, const char* text, int length);
 // Feeds what the socket holds to `answer` until the answer is complete, the device closes the
-// connection or stays silent for 10 s, then finishes the answer. A code of the reader is recorded
+// connection or stays silent for 10 s, then finishes the answer. Once the head is read, the body
+// is read straight into its sink's store where the sink offers one. A code of the reader is recorded
 // as the owner's error; a device silent from the start, or slower than the owner's bound, as a
 // time-out (WSAETIMEDOUT).
 int qv_http_receive(QvHttpOwner& owner, qv_socket_t socket, QvxmlHttpAnswer& answer);
@@ -98,6 +99,8 @@ int qv_http_receive(QvHttpOwner& owner, qv_socket_t socket, QvxmlHttpAnswer& ans
 // bytes (0: the device closed the connection), and the device's 10 s of silence. Done or failed
 // (the code recorded as the owner's) once the answer ended; more while it goes on.
 int qv_http_take(QvHttpOwner& owner, QvxmlHttpAnswer& answer, const char* bytes, int length);
+// The same for `length` bytes (more than 0) read into the answer's body room (bodyRoom).
+int qv_http_take_in_place(QvHttpOwner& owner, QvxmlHttpAnswer& answer, int length);
 int qv_http_silence(QvHttpOwner& owner, QvxmlHttpAnswer& answer);
 
 // "Authorization: Basic <user:password in Base64>\r\n" into `out` (NUL-terminated), for any

@@ -22,6 +22,7 @@ void QvpldDownload::begin(std::uint8_t action, int maxBytes, qvpld_cb_data onRea
     userData_ = userData;
     length_ = 0;
     records_ = QvpldRecordWalk();
+    text_ = QvpldTextWalk();
     if (data_) std::memset(data_.get(), 0, static_cast<std::size_t>(std::min(capacity_, kBufferStartBytes)));
 }
 
@@ -43,18 +44,43 @@ int QvpldDownload::append(const char* bytes, int length) {
         if (!reserve(static_cast<int>(std::min<long long>(doubled, static_cast<long long>(maxBytes_) + 1))))
             return QV_ERR_MEMORY;
     }
+    std::memcpy(data_.get() + length_, bytes, static_cast<std::size_t>(length));
+    took(length);
+    return 0;
+}
+
+char* QvpldDownload::room(int& capacity) {
+    capacity = 0;
+    if (!data_) return nullptr;
+    // A full buffer doubles, up to the cap; at the cap, and without memory, the next read goes
+    // through append, which refuses it.
+    if (capacity_ - 1 - length_ <= 0 &&
+        (length_ >= maxBytes_ ||
+         !reserve(static_cast<int>(std::min<long long>(2LL * capacity_, static_cast<long long>(maxBytes_) + 1)))))
+        return nullptr;
+    capacity = std::min(capacity_ - 1 - length_, maxBytes_ - length_);
+    return data_.get() + length_;
+}
+
+int QvpldDownload::appendInPlace(int length) {
+    if (length <= 0) return 0;
+    if (!data_ || length > capacity_ - 1 - length_ || length > maxBytes_ - length_) return QV_ERR_FILE_SIZE;
+    took(length);
+    return 0;
+}
+
+void QvpldDownload::took(int length) {
     char* piece = data_.get() + length_;
-    std::memcpy(piece, bytes, static_cast<std::size_t>(length));
     length_ += length;
     data_[static_cast<std::size_t>(length_)] = '\0';
     if (action_ == QVPLD_ACTION_BIN) records_.advance(reinterpret_cast<const unsigned char*>(data_.get()), length_);
+    if (action_ == QVPLD_ACTION_CSV) text_.advance(data_.get(), length_);
     if (onRead_ != nullptr) onRead_(id_, userData_, piece, length);
-    return 0;
 }
 
 int QvpldDownload::framingError() const {
     switch (action_) {
-        case QVPLD_ACTION_CSV: return qvpld_text_whole(data_.get(), length_) ? 0 : QV_ERR_FILE_NOT_VALID;
+        case QVPLD_ACTION_CSV: return text_.whole(length_) ? 0 : QV_ERR_FILE_NOT_VALID;
         case QVPLD_ACTION_BIN: return records_.whole(length_) ? 0 : QV_ERR_FILE_NOT_VALID;
         default: return 0;  // a delete's answer is not examined
     }

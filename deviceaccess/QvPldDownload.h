@@ -4,14 +4,17 @@
 // The receive loop (QvHttpExchange.h) feeds the answer reader (QvXmlHttpAnswer.h), which hands
 // the body here piece by piece. Only a whole answer under the request's rules counts, and only a
 // log that is whole by its own framing, whoever ended it (the close, or a wrong Content-Length):
-// a text log ends with the LF of its last line, a binary log with the last byte of its last
-// record. The records are walked as their pieces arrive, while those are still in the cache, so
-// the check costs no second pass over a log of many megabytes.
+// a text log is text (no NUL byte) and ends with the LF of its last line, a binary log ends with
+// the last byte of its last record. The records and lines are walked as their pieces arrive,
+// while those are still in the cache, so the check costs no second pass over a log of many
+// megabytes; the walk also tells whether a text log already stands as the record filter writes
+// it, which then has nothing to do for a filter that keeps every record.
 //
 // The buffer is kept across requests and never grows beyond the log cap (a body that would pass
 // it fails with 12 before any of it is handed on). A body the head announces gets its room at
 // once; one without a length doubles the room as it grows, so a download costs a few copies at
-// most whatever its size. A NUL always follows the data.
+// most whatever its size. The receive loop reads the body straight into the room. A NUL always
+// follows the data.
 #pragma once
 
 #include <cstdint>
@@ -36,10 +39,16 @@ public:
 
     int expect(std::int64_t length) override;
     int append(const char* bytes, int length) override;
+    // The body is read straight into the buffer: the room after what it holds (made when it is
+    // full and below the cap), and the bytes that came there.
+    char* room(int& capacity) override;
+    int appendInPlace(int length) override;
 
     // After the exchange took a whole answer: 0 when the body is whole by the log's own framing
     // (a delete's answer always is), else 11 "File not valid".
     int framingError() const;
+    // Whether a text log's lines are each followed by CR LF and by nothing else (QvpldTextWalk).
+    bool plainText() const { return action_ == QVPLD_ACTION_CSV && text_.plain(length_); }
 
     char* data() { return data_.get(); }
     int length() const { return length_; }
@@ -47,6 +56,8 @@ public:
 private:
     bool reserve(int capacity) { return capacity <= capacity_ || grow(capacity); }
     bool grow(int capacity);
+    // The `length` bytes at the end of the data are new: the walks and cb_read see them.
+    void took(int length);
 
     std::unique_ptr<char[]> data_;
     int capacity_ = 0;
@@ -57,6 +68,7 @@ private:
     int id_ = 0;
     void* userData_ = nullptr;
     QvpldRecordWalk records_;
+    QvpldTextWalk text_;
 };
 
 }  // namespace ventrel

@@ -48,10 +48,11 @@ private:
     std::FILE* file_;
 };
 
-// The file's last line without its line end, into `line` (QVPLD_LINE_SIZE bytes). 0; -1 when
-// the file cannot be opened (error 6 in slot 0) or holds no line.
-int lastLine(const char* fileName, char* line) {
-    line[0] = '\0';
+// The file's last line without its line end, into `line` (QVPLD_LINE_SIZE bytes) with its
+// `length`: every byte of it counts, a NUL too. 0; -1 when the file cannot be opened (error 6 in
+// slot 0) or holds no line.
+int lastLine(const char* fileName, char* line, std::size_t& length) {
+    length = 0;
     File file(openLogFile(fileName));
     if (file.get() == nullptr) {
         qvpld_record_error(0, QV_ERR_FILE_OPEN);
@@ -60,27 +61,34 @@ int lastLine(const char* fileName, char* line) {
     if (std::fseek(file.get(), 0, SEEK_END) != 0) return -1;
     const long size = std::ftell(file.get());
     if (size <= 0) return -1;
+    // The file's end, as far back as the scan below may reach: its last two bytes and the scan's
+    // steps before them.
+    char tail[kScanBytes + 2];
+    const long from = size > kScanBytes + 2 ? size - (kScanBytes + 2) : 0;
+    if (std::fseek(file.get(), from, SEEK_SET) != 0) return -1;
+    const long read = static_cast<long>(std::fread(tail, 1, static_cast<std::size_t>(size - from), file.get()));
+    if (read <= 0) return -1;
     // Back from the end: the last two bytes are the last line's own CR LF; from the third byte
     // before the end on, a CR or LF ends the scan. The line starts after it, or at the file's
-    // start.
+    // start, or where the scan's steps ran out.
     long start = 0;
-    for (long at = size - 3, steps = 0; at >= 0 && steps < kScanBytes; --at, ++steps) {
-        if (std::fseek(file.get(), at, SEEK_SET) != 0) return -1;
-        const int c = std::fgetc(file.get());
-        if (c == '\r' || c == '\n') {
+    for (long at = read - 3; at >= 0; --at) {
+        start = at;
+        if (isLineEnd(tail[at])) {
             start = at + 1;
             break;
         }
-        start = at;
     }
-    if (std::fseek(file.get(), start, SEEK_SET) != 0) return -1;
-    if (std::fgets(line, QVPLD_LINE_SIZE, file.get()) == nullptr) {
-        line[0] = '\0';
-        return -1;
-    }
-    // The line end goes, whatever it is (CR LF, LF, or none on a last line that has none).
-    std::size_t length = std::strlen(line);
-    while (length > 0 && isLineEnd(line[length - 1])) line[--length] = '\0';
+    // The line runs to its LF (a line at most the area's size less one), which goes with the
+    // other line-end bytes at its end (CR LF, LF, or none on a last line that has none).
+    const long room = static_cast<long>(QVPLD_LINE_SIZE) - 1;
+    long end = start;
+    while (end < read && end - start < room && tail[end] != '\n') ++end;
+    if (end < read && end - start < room) ++end;  // the LF itself
+    while (end > start && isLineEnd(tail[end - 1])) --end;
+    length = static_cast<std::size_t>(end - start);
+    std::memcpy(line, tail + start, length);
+    line[length] = '\0';
     return 0;
 }
 
@@ -104,6 +112,8 @@ extern "C" int qvpld_duplicate_seek(const char* file_name, const char* last_line
     }
     std::unique_ptr<char[]> area;
     const char* wanted = last_line;
+    // A line the caller gives is a C string; the file's has its length.
+    std::size_t wantedLength = last_line != nullptr ? std::strlen(last_line) : 0;
     if (wanted == nullptr) {
         area.reset(new (std::nothrow) char[QVPLD_LINE_SIZE]);
         if (!area) {
@@ -111,10 +121,9 @@ extern "C" int qvpld_duplicate_seek(const char* file_name, const char* last_line
             qvpld_record_error(0, QV_ERR_MEMORY);
             return -1;
         }
-        if (lastLine(file_name, area.get()) != 0) return 0;
+        if (lastLine(file_name, area.get(), wantedLength) != 0) return 0;
         wanted = area.get();
     }
-    const std::size_t wantedLength = std::strlen(wanted);
     if (wantedLength == 0) return 0;
     // Lines of the new text, split at runs of CR and LF; each counts with the two bytes of its
     // CR LF.

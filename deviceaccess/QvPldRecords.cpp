@@ -1,6 +1,7 @@
 // Device-log records and their CSV lines (QvPldRecords.h).
 #include "deviceaccess/QvPldRecords.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -68,7 +69,64 @@ void formatTime(std::int32_t seconds, char* out, std::size_t size) {
         std::snprintf(out, size, "0000/00/00;00:00:00");
 }
 
+// The filter's own reading of fields 3 and 4, byte by byte over the line's work area.
+void readTypeAndKind(const char* line, const char* end, std::uint8_t& type, std::uint8_t& kind) {
+    int field = 0;
+    for (const char* cursor = line; cursor < end && field < 4;) {
+        while (cursor < end && *cursor == ';') ++cursor;
+        if (cursor == end) break;
+        const char* fieldEnd = cursor;
+        while (fieldEnd < end && *fieldEnd != ';') ++fieldEnd;
+        ++field;
+        if (field == 3) type = static_cast<std::uint8_t>(qvpld_decimal(cursor, fieldEnd));
+        if (field == 4) kind = static_cast<std::uint8_t>(qvpld_decimal(cursor, fieldEnd));
+        cursor = fieldEnd;
+    }
+}
+
 }  // namespace
+
+// A log's lines start with "yyyy/mm/dd;hh:mm:ss;type;kind;": the fields are found among the first
+// 32 bytes from a mask of their semicolons (a field starts at a byte that is no ";" after a ";" or
+// the line's start, and ends at the next ";"). A line whose two fields do not both end there is
+// read byte by byte.
+void qvpld_type_and_kind(const char* line, int length, const char* textEnd, std::uint8_t& type, std::uint8_t& kind) {
+    constexpr int kWindow = 32;
+    const int seen = length < kWindow ? length : kWindow;
+    std::uint32_t semicolons = 0;
+    if (textEnd - line >= kWindow) {
+        semicolons = qvpld_equal_bytes(qvpld_little_word(line), ';') |
+                     qvpld_equal_bytes(qvpld_little_word(line + 8), ';') << 8 |
+                     qvpld_equal_bytes(qvpld_little_word(line + 16), ';') << 16 |
+                     qvpld_equal_bytes(qvpld_little_word(line + 24), ';') << 24;
+    } else {
+        for (int at = 0; at < seen; ++at) semicolons |= static_cast<std::uint32_t>(line[at] == ';') << at;
+    }
+    const std::uint32_t inside = seen == kWindow ? ~0u : (1u << seen) - 1;
+    semicolons &= inside;
+    std::uint32_t starts = ~semicolons & ((semicolons << 1) | 1u) & inside;
+    starts &= starts - 1;  // fields 1 and 2 go
+    starts &= starts - 1;
+    // Where field `start` ends within the window: its next ";", or the work area's end when the
+    // whole area is in the window; -1 when that lies beyond.
+    const auto endOf = [&](int start) {
+        const std::uint32_t after = semicolons >> start;
+        if (after != 0) return start + std::countr_zero(after);
+        return length <= kWindow ? length : -1;
+    };
+    const int third = starts != 0 ? std::countr_zero(starts) : -1;
+    const std::uint32_t rest = starts & (starts - 1);
+    const int fourth = rest != 0 ? std::countr_zero(rest) : -1;
+    const int thirdEnd = third >= 0 ? endOf(third) : -1;
+    const int fourthEnd = fourth >= 0 ? endOf(fourth) : -1;
+    const bool known = length <= kWindow ? true : fourth >= 0 && fourthEnd >= 0;
+    if (!known) {
+        readTypeAndKind(line, line + length, type, kind);
+        return;
+    }
+    if (third >= 0) type = static_cast<std::uint8_t>(qvpld_decimal(line + third, line + thirdEnd));
+    if (fourth >= 0) kind = static_cast<std::uint8_t>(qvpld_decimal(line + fourth, line + fourthEnd));
+}
 
 bool qvpld_filter_drops(const QvpldFilter& filter, std::uint8_t type, std::uint8_t kind) {
     if (filter.rec_type == 1 && type != 0) return true;
@@ -117,7 +175,10 @@ bool qvpld_records_whole(const unsigned char* data, int length) {
 
 bool qvpld_text_whole(const char* text, int length) {
     if (length <= 0) return true;
-    return text != nullptr && text[length - 1] == '\n';
+    if (text == nullptr) return false;
+    QvpldTextWalk walk;
+    walk.advance(text, length);
+    return walk.whole(length);
 }
 
 std::int64_t qvpld_csv_area(std::int64_t length) { return length > 0 ? (17 * length + 3) / 4 + 1 : 1; }
@@ -171,55 +232,84 @@ int qvpld_convert(const QvpldFilter& filter, const unsigned char* data, int leng
     return result;
 }
 
-std::int32_t qvpld_decimal(const char* field, const char* end) {
-    const char* at = field;
-    while (at < end && (*at == ' ' || *at == '\t')) ++at;
-    bool negative = false;
-    if (at < end && (*at == '+' || *at == '-')) negative = *at++ == '-';
-    std::uint32_t value = 0;
-    for (; at < end && *at >= '0' && *at <= '9'; ++at) value = value * 10u + static_cast<std::uint32_t>(*at - '0');
-    if (negative) value = 0u - value;
-    return static_cast<std::int32_t>(value);
+bool qvpld_filter_keeps_all(const QvpldFilter& filter) {
+    return filter.rec_type != 1 && filter.rec_type != 2 && (filter.rec_group < 1 || filter.rec_group > 4);
 }
+
+namespace {
+
+// Writes the lines of `text` that `filter` keeps, each followed by CR LF, from `output` on, and
+// returns the length written. A plain text (QvpldTextWalk) may be its own output: its lines end in
+// CR LF already, so a kept line never grows and moves down over the lines dropped before it.
+std::size_t writeKeptLines(const QvpldFilter& filter, const char* text, int length, bool plain, char* output) {
+    const bool keepsAll = qvpld_filter_keeps_all(filter);
+    const char* const textEnd = text + length;
+    std::size_t written = 0;
+    std::uint8_t type = 0, kind = 0;
+    const auto dropped = [&](const char* line, int lineLength) {
+        if (keepsAll) return false;
+        qvpld_type_and_kind(line, lineLength < kLineWorkBytes ? lineLength : kLineWorkBytes, textEnd, type, kind);
+        return qvpld_filter_drops(filter, type, kind);
+    };
+    if (plain) {
+        // Each line ends in the CR before an LF, and each LF ends a line.
+        for (const char* line = text; line < textEnd;) {
+            const auto* lf = static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(textEnd - line)));
+            const auto size = static_cast<std::size_t>(lf + 1 - line);  // its CR LF included
+            if (!dropped(line, static_cast<int>(size) - 2)) {
+                if (output + written != line) std::memmove(output + written, line, size);
+                written += size;
+            }
+            line = lf + 1;
+        }
+        return written;
+    }
+    QvpldLines lines(text, length);
+    const char* line;
+    int lineLength;
+    while (lines.next(line, lineLength)) {
+        if (dropped(line, lineLength)) continue;
+        std::memcpy(output + written, line, static_cast<std::size_t>(lineLength));
+        written += static_cast<std::size_t>(lineLength);
+        output[written++] = '\r';
+        output[written++] = '\n';
+    }
+    return written;
+}
+
+}  // namespace
 
 int qvpld_filter_text(const QvpldFilter& filter, const char* text, int length, std::unique_ptr<char[]>& out,
                       int& outLength) {
     outLength = 0;
     if (text == nullptr || length < 0) length = 0;
+    QvpldTextWalk walk;
+    if (length > 0) walk.advance(text, length);
+    const bool plain = walk.plain(length);
     // Every kept line gets CR LF: LF-only lines grow by half at most, a last line without a line
-    // end by two.
-    const std::size_t room = static_cast<std::size_t>(length) + static_cast<std::size_t>(length) / 2 + 4;
+    // end by two; a plain text's lines keep their own.
+    const std::size_t room = plain ? static_cast<std::size_t>(length) + 1
+                                   : static_cast<std::size_t>(length) + static_cast<std::size_t>(length) / 2 + 4;
     std::unique_ptr<char[]> output(new (std::nothrow) char[room]);
     if (!output) return -1;
-    std::size_t written = 0;
-    std::uint8_t type = 0, kind = 0;
-    QvpldLines lines(text, length);
-    const char* line;
-    int lineLength;
-    while (lines.next(line, lineLength)) {
-        // Fields 3 and 4, separated by runs of ";", within the line's work area.
-        const char* end = line + (lineLength < kLineWorkBytes ? lineLength : kLineWorkBytes);
-        int field = 0;
-        for (const char* cursor = line; cursor < end && field < 4;) {
-            while (cursor < end && *cursor == ';') ++cursor;
-            if (cursor == end) break;
-            const char* fieldEnd = cursor;
-            while (fieldEnd < end && *fieldEnd != ';') ++fieldEnd;
-            ++field;
-            if (field == 3) type = static_cast<std::uint8_t>(qvpld_decimal(cursor, fieldEnd));
-            if (field == 4) kind = static_cast<std::uint8_t>(qvpld_decimal(cursor, fieldEnd));
-            cursor = fieldEnd;
-        }
-        if (qvpld_filter_drops(filter, type, kind)) continue;
-        std::memcpy(output.get() + written, line, static_cast<std::size_t>(lineLength));
-        written += static_cast<std::size_t>(lineLength);
-        output[written++] = '\r';
-        output[written++] = '\n';
+    std::size_t written;
+    if (plain && qvpld_filter_keeps_all(filter)) {
+        if (length > 0) std::memcpy(output.get(), text, static_cast<std::size_t>(length));
+        written = static_cast<std::size_t>(length);
+    } else {
+        written = writeKeptLines(filter, text, length, plain, output.get());
     }
     output[written] = '\0';
     out = std::move(output);
     outLength = static_cast<int>(written);
     return 0;
+}
+
+int qvpld_filter_plain_text(const QvpldFilter& filter, char* text, int length) {
+    if (text == nullptr) return 0;
+    const auto written = length > 0 ? static_cast<int>(writeKeptLines(filter, text, length, true, text)) : 0;
+    text[written] = '\0';
+    return written;
 }
 
 int ParseCsvLine(const char* line, int length, std::string& date, std::string& time, int& type, int& group,

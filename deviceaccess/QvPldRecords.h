@@ -15,7 +15,9 @@
 // 2 binaries: kinds other than 0-2; 3 inputs: kind 3; 4 outputs: kind 4; anything else all).
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -29,7 +31,31 @@ struct QvpldFilter {
     int rec_group = 0;
 };
 
-// The lines of a text split at runs of CR and LF, so empty lines are skipped.
+// Eight bytes of a text as one word, its first byte lowest: the log's searches look at words.
+inline std::uint64_t qvpld_little_word(const char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+}
+
+// A bit for each byte of `word` that equals `byte`, byte i at bit i. The bytes are found exactly
+// (the low seven bits are added apart from the high one, so nothing carries from byte to byte),
+// and their high bits gathered into the top byte by one multiplication (each lands on a bit of
+// its own, so nothing carries there either).
+inline std::uint32_t qvpld_equal_bytes(std::uint64_t word, unsigned char byte) {
+    constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7FULL;
+    const std::uint64_t differ = word ^ (0x0101010101010101ULL * byte);
+    const std::uint64_t equal = ~(((differ & kLow) + kLow) | differ | kLow);
+    return static_cast<std::uint32_t>(((equal >> 7) * 0x0102040810204080ULL) >> 56);
+}
+
+// The first CR or LF in [from, end), or `end`. Eight bytes at a time: a log's lines are long,
+// and every search over a log walks them.
+const char* qvpld_line_end(const char* from, const char* end);
+
+// The lines of a text split at runs of CR and LF, so empty lines are skipped. Every line has its
+// length: a NUL is a byte of its line like any other.
 class QvpldLines {
 public:
     QvpldLines(const char* text, int length) : text_(text), length_(text != nullptr && length > 0 ? length : 0) {}
@@ -38,7 +64,7 @@ public:
         while (at_ < length_ && isEnd(text_[at_])) ++at_;
         if (at_ == length_) return false;
         const int start = at_;
-        while (at_ < length_ && !isEnd(text_[at_])) ++at_;
+        at_ = static_cast<int>(qvpld_line_end(text_ + start, text_ + length_) - text_);
         line = text_ + start;
         lineLength = at_ - start;
         return true;
@@ -49,6 +75,43 @@ private:
     const char* text_;
     int length_;
     int at_ = 0;
+};
+
+// Walks a text log as its pieces arrive, the way QvpldRecordWalk walks records, so that a
+// download knows at its end, without a second pass over a log of many megabytes, whether it is a
+// whole text log and whether it already stands as the record filter writes a text it keeps whole.
+// The bytes are looked at as wide as the processor compares them (QvPldTextScan.cpp): the walk
+// costs about what copying the text costs.
+class QvpldTextWalk {
+public:
+    // `data` holds `length` bytes, those of earlier calls unchanged: looks at the bytes that came.
+    void advance(const char* data, std::int64_t length);
+    // Whether the `length` bytes walked are a whole text log: text, so no NUL byte anywhere, and
+    // empty or ending with the LF of its last line.
+    bool whole(std::int64_t length) const { return !nul_ && endsWithLf(length); }
+    // Whether they are lines of at least one byte, none of them a CR or LF, each followed by CR LF:
+    // what the filter writes for them when it keeps every record, byte for byte.
+    bool plain(std::int64_t length) const { return !broken_ && endsWithLf(length); }
+
+    // What the walk found in a stretch of the text.
+    struct Marks {
+        bool broken = false;  // a CR or LF that is not the CR LF after a line of its own
+        bool nul = false;
+    };
+
+    // How many bytes the walk compares at once: 64, 32 or 16 on x86 as the processor has AVX-512,
+    // AVX2 or only SSE2, 8 (a word) elsewhere. Tests narrow it to walk as the processors that lack
+    // the wider compares do (0: as wide as this one has).
+    static int width();
+    static void narrowTo(int bytes);
+
+private:
+    bool endsWithLf(std::int64_t length) const { return length == 0 || last_ == '\n'; }
+
+    std::int64_t next_ = 0;  // the first byte not yet looked at
+    char last_ = 0;          // the last byte looked at
+    bool broken_ = false;
+    bool nul_ = false;
 };
 
 // True when the filter drops a record of this type and kind (each a single byte).
@@ -72,9 +135,9 @@ private:
 // Whether binary records end where the data ends: false when a header or a value is cut short.
 bool qvpld_records_whole(const unsigned char* data, int length);
 
-// Whether a text log's last line is whole: the text is empty or its last byte is LF. A device
-// ends its lines with CR LF (LF alone is taken too), so a last CR is a line cut before its LF,
-// and binary records sent to a text request end anywhere.
+// Whether a text is a whole text log: it holds no NUL byte (a log of text never does; binary
+// records sent to a text request mostly do) and it is empty or its last byte is LF. A device ends
+// its lines with CR LF (LF alone is taken too), so a last CR is a line cut before its LF.
 bool qvpld_text_whole(const char* text, int length);
 
 // The CSV area that binary records of `length` bytes never overflow, NUL included. A kept record's
@@ -91,13 +154,23 @@ std::int64_t qvpld_csv_area(std::int64_t length);
 // a dropped one by its length byte.
 int qvpld_convert(const QvpldFilter& filter, const unsigned char* data, int length, char* text, int& size);
 
+// Whether `filter` keeps every record, whatever the records are (rec_type and rec_group outside
+// 1-2 and 1-4).
+bool qvpld_filter_keeps_all(const QvpldFilter& filter);
+
 // Filters a text log: lines (split at runs of CR and LF, so empty lines go) whose third and fourth
 // ";"-separated fields (runs of ";" are one separator), read as decimal numbers, give the type
 // and kind; a line with fewer fields keeps those of the line before (0 at first). Every kept
 // line is written unchanged followed by CR LF into `out` (allocated here, NUL-terminated), which
-// may be longer than the text when its lines end in LF alone. -1 when memory is lacking.
+// may be longer than the text when its lines end in LF alone. -1 when memory is lacking. A text
+// that is plain (QvpldTextWalk) under a filter that keeps every record comes out as it went in:
+// one walk to know it, one copy; the lines of a plain text are found as fast as its LFs.
 int qvpld_filter_text(const QvpldFilter& filter, const char* text, int length, std::unique_ptr<char[]>& out,
                       int& outLength);
+// The same for a plain text (QvpldTextWalk), in place: the kept lines move down over the dropped
+// ones (a kept line never grows) and a NUL follows them, so `text` needs a byte after its
+// `length`. The length of the kept lines.
+int qvpld_filter_plain_text(const QvpldFilter& filter, char* text, int length);
 
 // Reads one CSV line (without its CR LF) back: the text before the first ";" is the date, the
 // text up to the next ";" the time; then each ";"-ended field by position: the type (1 when it
@@ -110,6 +183,21 @@ int ParseCsvLine(const char* line, int length, std::string& date, std::string& t
 // The decimal number at the start of `field` as the log's readers take it: blanks skipped, an
 // optional sign, the digits up to the first other character (none: 0); the value wraps at 32
 // bits.
-std::int32_t qvpld_decimal(const char* field, const char* end);
+inline std::int32_t qvpld_decimal(const char* field, const char* end) {
+    const char* at = field;
+    while (at < end && (*at == ' ' || *at == '\t')) ++at;
+    bool negative = false;
+    if (at < end && (*at == '+' || *at == '-')) negative = *at++ == '-';
+    std::uint32_t value = 0;
+    for (; at < end && *at >= '0' && *at <= '9'; ++at) value = value * 10u + static_cast<std::uint32_t>(*at - '0');
+    if (negative) value = 0u - value;
+    return static_cast<std::int32_t>(value);
+}
+
+// The type and kind of a text log's line as the filter reads them: its third and fourth fields
+// (runs of ";" separate them) within its first `length` bytes, each read with qvpld_decimal and
+// taken as a byte; a field the line lacks leaves its value as it was. The bytes up to `textEnd`
+// may be read past the line (never used), so the first fields are found a word at a time.
+void qvpld_type_and_kind(const char* line, int length, const char* textEnd, std::uint8_t& type, std::uint8_t& kind);
 
 }  // namespace ventrel

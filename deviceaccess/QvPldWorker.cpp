@@ -86,7 +86,14 @@ void dispatchResult(int id, const Job& job, QvpldDownload& download, std::unique
     switch (job.action) {
         case QVPLD_ACTION_CSV: {
             int length = 0;
-            if (qvpld_filter_text(job.filter, download.data(), download.length(), filtered, length) != 0) {
+            if (download.plainText()) {
+                // Its lines already end as the filter ends them: the filter keeps them all where
+                // they are, or moves the kept ones down over the dropped ones, in the buffer.
+                length = qvpld_filter_keeps_all(job.filter)
+                             ? download.length()
+                             : qvpld_filter_plain_text(job.filter, download.data(), download.length());
+                if (c.cb_csv != nullptr) c.cb_csv(id, job.userData, download.data(), length);
+            } else if (qvpld_filter_text(job.filter, download.data(), download.length(), filtered, length) != 0) {
                 // Without memory for the filter the text goes on unfiltered.
                 qvpld_record_error(id, QV_ERR_MEMORY);
                 if (c.cb_csv != nullptr) c.cb_csv(id, job.userData, download.data(), download.length());

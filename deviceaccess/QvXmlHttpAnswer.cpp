@@ -173,6 +173,25 @@ int QvxmlHttpAnswer::feed(const char* chunk, int length) {
     return 0;
 }
 
+char* QvxmlHttpAnswer::bodyRoom(int& capacity) {
+    capacity = 0;
+    if (!headDone_ || sink_ == nullptr) return nullptr;
+    int room = 0;
+    char* at = sink_->room(room);
+    if (contentLength_ >= 0) room = static_cast<int>(std::min<std::int64_t>(room, contentLength_ - bodyLength_));
+    if (at == nullptr || room <= 0) return nullptr;
+    capacity = room;
+    return at;
+}
+
+int QvxmlHttpAnswer::feedInPlace(int length) {
+    if (length <= 0) return 0;
+    received_ += static_cast<std::size_t>(length);
+    if (const int code = sink_->appendInPlace(length)) return code;
+    bodyLength_ += length;
+    return 0;
+}
+
 int QvxmlHttpAnswer::finish(End how) {
     if (headDone_ && contentLength_ >= 0 && bodyLength_ == contentLength_) return 0;
     // Without a length the close ends the body, and silence where the rules let it.

@@ -76,6 +76,15 @@ public:
         virtual int expect(std::int64_t length) = 0;
         // 0, or the SDK code that ends the exchange.
         virtual int append(const char* bytes, int length) = 0;
+        // Where the next bytes of the body may be read straight into the sink's own store, and at
+        // most how many: a large body then costs no copy. Null when the sink takes its pieces only
+        // through append.
+        virtual char* room(int& capacity) {
+            capacity = 0;
+            return nullptr;
+        }
+        // `length` bytes (at most the capacity room() gave) were read into that room: as append.
+        virtual int appendInPlace(int length) { return length > 0 ? -1 : 0; }
 
     protected:
         ~BodySink() = default;
@@ -92,6 +101,11 @@ public:
     // status the rules refuse, 12 a body that does not fit, the rules' code for an answer that
     // is no HTTP answer or whose head frames no body. After a code, feed nothing more.
     int feed(const char* chunk, int length);
+    // Where a read may put the next bytes of the body straight into its sink's store, and at most
+    // how many (never past the length the head announced): null until the head is read, or when
+    // the sink keeps no store to read into. feedInPlace then takes the `length` bytes read there.
+    char* bodyRoom(int& capacity);
+    int feedInPlace(int length);
     // The body the head announced has all arrived: nothing more is read.
     bool complete() const { return headDone_ && contentLength_ >= 0 && bodyLength_ == contentLength_; }
     // The device closed the connection or fell silent: 0 when the answer is whole (a body without

@@ -16,7 +16,21 @@ struct ErrorBlock {
     qv_last_error record;
 };
 
+// A document as the engine held it when its callback ran: a later request empties or rewrites
+// the engine's records before the window's thread may come to the notice.
+struct ValuesBlock {
+    qvxml_values values;
+    qvxml_values_counts counts;
+};
+
 }  // namespace
+
+struct TIoXml::SetupBlock {
+    bool read;            // the engine held a setup
+    std::uint8_t status;  // the request or change that ended
+    qvxml_setup setup;
+    qvxml_setup_counts counts;
+};
 
 SdkNotificationWindow& TIoXml::notificationWindow() {
     static SdkNotificationWindow window("TIoXmlWndClass", Kinds, &TIoXml::HandleSdkMessage);
@@ -59,38 +73,54 @@ void TIoXml::DoConnected() {
     postStatus(Connected, Status.load());
 }
 
-// Each: whether the engine holds the document, then the status back at OPENED, then the notice.
+// Each: the document copied as the engine holds it now, then the status back at OPENED, then the
+// notice with the copy, or the module's error when the engine holds no document. Without memory
+// for the copy the notice is lost; the status is right.
 void TIoXml::DoValuesRead() {
-    qvxml_values* values = nullptr;
-    qvxml_values_counts* counts = nullptr;
-    const bool read = qvxml_get_values_cache(Id, &values, &counts) == 0;
+    auto* block = static_cast<ValuesBlock*>(std::malloc(sizeof(ValuesBlock)));
+    const bool read = block != nullptr && qvxml_get_values_cache_copy(Id, &block->values, &block->counts) == 0;
     TIoXmlCustom::DoValuesRead();
-    if (read) postStatus(ValuesRead, IOXML_STATUS_GET_VALUES_XML);
-    else postModuleError(IOXML_ERROR_GET_VALUES_XML, Id);
+    if (read) {
+        notificationWindow().post(*this, ValuesRead, block);
+    } else if (block != nullptr) {
+        std::free(block);
+        postModuleError(IOXML_ERROR_GET_VALUES_XML, Id);
+    }
+}
+
+TIoXml::SetupBlock* TIoXml::setupCopy() {
+    auto* block = static_cast<SetupBlock*>(std::malloc(sizeof(SetupBlock)));
+    if (block != nullptr) {
+        block->status = Status.load();
+        block->read = qvxml_get_setup_cache_copy(Id, &block->setup, &block->counts) == 0;
+    }
+    return block;
+}
+
+// `failed`: the code of the error notice when the engine held no setup.
+void TIoXml::postSetup(Notice kind, SetupBlock* block, IoXmlErrorT failed) {
+    if (block == nullptr) return;
+    if (block->read) {
+        notificationWindow().post(*this, kind, block);
+        return;
+    }
+    std::free(block);
+    postModuleError(failed, Id);
 }
 
 void TIoXml::DoSetupRead() {
-    const std::uint8_t before = Status.load();
-    qvxml_setup* setup = nullptr;
-    qvxml_setup_counts* counts = nullptr;
-    const bool read = qvxml_get_setup_cache(Id, &setup, &counts) == 0;
+    SetupBlock* block = setupCopy();
     TIoXmlCustom::DoSetupRead();
-    if (read) postStatus(SetupRead, before);
-    else postModuleError(IOXML_ERROR_GET_SETUP_XML, Id);
+    postSetup(SetupRead, block, IOXML_ERROR_GET_SETUP_XML);
 }
 
+// A POST answers with the device's setup.
 void TIoXml::DoSetupSent() {
+    SetupBlock* block = setupCopy();
     const std::uint8_t before = Status.load();
-    qvxml_setup* setup = nullptr;
-    qvxml_setup_counts* counts = nullptr;
-    const bool read = qvxml_get_setup_cache(Id, &setup, &counts) == 0;
     TIoXmlCustom::DoSetupSent();
-    if (read) {
-        postStatus(SetupSent, before);
-    } else {
-        const bool aChange = before >= IOXML_STATUS_SET_OUTPUT && before <= IOXML_STATUS_SET_CALIB;
-        postModuleError(aChange ? static_cast<IoXmlErrorT>(before) : IOXML_ERROR_SET_SETUP_XML, Id);
-    }
+    const bool aChange = before >= IOXML_STATUS_SET_OUTPUT && before <= IOXML_STATUS_SET_CALIB;
+    postSetup(SetupSent, block, aChange ? static_cast<IoXmlErrorT>(before) : IOXML_ERROR_SET_SETUP_XML);
 }
 
 void TIoXml::LookupEnded(std::int32_t result, bool lookupFailed, int lookupId, std::uint8_t status) {
@@ -114,19 +144,21 @@ void TIoXml::HandleSdkMessage(TSdkObject* object, UINT message, const void* bloc
             raiseEvent<TIoXmlStatusEventArgs>(self.OnConnected_, &self, static_cast<const StatusBlock*>(block)->status);
             break;
         case ValuesRead: {
-            const bool copied = self.copyValues(self.Id);
+            const auto* values = static_cast<const ValuesBlock*>(block);
+            const bool kept = self.keepValues(values->values, values->counts);
             TValuesXmlBuffer buffer = self.valuesBuffer();
-            if (!copied) buffer.record = nullptr;
+            if (!kept) buffer.record = nullptr;
             raiseEvent<TIoXmlValuesEventArgs>(self.OnValuesRead_, &self, buffer);
             break;
         }
         case SetupRead:
         case SetupSent: {
-            const bool copied = self.copySetup(self.Id);
+            const auto* setup = static_cast<const SetupBlock*>(block);
+            const bool kept = self.keepSetup(setup->setup, setup->counts);
             TSetupXmlBuffer buffer = self.setupBuffer();
-            if (!copied) buffer.record = nullptr;
+            if (!kept) buffer.record = nullptr;
             raiseEvent<TIoXmlSetupEventArgs>(message - WM_USER == SetupRead ? self.OnSetupRead_ : self.OnSetupSent_,
-                                             &self, buffer, static_cast<const StatusBlock*>(block)->status);
+                                             &self, buffer, setup->status);
             break;
         }
         case Failed: {
@@ -141,9 +173,9 @@ void TIoXml::HandleSdkMessage(TSdkObject* object, UINT message, const void* bloc
 
 // ---- operations: events raised on the caller's thread ---------------------------------------
 
-std::int32_t TIoXml::raised(std::int32_t result, IoXmlErrorT code, bool lookupRefusal) {
+std::int32_t TIoXml::raised(std::int32_t result, IoXmlStatusT started, IoXmlErrorT code, bool lookupRefusal) {
     if (result == 0) {
-        raiseEvent<TSdkSimpleEventArgs>(OnStarted_, this);
+        raiseEvent<TIoXmlStatusEventArgs>(OnStarted_, this, static_cast<std::uint8_t>(started));
     } else if (result == -1 && OnSdkError_) {
         qv_last_error record{};
         qvxml_error(Id >= 1 ? Id : 0, &record);
@@ -177,25 +209,29 @@ std::int32_t TIoXml::Close() {
     return result;
 }
 
-std::int32_t TIoXml::GetValuesXml() { return raised(TIoXmlCustom::GetValuesXml(), IOXML_ERROR_GET_VALUES_XML); }
-std::int32_t TIoXml::GetSetupXml() { return raised(TIoXmlCustom::GetSetupXml(), IOXML_ERROR_GET_SETUP_XML); }
+std::int32_t TIoXml::GetValuesXml() {
+    return raised(TIoXmlCustom::GetValuesXml(), IOXML_STATUS_GET_VALUES_XML, IOXML_ERROR_GET_VALUES_XML);
+}
+std::int32_t TIoXml::GetSetupXml() {
+    return raised(TIoXmlCustom::GetSetupXml(), IOXML_STATUS_GET_SETUP_XML, IOXML_ERROR_GET_SETUP_XML);
+}
 std::int32_t TIoXml::SendSetupXml(const std::string& text) {
-    return raised(TIoXmlCustom::SendSetupXml(text), IOXML_ERROR_SET_SETUP_XML);
+    return raised(TIoXmlCustom::SendSetupXml(text), IOXML_STATUS_SET_SETUP_XML, IOXML_ERROR_SET_SETUP_XML);
 }
 std::int32_t TIoXml::LoadValuesXml(const std::string& text) {
-    return raised(TIoXmlCustom::LoadValuesXml(text), IOXML_ERROR_GET_VALUES_XML);
+    return raised(TIoXmlCustom::LoadValuesXml(text), IOXML_STATUS_GET_VALUES_XML, IOXML_ERROR_GET_VALUES_XML);
 }
 std::int32_t TIoXml::SetOutput(std::int32_t id, std::int32_t value) {
-    return raised(TIoXmlCustom::SetOutput(id, value), IOXML_ERROR_SET_OUTPUT);
+    return raised(TIoXmlCustom::SetOutput(id, value), IOXML_STATUS_SET_OUTPUT, IOXML_ERROR_SET_OUTPUT);
 }
 std::int32_t TIoXml::SetRange(std::int32_t id, float min, float max) {
-    return raised(TIoXmlCustom::SetRange(id, min, max), IOXML_ERROR_SET_RANGE, true);
+    return raised(TIoXmlCustom::SetRange(id, min, max), IOXML_STATUS_SET_RANGE, IOXML_ERROR_SET_RANGE, true);
 }
 std::int32_t TIoXml::SetSensName(std::int32_t id, const std::string& name) {
-    return raised(TIoXmlCustom::SetSensName(id, name), IOXML_ERROR_SET_NAME, true);
+    return raised(TIoXmlCustom::SetSensName(id, name), IOXML_STATUS_SET_NAME, IOXML_ERROR_SET_NAME, true);
 }
 std::int32_t TIoXml::SetCalib(std::int32_t id, float calib) {
-    return raised(TIoXmlCustom::SetCalib(id, calib), IOXML_ERROR_SET_CALIB, true);
+    return raised(TIoXmlCustom::SetCalib(id, calib), IOXML_STATUS_SET_CALIB, IOXML_ERROR_SET_CALIB, true);
 }
 
 }  // namespace zerakapi

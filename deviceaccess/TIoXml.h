@@ -3,14 +3,16 @@
 // to the thread that made the first object, where the events are raised.
 //
 // Raised inside the operations, on the caller's thread: OnOpened, OnClosed, OnStarted (a request
-// or change was handed to the engine) and OnSdkError for an operation that returned -1 (its
-// IoXmlErrorT code with the engine's record) or a change refused with -2 (with LookupError).
-// Raised from the window's message loop: OnConnected, OnValuesRead, OnSetupRead, OnSetupSent and
-// OnSdkError for a request or change that failed in the engine (or whose lookup found no sensor:
-// "Invalid sensor ID"). When one of them runs, the status is OPENED again, so its handler may
-// start the next request. The records the events offer are the object's own copies, read when the
-// event is raised. Notices for an object destroyed meanwhile are dropped. Make and destroy the
-// objects on the thread that runs the message loop.
+// or change was handed to the engine, with the status it set) and OnSdkError for an operation that
+// returned -1 (its IoXmlErrorT code with the engine's record) or a change refused with -2 (with
+// LookupError). Raised from the window's message loop: OnConnected, OnValuesRead, OnSetupRead,
+// OnSetupSent and OnSdkError for a request or change that failed in the engine (or whose lookup
+// found no sensor: "Invalid sensor ID"). When one of them runs, the status is OPENED again, so its
+// handler may start the next request. Every event tells what was so when it happened, however
+// late it runs: the status a request set or ended with, the engine's record of a failure, and the
+// document as the engine held it when it arrived (the object's own copy, which a later request
+// leaves alone until its own event). Notices for an object destroyed meanwhile are dropped. Make
+// and destroy the objects on the thread that runs the message loop.
 #pragma once
 
 #include "deviceaccess/TIoXmlCustom.h"
@@ -81,9 +83,12 @@ private:
     void postStatus(Notice kind, std::uint8_t status);
     void postError(IoXmlErrorT code, const qv_last_error& record);
     void postModuleError(IoXmlErrorT code, int id);
-    // The event of an operation's result: OnStarted for 0, OnSdkError with `code` for -1 (and for
-    // -2 with LookupError when `lookupRefusal`).
-    std::int32_t raised(std::int32_t result, IoXmlErrorT code, bool lookupRefusal = false);
+    struct SetupBlock;
+    SetupBlock* setupCopy();
+    void postSetup(Notice kind, SetupBlock* block, IoXmlErrorT failed);
+    // The event of an operation's result: OnStarted with the status `started` for 0, OnSdkError
+    // with `code` for -1 (and for -2 with LookupError when `lookupRefusal`).
+    std::int32_t raised(std::int32_t result, IoXmlStatusT started, IoXmlErrorT code, bool lookupRefusal = false);
 
     TEventSlot OnOpened_;
     TEventSlot OnClosed_;

@@ -366,6 +366,22 @@ bool TIoXmlCustom::copySetup(int id) {
     return setup_ && qvxml_get_setup_cache_copy(id, setup_.get(), &setupCounts_) == 0;
 }
 
+bool TIoXmlCustom::keepValues(const qvxml_values& values, const qvxml_values_counts& counts) {
+    if (!values_) values_.reset(new (std::nothrow) qvxml_values);
+    if (!values_) return false;
+    *values_ = values;
+    valuesCounts_ = counts;
+    return true;
+}
+
+bool TIoXmlCustom::keepSetup(const qvxml_setup& setup, const qvxml_setup_counts& counts) {
+    if (!setup_) setup_.reset(new (std::nothrow) qvxml_setup);
+    if (!setup_) return false;
+    *setup_ = setup;
+    setupCounts_ = counts;
+    return true;
+}
+
 TValuesXmlBuffer TIoXmlCustom::valuesBuffer() const {
     TValuesXmlBuffer buffer;
     buffer.record = values_.get();

@@ -112,6 +112,9 @@ protected:
     // The values, setup or lookup records copied from the engine into the object's own copies.
     bool copyValues(int id);
     bool copySetup(int id);
+    // Records a callback copied when its document arrived become the object's own copies.
+    bool keepValues(const qvxml_values& values, const qvxml_values_counts& counts);
+    bool keepSetup(const qvxml_setup& setup, const qvxml_setup_counts& counts);
     TValuesXmlBuffer valuesBuffer() const;
     TSetupXmlBuffer setupBuffer() const;
 

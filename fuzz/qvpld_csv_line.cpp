@@ -1,13 +1,16 @@
 // Fuzz target for the device log's text side: any bytes as a text log run through the record
 // filter (the first byte picks it), and every line of the result read back as a CSV line. The
-// filtered text keeps only whole lines of the input, each ended by CR LF; reading a line never
-// stores more numbers than asked for.
+// filter writes byte for byte what its rule says (restated the plain way in TextLogRule.h); a
+// plain text filtered in place comes out the same. The filtered text keeps only whole lines of the input, each ended by
+// CR LF; reading a line never stores more numbers than asked for.
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "deviceaccess/QvPldRecords.h"
+#include "deviceaccess/tests/TextLogRule.h"
 
 using ventrel::QvpldFilter;
 
@@ -22,11 +25,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (outLength < 0 || out[static_cast<std::size_t>(outLength)] != '\0') __builtin_trap();
     const std::string filtered(out.get(), static_cast<std::size_t>(outLength));
     if (outLength > 0 && filtered.compare(filtered.size() - 2, 2, "\r\n") != 0) __builtin_trap();
+    const std::string input(text, static_cast<std::size_t>(length));
+    if (filtered != ventrel::testing::textLogByRule(filter, input)) __builtin_trap();
+    if (ventrel::testing::plainTextLog(input)) {
+        std::vector<char> inPlace(input.begin(), input.end());
+        inPlace.push_back('#');
+        const int kept = ventrel::qvpld_filter_plain_text(filter, inPlace.data(), length);
+        if (std::string(inPlace.data(), static_cast<std::size_t>(kept)) != filtered || inPlace[static_cast<std::size_t>(kept)] != '\0')
+            __builtin_trap();
+    }
 
     const int maxCount = data[0] >> 5;
     std::int32_t numbers[8];
     std::memset(numbers, 0x5a, sizeof numbers);
-    const std::string input(text, static_cast<std::size_t>(length));
     ventrel::QvpldLines lines(filtered.data(), outLength);
     const char* line;
     int lineLength;

@@ -5,10 +5,15 @@
 //
 // The first byte picks the request (bit 0: binary, else text), how the device ends (bit 1: it
 // falls silent, else it closes the connection), the log cap (bit 2: 512 bytes, else 1 MiB) and
-// the size of the reads (bits 3-7: 1 to 31 bytes, or all at once for 0). Whatever the reads,
-// the request must end the same way (the same result, code and log). A log handed on is whole by
-// its head (exactly its Content-Length) and by its own framing, within the cap and NUL-ended;
-// a whole answer is refused with 11 exactly when its body is not whole by that framing.
+// the size of the reads (bits 3-7: 1 to 31 bytes, or all at once for 0). The reads of the body
+// land straight in the download's buffer as the receive loop reads them (the whole answer, read
+// at once, goes through the answer reader's copy instead). Whatever the reads, the request must
+// end the same way (the same result, code and log). A log handed on is whole by its head (exactly
+// its Content-Length) and by its own framing, within the cap and NUL-ended; a whole answer is
+// refused with 11 exactly when its body is not whole by that framing (a text log: no NUL, the
+// last byte LF; binary records: whole records), and a text log is plain exactly when the filter
+// that keeps every record writes it unchanged.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +22,7 @@
 #include "deviceaccess/QvHttpExchange.h"
 #include "deviceaccess/QvPldDownload.h"
 #include "deviceaccess/QvPldRecords.h"
+#include "deviceaccess/tests/TextLogRule.h"
 
 using namespace ventrel;
 
@@ -43,21 +49,39 @@ struct Outcome {
 };
 
 bool bodyWhole(std::uint8_t action, const char* data, int length) {
-    if (action == QVPLD_ACTION_CSV) return qvpld_text_whole(data, length);
+    if (action == QVPLD_ACTION_CSV) {
+        return length == 0 || (std::memchr(data, 0, static_cast<std::size_t>(length)) == nullptr && data[length - 1] == '\n');
+    }
     return qvpld_records_whole(reinterpret_cast<const unsigned char*>(data), length);
+}
+
+// One read of the receive loop: into the body's room when it offers one (as much as fits), else
+// through the reader's copy. The bytes it took.
+std::size_t read(Owner& owner, QvxmlHttpAnswer& answer, const char* bytes, std::size_t length, bool inPlace,
+                 int& result) {
+    int room = 0;
+    char* body = inPlace ? answer.bodyRoom(room) : nullptr;
+    if (body == nullptr) {
+        result = qv_http_take(owner, answer, bytes, static_cast<int>(length));
+        return length;
+    }
+    const std::size_t taken = std::min(length, static_cast<std::size_t>(room));
+    std::memcpy(body, bytes, taken);
+    result = qv_http_take_in_place(owner, answer, static_cast<int>(taken));
+    return taken;
 }
 
 // The worker's steps for one request: the answer fed read by read, then its end, then the
 // framing check of a whole answer.
 Outcome take(QvpldDownload& download, std::uint8_t action, bool silent, int cap, const char* bytes, std::size_t size,
-             std::size_t piece) {
+             std::size_t piece, bool inPlace) {
     download.begin(action, cap);
     QvxmlHttpAnswer answer(download, download.rules());
     Owner owner;
     int result = QV_HTTP_MORE;
-    for (std::size_t at = 0; at < size && result == QV_HTTP_MORE; at += piece) {
+    for (std::size_t at = 0; at < size && result == QV_HTTP_MORE;) {
         const std::size_t length = size - at < piece ? size - at : piece;
-        result = qv_http_take(owner, answer, bytes + at, static_cast<int>(length));
+        at += read(owner, answer, bytes + at, length, inPlace, result);
     }
     if (result == QV_HTTP_MORE)
         result = silent ? qv_http_silence(owner, answer) : qv_http_take(owner, answer, nullptr, 0);
@@ -80,6 +104,7 @@ Outcome take(QvpldDownload& download, std::uint8_t action, bool silent, int cap,
         if (length < 0 || length > cap || download.data()[length] != '\0') __builtin_trap();
         if (answer.contentLength() >= 0 && length != answer.contentLength()) __builtin_trap();
         outcome.log.assign(download.data(), static_cast<std::size_t>(length));
+        if (action == QVPLD_ACTION_CSV && download.plainText() != testing::plainTextLog(outcome.log)) __builtin_trap();
     }
     return outcome;
 }
@@ -98,8 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static QvpldDownload download;
     static const bool started = download.start();
     if (!started) __builtin_trap();
-    const Outcome whole = take(download, action, silent, cap, bytes, size, size == 0 ? 1 : size);
-    const Outcome split = take(download, action, silent, cap, bytes, size, reads == 0 ? size + 1 : reads);
+    const Outcome whole = take(download, action, silent, cap, bytes, size, size == 0 ? 1 : size, false);
+    const Outcome split = take(download, action, silent, cap, bytes, size, reads == 0 ? size + 1 : reads, true);
     if (!(whole == split)) __builtin_trap();
     return 0;
 }

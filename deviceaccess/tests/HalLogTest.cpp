@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -587,6 +588,59 @@ TEST_F(HalLogObject, TheLinesOfATextDownloadAreReadBack) {
     EXPECT_EQ(readLn(), lines[0]) << "the lines walk the conversion";
 }
 
+// A device that answers at once, and a thread that comes to its messages only after the answers
+// arrived (the status is OPENED again): each request's START and CONNECT still carry the status
+// the request set, and its end tells what it was.
+TEST_F(HalLogObject, EventsCarryTheStatusOfTheirRequestHoweverLateTheyRun) {
+    RecordingPeer peer;
+    openOn(peer.port());
+    const auto whole = [](const std::string& log) { return logHead(static_cast<long long>(log.size())) + log; };
+    const struct {
+        const char* name;
+        DISPID member;
+        std::int32_t csv;
+        std::string answer;
+        HalLogStatusT status;
+        DISPID end;
+        std::int32_t first;  // the end event's first argument
+    } requests[] = {
+        {"a text log", dispid::GetLogFile, 1, whole(kTextLog), HALLOG_STATUS_GET_CSV, dispid::OnDownload, 1},
+        {"a binary log", dispid::GetLogFile, 0, whole(binaryLog()), HALLOG_STATUS_GET_BIN, dispid::OnDownload, 0},
+        {"a delete", dispid::Delete, 0, whole(""), HALLOG_STATUS_DELETE, dispid::OnDelete, 0},
+        {"a delete of everything", dispid::DeleteAll, 0, whole(""), HALLOG_STATUS_DELETE_ALL, dispid::OnDelete, 1},
+    };
+    events.clear();
+    for (const auto& request : requests) {
+        SCOPED_TRACE(request.name);
+        peer.setAnswer(request.answer);
+        platform::letProperty(dispatch(), dispid::Csv, request.csv);
+        ASSERT_EQ(retVal(request.member), 0);
+        ASSERT_TRUE(waitUntil([&] { return retVal(dispid::GetStatus) == HALLOG_STATUS_OPENED; },
+                              std::chrono::seconds(30)));
+    }
+    const auto ends = [&] {
+        return std::count_if(events.begin(), events.end(),
+                             [](const Event& e) { return e.id != dispid::OnStatus && e.id != dispid::OnRead; });
+    };
+    ASSERT_TRUE(pumpUntil([&] { return ends() == std::ssize(requests); }, std::chrono::seconds(30)));
+    std::vector<int> started, connected, statuses;
+    std::vector<Event> ended;
+    for (const Event& event : events) {
+        const bool start = event.id == dispid::OnStatus && event.args[0].toLong() == HALLOG_STATUS_EVENT_START;
+        if (event.id == dispid::OnStatus) (start ? started : connected).push_back(event.args[1].toLong());
+        else if (event.id != dispid::OnRead) ended.push_back(event);
+    }
+    for (const auto& request : requests) statuses.push_back(request.status);
+    EXPECT_EQ(started, statuses);
+    EXPECT_EQ(connected, statuses);
+    ASSERT_EQ(ended.size(), std::size(requests));
+    for (std::size_t n = 0; n < std::size(requests); ++n) {
+        SCOPED_TRACE(requests[n].name);
+        EXPECT_EQ(ended[n].id, requests[n].end);
+        EXPECT_EQ(ended[n].args[0].toLong(), requests[n].first);
+    }
+}
+
 // The normal way to collect logs: download, append to the log file, go on. A device whose
 // answer is no whole log (each of peerAnswers, text and binary) ends the download in OnError
 // with its code, and the file stays byte for byte as it was; an answer that is a whole log (the
@@ -643,6 +697,87 @@ TEST_F(HalLogObject, OnlyAWholeAnswerReachesTheLogFile) {
             ASSERT_EQ(writeToFile(alone), 0);
             EXPECT_EQ(linesOf(slurp(alone)).size(), 4u);
             EXPECT_EQ(slurp(file), slurp(alone)) << "the new records appended, and nothing else";
+        }
+    }
+}
+
+// A text log is text: an answer of whole CR LF lines that holds a NUL byte, in any line, or binary
+// records that end in an LF, fails with 11 for the wrapper and for the automation object alike,
+// and neither hands it on, so the log file stays byte for byte as it was. The device's next whole
+// log, which holds new lines, then adds exactly those.
+TEST_F(HalLogObject, ATextLogWithANulIsNoTextLogForEitherClient) {
+    RecordingPeer peer;
+    const auto whole = [](const std::string& log) { return logHead(static_cast<long long>(log.size())) + log; };
+    const std::string moreText = "2011/03/14;08:07:09;0;1;1;101;236;\r\n2011/03/14;08:08:09;1;4;1;151;1;\r\n";
+    // The two clients: a download (its SDK error code, 0 when the log arrived) and an append of the
+    // client's last download.
+    RecordingLog wrapper;
+    wrapper.log.IP = "127.0.0.1";
+    wrapper.log.Port = peer.port();
+    wrapper.log.Csv = 1;
+    ASSERT_EQ(wrapper.log.Open(), 0);
+    openOn(peer.port());
+    platform::letProperty(dispatch(), dispid::Csv, std::int32_t{1});
+    const struct {
+        const char* name;
+        std::function<int()> download;
+        std::function<void(const std::string&)> write;
+    } clients[] = {
+        {"the wrapper",
+         [&] {
+             const std::size_t from = wrapper.events.size();
+             EXPECT_EQ(wrapper.log.GetLogFile(), 0);
+             const auto end = [&]() -> const Raised* {
+                 for (std::size_t n = from; n < wrapper.events.size(); ++n)
+                     if (wrapper.events[n].name == "Downloaded" || wrapper.events[n].name == "SdkError")
+                         return &wrapper.events[n];
+                 return nullptr;
+             };
+             EXPECT_TRUE(pumpUntil([&] { return end() != nullptr; }, std::chrono::seconds(30)));
+             const Raised* ended = end();
+             if (ended == nullptr) return -1;
+             if (ended->name == "Downloaded") return 0;
+             EXPECT_EQ(ended->value, HALLOG_ERROR_GET_CSV);
+             return ended->sdkCode;
+         },
+         [&](const std::string& file) {
+             std::int32_t offset = -1;
+             EXPECT_EQ(wrapper.log.WriteToFile(file, wrapper.download(), offset), 0);
+         }},
+        {"the automation object",
+         [&] {
+             events.clear();
+             EXPECT_EQ(retVal(dispid::GetLogFile), 0);
+             const auto ended = [&] {
+                 return std::any_of(events.begin(), events.end(),
+                                    [](const Event& e) { return e.id == dispid::OnDownload || e.id == dispid::OnError; });
+             };
+             EXPECT_TRUE(pumpUntil(ended, std::chrono::seconds(30)));
+             if (events.back().id == dispid::OnDownload) return 0;
+             EXPECT_EQ(events.back().args[0].toLong(), HALLOG_ERROR_GET_CSV);
+             return lastSdkCode();
+         },
+         [&](const std::string& file) { EXPECT_EQ(writeToFile(file), 0); }},
+    };
+    int row = 0;
+    for (const auto& client : clients) {
+        for (const NamedLog& answer : textLogsWithNul(kTextLog)) {
+            SCOPED_TRACE(std::string(client.name) + ": " + answer.name);
+            const std::string file = folder + "/device" + std::to_string(++row) + ".csv";
+            peer.setAnswer(whole(kTextLog));
+            ASSERT_EQ(client.download(), 0);
+            client.write(file);
+            ASSERT_EQ(slurp(file), kTextLog);
+
+            peer.setAnswer(whole(answer.bytes));
+            EXPECT_EQ(client.download(), 11);
+            client.write(file);
+            EXPECT_EQ(slurp(file), kTextLog) << "the log file byte for byte as it was";
+
+            peer.setAnswer(whole(kTextLog + moreText));
+            ASSERT_EQ(client.download(), 0);
+            client.write(file);
+            EXPECT_EQ(slurp(file), kTextLog + moreText) << "the new lines appended, and nothing else";
         }
     }
 }
@@ -738,6 +873,19 @@ TEST_F(HalLogObject, ReadRecArrayDecodesALine) {
     platform::invoke(dispatch(), dispid::ReadRecArray, DISPATCH_METHOD, args);
     EXPECT_EQ(args[2].toLong(), HALLOG_REC_GROUP_SENSOR);
     EXPECT_EQ(args[3].longArray()->values[1], -12);
+
+    // A date or time that holds a NUL is no date, whatever stands before the NUL: the current
+    // time stands for it.
+    const std::string nulLines = std::string("2011/03/14\0x;08:05:09;0;1;1;101;235;\r\n", 38) +
+                                 std::string("2011/03/14;08:05:09\0;0;1;1;101;235;\r\n", 37);
+    std::ofstream(folder + "/nul.csv", std::ios::binary) << nulLines;
+    ASSERT_EQ(call(dispid::LoadFromCsvFile, {folder + "/nul.csv", std::int32_t{0}}).toLong(), 75);
+    for (int line = 0; line < 2; ++line) {
+        std::vector<Variant> nul{Variant::date(0), std::int32_t{-1}, std::int32_t{-1}, Variant()};
+        platform::invoke(dispatch(), dispid::ReadRecArray, DISPATCH_METHOD, nul);
+        EXPECT_GT(nul[0].toDate(), platform::DateSerial(2020, 1, 1)) << "line " << line;
+        EXPECT_EQ(nul[3].longArray()->values, (std::vector<std::int32_t>{101, 235})) << "line " << line;
+    }
 
     // A file that cannot be read leaves no lines until the next load.
     EXPECT_EQ(call(dispid::LoadFromCsvFile, {folder + "/missing.csv", std::int32_t{0}}).toLong(), -4);

@@ -4,6 +4,7 @@
 // refused before anything is posted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -95,7 +96,7 @@ private:
     void add(Raised event) { events.push_back(std::move(event)); }
     void opened(TSdkSimpleEventArgs*) { add({"Opened"}); }
     void closed(TSdkSimpleEventArgs*) { add({"Closed"}); }
-    void started(TSdkSimpleEventArgs*) { add({"Started"}); }
+    void started(TIoXmlStatusEventArgs* a) { add({"Started", a->Status}); }
     void connected(TIoXmlStatusEventArgs* a) { add({"Connected", a->Status}); }
     void valuesRead(TIoXmlValuesEventArgs*) { add({"ValuesRead"}); }
     void setupRead(TIoXmlSetupEventArgs* a) { add({"SetupRead", a->Status}); }
@@ -512,6 +513,75 @@ TEST_F(IoXmlObject, GetLastErrorTellsWhyOpenFailedAndASixthSinkIsRefused) {
     events.clear();
     EXPECT_EQ(retVal(dispid::Open), -1);
     EXPECT_EQ(events.size(), 5u) << "each connected sink once";
+}
+
+// A device that answers at once, and a thread that comes to its messages only after the answers
+// arrived (the status is OPENED again, and later requests are under way): every event still
+// tells what was so when it happened. Each request's START and CONNECT carry the status the
+// request set, and a read's event counts the items of the document it brought, not of what the
+// engine holds when the event runs (a later GET that failed left it none).
+TEST_F(IoXmlObject, EventsTellWhatWasSoWhenTheirRequestsRanHoweverLateTheyRun) {
+    openOnDevice();
+    const auto answered = [&] { return waitUntil([&] { return retVal(dispid::GetStatus) == IOXML_STATUS_OPENED; }); };
+    const struct {
+        const char* name;
+        DISPID member;
+        std::vector<Variant> args;
+        IoXmlStatusT status;
+        DISPID end;  // the event that ends the request
+        int count;   // the items its event counts
+    } requests[] = {
+        {"values", dispid::GetValuesXml, {std::int32_t{0}}, IOXML_STATUS_GET_VALUES_XML, dispid::OnValuesXml, 6},
+        {"setup", dispid::GetSetupXml, {std::int32_t{0}}, IOXML_STATUS_GET_SETUP_XML, dispid::OnSetupXml, 6},
+        {"an output", dispid::SetOutput, {std::int32_t{151}, std::int32_t{1}, std::int32_t{0}}, IOXML_STATUS_SET_OUTPUT,
+         dispid::OnSetupXml, 6},
+        {"a range", dispid::SetRange, {std::int32_t{101}, 0.0f, 50.0f, std::int32_t{0}}, IOXML_STATUS_SET_RANGE,
+         dispid::OnSetupXml, 6},
+        {"a name", dispid::SetSensName, {std::int32_t{101}, std::string("Air"), std::int32_t{0}}, IOXML_STATUS_SET_NAME,
+         dispid::OnSetupXml, 6},
+        {"a calibration", dispid::SetCalib, {std::int32_t{101}, 0.5f, std::int32_t{0}}, IOXML_STATUS_SET_CALIB,
+         dispid::OnSetupXml, 6},
+    };
+    events.clear();
+    for (const auto& request : requests) {
+        SCOPED_TRACE(request.name);
+        ASSERT_EQ(call(request.member, request.args).back().toLong(), 0);
+        ASSERT_TRUE(answered());
+    }
+    // The values once more, from a device that now fails them: the engine holds no values.
+    sim.command("fault 1 http-status code=500 path=/values.xml");
+    ASSERT_EQ(retVal(dispid::GetValuesXml), 0);
+    ASSERT_TRUE(answered());
+    ASSERT_EQ(retVal(dispid::GetValuesCount), -1) << "no document in the engine";
+
+    const auto ends = [&] {
+        return std::count_if(events.begin(), events.end(), [](const Event& e) { return e.id != dispid::OnStatus; });
+    };
+    ASSERT_TRUE(pumpUntil([&] { return ends() == std::ssize(requests) + 1; }, std::chrono::seconds(30)));
+    std::vector<int> started, connected;
+    std::vector<Event> ended;
+    for (const Event& event : events) {
+        const bool start = event.id == dispid::OnStatus && event.args[0].toLong() == IOXML_STATUS_EVENT_START;
+        if (event.id == dispid::OnStatus) (start ? started : connected).push_back(event.args[1].toLong());
+        else ended.push_back(event);
+    }
+    std::vector<int> statuses;
+    for (const auto& request : requests) statuses.push_back(request.status);
+    statuses.push_back(IOXML_STATUS_GET_VALUES_XML);
+    EXPECT_EQ(started, statuses);
+    EXPECT_EQ(connected, statuses);
+    for (std::size_t n = 0; n < std::size(requests); ++n) {
+        SCOPED_TRACE(requests[n].name);
+        ASSERT_EQ(ended[n].id, requests[n].end);
+        if (requests[n].end == dispid::OnValuesXml) {
+            EXPECT_EQ(ended[n].args[0].toLong(), requests[n].count);
+        } else {
+            EXPECT_EQ(ended[n].args[0].toLong(), requests[n].status);
+            EXPECT_EQ(ended[n].args[1].toLong(), requests[n].count);
+        }
+    }
+    EXPECT_EQ(ended.back().id, dispid::OnError);
+    EXPECT_EQ(ended.back().args[0].toLong(), IOXML_ERROR_GET_VALUES_XML);
 }
 
 TEST_F(IoXmlObject, TheObjectMayBeReleasedInsideItsOwnEvent) {

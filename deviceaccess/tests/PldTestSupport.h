@@ -163,19 +163,39 @@ inline std::string logHead(long long length) {
 // "HTTP/1.0 200 OK" with the head's fields `fields` (each ending in CR LF).
 inline std::string logHeadWith(const std::string& fields) { return "HTTP/1.0 200 OK\r\n" + fields + "\r\n"; }
 
-// 800 bytes of binary records whose last byte is a CR and that hold no LF: what a device's binary
-// log may look like to a text request.
-inline std::string recordsEndingInCr() {
+// 800 bytes of binary records whose last byte is `last`, the high byte of every value: what a
+// device's binary log may look like to a text request. With a CR they hold no LF; with an LF
+// they end as a whole text log would, and hold NUL bytes (a normal record's type is 0).
+inline std::string recordsEndingIn(char last) {
     Bytes records;
     for (int n = 0; n < 20; ++n) {
         std::vector<std::pair<int, int>> values;
-        for (int k = 0; k < 8; ++k) values.emplace_back(101 + k, 0x0D20 + 8 * n + k);
+        for (int k = 0; k < 8; ++k) values.emplace_back(101 + k, (last << 8) + 0x20 + 8 * n + k);
         records = join({records, record(0, 1300089909 + 60 * n, 1, values)});
     }
     const std::string bytes(records.begin(), records.end());
-    if (bytes.size() != 800 || bytes.back() != '\r' || bytes.find('\n') != std::string::npos)
-        ADD_FAILURE() << "the records must end in a CR and hold no LF";
+    const bool crWithoutLf = last == '\r' && bytes.find('\n') == std::string::npos;
+    const bool lfWithNul = last == '\n' && bytes.find('\0') != std::string::npos;
+    if (bytes.size() != 800 || bytes.back() != last || !(crWithoutLf || lfWithNul))
+        ADD_FAILURE() << "the records must end in a CR without an LF, or in an LF with a NUL";
     return bytes;
+}
+
+// Answers to a text request that end with a whole line (`log`: CR LF lines, the first one longer
+// than 10 bytes) but are no text: a NUL byte inside the first line, one inside the last
+// line, and binary records. Each fails with 11.
+struct NamedLog {
+    const char* name;
+    std::string bytes;
+};
+
+inline std::vector<NamedLog> textLogsWithNul(const std::string& log) {
+    std::string inFirst = log, inLast = log;
+    inFirst[5] = '\0';
+    inLast[log.rfind("\r\n", log.size() - 3) + 4] = '\0';
+    return {{"a NUL inside the first line", inFirst},
+            {"a NUL inside the last line", inLast},
+            {"800 bytes of binary records ending in an LF", recordsEndingIn('\n')}};
 }
 
 enum class LogKind { Text, Binary };
@@ -229,7 +249,7 @@ inline std::vector<PeerAnswer> peerAnswers(const std::string& log, LogKind kind)
     if (kind == LogKind::Text) {
         // Whole by every other look: the cut line ends in a CR, and the records hold no LF.
         const std::string firstLine = log.substr(0, log.find("\r\n") + 1);
-        const std::string records = recordsEndingInCr();
+        const std::string records = recordsEndingIn('\r');
         answers.insert(answers.end(), {
             {"the close cuts the first line between its CR and LF", logHead(-1) + firstLine, true, 11, {}},
             {"a Content-Length that ends between the first line's CR and LF",
@@ -237,6 +257,9 @@ inline std::vector<PeerAnswer> peerAnswers(const std::string& log, LogKind kind)
             {"800 bytes of binary records ending in a CR",
              logHead(static_cast<long long>(records.size())) + records, true, 11, {}},
         });
+        // A text log is text: whole lines that hold a NUL are none.
+        for (const NamedLog& text : textLogsWithNul(log))
+            answers.push_back({text.name, logHead(static_cast<long long>(text.bytes.size())) + text.bytes, true, 11, {}});
     }
     return answers;
 }

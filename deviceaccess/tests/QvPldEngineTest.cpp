@@ -458,6 +458,57 @@ TEST_F(PldEngine, OnlyAWholeAnswerIsALog) {
     EXPECT_EQ(qvpld_close(id), 0);
 }
 
+// The body is read straight into the module's buffer: a log without a length makes its room as
+// it comes, past the first buffer, every piece handed to cb_read; a log longer than the cap
+// (MaxLogBytes) without a length fails with 12 and nothing is handed on, however it grew. A text
+// log's lines arrive filtered by the module's settings wherever they came in the buffer.
+TEST_F(PldEngine, ALogWithoutALengthGrowsItsRoomUpToTheCap) {
+    char folder[] = "/tmp/pld-room-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    ::setenv("LANTRIX_APP_PATH", folder, 1);
+    std::ofstream(std::string(folder) + "/Ventrel.ini") << "[DeviceLog]\r\nMaxLogBytes=400000\r\n";
+    std::string text, inputs;
+    for (int n = 0; text.size() < 350000; ++n) {
+        const std::string sensors = "2011/03/14;08:" + std::to_string(n % 60) + ":09;0;1;2;101;" + std::to_string(n) + ";\r\n";
+        const std::string input = "2011/03/14;08:" + std::to_string(n % 60) + ":10;1;3;1;1;" + std::to_string(n % 2) + ";\r\n";
+        text += sensors + input;
+        inputs += input;
+    }
+    const struct {
+        const char* name;
+        std::string log;
+        int group;
+        int code;
+        std::string arrives;
+    } cases[] = {
+        {"a text log, every record kept", text, 0, 0, text},
+        {"a text log, its inputs kept", text, 3, 0, inputs},
+        {"a text log above the cap", text + text, 0, 12, {}},
+    };
+    RecordingPeer peer;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer.setAnswer(logHead(-1) + c.log);
+        PldRecorder& recorder = newRecorder();
+        const int id = open(recorder, "127.0.0.1", peer.port(), nullptr, nullptr, 0, c.group);
+        ASSERT_EQ(qvpld_get_spilog_csv(id), 0);
+        ASSERT_TRUE(recorder.waitForEnd(1));
+        if (c.code == 0) {
+            EXPECT_EQ(recorder.last().kind, PldEvent::Csv);
+            EXPECT_EQ(recorder.last().data, c.arrives);
+            EXPECT_TRUE(recorder.last().endsWithNul);
+            EXPECT_EQ(recorder.readData(), c.log) << "every piece handed to cb_read";
+        } else {
+            EXPECT_EQ(recorder.last().kind, PldEvent::CsvError);
+            EXPECT_EQ(recorder.last().errorCode, c.code);
+            EXPECT_EQ(recorder.count(PldEvent::Csv), 0u);
+        }
+        EXPECT_EQ(qvpld_close(id), 0);
+    }
+    ::unsetenv("LANTRIX_APP_PATH");
+    std::filesystem::remove_all(folder);
+}
+
 // DownloadSeconds bounds a download by a day at most: a larger setting is that bound, and only 0
 // leaves a download unbounded. A device stalls in the middle of its log and the clock jumps past
 // a day: with a bound the download fails with 19, without one at the silence (33).
@@ -589,6 +640,17 @@ TEST_F(PldOverlap, TheNewTextBeginsAfterTheLineTheFileEndsWith) {
     EXPECT_EQ(seek("", b.c_str(), text), 26);
     EXPECT_EQ(seek(file(c + "\r\n"), a.c_str(), text), 12) << "the given line wins over the file";
     EXPECT_EQ(seek("", "", text), 0);
+}
+
+// Every line has its length: a NUL inside the file's last line is one of its bytes, so the line
+// is found again in a new text whole, not only up to the NUL; and a line of the text that matches
+// the file's line only up to a NUL is no match.
+TEST_F(PldOverlap, ALineIsAllItsBytesANulAmongThem) {
+    const std::string withNul("ab\0cd", 5);
+    const std::string path = file("old\r\n" + withNul + "\r\n");
+    EXPECT_EQ(seek(path, nullptr, "x\r\n" + withNul + "\r\nnew\r\n"), 10);
+    EXPECT_EQ(seek(path, nullptr, "x\r\nab\r\nnew\r\n"), 0) << "ab is not the line";
+    EXPECT_EQ(seek(file("old\r\nab\r\n"), nullptr, "x\r\n" + withNul + "\r\nab\r\nnew\r\n"), 14);
 }
 
 TEST_F(PldOverlap, MissingFilesAndMissingArgumentsAreTold) {

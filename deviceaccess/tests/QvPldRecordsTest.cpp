@@ -17,6 +17,7 @@
 #include "deviceaccess/QvPld.h"
 #include "deviceaccess/QvPldRecords.h"
 #include "deviceaccess/tests/SpilogTestSupport.h"
+#include "deviceaccess/tests/TextLogRule.h"
 #include "tools/devsim/testing/ChildProcess.h"
 
 namespace ventrel::testing {
@@ -257,11 +258,13 @@ TEST(SpilogRecords, RecordsWalkedAsTheyArriveAreWholeWhereTheConversionIs) {
     }
 }
 
-// A text log is whole when its last line has its line end, which ends in LF: a last CR is a
-// line end cut before its LF, wherever the text's other lines end.
-TEST(SpilogRecords, ATextLogIsWholeWhenItsLastLineEnds) {
+// A text log is whole when its last line has its line end, which ends in LF (a last CR is a
+// line end cut before its LF, wherever the text's other lines end), and when it is text: a NUL
+// anywhere makes it none.
+TEST(SpilogRecords, ATextLogIsWholeWhenItsLastLineEndsAndItHoldsNoNul) {
+    using namespace std::string_literals;
     const struct {
-        const char* text;
+        std::string text;
         bool whole;
     } cases[] = {
         {"", true},
@@ -275,9 +278,58 @@ TEST(SpilogRecords, ATextLogIsWholeWhenItsLastLineEnds) {
         {"a;\r\nb;\r", false},
         {"a;\nb;\r", false},
         {"2011/03/1", false},
+        {"2011/03/14;08:05:09;0;\0;0;\r\n"s, false},
+        {"a;\r\n\0\r\n"s, false},
+        {"\0\n"s, false},
+        {"a;\r\nb;\0\n"s, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(qvpld_text_whole(c.text, static_cast<int>(std::strlen(c.text))), c.whole) << ::testing::PrintToString(c.text);
+        EXPECT_EQ(qvpld_text_whole(c.text.data(), static_cast<int>(c.text.size())), c.whole)
+            << ::testing::PrintToString(c.text);
+}
+
+// Texts of lines and line ends as devices write them, and as they should not: mostly lines of
+// one to 70 bytes with CR LF after them, now and then an empty line, an LF or a CR alone, or a
+// NUL, a semicolon, a tab; so a text of many lines is plain or broken in one place only.
+std::string randomText(std::mt19937& random, std::size_t length) {
+    static const std::string kOdd[] = {"\r\n", "\n", "\r", std::string(1, '\0'), ";", "\t", "\n\r"};
+    std::uniform_int_distribution<int> pick(0, 6), coin(0, 19), run(1, 70);
+    std::string text;
+    while (text.size() < length) {
+        if (coin(random) > 0) text += std::string(static_cast<std::size_t>(run(random)), 'x') + "\r\n";
+        else text += kOdd[pick(random)];
+    }
+    text.resize(length);
+    return text;
+}
+
+// The walk of a download, however its pieces come and however wide the processor compares, tells
+// a whole text log (no NUL, the last byte LF) and a plain one (what the filter that keeps every
+// record writes for it is the text itself) exactly as the texts are.
+TEST(SpilogRecords, TheTextWalkTellsWholeAndPlainTextsWhateverThePieces) {
+    std::mt19937 random(57);
+    struct Narrowed {
+        ~Narrowed() { QvpldTextWalk::narrowTo(0); }
+    } restore;
+    const int widest = QvpldTextWalk::width();
+    for (const int width : {64, 32, 16, 8}) {
+        QvpldTextWalk::narrowTo(width);
+        if (QvpldTextWalk::width() > width || (width > widest && QvpldTextWalk::width() != widest)) continue;
+        SCOPED_TRACE("compares of " + std::to_string(QvpldTextWalk::width()) + " bytes");
+        for (int round = 0; round < 1000; ++round) {
+            const std::string text = randomText(random, static_cast<std::size_t>(random() % 1500));
+            const auto length = static_cast<std::int64_t>(text.size());
+            const bool whole = text.find('\0') == std::string::npos && (text.empty() || text.back() == '\n');
+            const bool plain = plainTextLog(text);
+            QvpldTextWalk walk;
+            for (std::int64_t at = 0; at < length;) {
+                at = std::min<std::int64_t>(length, at + 1 + static_cast<std::int64_t>(random() % 150));
+                walk.advance(text.data(), at);
+            }
+            ASSERT_EQ(walk.whole(length), whole) << ::testing::PrintToString(text);
+            ASSERT_EQ(walk.plain(length), plain) << ::testing::PrintToString(text);
+        }
+    }
 }
 
 std::string filterText(const std::string& text, QvpldFilter filter) {
@@ -422,19 +474,70 @@ TEST(SpilogRecords, RandomLogsConvertAsTheReferenceConvertsThem) {
     }
 }
 
+// Lines that the filter must read field by field, as a device might send them or not: fields
+// in runs of semicolons, blanks and signs before the numbers, numbers past a byte, fields longer
+// than the first 32 bytes of a line, lines of fewer than four fields, NUL bytes inside fields.
+std::string oddLines(std::mt19937& random) {
+    std::uniform_int_distribution<int> pick(0, 9), length(0, 40);
+    const auto field = [&] {
+        switch (pick(random)) {
+            case 0: return std::string(static_cast<std::size_t>(length(random)), '7');
+            case 1: return std::string(" -3");
+            case 2: return std::string("+4x");
+            case 3: return std::string("259");
+            case 4: return std::string(";;");
+            case 5: return std::string("1\0" "2", 3);
+            case 6: return std::string(static_cast<std::size_t>(length(random)), 'd');
+            default: return std::to_string(pick(random) % 5);
+        }
+    };
+    std::string text;
+    for (int line = 0; line < 30; ++line) {
+        const int fields = pick(random) % 7;
+        for (int n = 0; n < fields; ++n) text += field() + (pick(random) == 0 ? ";;" : ";");
+        text += pick(random) == 0 ? "\n" : "\r\n";
+    }
+    return text;
+}
+
+// The filter writes what the reference writes for every setting of both its tests (types 0-3,
+// groups 0-5): for plain texts (what devices send: CR LF after every line), which the filter
+// finds its lines in by their LFs and, in a download, filters in place; for texts with their line
+// ends mixed up and empty lines between; and for lines whose fields are odd.
 TEST(SpilogRecords, TextLogsFilterAsTheReferenceFiltersThem) {
     std::mt19937 random(42);
     const ScopedTimeZone zone(kUtc);
     std::string jobs, ours;
-    for (int round = 0; round < 16; ++round) {
-        // The CSV of random records with line ends mixed up and empty lines between.
-        std::string text = convert(randomLog(random, false));
-        for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) {
-            if (random() % 3 == 0) text.replace(at, 2, random() % 2 ? "\n\n" : "\r\n\r\r\n");
+    for (int round = 0; round < 10; ++round) {
+        // The CSV of random records: plain, then with some of its line ends of one other kind
+        // (so nothing else makes the text less than plain), then odd lines.
+        const std::string plain = convert(randomLog(random, false));
+        std::string mixed = plain;
+        static const char* const kEnds[] = {"\n\n", "\r\n\r\r\n", "\r\n\r\n", "\n", "\r"};
+        const std::string end = kEnds[round % 5];
+        for (std::size_t at = 0; (at = mixed.find("\r\n", at)) != std::string::npos;) {
+            if (random() % 3 == 0) {
+                mixed.replace(at, 2, end);
+                at += end.size();
+            } else {
+                at += 2;
+            }
         }
-        const QvpldFilter filter{static_cast<int>(round % 3), static_cast<int>((round * 5) % 6)};
-        ours += answer(0, filterText(text, filter));
-        jobs += job(filter, text);
+        for (const std::string& text : {plain, mixed, oddLines(random)}) {
+            for (int setting = 0; setting < 24; ++setting) {
+                const QvpldFilter filter{setting % 4, setting / 4};
+                const std::string filtered = filterText(text, filter);
+                ours += answer(0, filtered);
+                jobs += job(filter, text);
+                if (!plainTextLog(text)) continue;
+                std::vector<char> inPlace(text.begin(), text.end());
+                inPlace.push_back('#');
+                const int length = qvpld_filter_plain_text(filter, inPlace.data(), static_cast<int>(text.size()));
+                EXPECT_EQ(std::string(inPlace.data(), static_cast<std::size_t>(std::max(length, 0))), filtered)
+                    << "filtered in place";
+                EXPECT_EQ(inPlace[static_cast<std::size_t>(length)], '\0');
+            }
+        }
     }
     EXPECT_EQ(ours, reference({"filter"}, jobs, kUtc));
 }
