@@ -549,6 +549,90 @@ TEST_F(WindowManagerTest, TheFrameOfACaptionedWindowIsForetoldBeforeItShows) {
     }
 }
 
+// A form that keeps every place and size the window system gives its window.
+class PlaceKeepingForm : public platform::forms::Form {
+public:
+    PlaceKeepingForm() : Form("frmPlaceProbe") {}
+    std::vector<RECT> places;
+
+protected:
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_WINDOWPOSCHANGED) {
+            const auto& pos = *reinterpret_cast<const WINDOWPOS*>(lParam);
+            places.push_back(RECT{pos.x, pos.y, pos.x + pos.cx, pos.y + pos.cy});
+        }
+        return Form::handleMessage(message, wParam, lParam);
+    }
+};
+
+// openbox held still (SIGSTOP) for as long as the object lives.
+class HeldWindowManager {
+public:
+    HeldWindowManager() { ::kill(desktop().wm->pid(), SIGSTOP); }
+    ~HeldWindowManager() { ::kill(desktop().wm->pid(), SIGCONT); }
+    HeldWindowManager(const HeldWindowManager&) = delete;
+    HeldWindowManager& operator=(const HeldWindowManager&) = delete;
+};
+
+// As it foretells the frame of a captioned window, openbox also reports where it would put the
+// window it does not manage yet (at the screen's corner, with the size the window had then). The
+// program reads that report only after it showed the window, given its height meanwhile: when
+// the answer came before the show (openbox held still from then on) and when it came after
+// (openbox held still from the question until after the show). Neither moves nor sizes the
+// window: it shows where and as the program put it. A move that openbox makes of the window once
+// it manages it is the window's new place.
+TEST_F(WindowManagerTest, AReportMadeAsTheFrameIsForetoldNeverMovesTheWindow) {
+    startMaximised();
+    for (const bool answeredBeforeTheShow : {true, false}) {
+        SCOPED_TRACE(answeredBeforeTheShow ? "answered before the show" : "answered after the show");
+        PlaceKeepingForm probe;
+        probe.setBorderStyle(platform::forms::vbFixedSingle);
+        probe.Load();
+        MoveWindow(probe.hWnd(), 200, 150, 300, 200, TRUE);
+        ASSERT_TRUE(look().syncWithWindowManager());  // carried out: the report waits unread
+        probe.places.clear();
+        {
+            std::optional<HeldWindowManager> held;
+            if (!answeredBeforeTheShow) held.emplace();
+            platform::desktopFrameOf(probe.hWnd());
+            const bool answered = !look().longs(xwindowOf(probe.hWnd()), "_NET_FRAME_EXTENTS", XA_CARDINAL).empty();
+            ASSERT_EQ(answered, answeredBeforeTheShow);
+            if (!held) held.emplace();
+            // The height a layout by the frame gives it.
+            MoveWindow(probe.hWnd(), 200, 150, 300, 240, TRUE);
+            probe.Show(platform::forms::vbModeless, &form);
+            platform::pumpUntilIdle();
+        }
+        ASSERT_TRUE(pumpUntil([&] { return x11().isMapped(probe.hWnd()); }));
+        settle();
+        settle();
+        const RECT placed{200, 150, 500, 390};
+        for (const RECT& place : probe.places)
+            EXPECT_EQ(place, placed) << "moved to " << place.left << "," << place.top << " sized "
+                                     << place.right - place.left << "x" << place.bottom - place.top;
+        const Window shown = xwindowOf(probe.hWnd());
+        EXPECT_EQ(look().screenRect(shown), (std::vector<int>{placed.left, placed.top, placed.right, placed.bottom}));
+
+        // openbox moves the window (as a pager asks it), which reports only its new place.
+        XEvent request{};
+        request.xclient.type = ClientMessage;
+        request.xclient.window = shown;
+        request.xclient.message_type = look().atom("_NET_MOVERESIZE_WINDOW");
+        request.xclient.format = 32;
+        request.xclient.data.l[0] = (1 << 8) | (1 << 9) | (2 << 12);  // x and y, from a pager, the window's gravity
+        request.xclient.data.l[1] = 260;
+        request.xclient.data.l[2] = 210;
+        XSendEvent(look().display(), look().root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+        XFlush(look().display());
+        settle();
+        settle();
+        EXPECT_EQ(look().screenRect(shown), (std::vector<int>{260, 210, 560, 450}));
+        EXPECT_EQ(windowRect(probe.hWnd()), (RECT{260, 210, 560, 450}));
+        probe.Unload();
+        settle();
+    }
+}
+
 // The least and most size WM_NORMAL_HINTS give a window: min width, min height, max width, max
 // height; nothing when they give neither.
 std::optional<std::vector<int>> sizeLimits(XClient& look, Window window) {
@@ -818,6 +902,7 @@ TEST_F(WindowManagerTest, TwoQuickMovesEndWhereTheProgramPutTheWindowLast) {
     EXPECT_EQ((std::vector<int>{rect.left, rect.top, rect.right, rect.bottom}), (std::vector<int>{200, 150, 851, 245}));
     panel.Unload();
 }
+
 
 }  // namespace
 }  // namespace lantrix

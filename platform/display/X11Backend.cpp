@@ -58,6 +58,7 @@ struct X11Backend::State {
         XIC inputContext = nullptr;
         bool mapped = false;        // the server shows it (MapNotify came)
         bool mapRequested = false;  // we asked for it to be shown and not hidden since
+        unsigned long shownAt = 0;  // the serial of the first request of that showing
         bool reparented = false;    // inside a window manager's frame, as of the events read so far
         // Where the server (or the window manager) last said the window is: the window system
         // is told, and a move to that very place is not asked back.
@@ -377,6 +378,7 @@ void X11Backend::describeBeforeMapping(HWND hwnd) {
         const auto it = s.windows.find(hwnd);
         if (it == s.windows.end() || it->second.mapRequested) return;
         it->second.mapRequested = true;
+        it->second.shownAt = NextRequest(s.display);
         xwindow = it->second.xwindow;
     }
     const auto info = detail::topLevelInfo(hwnd);
@@ -761,17 +763,23 @@ void X11Backend::dispatchEvents() {
                 // a frame is read as it was made, not against a frame that may not have moved
                 // to its place yet.)
                 const XConfigureEvent& e = event.xconfigure;
-                bool reparented = false, shown = false;
+                bool reparented = false, managed = false, madeBeforeTheShow = false;
                 {
                     std::lock_guard lock(s.mutex);
                     if (auto it = s.windows.find(hwnd); it != s.windows.end()) {
                         reparented = it->second.reparented;
-                        shown = it->second.mapRequested;
+                        managed = reparented || it->second.mapped;
+                        madeBeforeTheShow = !it->second.mapRequested || e.serial < it->second.shownAt;
                     }
                 }
-                // A window manager asked for the frame of a window it does not manage yet
-                // (frameExtents) may report where it would put it: that is no move.
-                if (e.send_event && !shown) break;
+                // Until the window is in a frame or shown (in event order) no window manager
+                // manages it. A report of a window manager then (synthetic) tells where it would
+                // put the window, made as it foretells the frame (frameExtents), read before the
+                // show or after it (it can wait behind the show); one of the server made before
+                // the show restates a place the program asked for, perhaps one it has left since.
+                // Neither moves the window. (A window manager that frames no window and moves one
+                // it was asked to show makes the server report that.)
+                if (!managed && (e.send_event || madeBeforeTheShow)) break;
                 int x = e.x, y = e.y;
                 if (!e.send_event && reparented) {
                     Window child;
