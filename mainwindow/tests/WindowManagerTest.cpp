@@ -487,15 +487,24 @@ TEST_F(WindowManagerTest, TheDetailsButtonOfTheErrorDialogAtClosingNamesWhatItsC
     EXPECT_FALSE(form.isLoaded()) << "the closing goes on once the dialog is closed";
 }
 
+// openbox held still (SIGSTOP) for as long as the object lives.
+class HeldWindowManager {
+public:
+    HeldWindowManager() { ::kill(desktop().wm->pid(), SIGSTOP); }
+    ~HeldWindowManager() { ::kill(desktop().wm->pid(), SIGCONT); }
+    HeldWindowManager(const HeldWindowManager&) = delete;
+    HeldWindowManager& operator=(const HeldWindowManager&) = delete;
+};
+
 // A window manager that answers the question about the dialog's frame only after the program
 // stopped waiting for it (openbox held still meanwhile): the dialog, laid out by a guess of the
-// frame, takes the height it should have once the answer comes. Only the first question waits:
-// unfolding and folding the dialog meanwhile lays it out by the guess at once.
+// frame, takes the height it should have once the answer comes, and stays where it was centred
+// over the main window. Only the first question waits: unfolding and folding the dialog
+// meanwhile lays it out by the guess at once.
 TEST_F(WindowManagerTest, TheErrorDialogTakesItsHeightByAFrameReportedLate) {
     startMaximised();
     installErrorReporter();
-    const pid_t openbox = desktop().wm->pid();
-    ::kill(openbox, SIGSTOP);
+    std::optional<HeldWindowManager> held(std::in_place);
     ReportarErro("Teste", "a frame reported late");
     ASSERT_TRUE(FormEstaActivo("frmErro"));
     frmErro& dialog = formularioErro();
@@ -503,7 +512,7 @@ TEST_F(WindowManagerTest, TheErrorDialogTakesItsHeightByAFrameReportedLate) {
     dialog.cmdDetalhe_Click();
     dialog.cmdDetalhe_Click();
     const auto relaidOut = std::chrono::steady_clock::now() - start;
-    ::kill(openbox, SIGCONT);
+    held.reset();
     EXPECT_LT(relaidOut, std::chrono::milliseconds(500)) << "each layout waited for the answer held back";
     ASSERT_FALSE(dialog.gblnDetalhesVisiveis);
     const RECT guessed = windowRect(dialog.hWnd());
@@ -521,6 +530,8 @@ TEST_F(WindowManagerTest, TheErrorDialogTakesItsHeightByAFrameReportedLate) {
     EXPECT_EQ((*inside)[3] - (*inside)[1], expected);
     const RECT rect = windowRect(dialog.hWnd());
     EXPECT_EQ(rect.bottom - rect.top, expected);
+    EXPECT_EQ((std::vector<int>{(*inside)[0], (*inside)[1]}), (std::vector<int>{guessed.left, guessed.top}))
+        << "the answer moved it from where it was centred";
     dialog.Unload();
 }
 
@@ -565,29 +576,23 @@ protected:
     }
 };
 
-// openbox held still (SIGSTOP) for as long as the object lives.
-class HeldWindowManager {
-public:
-    HeldWindowManager() { ::kill(desktop().wm->pid(), SIGSTOP); }
-    ~HeldWindowManager() { ::kill(desktop().wm->pid(), SIGCONT); }
-    HeldWindowManager(const HeldWindowManager&) = delete;
-    HeldWindowManager& operator=(const HeldWindowManager&) = delete;
-};
-
-// As it foretells the frame of a captioned window, openbox also reports where it would put the
-// window it does not manage yet (at the screen's corner, with the size the window had then). The
-// program reads that report only after it showed the window, given its height meanwhile: when
-// the answer came before the show (openbox held still from then on) and when it came after
-// (openbox held still from the question until after the show). Neither moves nor sizes the
-// window: it shows where and as the program put it. A move that openbox makes of the window once
-// it manages it is the window's new place.
+// As it foretells the frame of a captioned window it does not manage yet, openbox also reports
+// where it would put the window (at the screen's corner, with the size the window had then); with
+// size hints that do not fit the window's size, it even moves and sizes the window there until
+// the program's next request reaches it. The program reads those reports only after it showed
+// the window, given its height meanwhile (a fixed one: the hints hold it): when the answer came
+// before the show (openbox held still from then on) and when it came after (openbox held still
+// from the question until after the show). None moves or sizes the window: it shows where and as
+// the program put it. A move that openbox makes of the window once it manages it is the window's
+// new place.
 TEST_F(WindowManagerTest, AReportMadeAsTheFrameIsForetoldNeverMovesTheWindow) {
     startMaximised();
     for (const bool answeredBeforeTheShow : {true, false}) {
         SCOPED_TRACE(answeredBeforeTheShow ? "answered before the show" : "answered after the show");
         PlaceKeepingForm probe;
+        probe.Load();  // which applies the (empty) design: the border comes after
         probe.setBorderStyle(platform::forms::vbFixedSingle);
-        probe.Load();
+        probe.setMaxButton(false);
         MoveWindow(probe.hWnd(), 200, 150, 300, 200, TRUE);
         ASSERT_TRUE(look().syncWithWindowManager());  // carried out: the report waits unread
         probe.places.clear();
@@ -606,12 +611,11 @@ TEST_F(WindowManagerTest, AReportMadeAsTheFrameIsForetoldNeverMovesTheWindow) {
         ASSERT_TRUE(pumpUntil([&] { return x11().isMapped(probe.hWnd()); }));
         settle();
         settle();
-        const RECT placed{200, 150, 500, 390};
+        const std::vector<int> placed{200, 150, 500, 390};
         for (const RECT& place : probe.places)
-            EXPECT_EQ(place, placed) << "moved to " << place.left << "," << place.top << " sized "
-                                     << place.right - place.left << "x" << place.bottom - place.top;
+            EXPECT_EQ((std::vector<int>{place.left, place.top, place.right, place.bottom}), placed);
         const Window shown = xwindowOf(probe.hWnd());
-        EXPECT_EQ(look().screenRect(shown), (std::vector<int>{placed.left, placed.top, placed.right, placed.bottom}));
+        EXPECT_EQ(look().screenRect(shown), placed);
 
         // openbox moves the window (as a pager asks it), which reports only its new place.
         XEvent request{};
