@@ -487,15 +487,24 @@ TEST_F(WindowManagerTest, TheDetailsButtonOfTheErrorDialogAtClosingNamesWhatItsC
     EXPECT_FALSE(form.isLoaded()) << "the closing goes on once the dialog is closed";
 }
 
+// openbox held still (SIGSTOP) for as long as the object lives.
+class HeldWindowManager {
+public:
+    HeldWindowManager() { ::kill(desktop().wm->pid(), SIGSTOP); }
+    ~HeldWindowManager() { ::kill(desktop().wm->pid(), SIGCONT); }
+    HeldWindowManager(const HeldWindowManager&) = delete;
+    HeldWindowManager& operator=(const HeldWindowManager&) = delete;
+};
+
 // A window manager that answers the question about the dialog's frame only after the program
 // stopped waiting for it (openbox held still meanwhile): the dialog, laid out by a guess of the
-// frame, takes the height it should have once the answer comes. Only the first question waits:
-// unfolding and folding the dialog meanwhile lays it out by the guess at once.
+// frame, takes the height it should have once the answer comes, and stays where it was centred
+// over the main window. Only the first question waits: unfolding and folding the dialog
+// meanwhile lays it out by the guess at once.
 TEST_F(WindowManagerTest, TheErrorDialogTakesItsHeightByAFrameReportedLate) {
     startMaximised();
     installErrorReporter();
-    const pid_t openbox = desktop().wm->pid();
-    ::kill(openbox, SIGSTOP);
+    std::optional<HeldWindowManager> held(std::in_place);
     ReportarErro("Teste", "a frame reported late");
     ASSERT_TRUE(FormEstaActivo("frmErro"));
     frmErro& dialog = formularioErro();
@@ -503,7 +512,7 @@ TEST_F(WindowManagerTest, TheErrorDialogTakesItsHeightByAFrameReportedLate) {
     dialog.cmdDetalhe_Click();
     dialog.cmdDetalhe_Click();
     const auto relaidOut = std::chrono::steady_clock::now() - start;
-    ::kill(openbox, SIGCONT);
+    held.reset();
     EXPECT_LT(relaidOut, std::chrono::milliseconds(500)) << "each layout waited for the answer held back";
     ASSERT_FALSE(dialog.gblnDetalhesVisiveis);
     const RECT guessed = windowRect(dialog.hWnd());
@@ -521,6 +530,8 @@ TEST_F(WindowManagerTest, TheErrorDialogTakesItsHeightByAFrameReportedLate) {
     EXPECT_EQ((*inside)[3] - (*inside)[1], expected);
     const RECT rect = windowRect(dialog.hWnd());
     EXPECT_EQ(rect.bottom - rect.top, expected);
+    EXPECT_EQ((std::vector<int>{(*inside)[0], (*inside)[1]}), (std::vector<int>{guessed.left, guessed.top}))
+        << "the answer moved it from where it was centred";
     dialog.Unload();
 }
 
@@ -546,6 +557,83 @@ TEST_F(WindowManagerTest, TheFrameOfACaptionedWindowIsForetoldBeforeItShows) {
         const platform::DesktopFrame shown = platform::desktopFrameOf(probe.hWnd());
         EXPECT_EQ((std::vector<long>{shown.left, shown.right, shown.top, shown.bottom}), drawn);
         probe.Unload();
+    }
+}
+
+// A form that keeps every place and size the window system gives its window.
+class PlaceKeepingForm : public platform::forms::Form {
+public:
+    PlaceKeepingForm() : Form("frmPlaceProbe") {}
+    std::vector<RECT> places;
+
+protected:
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_WINDOWPOSCHANGED) {
+            const auto& pos = *reinterpret_cast<const WINDOWPOS*>(lParam);
+            places.push_back(RECT{pos.x, pos.y, pos.x + pos.cx, pos.y + pos.cy});
+        }
+        return Form::handleMessage(message, wParam, lParam);
+    }
+};
+
+// As it foretells the frame of a captioned window it does not manage yet, openbox also reports
+// where it would put the window (at the screen's corner, with the size the window had then); with
+// size hints that do not fit the window's size, it even moves and sizes the window there until
+// the program's next request reaches it. The program reads those reports only after it showed
+// the window, given its height meanwhile (a fixed one: the hints hold it): when the answer came
+// before the show (openbox held still from then on) and when it came after (openbox held still
+// from the question until after the show). None moves or sizes the window: it shows where and as
+// the program put it. A move that openbox makes of the window once it manages it is the window's
+// new place.
+TEST_F(WindowManagerTest, AReportMadeAsTheFrameIsForetoldNeverMovesTheWindow) {
+    startMaximised();
+    for (const bool answeredBeforeTheShow : {true, false}) {
+        SCOPED_TRACE(answeredBeforeTheShow ? "answered before the show" : "answered after the show");
+        PlaceKeepingForm probe;
+        probe.Load();  // which applies the (empty) design: the border comes after
+        probe.setBorderStyle(platform::forms::vbFixedSingle);
+        probe.setMaxButton(false);
+        MoveWindow(probe.hWnd(), 200, 150, 300, 200, TRUE);
+        ASSERT_TRUE(look().syncWithWindowManager());  // carried out: the report waits unread
+        probe.places.clear();
+        {
+            std::optional<HeldWindowManager> held;
+            if (!answeredBeforeTheShow) held.emplace();
+            platform::desktopFrameOf(probe.hWnd());
+            const bool answered = !look().longs(xwindowOf(probe.hWnd()), "_NET_FRAME_EXTENTS", XA_CARDINAL).empty();
+            ASSERT_EQ(answered, answeredBeforeTheShow);
+            if (!held) held.emplace();
+            // The height a layout by the frame gives it.
+            MoveWindow(probe.hWnd(), 200, 150, 300, 240, TRUE);
+            probe.Show(platform::forms::vbModeless, &form);
+            platform::pumpUntilIdle();
+        }
+        ASSERT_TRUE(pumpUntil([&] { return x11().isMapped(probe.hWnd()); }));
+        settle();
+        settle();
+        const std::vector<int> placed{200, 150, 500, 390};
+        for (const RECT& place : probe.places)
+            EXPECT_EQ((std::vector<int>{place.left, place.top, place.right, place.bottom}), placed);
+        const Window shown = xwindowOf(probe.hWnd());
+        EXPECT_EQ(look().screenRect(shown), placed);
+
+        // openbox moves the window (as a pager asks it), which reports only its new place.
+        XEvent request{};
+        request.xclient.type = ClientMessage;
+        request.xclient.window = shown;
+        request.xclient.message_type = look().atom("_NET_MOVERESIZE_WINDOW");
+        request.xclient.format = 32;
+        request.xclient.data.l[0] = (1 << 8) | (1 << 9) | (2 << 12);  // x and y, from a pager, the window's gravity
+        request.xclient.data.l[1] = 260;
+        request.xclient.data.l[2] = 210;
+        XSendEvent(look().display(), look().root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+        XFlush(look().display());
+        settle();
+        settle();
+        EXPECT_EQ(look().screenRect(shown), (std::vector<int>{260, 210, 560, 450}));
+        EXPECT_EQ(windowRect(probe.hWnd()), (RECT{260, 210, 560, 450}));
+        probe.Unload();
+        settle();
     }
 }
 
@@ -818,6 +906,7 @@ TEST_F(WindowManagerTest, TwoQuickMovesEndWhereTheProgramPutTheWindowLast) {
     EXPECT_EQ((std::vector<int>{rect.left, rect.top, rect.right, rect.bottom}), (std::vector<int>{200, 150, 851, 245}));
     panel.Unload();
 }
+
 
 }  // namespace
 }  // namespace lantrix

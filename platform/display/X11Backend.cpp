@@ -414,6 +414,28 @@ void X11Backend::keepTitleBarInSight(HWND hwnd, const RECT& rect) {
     }
 }
 
+// The server or the window manager says where the window is: the window system is told.
+void X11Backend::takeDesktopPlace(HWND hwnd, const RECT& rect) {
+    State& s = *state_;
+    {
+        std::lock_guard lock(s.mutex);
+        if (auto it = s.windows.find(hwnd); it != s.windows.end()) it->second.desktopRect = rect;
+    }
+    detail::desktopMovedWindow(hwnd, rect);
+}
+
+// Where a window that shows outside a frame is, as the server says now.
+void X11Backend::takeShownPlace(HWND hwnd) {
+    State& s = *state_;
+    const Window xwindow = s.xwindowOf(hwnd);
+    Window root = 0, child = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!xwindow || !XGetGeometry(s.display, xwindow, &root, &x, &y, &width, &height, &border, &depth)) return;
+    XTranslateCoordinates(s.display, xwindow, s.root, 0, 0, &x, &y, &child);
+    takeDesktopPlace(hwnd, RECT{x, y, x + static_cast<LONG>(width), y + static_cast<LONG>(height)});
+}
+
 std::optional<RECT> X11Backend::desktopFrame(HWND hwnd) {
     State& s = *state_;
     Window xwindow = 0;
@@ -735,13 +757,19 @@ void X11Backend::dispatchEvents() {
             }
             case MapNotify:
             case UnmapNotify: {
+                bool framed = false;
                 {
                     std::lock_guard lock(s.mutex);
                     if (auto it = s.windows.find(hwnd); it != s.windows.end()) {
                         it->second.mapped = event.type == MapNotify;
                         if (event.type == MapNotify) it->second.mapAskedAt = 0;
+                        framed = it->second.reparented;
                     }
                 }
+                // The reports of a window not shown yet were not taken (ConfigureNotify): one
+                // that shows outside a frame is where the server says it is now (a window manager
+                // that frames no window may have moved it before it showed it).
+                if (event.type == MapNotify && !framed) takeShownPlace(hwnd);
                 if (event.type == MapNotify) keepOwnedWindowsAbove(hwnd);
                 // The keyboard follows the active window once the server shows it.
                 if (event.type == MapNotify && GetActiveWindow() == hwnd) windowActivated(hwnd);
@@ -761,28 +789,28 @@ void X11Backend::dispatchEvents() {
                 // a frame is read as it was made, not against a frame that may not have moved
                 // to its place yet.)
                 const XConfigureEvent& e = event.xconfigure;
-                bool reparented = false, shown = false;
+                bool reparented = false, managed = false;
                 {
                     std::lock_guard lock(s.mutex);
                     if (auto it = s.windows.find(hwnd); it != s.windows.end()) {
                         reparented = it->second.reparented;
-                        shown = it->second.mapRequested;
+                        managed = reparented || it->second.mapped;
                     }
                 }
-                // A window manager asked for the frame of a window it does not manage yet
-                // (frameExtents) may report where it would put it: that is no move.
-                if (e.send_event && !shown) break;
+                // Until the window is in a frame or shown (in event order) no window manager
+                // manages it, and no report moves or sizes it, read before its show or after (a
+                // report can wait behind the show). Asked for the frame (frameExtents), a window
+                // manager reports where it would put the window, and may even move it there (for
+                // a moment: the program's next request puts it back); the server's other reports
+                // restate places the program asked for, perhaps ones it has left since.
+                if (!managed) break;
                 int x = e.x, y = e.y;
                 if (!e.send_event && reparented) {
                     Window child;
                     XTranslateCoordinates(s.display, e.window, s.root, 0, 0, &x, &y, &child);
                 }
                 const RECT rect{x, y, x + e.width, y + e.height};
-                {
-                    std::lock_guard lock(s.mutex);
-                    if (auto it = s.windows.find(hwnd); it != s.windows.end()) it->second.desktopRect = rect;
-                }
-                detail::desktopMovedWindow(hwnd, rect);
+                takeDesktopPlace(hwnd, rect);
                 if (reparented) keepTitleBarInSight(hwnd, rect);
                 break;
             }

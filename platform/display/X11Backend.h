@@ -74,6 +74,8 @@ private:
     void repeatUnansweredMaps();
     void keepOwnedWindowsAbove(HWND hwnd);
     void keepTitleBarInSight(HWND hwnd, const RECT& rect);
+    void takeDesktopPlace(HWND hwnd, const RECT& rect);
+    void takeShownPlace(HWND hwnd);
     std::unique_ptr<State> state_;
 };
 

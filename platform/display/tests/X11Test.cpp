@@ -206,6 +206,42 @@ TEST_F(X11DisplayOnXvfb, WithoutAWindowManagerWindowsGoWhereTheProgramPutsThem) 
     DestroyWindow(main);
 }
 
+// A window manager that frames no window (the test's own connection here, holding the root's
+// substructure) places a window as it is asked to show it, before it maps it: the window
+// system knows the window where the window manager put it.
+TEST_F(X11DisplayOnXvfb, AWindowManagerThatFramesNoWindowPlacesTheWindowItShows) {
+    Display* wm = look->display();
+    XSelectInput(wm, look->root(), SubstructureRedirectMask);
+    XSync(wm, False);
+    Panels panels;
+    HWND window = panels.create(RGB(255, 255, 255), RECT{50, 40, 250, 190}, nullptr, WS_CAPTION | WS_SYSMENU);
+    ShowWindow(window, SW_SHOW);
+    auto* x11 = dynamic_cast<driver::X11Backend*>(&platform::displayBackend());
+    ASSERT_NE(x11, nullptr);
+    const Window xwindow = static_cast<Window>(x11->xWindowOf(window));
+    bool placed = false;
+    ASSERT_TRUE(xtest::waitFor([&] {
+        while (!placed && XPending(wm) > 0) {
+            XEvent event;
+            XNextEvent(wm, &event);
+            if (event.type != MapRequest || event.xmaprequest.window != xwindow) continue;
+            XMoveWindow(wm, xwindow, 300, 200);
+            XMapWindow(wm, xwindow);
+            XFlush(wm);
+            placed = true;
+        }
+        return placed && x11->isMapped(window);
+    })) << "the window was not shown";
+    platform::pumpUntilIdle();
+    EXPECT_EQ(look->screenRect(xwindow), (std::vector<int>{300, 200, 500, 350}));
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    EXPECT_EQ(rect, (RECT{300, 200, 500, 350}));
+    DestroyWindow(window);
+    XSelectInput(wm, look->root(), NoEventMask);
+    XSync(wm, False);
+}
+
 // The server shows the window's own render whether its pixels go through memory shared with
 // the server or with XPutImage: each way repaints a window that the test blacked out first.
 TEST_F(X11DisplayOnXvfb, SharedMemoryAndPlainImagesShowTheSamePixels) {
