@@ -32,6 +32,13 @@
 #define LANTRIX_SANITIZER_HEAP 1
 #endif
 #endif
+#if defined(__SANITIZE_THREAD__)
+#define LANTRIX_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define LANTRIX_THREAD_SANITIZER 1
+#endif
+#endif
 #ifdef LANTRIX_SANITIZER_HEAP
 // The sanitizers' allocators count the heap themselves (mallinfo2 does not see them); g++ ships
 // no header that declares the count, so it is declared here as both runtimes export it.
@@ -709,6 +716,10 @@ TEST(TextCache, CaptionsDrawnEachFrameStayLaidOutWhileLongLinesPass) {
 }
 
 TEST(TextCache, GlyphMasksKeepTheHeapTheyHoldWithinTheirBound) {
+#ifdef LANTRIX_THREAD_SANITIZER
+    GTEST_SKIP() << "ThreadSanitizer's allocator keeps blocks in size classes of its own; the cache "
+                    "counts what glibc's allocator holds";
+#endif
     using platform::gdi::GlyphMasks;
     using platform::gdi::TextEngine;
     std::lock_guard lock(platform::gdi::textLibraryLock());
