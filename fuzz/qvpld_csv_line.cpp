@@ -1,8 +1,8 @@
 // Fuzz target for the device log's text side: any bytes as a text log run through the record
 // filter (the first byte picks it), and every line of the result read back as a CSV line. The
 // filter writes byte for byte what its rule says (restated the plain way in TextLogRule.h); a
-// plain text filtered in place comes out the same. The filtered text keeps only whole lines of the input, each ended by
-// CR LF; reading a line never stores more numbers than asked for.
+// plain text filtered in place comes out the same. The filtered text keeps only whole lines of
+// the input, each ended by CR LF; reading a line never stores more numbers than asked for.
 #include <cstdint>
 #include <cstring>
 #include <memory>

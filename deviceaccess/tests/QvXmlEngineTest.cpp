@@ -386,8 +386,9 @@ TEST_F(XmlEngine, ACloseThatCannotJoinTheWorkerKeepsTheSlot) {
 }
 
 // A document written to a file that fails on the way, or to a file marked read-only (for root
-// too), leaves the file that was there as it was, and no temporary file beside it. (The failure is the module's last error, which keeps the
-// getters from the document until the next request, as for every failure but a few.)
+// too), leaves the file that was there as it was, and no temporary file beside it. (The failure
+// is the module's last error, which keeps the getters from the document until the next request,
+// as for every failure but a few.)
 TEST_F(XmlEngine, AFailedWriteOfADocumentKeepsTheOldFile) {
     const int id = open(recorder);
     char folder[] = "/tmp/ventrel-keep-XXXXXX";

@@ -12,8 +12,8 @@
 // where the server offers that, else with XPutImage. Shapes use the X shape extension; cursors
 // are the desktop's standard shapes or ARGB cursors made with XRender; the capture and
 // ClipCursor grab the pointer. A window asked to map that the server does not show soon is asked
-// again a few times (a window manager that was starting may have left the request unread). The clipboard and drops from other programs go through
-// X11DataExchange.h.
+// again a few times (a window manager that was starting may have left the request unread). The
+// clipboard and drops from other programs go through X11DataExchange.h.
 #pragma once
 
 #include "platform/win/DisplayBackend.h"

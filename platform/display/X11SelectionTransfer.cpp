@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/base/ByteOrder.h"
+
 // Xlib last: its macros (None, Bool, Status ...) must not meet the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -73,8 +75,7 @@ PropertyValue::Part PropertyValue::take(int format, unsigned long count, unsigne
         for (unsigned long i = 0; i < count; ++i) {
             long item = 0;
             std::memcpy(&item, data + i * sizeof item, sizeof item);
-            const auto v = static_cast<std::uint32_t>(item);
-            for (int b = 0; b < 4; ++b) bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * b)));
+            putLe32(bytes_, static_cast<std::uint32_t>(item));
         }
     } else if (count > 0) {
         bytes_.insert(bytes_.end(), data, data + partBytes);
@@ -86,15 +87,12 @@ PropertyValue::Part PropertyValue::take(int format, unsigned long count, unsigne
 std::vector<XAtom> atomsOfItems(std::span<const std::uint8_t> items) {
     std::vector<XAtom> atoms;
     atoms.reserve(items.size() / 4);
-    for (std::size_t i = 0; i + 4 <= items.size(); i += 4)
-        atoms.push_back(items[i] | (items[i + 1] << 8) | (items[i + 2] << 16) |
-                        (static_cast<XAtom>(items[i + 3]) << 24));
+    for (std::size_t i = 0; i + 4 <= items.size(); i += 4) atoms.push_back(readLe32(items, i));
     return atoms;
 }
 
 bool PiecedValue::announcement(std::span<const std::uint8_t> value) const {
-    const std::uint64_t atLeast =
-        value.size() >= 4 ? (value[0] | (value[1] << 8) | (value[2] << 16) | (std::uint64_t{value[3]} << 24)) : 0;
+    const std::uint64_t atLeast = value.size() >= 4 ? readLe32(value, 0) : 0;
     return atLeast <= maxBytes_;
 }
 

@@ -6,10 +6,10 @@
 // keeps pointing where it did (the file it names is replaced). A target marked read-only is
 // never replaced (isReadOnlyFile: no write bit, which holds for root too, or one this user may
 // not write; the rename over it would need only the folder's write bit): the replacement fails
-// with EACCES (or the system's reason, such as EROFS), at its first write and again at the commit. Settings files, saved images,
-// converted logs and saved text files all go through here. Content too large to hold at once
-// (a download) is written piece by piece with FileReplacement, which replaces the target only
-// when it is committed.
+// with EACCES (or the system's reason, such as EROFS), at its first write and again at the
+// commit. Settings files, saved images, converted logs and saved text files all go through here.
+// Content too large to hold at once (a download) is written piece by piece with FileReplacement,
+// which replaces the target only when it is committed.
 //
 // The new content is written into a file without a name where the file system allows it
 // (O_TMPFILE): a process killed while writing leaves nothing behind. The file gets its name,
