@@ -105,6 +105,19 @@ void THalLogImpl::GetLastError(std::int32_t& ASdkCode, std::int32_t& ASysCode, s
     ASysDesc = platform::ansiToUtf8(error.SysDesc);
 }
 
+// Each download request starts without a download: a device that fails it, or another device
+// opened since, must never have the download before it appended to its file as its own.
+void THalLogImpl::GetLogFile(std::int32_t& RetVal) {
+    forgetDownload();
+    RetVal = log_->GetLogFile();
+}
+
+void THalLogImpl::forgetDownload() {
+    lastCsv_ = 0;
+    lastDownload_.reset();
+    if (lineOwner_) walk(nullptr, -1);  // the lines walk a downloaded text
+}
+
 void THalLogImpl::WriteToFile(const std::string& AName, std::int32_t& ASeek, std::int32_t& RetVal) {
     zerakapi::THalLogDownload download;
     if (lastDownload_) download = {lastCsv_, lastDownload_->data(), static_cast<std::int32_t>(lastDownload_->size())};

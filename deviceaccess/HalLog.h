@@ -7,8 +7,11 @@
 // used as given. The THalLog events become IHalLogEvents events on at most five
 // sinks, in connection order. The object keeps its own copy of the last download, so the line
 // readers (ReadLn, ReadLnArray, ReadLnStr, ReadRecArray) walk text that belongs to it: the last
-// text download, or the CSV of the last conversion or load. A sink may release the object inside
-// an event.
+// text download, or the CSV of the last conversion or load. The last download, and the lines of a
+// text download, belong to the latest GetLogFile: each one empties them and only its own download
+// fills them again, so after a request that failed WriteToFile appends nothing and ConvertBin2Csv
+// converts nothing (both as for an empty download); Close keeps them. A sink may release the
+// object inside an event.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +49,7 @@ public:
     void Close(std::int32_t& RetVal) { RetVal = log_->Close(); }
     void Delete(std::int32_t& RetVal) { RetVal = log_->Delete(); }
     void DeleteAll(std::int32_t& RetVal) { RetVal = log_->DeleteAll(); }
-    void GetLogFile(std::int32_t& RetVal) { RetVal = log_->GetLogFile(); }
+    void GetLogFile(std::int32_t& RetVal);
     void GetLastError(std::int32_t& ASdkCode, std::int32_t& ASysCode, std::string& ASdkDesc, std::string& ASysDesc,
                       std::int32_t AGlobal);
     void GetStatus(std::int32_t& RetVal) { RetVal = log_->status(); }
@@ -87,6 +90,8 @@ private:
     // The line text becomes `text` (or no lines when `length` is negative), read from its start;
     // `owner` holds it when the object's own copy of a download is walked.
     void walk(const char* text, std::int32_t length, std::shared_ptr<const std::vector<char>> owner = nullptr);
+    // No last download, and no lines of one.
+    void forgetDownload();
 
     void fire(DISPID event, std::int32_t first);
     void fire(DISPID event, std::int32_t first, std::int32_t second);

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace zerakapi {
 namespace {
@@ -21,6 +22,28 @@ struct ErrorBlock {
 struct ValuesBlock {
     qvxml_values values;
     qvxml_values_counts counts;
+};
+
+// While an event's handler runs, the item reads of its kind give the document it brought
+// (`slot` points to it), and an outer event's again when it ends. A handler that destroyed the
+// object leaves nothing to put back.
+template <class Buffer>
+class EventDocument {
+public:
+    EventDocument(const Buffer*& slot, const Buffer& document, const std::shared_ptr<int>& life)
+        : slot_(slot), outer_(slot), life_(life) {
+        slot = &document;
+    }
+    ~EventDocument() {
+        if (!life_.expired()) slot_ = outer_;
+    }
+    EventDocument(const EventDocument&) = delete;
+    EventDocument& operator=(const EventDocument&) = delete;
+
+private:
+    const Buffer*& slot_;
+    const Buffer* const outer_;
+    const std::weak_ptr<int> life_;
 };
 
 }  // namespace
@@ -143,20 +166,19 @@ void TIoXml::HandleSdkMessage(TSdkObject* object, UINT message, const void* bloc
         case Connected:
             raiseEvent<TIoXmlStatusEventArgs>(self.OnConnected_, &self, static_cast<const StatusBlock*>(block)->status);
             break;
+        // The document's copy is the notice's block, which lives until the event is over.
         case ValuesRead: {
             const auto* values = static_cast<const ValuesBlock*>(block);
-            const bool kept = self.keepValues(values->values, values->counts);
-            TValuesXmlBuffer buffer = self.valuesBuffer();
-            if (!kept) buffer.record = nullptr;
+            const TValuesXmlBuffer buffer = self.valuesBuffer(&values->values, &values->counts);
+            const EventDocument<TValuesXmlBuffer> during(self.EventValues, buffer, self.life_);
             raiseEvent<TIoXmlValuesEventArgs>(self.OnValuesRead_, &self, buffer);
             break;
         }
         case SetupRead:
         case SetupSent: {
             const auto* setup = static_cast<const SetupBlock*>(block);
-            const bool kept = self.keepSetup(setup->setup, setup->counts);
-            TSetupXmlBuffer buffer = self.setupBuffer();
-            if (!kept) buffer.record = nullptr;
+            const TSetupXmlBuffer buffer = self.setupBuffer(&setup->setup, &setup->counts);
+            const EventDocument<TSetupXmlBuffer> during(self.EventSetup, buffer, self.life_);
             raiseEvent<TIoXmlSetupEventArgs>(message - WM_USER == SetupRead ? self.OnSetupRead_ : self.OnSetupSent_,
                                              &self, buffer, setup->status);
             break;

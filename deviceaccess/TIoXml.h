@@ -10,10 +10,14 @@
 // found no sensor: "Invalid sensor ID"). When one of them runs, the status is OPENED again, so its
 // handler may start the next request. Every event tells what was so when it happened, however
 // late it runs: the status a request set or ended with, the engine's record of a failure, and the
-// document as the engine held it when it arrived (the object's own copy, which a later request
-// leaves alone until its own event). Notices for an object destroyed meanwhile are dropped. Make
-// and destroy the objects on the thread that runs the message loop.
+// document as the engine held it when it arrived, copied then; while the handler of a values or
+// setup event runs, CountItems and ReadItem of that kind read that copy, so the event's count and
+// its items agree whatever later requests did to the engine's records. Notices for an object
+// destroyed meanwhile are dropped. Make and destroy the objects on the thread that runs the
+// message loop.
 #pragma once
+
+#include <memory>
 
 #include "deviceaccess/TIoXmlCustom.h"
 #include "deviceaccess/common/SdkWindow.h"
@@ -98,6 +102,8 @@ private:
     TEventSlot OnSetupRead_;
     TEventSlot OnSetupSent_;
     TEventSlot OnSdkError_;
+    // Ends with the object: an event's handler may destroy it.
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 
 }  // namespace zerakapi

@@ -366,53 +366,52 @@ bool TIoXmlCustom::copySetup(int id) {
     return setup_ && qvxml_get_setup_cache_copy(id, setup_.get(), &setupCounts_) == 0;
 }
 
-bool TIoXmlCustom::keepValues(const qvxml_values& values, const qvxml_values_counts& counts) {
-    if (!values_) values_.reset(new (std::nothrow) qvxml_values);
-    if (!values_) return false;
-    *values_ = values;
-    valuesCounts_ = counts;
-    return true;
-}
-
-bool TIoXmlCustom::keepSetup(const qvxml_setup& setup, const qvxml_setup_counts& counts) {
-    if (!setup_) setup_.reset(new (std::nothrow) qvxml_setup);
-    if (!setup_) return false;
-    *setup_ = setup;
-    setupCounts_ = counts;
-    return true;
-}
-
-TValuesXmlBuffer TIoXmlCustom::valuesBuffer() const {
+TValuesXmlBuffer TIoXmlCustom::valuesBuffer(const qvxml_values* values,
+                                            const qvxml_values_counts* counts) const {
     TValuesXmlBuffer buffer;
-    buffer.record = values_.get();
-    buffer.counts = &valuesCounts_;
+    buffer.record = values;
+    buffer.counts = counts;
     qvxml_get_module(Id, buffer.ip, &buffer.port);
     return buffer;
 }
 
-TSetupXmlBuffer TIoXmlCustom::setupBuffer() const {
+TSetupXmlBuffer TIoXmlCustom::setupBuffer(const qvxml_setup* setup, const qvxml_setup_counts* counts) const {
     TSetupXmlBuffer buffer;
-    buffer.record = setup_.get();
-    buffer.counts = &setupCounts_;
+    buffer.record = setup;
+    buffer.counts = counts;
     qvxml_get_module(Id, buffer.ip, &buffer.port);
     return buffer;
 }
 
+// An event's document is read in any status: its handler may have started the next request, or
+// closed the object, before it reads.
 std::int32_t TIoXmlCustom::CountItems(std::int32_t setup) {
+    if (setup != 0 && EventSetup != nullptr) return TSetupXml<TSetupXmlBuffer>(*EventSetup).ItemCount();
+    if (setup == 0 && EventValues != nullptr) return TValuesXml<TValuesXmlBuffer>(*EventValues).ItemCount();
     if (Status == IOXML_STATUS_CLOSED) return -2;
-    if (setup != 0) return copySetup(Id) ? TSetupXml<TSetupXmlBuffer>(setupBuffer()).ItemCount() : -1;
-    return copyValues(Id) ? TValuesXml<TValuesXmlBuffer>(valuesBuffer()).ItemCount() : -1;
+    if (setup != 0) {
+        if (!copySetup(Id)) return -1;
+        return TSetupXml<TSetupXmlBuffer>(setupBuffer(setup_.get(), &setupCounts_)).ItemCount();
+    }
+    if (!copyValues(Id)) return -1;
+    return TValuesXml<TValuesXmlBuffer>(valuesBuffer(values_.get(), &valuesCounts_)).ItemCount();
 }
 
 std::int32_t TIoXmlCustom::ReadItem(std::int32_t index, TXmlSensorEnum& item, std::int32_t setup) {
-    if (Status != IOXML_STATUS_OPENED) return -2;
     std::int32_t result;
-    if (setup != 0) {
+    if (setup != 0 && EventSetup != nullptr) {
+        result = TSetupXml<TSetupXmlBuffer>(*EventSetup).ReadItemAt(index, item);
+    } else if (setup == 0 && EventValues != nullptr) {
+        result = TValuesXml<TValuesXmlBuffer>(*EventValues).ReadItemAt(index, item);
+    } else if (Status != IOXML_STATUS_OPENED) {
+        return -2;
+    } else if (setup != 0) {
         if (!copySetup(Id)) return -1;
-        result = TSetupXml<TSetupXmlBuffer>(setupBuffer()).ReadItemAt(index, item);
+        result = TSetupXml<TSetupXmlBuffer>(setupBuffer(setup_.get(), &setupCounts_)).ReadItemAt(index, item);
     } else {
         if (!copyValues(Id)) return -1;
-        result = TValuesXml<TValuesXmlBuffer>(valuesBuffer()).ReadItemAt(index, item);
+        const TValuesXmlBuffer buffer = valuesBuffer(values_.get(), &valuesCounts_);
+        result = TValuesXml<TValuesXmlBuffer>(buffer).ReadItemAt(index, item);
     }
     return result == -2 ? -3 : result;
 }

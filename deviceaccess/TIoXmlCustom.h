@@ -7,8 +7,9 @@
 // SetOutput, SetRange, SetSensName and SetCalib, which post a small setup fragment. One request
 // or change at a time: each needs the status OPENED, and the module's callback sets it back.
 // Items of the parsed documents are read with CountItems and ReadItem from the object's own copy
-// of the engine's records. The first instance of the process starts the XML engine, the last one
-// ends it. TIoXml (TIoXml.h) adds the events.
+// of the engine's records; while the handler of a values or setup event runs, they read the
+// document that event brought instead, whatever the engine holds by then. The first instance of
+// the process starts the XML engine, the last one ends it. TIoXml (TIoXml.h) adds the events.
 //
 // Item ids: binary input i (from 0) is i + 1 (1-64), binary output i is i + 151 (151-214), a
 // sensor has the id of its SenSet entry, and 65 is the TempRangeSet entry in the changes.
@@ -75,9 +76,11 @@ public:
 
     // Module 0's record when `global` is nonzero or no module is open, else the module's.
     void GetLastError(TSdkError& error, std::int32_t global) const;
-    // Items of the values (setup 0) or setup document: -2 closed, -1 no document.
+    // Items of the values (setup 0) or setup document: -2 closed, -1 no document. In the handler
+    // of an event that brought a document of that kind: its items.
     std::int32_t CountItems(std::int32_t setup);
-    // Item `index`: 0, -2 not OPENED, -1 no document, -3 an index outside the items.
+    // Item `index`: 0, -2 not OPENED, -1 no document, -3 an index outside the items. In the
+    // handler of an event that brought a document of that kind: its item, or -3.
     std::int32_t ReadItem(std::int32_t index, TXmlSensorEnum& item, std::int32_t setup);
 
     // By the low byte of an XmlSensorTypeT: 1 or 0.
@@ -112,15 +115,18 @@ protected:
     // The values, setup or lookup records copied from the engine into the object's own copies.
     bool copyValues(int id);
     bool copySetup(int id);
-    // Records a callback copied when its document arrived become the object's own copies.
-    bool keepValues(const qvxml_values& values, const qvxml_values_counts& counts);
-    bool keepSetup(const qvxml_setup& setup, const qvxml_setup_counts& counts);
-    TValuesXmlBuffer valuesBuffer() const;
-    TSetupXmlBuffer setupBuffer() const;
+    // Buffers over records of this object's documents: its own copies, or the records a callback
+    // copied when its document arrived; with the module's address and port.
+    TValuesXmlBuffer valuesBuffer(const qvxml_values* values, const qvxml_values_counts* counts) const;
+    TSetupXmlBuffer setupBuffer(const qvxml_setup* setup, const qvxml_setup_counts* counts) const;
 
     std::int32_t Id = -1;
     std::atomic<std::uint8_t> Status{IOXML_STATUS_CLOSED};
     qv_last_error LookupError{};
+    // The document of the values or setup event whose handler runs, none outside events: the item
+    // reads of that kind give it. It is no engine record, so a request under way cannot touch it.
+    const TValuesXmlBuffer* EventValues = nullptr;
+    const TSetupXmlBuffer* EventSetup = nullptr;
 
 private:
     using Link = WrapperLink<TIoXmlCustom>;

@@ -576,14 +576,14 @@ TEST_F(HalLogObject, TheLinesOfATextDownloadAreReadBack) {
     EXPECT_EQ(call(dispid::ReadLnArray, {Variant()}).toByteArray().bytes.size(), lines[1].size());
     EXPECT_EQ(retVal(dispid::GetStatus), HALLOG_STATUS_OPENED);
 
-    // A binary download leaves the lines where they were, until it is converted.
+    // A binary download gives no lines until it is converted; the text download's went with it.
     platform::letProperty(dispatch(), dispid::Csv, std::int32_t{0});
     events.clear();
     ASSERT_EQ(retVal(dispid::GetLogFile), 0);
     ASSERT_TRUE(waitFor(dispid::OnDownload));
     EXPECT_EQ(events.back().args[0].toLong(), 0);
     EXPECT_GT(events.back().args[1].toLong(), 24) << "three records of values";
-    EXPECT_EQ(readLn(), lines[2]);
+    EXPECT_EQ(readLn(), "");
     EXPECT_EQ(retVal(dispid::ConvertBin2Csv), static_cast<int>(text.size()));
     EXPECT_EQ(readLn(), lines[0]) << "the lines walk the conversion";
 }
@@ -923,6 +923,106 @@ TEST_F(HalLogObject, TheObjectMayBeReleasedInsideItsOwnEvent) {
     ASSERT_TRUE(pumpUntil([&] { return released; }, std::chrono::seconds(30)));
     EXPECT_EQ(THalLog::notificationWindow().window(), nullptr) << "the last object's window went with it";
     EXPECT_EQ(THalLogCustom::instances(), 0);
+}
+
+// A script collects the logs of two devices with one object: a whole text or binary log from A,
+// written to A's file; then Close, the port of B, Open, and B's download fails (an error status,
+// a text log with a NUL, a log cut short, nothing listening). Nothing of A's log may reach B's
+// file: the failed request leaves no download, so WriteToFile writes nothing and ConvertBin2Csv
+// converts nothing, and no line is left to read. A download closed before it is written is
+// written whole.
+TEST_F(HalLogObject, AFailedDownloadLeavesNothingOfTheOneBefore) {
+    const ScopedTimeZone zone("UTC0");  // the records' CSV is kTextLog
+    const auto whole = [](const std::string& log) {
+        return logHead(static_cast<long long>(log.size())) + log;
+    };
+    RecordingPeer deviceA;
+    RecordingPeer deviceB;
+    const std::string earlierOfB = "2011/03/13;23:59:09;0;1;1;101;199;\r\n";
+    const int nobody = closedTcpPort();
+    const struct {
+        const char* name;
+        std::function<std::string(const std::string&)> answer;  // of B, around the log asked for
+        bool textOnly;
+        HalLogErrorT error;  // of a text request
+        int sdkCode;
+    } failures[] = {
+        {"an error status",
+         [](const std::string&) { return std::string("HTTP/1.0 503 Service Unavailable\r\n\r\n"); }, false,
+         HALLOG_ERROR_GET_CSV, 68},
+        {"a text log with a NUL",
+         [&](const std::string& log) { return whole(textLogsWithNul(log)[0].bytes); }, true,
+         HALLOG_ERROR_GET_CSV, 11},
+        {"a log cut short",
+         [](const std::string& log) {
+             return logHead(static_cast<long long>(log.size())) + log.substr(0, log.size() * 2 / 5);
+         },
+         false, HALLOG_ERROR_GET_CSV, 11},
+        {"nothing listening", nullptr, false, HALLOG_ERROR_CONNECT, 28},
+    };
+    const auto requestEnded = [&] {
+        const auto ends = [](const Event& e) {
+            return e.id == dispid::OnDownload || e.id == dispid::OnError;
+        };
+        return pumpUntil([&] { return std::any_of(events.begin(), events.end(), ends); },
+                         std::chrono::seconds(30));
+    };
+    int row = 0;
+    for (const std::int32_t csv : {1, 0}) {
+        const std::string logOfA = csv != 0 ? kTextLog : binaryLog();
+        deviceA.setAnswer(whole(logOfA));
+        for (const auto& failure : failures) {
+            if (failure.textOnly && csv == 0) continue;
+            SCOPED_TRACE(std::string(csv != 0 ? "text log: " : "binary log: ") + failure.name);
+            const std::string fileA = folder + "/A" + std::to_string(++row) + ".csv";
+            const std::string fileB = folder + "/B" + std::to_string(row) + ".csv";
+            const std::string newFileB = folder + "/B" + std::to_string(row) + "-new.csv";
+            std::ofstream(fileB, std::ios::binary) << earlierOfB;
+
+            openOn(deviceA.port());
+            download(csv);
+            ASSERT_EQ(writeToFile(fileA), 0);
+            ASSERT_EQ(slurp(fileA), kTextLog);
+            ASSERT_EQ(retVal(dispid::Close), 0);
+
+            if (failure.answer) deviceB.setAnswer(failure.answer(logOfA));
+            openOn(failure.answer ? deviceB.port() : nobody);
+            events.clear();
+            ASSERT_EQ(retVal(dispid::GetLogFile), 0);
+            ASSERT_TRUE(requestEnded());
+            ASSERT_EQ(events.back().id, dispid::OnError);
+            const bool binary = failure.error == HALLOG_ERROR_GET_CSV && csv == 0;
+            EXPECT_EQ(events.back().args[0].toLong(), binary ? HALLOG_ERROR_GET_BIN : failure.error);
+            EXPECT_EQ(lastSdkCode(), failure.sdkCode);
+
+            EXPECT_EQ(readLn(), "") << "no line of A's log";
+            std::int32_t seek = -1;
+            EXPECT_EQ(writeToFile(fileB, &seek), 0);
+            EXPECT_EQ(seek, 0);
+            EXPECT_EQ(slurp(fileB), earlierOfB) << "B's file byte for byte as it was";
+            EXPECT_EQ(writeToFile(newFileB), 0);
+            EXPECT_FALSE(std::filesystem::exists(newFileB)) << "nothing to write, so no file made";
+            EXPECT_EQ(retVal(dispid::ConvertBin2Csv), 0) << "nothing to convert";
+            EXPECT_EQ(readLn(), "");
+            ASSERT_EQ(retVal(dispid::Close), 0);
+            EXPECT_EQ(writeToFile(fileB), 0);
+            EXPECT_EQ(slurp(fileB), earlierOfB) << "nor after the close";
+        }
+
+        // A's download, closed before it is written, is still there: written whole, and its lines
+        // read (a binary one's once converted).
+        SCOPED_TRACE(std::string(csv != 0 ? "a text" : "a binary") + " log closed before it is written");
+        openOn(deviceA.port());
+        download(csv);
+        ASSERT_EQ(retVal(dispid::Close), 0);
+        const std::string fileA = folder + "/A-closed" + std::to_string(csv) + ".csv";
+        EXPECT_EQ(writeToFile(fileA), 0);
+        EXPECT_EQ(slurp(fileA), kTextLog);
+        if (csv == 0) {
+            EXPECT_EQ(retVal(dispid::ConvertBin2Csv), static_cast<int>(kTextLog.size()));
+        }
+        EXPECT_EQ(readLn(), linesOf(kTextLog)[0]);
+    }
 }
 }  // namespace
 }  // namespace ventrel::testing

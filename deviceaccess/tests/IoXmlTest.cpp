@@ -599,5 +599,167 @@ TEST_F(IoXmlObject, TheObjectMayBeReleasedInsideItsOwnEvent) {
     EXPECT_EQ(TIoXmlCustom::instances(), 0);
 }
 
+
+// What the handler of a document's event read of its object: the count the event carried, the
+// object's own count, and items 0 to count - 1 as "result name id" (and the item at the count).
+struct ReadInEvent {
+    int eventCount = -9;
+    int count = -9;
+    std::vector<std::string> items;
+};
+
+std::string itemText(std::int32_t result, const std::string& name, int id) {
+    return std::to_string(result) + " " + name + " " + std::to_string(id);
+}
+
+// A TIoXml whose document events read the object as a client does; `first` runs at the start of
+// each such handler.
+class ReadingXml {
+public:
+    ReadingXml() : xml(this) {
+        xml.SetOnValuesRead(makeHandler(this, &ReadingXml::valuesRead));
+        xml.SetOnSetupRead(makeHandler(this, &ReadingXml::setupRead));
+        xml.SetOnSdkError(makeHandler(this, &ReadingXml::sdkError));
+    }
+    std::vector<ReadInEvent> reads;
+    int errors = 0;
+    std::function<void()> first;
+    TIoXml xml;
+
+private:
+    void read(int eventCount, std::int32_t setup) {
+        if (first) first();
+        ReadInEvent read;
+        read.eventCount = eventCount;
+        read.count = xml.CountItems(setup);
+        for (int i = 0; i <= eventCount; ++i) {
+            TXmlSensorEnum item;
+            const std::int32_t result = xml.ReadItem(i, item, setup);
+            read.items.push_back(itemText(result, result == 0 ? item.Name : "", result == 0 ? item.Id : 0));
+        }
+        reads.push_back(read);
+    }
+    void valuesRead(TIoXmlValuesEventArgs* a) {
+        read(TValuesXml<TValuesXmlBuffer>(a->Buffer).ItemCount(), 0);
+    }
+    void setupRead(TIoXmlSetupEventArgs* a) { read(TSetupXml<TSetupXmlBuffer>(a->Buffer).ItemCount(), 1); }
+    void sdkError(TSdkErrorEventArgs*) { ++errors; }
+};
+
+// A document answered, a second request of its kind that the device fails, then the thread
+// comes to its messages: the engine holds no document of that kind any more, but in the first
+// event's handler the event's count, the object's count and every item read agree with the
+// document the event brought, also when the handler first starts the next request. Outside
+// events the reads are the engine's, as before. The values and the setup, through the wrapper
+// and through the automation object.
+TEST_F(IoXmlObject, AnEventsReadsGiveTheDocumentItBrought) {
+    const std::vector<std::string> items = {itemText(0, "Door", 1),    itemText(0, "Window", 2),
+                                            itemText(0, "Air", 101),   itemText(0, "Humidity", 102),
+                                            itemText(0, "Siren", 151), itemText(0, "Fan", 152),
+                                            itemText(-3, "", 0)};
+    const auto failFromNowOn = [&](std::int32_t setup) {
+        const std::string path = setup != 0 ? "/setup.xml" : "/values.xml";
+        sim.command("fault 1 http-status code=503 path=" + path);
+    };
+    const auto settled = [](const std::function<std::int32_t()>& status) {
+        return waitUntil([&] { return status() == IOXML_STATUS_OPENED; }, std::chrono::seconds(30));
+    };
+    // A client makes the two requests without coming to its messages, then pumps until both ended
+    // (with `nextFirst`, the handler starts one more, which the device fails too). It gives what
+    // the handler read, and the count read after the events.
+    struct Outcome {
+        std::vector<ReadInEvent> reads;
+        int after = -9;
+    };
+    const struct {
+        const char* name;
+        std::function<Outcome(std::int32_t setup, bool nextFirst)> run;
+    } clients[] = {
+        {"the wrapper",
+         [&](std::int32_t setup, bool nextFirst) {
+             ReadingXml reading;
+             TIoXml& xml = reading.xml;
+             const auto request = [&] { return setup != 0 ? xml.GetSetupXml() : xml.GetValuesXml(); };
+             if (nextFirst) {
+                 reading.first = [&] { EXPECT_EQ(request(), 0) << "the next request, from the handler"; };
+             }
+             xml.IP = sim.device(1).address;
+             xml.Port = sim.device(1).httpPort;
+             EXPECT_EQ(xml.Open(), 0);
+             EXPECT_EQ(request(), 0);
+             EXPECT_TRUE(settled([&] { return xml.status(); }));
+             failFromNowOn(setup);
+             EXPECT_EQ(request(), 0);
+             EXPECT_TRUE(settled([&] { return xml.status(); }));
+             const int errors = nextFirst ? 2 : 1;
+             EXPECT_TRUE(pumpUntil([&] { return reading.errors == errors; }, std::chrono::seconds(30)));
+             EXPECT_TRUE(settled([&] { return xml.status(); }));
+             return Outcome{reading.reads, xml.CountItems(setup)};
+         }},
+        {"the automation object",
+         [&](std::int32_t setup, bool nextFirst) {
+             const DISPID request = setup != 0 ? dispid::GetSetupXml : dispid::GetValuesXml;
+             const DISPID count = setup != 0 ? dispid::GetSetupCount : dispid::GetValuesCount;
+             const DISPID sensor = setup != 0 ? dispid::GetSetupSensor : dispid::GetValuesSensor;
+             Outcome outcome;
+             onEvent = [&](const Event& event) {
+                 if (event.id != (setup != 0 ? dispid::OnSetupXml : dispid::OnValuesXml)) return;
+                 ReadInEvent read;
+                 // Taken first: the next request's events may move `event`.
+                 read.eventCount = event.args[setup != 0 ? 1 : 0].toLong();
+                 if (nextFirst) {
+                     EXPECT_EQ(retVal(request), 0) << "the next request, from the handler";
+                 }
+                 read.count = retVal(count);
+                 for (std::int32_t i = 0; i <= read.eventCount; ++i) {
+                     std::vector<Variant> args(7);  // i, the five out parameters, RetVal
+                     args.front() = i;
+                     args.back() = std::int32_t{-9};
+                     const std::vector<Variant> got = call(sensor, args);
+                     const std::int32_t result = got[6].toLong();
+                     const XmlSensorT* record = got[5].recordIf<XmlSensorT>();
+                     read.items.push_back(itemText(result, result == 0 ? got[1].toString() : "",
+                                                   result == 0 && record != nullptr ? record->Id : 0));
+                 }
+                 outcome.reads.push_back(read);
+             };
+             const auto status = [&] { return retVal(dispid::GetStatus); };
+             const auto errors = [&] {
+                 const auto error = [](const Event& e) { return e.id == dispid::OnError; };
+                 return std::count_if(events.begin(), events.end(), error);
+             };
+             events.clear();
+             openOnDevice();
+             EXPECT_EQ(retVal(request), 0);
+             EXPECT_TRUE(settled(status));
+             failFromNowOn(setup);
+             EXPECT_EQ(retVal(request), 0);
+             EXPECT_TRUE(settled(status));
+             const int failures = nextFirst ? 2 : 1;
+             EXPECT_TRUE(pumpUntil([&] { return errors() == failures; }, std::chrono::seconds(30)));
+             EXPECT_TRUE(settled(status));
+             onEvent = nullptr;
+             outcome.after = retVal(count);
+             EXPECT_EQ(retVal(dispid::Close), 0);
+             return outcome;
+         }},
+    };
+    for (const auto& client : clients) {
+        for (const std::int32_t setup : {0, 1}) {
+            for (const bool nextFirst : {false, true}) {
+                SCOPED_TRACE(std::string(client.name) + (setup != 0 ? ", setup" : ", values") +
+                             (nextFirst ? ", the handler starting the next request first" : ""));
+                sim.command("fault 1 clear");
+                const Outcome outcome = client.run(setup, nextFirst);
+                ASSERT_EQ(outcome.reads.size(), 1u) << "one document arrived";
+                const ReadInEvent& read = outcome.reads.front();
+                EXPECT_EQ(read.eventCount, 6);
+                EXPECT_EQ(read.count, 6);
+                EXPECT_EQ(read.items, items);
+                EXPECT_EQ(outcome.after, -1) << "outside events: what the engine holds";
+            }
+        }
+    }
+}
 }  // namespace
 }  // namespace ventrel::testing
