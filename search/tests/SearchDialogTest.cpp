@@ -223,7 +223,8 @@ TEST_F(SearchDialogTest, TheClosingSavesItsValuesTogetherOrTellsTheOperatorWhyNo
          [](const std::string&) { platform::failNextFileReplace(platform::FileReplaceFault::PartialWrite); },
          "61", "No space left on device"},
         {"a read-only file system", true,
-         [](const std::string& folder) { runInFolder(folder, "mount -o remount,ro \"$1\""); }, "70",
+         // The mount made read-only (in a user namespace the tmpfs itself may not be remounted).
+         [](const std::string& folder) { runInFolder(folder, "mount -o remount,bind,ro \"$1\""); }, "70",
          "Read-only file system"},
         {"a full disk", true,
          [](const std::string& folder) {
