@@ -1,4 +1,4 @@
-// The report of a settings save that failed on closing (see SettingsSaveReport.h).
+// The report of a settings save that failed (see SettingsSaveReport.h).
 #include "core/SettingsSaveReport.h"
 
 #include <cerrno>

@@ -1,10 +1,11 @@
-// Telling the operator that the settings file could not be saved when the program closes.
+// Telling the operator that the settings file could not be saved.
 //
-// The closing saves the splitter position and the device and graph lists in one replacement of
-// the settings file (SettingsBatch, modINI.h). When the file or its folder cannot be written
-// (read-only, full disk, file-size limit), that replacement fails and the file stays as it was,
-// so everything the operator changed in this run is about to be lost: the program must say so
-// before it goes. ReportarGravacaoFalhada reports the failure through the central error reporter
+// A save of what the operator chose goes into one replacement of the settings file
+// (SettingsBatch, modINI.h): the closing's splitter position and device and graph lists, the
+// search dialog's intervals and SNMP port when it closes. When the file or its folder cannot be
+// written (read-only, full disk, file-size limit), that replacement fails and the file stays as it
+// was, so what the operator changed is about to be lost: the program must say so before the
+// window goes. ReportarGravacaoFalhada reports the failure through the central error reporter
 // (the error log where it can be written, and the error dialog) and, when the dialog is shown,
 // waits with it as a modal dialog until the operator has closed it; only then does the closing
 // go on. A dialog that was already open for an earlier failure makes way for this report.

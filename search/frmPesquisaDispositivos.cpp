@@ -8,6 +8,7 @@
 #include "core/DeviceModel.h"
 #include "core/ErrorReport.h"
 #include "core/PollScheduler.h"
+#include "core/SettingsSaveReport.h"
 #include "core/modHalcyrs.h"
 #include "core/modINI.h"
 #include "core/modNetworkStatus.h"
@@ -214,12 +215,20 @@ void frmPesquisaDispositivos::Form_QueryUnload(std::int16_t&, std::int16_t) {
         std::string porta;
         if (portaMostrada_) porta = platform::getProperty(txtPort.object(), tessary::textid::Text).toString();
         const bool portaUtilizavel = portaMostrada_ && portaValida(porta);
-        const std::string programa = platform::App::EXEName();
-        if (intervaloSNMPMostrado_)
-            SaveSetting(programa, kSeccaoDefinicoes, "SNMPrequest", textoDeIntervalo(gdatIntervaloSNMP));
-        if (portaUtilizavel) SaveSetting(programa, kSeccaoDefinicoes, "SNMPport", porta);
-        if (intervaloGraficoMostrado_)
-            SaveSetting(programa, kSeccaoDefinicoes, "GraphInterval", textoDeIntervalo(gdatIntervaloGrafico));
+        {
+            // The three land in one replacement of the file, or none does; a file that cannot be
+            // written loses them, and the operator is told before the dialog goes.
+            const std::string programa = platform::App::EXEName();
+            SettingsBatch gravacao(programa);
+            if (intervaloSNMPMostrado_)
+                SaveSetting(programa, kSeccaoDefinicoes, "SNMPrequest", textoDeIntervalo(gdatIntervaloSNMP));
+            if (portaUtilizavel) SaveSetting(programa, kSeccaoDefinicoes, "SNMPport", porta);
+            if (intervaloGraficoMostrado_)
+                SaveSetting(programa, kSeccaoDefinicoes, "GraphInterval",
+                            textoDeIntervalo(gdatIntervaloGrafico));
+            if (!gravacao.commit())
+                ReportarGravacaoFalhada("frmPesquisaDispositivos.Form_QueryUnload", gravacao);
+        }
         if (portaUtilizavel && janela && janela->SnmpC && porta != janela->SnmpC->RequestPort()) {
             janela->SnmpC->setActive(false);
             janela->SnmpC->setRequestPort(porta);

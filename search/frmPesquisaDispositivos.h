@@ -5,9 +5,11 @@
 // The main window shows it modeless ("TOOLBAR:Conf", frmMain::mostrarPesquisaDeDispositivos)
 // and closes it on Esc. While it is open, polling is paused (the poll timer's Tag "1"); when it
 // closes, the device list keeps only the ticked devices (the others go with their graphs and
-// limits), the three settings are stored (those the opening showed: an opening that failed
-// part-way leaves the others as they were), the SNMP control takes a changed port, the main
-// window rebuilds its device controls and polling starts again at once.
+// limits), the three settings are stored in one replacement of the settings file (those the
+// opening showed: an opening that failed part-way leaves the others as they were; a file that
+// cannot be written is left whole and the operator is told, SettingsSaveReport.h), the SNMP
+// control takes a changed port, the main window rebuilds its device controls and polling starts
+// again at once.
 //
 // Files: the window's life, settings, busy state, port box and logo here
 // (frmPesquisaDispositivos.cpp); the device grid, selection and details

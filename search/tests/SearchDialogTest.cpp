@@ -4,12 +4,18 @@
 // its antenna on the virtual clock, and the text boxes beside themed buttons.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 
 #include "buttoncontrol/PlexelInterface.h"
+#include "core/ErrorReporter.h"
+#include "core/FormEstaActivo.h"
 #include "core/GraphList.h"
+#include "core/frmErro.h"
 #include "core/PollScheduler.h"
 #include "imaging/control/AlphaImageInterface.h"
 #include "mainwindow/GraphInterval.h"
@@ -23,9 +29,12 @@
 #include "platform/com/StdFont.h"
 #include "platform/controls/WebPageOpener.h"
 #include "platform/win/Focus.h"
+#include "platform/win/HiddenWindow.h"
 #include "platform/win/Input.h"
+#include "platform/win/MessageLoop.h"
 #include "platform/win/Window.h"
 #include "search/tests/SearchDialogSupport.h"
+#include "tools/devsim/testing/PrivateMounts.h"
 
 namespace lantrix {
 namespace {
@@ -180,6 +189,138 @@ TEST_F(SearchDialogTest, IntervalsAndTheSettingsFile) {
     close();
     EXPECT_EQ(readSettingsFile(), before);
     EXPECT_EQ(form.TimerSNMP.Tag(), "");
+}
+
+// The close saves the dialog's three values in one replacement of the settings file. Where the
+// file cannot be written (marked read-only, which binds root too; the disk full half way; a
+// read-only file system; a full disk) it stays as it was, and the operator is told by the error
+// dialog, shown modally while the dialog still stands; the run goes on with the values chosen.
+// The file-system cases run this test again in a mount namespace of its own, with a tmpfs laid
+// over the program's folder, and are skipped where no such namespace can be had.
+struct ClosingSaveCase {
+    const char* name;
+    bool onTmpfs;
+    void (*prepare)(const std::string& folder);  // just before the close
+    const char* number;                          // of the report; nullptr: saved, nothing told
+    const char* description;
+};
+
+// Set in the run of one file-system case inside its own mount namespace.
+constexpr const char* kCaseInItsNamespace = "LANTRIX_TEST_SAVE_CASE";
+
+void runInFolder(const std::string& folder, const std::string& command) {
+    const auto run = devsim::testing::runProgram({"sh", "-c", command, "sh", folder});
+    ASSERT_EQ(run.exitCode, 0) << command << ": " << run.err;
+}
+
+TEST_F(SearchDialogTest, TheClosingSavesItsValuesTogetherOrTellsTheOperatorWhyNot) {
+    const ClosingSaveCase cases[] = {
+        {"a file that may be written", false, nullptr, nullptr, nullptr},
+        {"a file marked read-only", false,
+         [](const std::string& folder) { ::chmod((folder + "/Lantrix.ini").c_str(), 0444); }, "70",
+         "Permission denied"},
+        {"the disk full half way", false,
+         [](const std::string&) { platform::failNextFileReplace(platform::FileReplaceFault::PartialWrite); },
+         "61", "No space left on device"},
+        {"a read-only file system", true,
+         // The mount made read-only (in a user namespace the tmpfs itself may not be remounted).
+         [](const std::string& folder) { runInFolder(folder, "mount -o remount,bind,ro \"$1\""); }, "70",
+         "Read-only file system"},
+        {"a full disk", true,
+         [](const std::string& folder) {
+             runInFolder(folder, "dd if=/dev/zero of=\"$1/fill\" bs=1k count=1024 2>/dev/null; true");
+         },
+         "61", "No space left on device"},
+    };
+    const char* const only = std::getenv(kCaseInItsNamespace);
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string thisTest = std::string(test->test_suite_name()) + "." + test->name();
+    const std::string path = folder.path().string();
+
+    // Once the report is made, the operator reads the dialog and closes it.
+    bool told = false;
+    bool toldWhileTheDialogStood = false;
+    std::string detail;
+    platform::HiddenWindow operatorAtTheScreen([&](HWND hwnd, UINT message, WPARAM wParam,
+                                                   LPARAM lParam) -> LRESULT {
+        if (message != WM_APP) return DefWindowProcW(hwnd, message, wParam, lParam);
+        frmErro& shown = formularioErro();
+        toldWhileTheDialogStood =
+            FormEstaActivo("frmErro") && shown.Visible() && shown.isModal() && dialog.isLoaded();
+        detail = shown.lblDetalhe.Caption();
+        const RECT r = shown.cmdContinuar.pixelRect();
+        driver::click(shown.hWnd(), POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        if (FormEstaActivo("frmErro")) shown.Unload();  // never hold the test in the modal loop
+        return 0;
+    });
+    const ErrorReporter previous = setErrorReporter([&](const std::string& operation,
+                                                        const std::string& extraText) {
+        told = true;
+        ReportarErroComLogEDialogo(operation, extraText);
+        PostMessageW(operatorAtTheScreen.hwnd(), WM_APP, 0, 0);
+    });
+
+    for (const ClosingSaveCase& c : cases) {
+        if (only != nullptr && c.name != std::string(only)) continue;
+        SCOPED_TRACE(c.name);
+        if (c.onTmpfs && only == nullptr) {
+            const std::vector<std::string>& unshare = devsim::testing::privateMounts();
+            if (unshare.empty()) {
+                std::printf("skipped %s: no private mount namespace to make a tmpfs in\n", c.name);
+                continue;
+            }
+            std::vector<std::string> command = unshare;
+            command.insert(command.end(), {self, "--gtest_filter=" + thisTest});
+            const auto run = devsim::testing::runProgram(command, {}, std::chrono::seconds(120),
+                                                         {std::string(kCaseInItsNamespace) + "=" + c.name});
+            EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+            EXPECT_NE(run.out.find("[  PASSED  ] 1 test."), std::string::npos) << run.out << run.err;
+            continue;
+        }
+        if (c.onTmpfs) runInFolder(path, "mount -t tmpfs -o size=64k tmpfs \"$1\"");
+        told = toldWhileTheDialogStood = false;
+        detail.clear();
+        writeSettingsFile("[DEF]\r\nSNMPrequest=0:00:05\r\nSNMPport=16161\r\nGraphInterval=0:00:30\r\n");
+        const std::string before = readSettingsFile();
+        open();
+        // The operator's choice: a request every hour and five seconds, another port.
+        platform::letProperty(dialog.DTPSnmp.object(), platform::dtpid::Value,
+                              Variant::date(platform::TimeSerial(1, 0, 5)));
+        setText(dialog.txtPort, "16170");
+        struct stat was {};
+        ::stat(settingsFile().c_str(), &was);
+        if (c.prepare) c.prepare(path);
+        close();
+
+        EXPECT_FALSE(dialog.isLoaded());
+        EXPECT_EQ(form.TimerSNMP.Tag(), "") << "polling resumes";
+        EXPECT_DOUBLE_EQ(seconds(gdatIntervaloSNMP), 3605) << "the run goes on with the values chosen";
+        EXPECT_EQ(form.SnmpC->RequestPort(), "16170");
+        EXPECT_FALSE(FormEstaActivo("frmErro"));
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+        if (c.number == nullptr) {
+            EXPECT_FALSE(told);
+            EXPECT_EQ(readIni("DEF", "SNMPrequest"), "1:00:05");
+            EXPECT_EQ(readIni("DEF", "SNMPport"), "16170");
+            EXPECT_EQ(readIni("DEF", "GraphInterval"), "0:00:30");
+        } else {
+            EXPECT_TRUE(toldWhileTheDialogStood) << (told ? "told after the dialog went" : "not told");
+            const std::string expected = "Lantrix...: Settings not saved in " + settingsFile() +
+                                         "\r\nFonte.....: frmPesquisaDispositivos.Form_QueryUnload"
+                                         "\r\nNúmero....: " + c.number +
+                                         "\r\nDescrição.: " + c.description + "\r\n";
+            EXPECT_EQ(detail.substr(0, expected.size()), expected);
+            struct stat now {};
+            ::stat(settingsFile().c_str(), &now);
+            EXPECT_EQ(now.st_ino, was.st_ino) << "the file was replaced";
+            EXPECT_EQ(readSettingsFile(), before) << "the file as it was";
+        }
+        ::chmod(settingsFile().c_str(), 0644);
+        if (c.onTmpfs) runInFolder(path, "umount \"$1\"");
+    }
+    setErrorReporter(previous);
 }
 
 TEST_F(SearchDialogTest, TheBusyStateTurnsTheAntennaAndBlinksTheStatusLine) {
