@@ -141,7 +141,7 @@ TEST_F(SettingsSave, AFileSystemThatRefusesTheSaveKeepsTheOldFileAndTellsWhy) {
     const std::string a = savedAs("A");
     const FailedSaveCase cases[] = {
         {"full disk", 512, "dd if=/dev/zero of=fill bs=1k count=4096 2>/dev/null; true", "|61|No space left on device"},
-        {"read-only file system", 512, "mount -o remount,ro \"$1\"", "|70|Read-only file system"},
+        {"read-only file system", 512, "mount -o remount,bind,ro \"$1\"", "|70|Read-only file system"},
     };
     for (const auto& c : cases) {
         const std::string output = saveOnTmpfs(unshare, c.kilobytes, c.prepare, "B");
