@@ -69,24 +69,36 @@ struct Desktop {
     xtest::Xvfb server{std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24"};
     std::unique_ptr<xtest::Openbox> wm;
     std::unique_ptr<XClient> look;
-    std::string skipped;
+    std::string skipped;  // a program is not installed
+    std::string failed;   // they did not start
 };
 
-// Made on first use and ended (openbox, then Xvfb) when the program ends.
+// Made on first use and ended (openbox, then Xvfb) when the program ends. A server or window
+// manager that does not start is started again on another display, once.
 Desktop& desktop() {
     static Desktop made;
     static Desktop* const d = [] {
         if (const auto reason = xtest::missingPrograms({"Xvfb", "openbox", "xdotool"})) {
             made.skipped = *reason;
-        } else if (made.server.display().empty()) {
-            made.skipped = "Xvfb did not start";
-        } else {
+            return &made;
+        }
+        for (int start = 0; start < 2; ++start) {
+            if (start > 0) {
+                made.look.reset();
+                made.wm.reset();
+                if (!made.server.startAgain()) break;
+            }
+            if (made.server.display().empty()) continue;
             made.wm = std::make_unique<xtest::Openbox>(made.server.display());
             made.look = std::make_unique<XClient>(made.server.display());
-            if (!made.wm->running() || !made.look->connected()) made.skipped = "openbox did not start";
-            else if (!platform::display::useDisplay(made.server.display()))
-                made.skipped = "the display was chosen before this test";
+            if (made.wm->running() && made.look->connected()) break;
         }
+        if (made.server.display().empty())
+            made.failed = "Xvfb did not start";
+        else if (!made.wm->running() || !made.look->connected())
+            made.failed = "openbox did not start, on two displays";
+        else if (!platform::display::useDisplay(made.server.display()))
+            made.failed = "the display was chosen before this test";
         return &made;
     }();
     return *d;
@@ -96,6 +108,7 @@ class WindowManagerTest : public testing::MainWindowTest {
 protected:
     void SetUp() override {
         if (!desktop().skipped.empty()) GTEST_SKIP() << desktop().skipped;
+        if (!desktop().failed.empty()) FAIL() << desktop().failed;
         MainWindowTest::SetUp();
     }
 
