@@ -509,30 +509,62 @@ public:
     HeldWindowManager& operator=(const HeldWindowManager&) = delete;
 };
 
+// The questions about windows' frames that the program sends (_NET_REQUEST_FRAME_EXTENTS to the
+// root window, which every client that watches the root's substructure receives as well), seen
+// from a connection of the test's own.
+class FrameQuestions {
+public:
+    explicit FrameQuestions(const std::string& display) : watch_(display) {
+        XSelectInput(watch_.display(), watch_.root(), SubstructureNotifyMask);
+        XSync(watch_.display(), False);
+    }
+    // How many were sent about `window` since the last call: all the program sent so far (each
+    // reached the server before the program read an answer it asked after it).
+    int about(Window window) {
+        XSync(watch_.display(), False);
+        const Atom question = watch_.atom("_NET_REQUEST_FRAME_EXTENTS");
+        int asked = 0;
+        while (XPending(watch_.display()) > 0) {
+            XEvent event;
+            XNextEvent(watch_.display(), &event);
+            asked += event.type == ClientMessage && event.xclient.message_type == question &&
+                     event.xclient.window == window;
+        }
+        return asked;
+    }
+
+private:
+    XClient watch_;
+};
+
 // A window manager that answers the question about the dialog's frame only after the program
 // stopped waiting for it (openbox held still meanwhile): the dialog, laid out by a guess of the
 // frame, takes the height it should have once the answer comes, and stays where it was centred
 // over the main window. Only the first question waits: unfolding and folding the dialog
-// meanwhile lays it out by the guess at once.
+// meanwhile lays it out by the guess at once, each layout asking once (a wait asks again every
+// 100 ms until the answer comes, which openbox held still never gives).
 TEST_F(WindowManagerTest, TheErrorDialogTakesItsHeightByAFrameReportedLate) {
     startMaximised();
     installErrorReporter();
+    FrameQuestions questions(desktop().server.display());
     std::optional<HeldWindowManager> held(std::in_place);
     ReportarErro("Teste", "a frame reported late");
     ASSERT_TRUE(FormEstaActivo("frmErro"));
     frmErro& dialog = formularioErro();
-    const auto start = std::chrono::steady_clock::now();
+    const Window shown = xwindowOf(dialog.hWnd());
+    ASSERT_GE(questions.about(shown), 1) << "the first layout did not ask";
     dialog.cmdDetalhe_Click();
+    const int unfolding = questions.about(shown);
     dialog.cmdDetalhe_Click();
-    const auto relaidOut = std::chrono::steady_clock::now() - start;
+    const int folding = questions.about(shown);
     held.reset();
-    EXPECT_LT(relaidOut, std::chrono::milliseconds(500)) << "each layout waited for the answer held back";
+    EXPECT_LE(unfolding, 1) << "unfolding waited for the answer held back";
+    EXPECT_LE(folding, 1) << "folding waited for the answer held back";
     ASSERT_FALSE(dialog.gblnDetalhesVisiveis);
     const RECT guessed = windowRect(dialog.hWnd());
     ASSERT_TRUE(pumpUntil([&] { return x11().isMapped(dialog.hWnd()); }));
     settle();
     settle();
-    const Window shown = xwindowOf(dialog.hWnd());
     const auto extents = look().longs(shown, "_NET_FRAME_EXTENTS", XA_CARDINAL);
     const auto inside = look().screenRect(shown);
     ASSERT_EQ(extents.size(), 4u);
