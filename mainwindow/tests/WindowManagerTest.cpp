@@ -758,6 +758,37 @@ TEST_F(WindowManagerTest, AWindowWithoutASizingBorderKeepsTheSizeTheProgramGives
             EXPECT_EQ(sizeShown(), (std::vector<int>{360, 240}));
             EXPECT_EQ(sizeLimits(look(), shown), (std::vector<int>{360, 240, 360, 240}));
             EXPECT_EQ(windowRect(probe.hWnd()), (RECT{r.left, r.top, r.left + 360, r.top + 240}));
+
+            // The functions the window offers (its Motif hints) say as much by themselves, for a
+            // window manager that reads them and not the least and most size: with those taken
+            // off the size hints, openbox still offers neither resizing nor maximising, and a
+            // pager's request to maximise leaves the window as it is.
+            XSizeHints hints{};
+            long supplied = 0;
+            ASSERT_TRUE(XGetWMNormalHints(look().display(), shown, &hints, &supplied));
+            hints.flags &= ~(PMinSize | PMaxSize);
+            XSetWMNormalHints(look().display(), shown, &hints);
+            XSync(look().display(), False);
+            ASSERT_TRUE(look().syncWithWindowManager());
+            const auto offered = look().atomNames(shown, "_NET_WM_ALLOWED_ACTIONS");
+            for (const char* action : {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                                       "_NET_WM_ACTION_MAXIMIZE_VERT"})
+                EXPECT_FALSE(has(offered, action)) << action << ", by the functions alone";
+            XEvent request{};
+            request.xclient.type = ClientMessage;
+            request.xclient.window = shown;
+            request.xclient.message_type = look().atom("_NET_WM_STATE");
+            request.xclient.format = 32;
+            request.xclient.data.l[0] = 1;  // add
+            request.xclient.data.l[1] = static_cast<long>(look().atom("_NET_WM_STATE_MAXIMIZED_VERT"));
+            request.xclient.data.l[2] = static_cast<long>(look().atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
+            request.xclient.data.l[3] = 2;  // a pager
+            XSendEvent(look().display(), look().root(), False,
+                       SubstructureRedirectMask | SubstructureNotifyMask, &request);
+            XFlush(look().display());
+            settle();
+            settle();
+            EXPECT_EQ(sizeShown(), (std::vector<int>{360, 240})) << "maximised, by the functions alone";
         } else {
             EXPECT_GT(dragged.right - dragged.left, 300) << "the drag resizes a sizable window";
             EXPECT_GT(dragged.bottom - dragged.top, 200);
