@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # By hand, as root: copies of a test binary that starts its own X servers, all at once, each in a
 # network namespace of its own, each case in a process of its own (as ctest runs them), until a
-# number of case runs; prints how many passed, were skipped and failed. An X server's abstract socket belongs to its network namespace, so there nothing
-# keeps the copies' displays apart: only what they share does (the lock files in /tmp, and the
-# keymap that Xvfb compiles per display number in /var/lib/xkb or /tmp).
+# number of case runs; prints how many passed, were skipped and failed. An X server's abstract
+# socket belongs to its network namespace, so there nothing keeps the copies' displays apart:
+# only what they share does (the lock files in /tmp, and the keymap that Xvfb compiles per display
+# number in /var/lib/xkb or /tmp).
 #
 #   scripts/x11-namespaces.sh [binary] [copies] [case runs]
 #   scripts/x11-namespaces.sh build/bin/mainwindow_wm_tests 13 1000     # the defaults
@@ -52,8 +53,9 @@ for k in $(seq 1 "$copies"); do
   (
     for r in $(seq 1 "$runs_per_copy"); do
       case=${cases[(k + r) % ${#cases[@]}]}
-      ip netns exec "${namespaces[k - 1]}" env LANTRIX_HEADLESS=1 LSAN_OPTIONS="suppressions=$script_dir/lsan.supp" \
-        "$binary" --gtest_filter="$case" >"$log_dir/copy$k-run$r.txt" 2>&1 || true
+      ip netns exec "${namespaces[k - 1]}" env LANTRIX_HEADLESS=1 \
+        LSAN_OPTIONS="suppressions=$script_dir/lsan.supp" "$binary" --gtest_filter="$case" \
+        >"$log_dir/copy$k-run$r.txt" 2>&1 || true
     done
   ) &
 done
