@@ -69,24 +69,36 @@ struct Desktop {
     xtest::Xvfb server{std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24"};
     std::unique_ptr<xtest::Openbox> wm;
     std::unique_ptr<XClient> look;
-    std::string skipped;
+    std::string skipped;  // a program is not installed
+    std::string failed;   // they did not start
 };
 
-// Made on first use and ended (openbox, then Xvfb) when the program ends.
+// Made on first use and ended (openbox, then Xvfb) when the program ends. A server or window
+// manager that does not start is started again on another display, once.
 Desktop& desktop() {
     static Desktop made;
     static Desktop* const d = [] {
         if (const auto reason = xtest::missingPrograms({"Xvfb", "openbox", "xdotool"})) {
             made.skipped = *reason;
-        } else if (made.server.display().empty()) {
-            made.skipped = "Xvfb did not start";
-        } else {
+            return &made;
+        }
+        for (int start = 0; start < 2; ++start) {
+            if (start > 0) {
+                made.look.reset();
+                made.wm.reset();
+                if (!made.server.startAgain()) break;
+            }
+            if (made.server.display().empty()) continue;
             made.wm = std::make_unique<xtest::Openbox>(made.server.display());
             made.look = std::make_unique<XClient>(made.server.display());
-            if (!made.wm->running() || !made.look->connected()) made.skipped = "openbox did not start";
-            else if (!platform::display::useDisplay(made.server.display()))
-                made.skipped = "the display was chosen before this test";
+            if (made.wm->running() && made.look->connected()) break;
         }
+        if (made.server.display().empty())
+            made.failed = "Xvfb did not start";
+        else if (!made.wm->running() || !made.look->connected())
+            made.failed = "openbox did not start, on two displays";
+        else if (!platform::display::useDisplay(made.server.display()))
+            made.failed = "the display was chosen before this test";
         return &made;
     }();
     return *d;
@@ -96,6 +108,7 @@ class WindowManagerTest : public testing::MainWindowTest {
 protected:
     void SetUp() override {
         if (!desktop().skipped.empty()) GTEST_SKIP() << desktop().skipped;
+        if (!desktop().failed.empty()) FAIL() << desktop().failed;
         MainWindowTest::SetUp();
     }
 
@@ -496,30 +509,62 @@ public:
     HeldWindowManager& operator=(const HeldWindowManager&) = delete;
 };
 
+// The questions about windows' frames that the program sends (_NET_REQUEST_FRAME_EXTENTS to the
+// root window, which every client that watches the root's substructure receives as well), seen
+// from a connection of the test's own.
+class FrameQuestions {
+public:
+    explicit FrameQuestions(const std::string& display) : watch_(display) {
+        XSelectInput(watch_.display(), watch_.root(), SubstructureNotifyMask);
+        XSync(watch_.display(), False);
+    }
+    // How many were sent about `window` since the last call: all the program sent so far (each
+    // reached the server before the program read an answer it asked after it).
+    int about(Window window) {
+        XSync(watch_.display(), False);
+        const Atom question = watch_.atom("_NET_REQUEST_FRAME_EXTENTS");
+        int asked = 0;
+        while (XPending(watch_.display()) > 0) {
+            XEvent event;
+            XNextEvent(watch_.display(), &event);
+            asked += event.type == ClientMessage && event.xclient.message_type == question &&
+                     event.xclient.window == window;
+        }
+        return asked;
+    }
+
+private:
+    XClient watch_;
+};
+
 // A window manager that answers the question about the dialog's frame only after the program
 // stopped waiting for it (openbox held still meanwhile): the dialog, laid out by a guess of the
 // frame, takes the height it should have once the answer comes, and stays where it was centred
 // over the main window. Only the first question waits: unfolding and folding the dialog
-// meanwhile lays it out by the guess at once.
+// meanwhile lays it out by the guess at once, each layout asking once (a wait asks again every
+// 100 ms until the answer comes, which openbox held still never gives).
 TEST_F(WindowManagerTest, TheErrorDialogTakesItsHeightByAFrameReportedLate) {
     startMaximised();
     installErrorReporter();
+    FrameQuestions questions(desktop().server.display());
     std::optional<HeldWindowManager> held(std::in_place);
     ReportarErro("Teste", "a frame reported late");
     ASSERT_TRUE(FormEstaActivo("frmErro"));
     frmErro& dialog = formularioErro();
-    const auto start = std::chrono::steady_clock::now();
+    const Window shown = xwindowOf(dialog.hWnd());
+    ASSERT_GE(questions.about(shown), 1) << "the first layout did not ask";
     dialog.cmdDetalhe_Click();
+    const int unfolding = questions.about(shown);
     dialog.cmdDetalhe_Click();
-    const auto relaidOut = std::chrono::steady_clock::now() - start;
+    const int folding = questions.about(shown);
     held.reset();
-    EXPECT_LT(relaidOut, std::chrono::milliseconds(500)) << "each layout waited for the answer held back";
+    EXPECT_LE(unfolding, 1) << "unfolding waited for the answer held back";
+    EXPECT_LE(folding, 1) << "folding waited for the answer held back";
     ASSERT_FALSE(dialog.gblnDetalhesVisiveis);
     const RECT guessed = windowRect(dialog.hWnd());
     ASSERT_TRUE(pumpUntil([&] { return x11().isMapped(dialog.hWnd()); }));
     settle();
     settle();
-    const Window shown = xwindowOf(dialog.hWnd());
     const auto extents = look().longs(shown, "_NET_FRAME_EXTENTS", XA_CARDINAL);
     const auto inside = look().screenRect(shown);
     ASSERT_EQ(extents.size(), 4u);
@@ -713,6 +758,37 @@ TEST_F(WindowManagerTest, AWindowWithoutASizingBorderKeepsTheSizeTheProgramGives
             EXPECT_EQ(sizeShown(), (std::vector<int>{360, 240}));
             EXPECT_EQ(sizeLimits(look(), shown), (std::vector<int>{360, 240, 360, 240}));
             EXPECT_EQ(windowRect(probe.hWnd()), (RECT{r.left, r.top, r.left + 360, r.top + 240}));
+
+            // The functions the window offers (its Motif hints) say as much by themselves, for a
+            // window manager that reads them and not the least and most size: with those taken
+            // off the size hints, openbox still offers neither resizing nor maximising, and a
+            // pager's request to maximise leaves the window as it is.
+            XSizeHints hints{};
+            long supplied = 0;
+            ASSERT_TRUE(XGetWMNormalHints(look().display(), shown, &hints, &supplied));
+            hints.flags &= ~(PMinSize | PMaxSize);
+            XSetWMNormalHints(look().display(), shown, &hints);
+            XSync(look().display(), False);
+            ASSERT_TRUE(look().syncWithWindowManager());
+            const auto offered = look().atomNames(shown, "_NET_WM_ALLOWED_ACTIONS");
+            for (const char* action : {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                                       "_NET_WM_ACTION_MAXIMIZE_VERT"})
+                EXPECT_FALSE(has(offered, action)) << action << ", by the functions alone";
+            XEvent request{};
+            request.xclient.type = ClientMessage;
+            request.xclient.window = shown;
+            request.xclient.message_type = look().atom("_NET_WM_STATE");
+            request.xclient.format = 32;
+            request.xclient.data.l[0] = 1;  // add
+            request.xclient.data.l[1] = static_cast<long>(look().atom("_NET_WM_STATE_MAXIMIZED_VERT"));
+            request.xclient.data.l[2] = static_cast<long>(look().atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
+            request.xclient.data.l[3] = 2;  // a pager
+            XSendEvent(look().display(), look().root(), False,
+                       SubstructureRedirectMask | SubstructureNotifyMask, &request);
+            XFlush(look().display());
+            settle();
+            settle();
+            EXPECT_EQ(sizeShown(), (std::vector<int>{360, 240})) << "maximised, by the functions alone";
         } else {
             EXPECT_GT(dragged.right - dragged.left, 300) << "the drag resizes a sizable window";
             EXPECT_GT(dragged.bottom - dragged.top, 200);

@@ -349,7 +349,7 @@ std::vector<XAtom> dragTypesOf(XAtom type, int format, unsigned long count, unsi
                                const unsigned char* data) {
     if (type != XA_ATOM || format != 32) return {};
     PropertyValue list(kMaxDragTypes * 4);
-    if (list.take(format, count, after, data) == PropertyValue::Part::Failed) return {};
+    if (list.take(format, count, after, data) == PropertyValue::TransferPiece::Failed) return {};
     return atomsOfItems(list.bytes());
 }
 

@@ -62,15 +62,15 @@ bool awaitEvent(Display* display, Awaited& awaited, XEvent& event, std::uint64_t
 
 // ---- Receiving ----------------------------------------------------------------------------------
 
-PropertyValue::Part PropertyValue::take(int format, unsigned long count, unsigned long after,
-                                        const unsigned char* data) {
-    if ((format != 8 && format != 16 && format != 32) || (count > 0 && !data)) return Part::Failed;
+PropertyValue::TransferPiece PropertyValue::take(int format, unsigned long count, unsigned long after,
+                                                 const unsigned char* data) {
+    if ((format != 8 && format != 16 && format != 32) || (count > 0 && !data)) return TransferPiece::Failed;
     const std::size_t itemBytes = static_cast<std::size_t>(format / 8);
-    if (count > (maxBytes_ - bytes_.size()) / itemBytes) return Part::Failed;
-    const std::size_t partBytes = count * itemBytes;
+    if (count > (maxBytes_ - bytes_.size()) / itemBytes) return TransferPiece::Failed;
+    const std::size_t pieceBytes = count * itemBytes;
     // Only a reply of whole units leaves the rest at an offset GetProperty can name; one that
     // moves no further would be asked for again and again.
-    if (after > 0 && (partBytes == 0 || partBytes % 4 != 0)) return Part::Failed;
+    if (after > 0 && (pieceBytes == 0 || pieceBytes % 4 != 0)) return TransferPiece::Failed;
     if (format == 32) {
         for (unsigned long i = 0; i < count; ++i) {
             long item = 0;
@@ -78,10 +78,10 @@ PropertyValue::Part PropertyValue::take(int format, unsigned long count, unsigne
             putLe32(bytes_, static_cast<std::uint32_t>(item));
         }
     } else if (count > 0) {
-        bytes_.insert(bytes_.end(), data, data + partBytes);
+        bytes_.insert(bytes_.end(), data, data + pieceBytes);
     }
-    offset_ += static_cast<long>(partBytes / 4);
-    return after == 0 ? Part::Whole : Part::More;
+    offset_ += static_cast<long>(pieceBytes / 4);
+    return after == 0 ? TransferPiece::Whole : TransferPiece::More;
 }
 
 std::vector<XAtom> atomsOfItems(std::span<const std::uint8_t> items) {
@@ -108,13 +108,14 @@ PropertyRead readWholeProperty(const std::function<bool(long offset, PropertyRep
     bytes.clear();
     type = None;
     PropertyValue value(maxBytes);
-    for (PropertyValue::Part part = PropertyValue::Part::More; part == PropertyValue::Part::More;) {
+    using Piece = PropertyValue::TransferPiece;
+    for (Piece piece = Piece::More; piece == Piece::More;) {
         PropertyReply reply;
         if (!getReply(value.offset(), reply)) return PropertyRead::Failed;
         if (reply.type == None) return PropertyRead::Absent;
         type = reply.type;
-        part = value.take(reply.format, reply.count, reply.after, reply.data);
-        if (part == PropertyValue::Part::Failed) return PropertyRead::Failed;
+        piece = value.take(reply.format, reply.count, reply.after, reply.data);
+        if (piece == Piece::Failed) return PropertyRead::Failed;
     }
     bytes = std::move(value.bytes());
     return PropertyRead::Value;

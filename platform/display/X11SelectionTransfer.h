@@ -46,11 +46,12 @@ class PropertyValue {
 public:
     explicit PropertyValue(std::size_t maxBytes) : maxBytes_(maxBytes) {}
 
-    enum class Part { More, Whole, Failed };
+    // What a piece of the transfer (one reply) leaves: more to read, the whole value, or a failure.
+    enum class TransferPiece { More, Whole, Failed };
     // One reply: `count` items of `format` bits at `data`, `after` bytes of the value behind them.
     // More: read on from offset(). Failed when the format is not 8, 16 or 32, the items would
     // pass the most, or a reply with more behind it does not end on a 32-bit unit.
-    Part take(int format, unsigned long count, unsigned long after, const unsigned char* data);
+    TransferPiece take(int format, unsigned long count, unsigned long after, const unsigned char* data);
     // Where the next reply starts, in 32-bit units (GetProperty's offset).
     long offset() const { return offset_; }
     std::vector<std::uint8_t>& bytes() { return bytes_; }

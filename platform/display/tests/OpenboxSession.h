@@ -19,6 +19,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <functional>
@@ -210,8 +211,13 @@ public:
         // openbox names its check window on the root before its start-up ends: it is ready once
         // it answers a request from its event loop.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline && look.windowManagerCheck() == 0)
+        while (std::chrono::steady_clock::now() < deadline && look.windowManagerCheck() == 0) {
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {  // it ended: no use waiting
+                pid_ = 0;
+                return;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         running_ = look.windowManagerCheck() != 0 && left.count() > 0 && look.syncWithWindowManager(left);
     }

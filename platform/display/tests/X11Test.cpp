@@ -13,9 +13,24 @@
 #include "platform/win/DesktopFrame.h"
 #include "platform/win/DisplayBackend.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -322,4 +337,111 @@ TEST_F(X11DisplayOnXvfb, AWindowManagerThatIsStartingShowsTheWindowAndForetellsI
         DestroyWindow(window);
         xtest::stop(wm);
     }
+}
+
+// What the tests' own programs do: a server that does not start is started on another display,
+// and the programs a test starts end with it, also held still (SIGSTOP, as the window tests hold
+// openbox) and also when the test is killed.
+namespace {
+
+// Whether process `pid` has ended: gone, or a zombie not reaped yet.
+bool ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos || close + 2 >= text.size()) return true;
+    return text[close + 2] == 'Z' || text[close + 2] == 'X';
+}
+
+bool endsWithin(pid_t pid, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!ended(pid) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return ended(pid);
+}
+
+}  // namespace
+
+// Another server listens on a display's socket without its lock file (the abstract socket, which
+// Xvfb wants too): the Xvfb started there fails, and the next free display gets one that runs.
+TEST(X11TestPeers, AServerThatDoesNotStartIsStartedOnAnotherDisplay) {
+    if (auto reason = xtest::missingPrograms({"Xvfb"})) GTEST_SKIP() << *reason;
+    // A display far above those that tests take, free now.
+    int number = 900;
+    xtest::DisplayLock free;
+    while (!free.take(number)) ++number;
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    free.release();
+
+    Xvfb server("640x480x24", number);
+    ::close(listener);
+    ASSERT_FALSE(server.display().empty()) << "no server runs";
+    EXPECT_NE(server.display(), ":" + std::to_string(number));
+    EXPECT_TRUE(xtest::XClient(server.display()).connected());
+}
+
+// A window manager held still ends when the test ends it (the object goes), not only once it is
+// let go.
+TEST(X11TestPeers, AWindowManagerHeldStillEndsWhenTheTestEndsIt) {
+    if (auto reason = xtest::missingPrograms({"Xvfb", "openbox"})) GTEST_SKIP() << *reason;
+    Xvfb server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    auto wm = std::make_unique<xtest::Openbox>(server.display());
+    ASSERT_TRUE(wm->running()) << "openbox did not start";
+    const pid_t held = wm->pid();
+    ::kill(held, SIGSTOP);
+    auto ending = std::async(std::launch::async, [wm = std::move(wm)]() mutable { wm.reset(); });
+    if (ending.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ::kill(held, SIGCONT);  // the end waits for ever otherwise
+        ending.wait();
+        FAIL() << "the window manager held still did not end";
+    }
+}
+
+// A test killed while it holds its window manager still: the server and the window manager end
+// with it, not held still for good nor running on.
+TEST(X11TestPeers, TheServerAndWindowManagerOfAKilledTestEndWithIt) {
+    if (auto reason = xtest::missingPrograms({"Xvfb", "openbox"})) GTEST_SKIP() << *reason;
+    const std::string pids = (std::filesystem::temp_directory_path() /
+                              ("lantrix-killed-test-" + std::to_string(::getpid()))).string();
+    // The killed test's children come to this process, which reaps them.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    EXPECT_EXIT(
+        {
+            // The programs would hold the output that the death test reads until they end.
+            const int nothing = ::open("/dev/null", O_WRONLY);
+            ::dup2(nothing, STDERR_FILENO);
+            Xvfb server;
+            xtest::Openbox wm(server.display());
+            if (!wm.running()) std::_Exit(1);
+            ::kill(wm.pid(), SIGSTOP);
+            std::ofstream(pids) << server.pid() << ' ' << wm.pid() << '\n';
+            ::raise(SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    pid_t serverPid = 0, wmPid = 0;
+    std::ifstream(pids) >> serverPid >> wmPid;
+    std::filesystem::remove(pids);
+    ASSERT_GT(serverPid, 0);
+    ASSERT_GT(wmPid, 0);
+    const bool serverEnded = endsWithin(serverPid, std::chrono::seconds(10));
+    const bool wmEnded = endsWithin(wmPid, std::chrono::seconds(10));
+    EXPECT_TRUE(serverEnded) << "the server runs on";
+    EXPECT_TRUE(wmEnded) << "the window manager is held still for good";
+    for (const pid_t left : {serverPid, wmPid}) {
+        if (!ended(left)) {
+            ::kill(left, SIGCONT);
+            ::kill(left, SIGKILL);
+        }
+        ::waitpid(left, nullptr, 0);
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }

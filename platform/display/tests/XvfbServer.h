@@ -1,9 +1,12 @@
 // A real X server for tests that check the X11 backend against real peers: an Xvfb on a display
-// number it chooses itself (so parallel tests never collide), programs run against it (xdotool,
-// xclip, a window manager, a small GTK program), and a wait that pumps the message loop.
+// of its own, taken by the display's lock file (so tests started at once never collide, in one
+// network namespace or several), programs run against it (xdotool, xclip, a window manager, a
+// small GTK program), and a wait that pumps the message loop. The programs end with the test,
+// also when it is killed.
 //
 //     if (auto reason = xtest::missingPrograms({"Xvfb", "xdotool"})) GTEST_SKIP() << *reason;
 //     xtest::Xvfb server;
+//     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";  // a failure, not a skip
 //     ASSERT_TRUE(platform::display::useDisplay(server.display()));
 //     xtest::run({"xdotool", "mousemove", "--sync", "10", "20"}, server.display());
 //
@@ -14,16 +17,21 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/display/Display.h"
@@ -34,18 +42,23 @@ extern char** environ;
 
 namespace xtest {
 
-inline bool onPath(const std::string& program) {
+// The path under which execve finds `program` (as the shell would, along PATH), or empty.
+inline std::string pathOf(const std::string& program) {
+    if (program.find('/') != std::string::npos)
+        return ::access(program.c_str(), X_OK) == 0 ? program : std::string();
     const char* path = std::getenv("PATH");
     std::string rest = path ? path : "/usr/bin:/bin";
     for (std::size_t start = 0; start <= rest.size();) {
         const std::size_t end = rest.find(':', start);
         const std::string dir = rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!dir.empty() && ::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+        if (!dir.empty() && ::access((dir + "/" + program).c_str(), X_OK) == 0) return dir + "/" + program;
         if (end == std::string::npos) break;
         start = end + 1;
     }
-    return false;
+    return {};
 }
+
+inline bool onPath(const std::string& program) { return !pathOf(program).empty(); }
 
 // Why a test cannot run (a program it needs is not installed), or nothing.
 inline std::optional<std::string> missingPrograms(const std::vector<std::string>& programs) {
@@ -63,25 +76,54 @@ inline std::vector<std::string> environmentFor(const std::string& display, const
     return env;
 }
 
-// Starts a program against `display` without waiting; its process id, or 0. Its standard
-// streams are /dev/null: a program that stays in the background (xclip serving a selection)
-// must not hold the test's output open.
-inline pid_t spawn(const std::vector<std::string>& args, const std::string& display,
-                   const std::vector<std::string>& extraEnvironment = {}) {
-    const std::vector<std::string> env = environmentFor(display, extraEnvironment);
+// A child's standard streams: each a descriptor of ours that it gets, or -1 for /dev/null.
+struct ChildStreams {
+    int in = -1, out = -1, err = -1;
+};
+
+// Starts `args` with the environment `env`; its process id, or 0. The child ends with the thread
+// that started it: it gets `endSignal` when that thread ends, also when the test is killed (a
+// window manager held still by SIGSTOP would otherwise stay so for good, and a server would run
+// on with its display). A program meant to outlive a thread of the test is started elsewhere.
+inline pid_t startChild(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                        ChildStreams streams, int endSignal = SIGKILL) {
+    const std::string path = args.empty() ? std::string() : pathOf(args[0]);
+    if (path.empty()) return 0;
     std::vector<char*> argv, envp;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
-        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? pid : 0;
+    const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (nothing < 0) return 0;
+    const pid_t parent = ::getpid();
+    // Between fork and exec only what a signal handler may call: the test is multithreaded.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, endSignal);
+        if (::getppid() != parent) ::_exit(127);  // the test ended before the line above
+        const int from[] = {streams.in, streams.out, streams.err};
+        for (int fd = 0; fd < 3; ++fd) {
+            const int source = from[fd] < 0 ? nothing : from[fd];
+            // dup2 onto itself would keep close-on-exec.
+            if ((source == fd ? ::fcntl(fd, F_SETFD, 0) : ::dup2(source, fd)) < 0) ::_exit(127);
+        }
+        // Nothing else of the test's: a pipe that the test reads to its end (a death test's)
+        // would otherwise stay open as long as the program runs.
+        ::close_range(3, ~0U, 0);
+        ::execve(path.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(nothing);
+    return pid < 0 ? 0 : pid;
+}
+
+// Starts a program against `display` without waiting; its process id, or 0. Its standard
+// streams are /dev/null: a program that stays in the background (xclip serving a selection)
+// must not hold the test's output open.
+inline pid_t spawn(const std::vector<std::string>& args, const std::string& display,
+                   const std::vector<std::string>& extraEnvironment = {}) {
+    return startChild(args, environmentFor(display, extraEnvironment), {});
 }
 
 // Runs a program against `display` and waits for it; its exit code, or -1.
@@ -93,9 +135,11 @@ inline int run(const std::vector<std::string>& args, const std::string& display)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Ends a program started with spawn.
+// Ends a program started with spawn, also one held still by SIGSTOP (which would keep a
+// SIGTERM that it handles, openbox, pending for ever).
 inline void stop(pid_t pid) {
     if (pid == 0) return;
+    ::kill(pid, SIGCONT);
     ::kill(pid, SIGTERM);
     ::waitpid(pid, nullptr, 0);
 }
@@ -108,26 +152,88 @@ inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds
     return done() || platform::MessageLoop::pumpUntil(done, limit) == platform::MessageLoop::WaitResult::Done;
 }
 
-// An Xvfb on a free display, ended with the object.
+// A display number held for a server of ours: the display's lock file, /tmp/.X<n>-lock, which X
+// servers honour, with our process id in it as they write it, and an flock on it for as long as
+// it is held. The flock keeps our servers apart, and the kernel lets it go however the process
+// ends: a lock file left by a killed run names a process that is gone, and is taken over; one of
+// another X server (which takes it by a link, without flock) names one that lives. Displays are
+// taken by their lock file, not by a free socket (Xvfb's -displayfd alone): the abstract sockets
+// belong to a network namespace, so servers started at once in different ones would all take :0
+// and share the keymap file that Xvfb compiles per display number, one start killing another's.
+class DisplayLock {
+public:
+    DisplayLock() = default;
+    DisplayLock(DisplayLock&& other) noexcept
+        : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+    DisplayLock& operator=(DisplayLock&& other) noexcept {
+        if (this != &other) {
+            release();
+            fd_ = std::exchange(other.fd_, -1);
+            path_ = std::move(other.path_);
+        }
+        return *this;
+    }
+    ~DisplayLock() { release(); }
+
+    // Takes display `number`; false when another holds it.
+    bool take(int number) {
+        release();
+        const std::string path = "/tmp/.X" + std::to_string(number) + "-lock";
+        for (;;) {
+            const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fd < 0) return false;
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                ::close(fd);
+                return false;
+            }
+            // Its last holder may have removed the file between our open and our lock: what
+            // counts is the file that the name names now.
+            struct stat held {}, named {};
+            if (::fstat(fd, &held) != 0 || ::stat(path.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
+                held.st_dev != named.st_dev) {
+                ::close(fd);
+                continue;
+            }
+            char text[12] = {};
+            const long holder = ::pread(fd, text, 11, 0) > 0 ? std::strtol(text, nullptr, 10) : 0;
+            const bool lives = holder > 0 && (::kill(static_cast<pid_t>(holder), 0) == 0 || errno == EPERM);
+            if (lives && holder != ::getpid()) {
+                ::close(fd);
+                return false;
+            }
+            char mine[16];
+            const int length = std::snprintf(mine, sizeof mine, "%10d\n", static_cast<int>(::getpid()));
+            const auto size = static_cast<std::size_t>(length);
+            if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, mine, size, 0) != length) {
+                ::close(fd);
+                return false;
+            }
+            fd_ = fd;
+            path_ = path;
+            return true;
+        }
+    }
+    void release() {
+        if (fd_ < 0) return;
+        ::unlink(path_.c_str());  // while still locked: a taker that opened it sees the name go
+        ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+// An Xvfb on a display of its own, ended with the object. The displays are tried from
+// `firstDisplay` on (:20, clear of a desktop's own), each taken by its lock first; a server that
+// does not start (within 20 s) is started again on the next free display, three starts in all,
+// before display() stays empty.
 class Xvfb {
 public:
-    explicit Xvfb(const std::string& screen = "640x480x24") {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                              nullptr};
-        if (::posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
-        ::close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        while (pid_ && ::poll(&p, 1, 10000) > 0) {
-            char c;
-            if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        ::close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
+    explicit Xvfb(const std::string& screen = "640x480x24", int firstDisplay = kFirstDisplay)
+        : screen_(screen), number_(firstDisplay - 1) {
+        start(firstDisplay);
     }
     ~Xvfb() { stop(pid_); }
     Xvfb(const Xvfb&) = delete;
@@ -137,7 +243,72 @@ public:
     // The server's process (0 when it did not start), for benchmarks that count its CPU time.
     pid_t pid() const { return pid_; }
 
+    // Ends this server (its clients gone first) and starts another on another display; whether
+    // that one runs.
+    bool startAgain() {
+        const DisplayLock last = std::move(lock_);  // held until the new one runs elsewhere
+        const pid_t lastPid = std::exchange(pid_, 0);
+        display_.clear();
+        start(number_ + 1);
+        stop(lastPid);
+        return !display_.empty();
+    }
+
+    static constexpr int kFirstDisplay = 20;
+
 private:
+    static constexpr int kDisplaysTried = 1000;
+    static constexpr int kStarts = 3;
+
+    void start(int from) {
+        for (int number = from, starts = 0; number < from + kDisplaysTried && starts < kStarts; ++number) {
+            DisplayLock lock;
+            if (!lock.take(number)) continue;
+            ++starts;
+            if (launch(number)) {
+                lock_ = std::move(lock);
+                number_ = number;
+                return;
+            }
+        }
+    }
+
+    // Xvfb on display `number`, which says on its standard output when it is ready (-displayfd;
+    // so told, it takes no lock file itself: the display's lock is ours).
+    bool launch(int number) {
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) return false;
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        const std::string name = ":" + std::to_string(number);
+        pid_ = startChild({"Xvfb", name, "-displayfd", "1", "-screen", "0", screen_, "-nolisten", "tcp"}, env,
+                          {-1, ready[1], STDERR_FILENO}, SIGTERM);
+        ::close(ready[1]);
+        std::string said;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (bool reading = pid_ != 0; reading;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd p{ready[0], POLLIN, 0};
+            const int polled = left.count() > 0 ? ::poll(&p, 1, static_cast<int>(left.count())) : 0;
+            if (polled < 0 && errno == EINTR) continue;
+            char c = 0;
+            reading = polled > 0 && ::read(ready[0], &c, 1) == 1 && c != '\n';
+            if (reading) said += c;
+        }
+        ::close(ready[0]);
+        if (pid_ != 0 && said == std::to_string(number)) {
+            display_ = name;
+            return true;
+        }
+        stop(pid_);
+        pid_ = 0;
+        return false;
+    }
+
+    std::string screen_;
+    DisplayLock lock_;
+    int number_;
     pid_t pid_ = 0;
     std::string display_;
 };
@@ -161,31 +332,17 @@ struct Run {
 };
 inline Run runPumping(const std::vector<std::string>& args, const std::string& display, const std::string& input = {}) {
     int out[2], in[2];
-    if (::pipe(out) != 0) return {};
-    if (::pipe(in) != 0) {
+    if (::pipe2(out, O_CLOEXEC) != 0) return {};
+    if (::pipe2(in, O_CLOEXEC) != 0) {
         ::close(out[0]);
         ::close(out[1]);
         return {};
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
-    const std::vector<std::string> env = environmentFor(display);
-    std::vector<char*> argv, envp;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = startChild(args, environmentFor(display), {in[0], out[1], STDERR_FILENO});
     ::close(out[1]);
     ::close(in[0]);
     Run run;
-    if (spawned != 0) {
+    if (pid == 0) {
         ::close(out[0]);
         ::close(in[1]);
         return run;
