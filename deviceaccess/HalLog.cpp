@@ -240,7 +240,8 @@ void THalLogImpl::HandlePieceRead(zerakapi::THalLogBufferEventArgs* args) { fire
 // came late, is still raised.
 void THalLogImpl::HandleDownloaded(zerakapi::THalLogBufferEventArgs* args) {
     if (args->Request == downloadRequest_) {
-        const auto copy = std::make_shared<std::vector<char>>(args->Data, args->Data + std::max(args->Length, 0));
+        const char* data = args->Data;
+        const auto copy = std::make_shared<std::vector<char>>(data, data + std::max(args->Length, 0));
         lastCsv_ = args->Csv;
         lastDownload_ = copy;
         if (args->Csv != 0) walk(copy->data(), static_cast<std::int32_t>(copy->size()), copy);

@@ -11,9 +11,9 @@
 // text download, belong to the latest GetLogFile: each one empties them and only its own download
 // fills them again (an earlier request's, whose event comes late, does not), so after a request
 // that failed WriteToFile appends nothing and ConvertBin2Csv converts nothing (both as for an
-// empty download); Close keeps them. The events of a request cut off by a Close are not raised
-// once a request has been made after it (THalLog.h). A sink may release the object inside an
-// event.
+// empty download); Close keeps them. What a request made before a Close had still to raise is
+// dropped once a request has been made after the Close (THalLog.h). A sink may release the object
+// inside an event.
 #pragma once
 
 #include <cstdint>

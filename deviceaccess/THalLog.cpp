@@ -158,7 +158,7 @@ void THalLog::DoDeleteAllFailed(const qv_last_error& error) {
 void THalLog::HandleSdkMessage(TSdkObject* object, UINT message, const void* block) {
     auto& self = *static_cast<THalLog*>(object);
     if (block == nullptr) return;
-    // A request cut off by a Close, with a request made since: its notices are not the new one's.
+    // A request made before a Close, with a request made since: its notices are not the new one's.
     const std::uint64_t request = requestOf(block);
     if (request <= self.closedRequest_ && self.closedRequest_ < self.request()) return;
     const auto kind = static_cast<Notice>(message - WM_USER);
@@ -186,7 +186,8 @@ void THalLog::HandleSdkMessage(TSdkObject* object, UINT message, const void* blo
                                       : kind == BinFailed   ? HALLOG_ERROR_GET_BIN
                                       : kind == DeleteFailed ? HALLOG_ERROR_DELETE
                                                              : HALLOG_ERROR_DELETE_ALL;
-            raiseEvent<TSdkErrorEventArgs>(self.OnSdkError_, &self, code, static_cast<const ErrorBlock*>(block)->error);
+            const qv_last_error& error = static_cast<const ErrorBlock*>(block)->error;
+            raiseEvent<TSdkErrorEventArgs>(self.OnSdkError_, &self, code, error);
             break;
         }
         default:

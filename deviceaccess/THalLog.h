@@ -10,8 +10,8 @@
 // bytes are valid during the event and belong to no engine buffer. Every notice carries the serial
 // number of the request it belongs to (request()), and a download says it. Notices for an object
 // destroyed meanwhile are dropped, and so are those of a request made before a Close once a
-// request has been made after it: nothing tells them from the new request's, which may go to
-// another device. Make and destroy the objects on the thread that runs the message loop.
+// request has been made after the Close: a client would take them for the new request's, which
+// may go to another device. Make and destroy the objects on the thread that runs the message loop.
 #pragma once
 
 #include "deviceaccess/THalLogCustom.h"

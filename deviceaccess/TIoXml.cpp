@@ -198,7 +198,8 @@ void TIoXml::HandleSdkMessage(TSdkObject* object, UINT message, const void* bloc
         // The document's copy is the notice's block, which lives until the event is over.
         case ValuesRead: {
             const auto* values = static_cast<const ValuesBlock*>(block);
-            const auto buffer = noticeBuffer<TValuesXmlBuffer>(values->values, values->counts, values->module);
+            const auto buffer =
+                noticeBuffer<TValuesXmlBuffer>(values->values, values->counts, values->module);
             const EventDocument<TValuesXmlBuffer> during(self.EventValues, buffer, self.life_);
             raiseEvent<TIoXmlValuesEventArgs>(self.OnValuesRead_, &self, buffer);
             break;

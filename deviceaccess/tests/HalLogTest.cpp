@@ -1033,9 +1033,12 @@ TEST_F(HalLogObject, AFailedDownloadLeavesNothingOfTheOneBefore) {
 // of its earlier download, which is no longer the last download.
 TEST_F(HalLogObject, ADownloadWhoseNoticeCameLateIsNoAnswerOfTheNextRequest) {
     const ScopedTimeZone zone("UTC0");  // the records' CSV is kTextLog and textOfB
-    const auto whole = [](const std::string& log) { return logHead(static_cast<long long>(log.size())) + log; };
+    const auto whole = [](const std::string& log) {
+        return logHead(static_cast<long long>(log.size())) + log;
+    };
     const std::string textOfB = "2011/03/14;08:07:09;0;1;1;101;236;\r\n2011/03/14;08:08:09;1;4;1;151;1;\r\n";
-    const Bytes recordsOfB = join({record(0, 1300090029, 1, {{101, 236}}), record(1, 1300090089, 4, {{151, 1}})});
+    const Bytes recordsOfB =
+        join({record(0, 1300090029, 1, {{101, 236}}), record(1, 1300090089, 4, {{151, 1}})});
     const std::string earlierOfB = "2011/03/13;23:59:09;0;1;1;101;199;\r\n";
     RecordingPeer deviceA;
     RecordingPeer deviceB;
@@ -1070,7 +1073,9 @@ TEST_F(HalLogObject, ADownloadWhoseNoticeCameLateIsNoAnswerOfTheNextRequest) {
 
             events.clear();
             RecordingPeer& asked = next.closed ? deviceB : deviceA;
-            if (next.answer == Answer::ErrorStatus) asked.setAnswer("HTTP/1.0 503 Service Unavailable\r\n\r\n");
+            if (next.answer == Answer::ErrorStatus) {
+                asked.setAnswer("HTTP/1.0 503 Service Unavailable\r\n\r\n");
+            }
             if (next.answer == Answer::Log) asked.setAnswer(whole(logOfB));
             if (next.closed) {
                 ASSERT_EQ(retVal(dispid::Close), 0);
@@ -1078,12 +1083,12 @@ TEST_F(HalLogObject, ADownloadWhoseNoticeCameLateIsNoAnswerOfTheNextRequest) {
             }
             ASSERT_EQ(retVal(dispid::GetLogFile), 0);
             const bool answered = next.answer == Answer::Log;
-            ASSERT_TRUE(pumpUntil([&] {
-                return std::any_of(events.begin(), events.end(), [&](const Event& e) {
-                    return e.id == dispid::OnError ||
-                           (answered && e.id == dispid::OnDownload && e.args[1].toLong() == std::ssize(logOfB));
-                });
-            }, std::chrono::seconds(30)));
+            const auto endsTheRequest = [&](const Event& e) {
+                return e.id == dispid::OnError ||
+                       (answered && e.id == dispid::OnDownload && e.args[1].toLong() == std::ssize(logOfB));
+            };
+            ASSERT_TRUE(pumpUntil([&] { return std::any_of(events.begin(), events.end(), endsTheRequest); },
+                                  std::chrono::seconds(30)));
 
             std::vector<std::int32_t> downloads;
             for (const Event& event : events)
@@ -1094,7 +1099,8 @@ TEST_F(HalLogObject, ADownloadWhoseNoticeCameLateIsNoAnswerOfTheNextRequest) {
                              : std::vector<std::int32_t>{};
             EXPECT_EQ(downloads, expected) << "the lengths of the downloads whose events were raised";
             EXPECT_EQ(writeToFile(fileB), 0);
-            EXPECT_EQ(slurp(fileB), earlierOfB + (answered ? textOfB : "")) << "nothing of A's log in B's file";
+            EXPECT_EQ(slurp(fileB), earlierOfB + (answered ? textOfB : ""))
+                << "nothing of A's log in B's file";
             EXPECT_EQ(writeToFile(newFileB), 0);
             EXPECT_EQ(slurp(newFileB), answered ? textOfB : "") << "the last download is B's, or none";
             EXPECT_EQ(std::filesystem::exists(newFileB), answered);

@@ -48,7 +48,8 @@ constexpr const char* kBench = R"json({
 constexpr const char* kShelf = R"json({
   "devices": [
     { "family": "Halcyr", "model": 10, "mac": "02:4F:53:0B:00:03", "name": "Shelf", "address": "127.0.0.3",
-      "sensors": [ { "row": 1, "id": 101, "name": "Air", "unit": "celsius", "value": 19.5, "min": 10, "max": 30 } ],
+      "sensors": [
+        { "row": 1, "id": 101, "name": "Air", "unit": "celsius", "value": 19.5, "min": 10, "max": 30 } ],
       "inputs": [ { "row": 1, "name": "Lid", "state": "off", "alarm": "none" } ],
       "outputs": [ { "row": 1, "name": "Lamp", "state": "off" } ] }
   ]
@@ -800,7 +801,8 @@ TEST_F(IoXmlObject, ALateDocumentsItemsNameTheDeviceThatSentIt) {
                 const XmlSensorT* record = got[5].recordIf<XmlSensorT>();
                 EXPECT_EQ(got[6].toLong(), 0);
                 if (record == nullptr) continue;
-                named.insert(got[3].toString() + ":" + std::to_string(record->Port) + " " + got[4].toString());
+                const std::string port = std::to_string(record->Port);
+                named.insert(got[3].toString() + ":" + port + " " + got[4].toString());
             }
             senders.push_back(named);
         };
@@ -815,7 +817,9 @@ TEST_F(IoXmlObject, ALateDocumentsItemsNameTheDeviceThatSentIt) {
         ASSERT_EQ(retVal(dispid::Open), 0);
         ASSERT_EQ(retVal(request), 0);
         ASSERT_TRUE(pumpUntil([&] { return senders.size() == 2; }, std::chrono::seconds(30)));
-        EXPECT_EQ(senders, (std::vector<std::set<std::string>>{{sender(sim.device(1))}, {sender(shelf.device(1))}}));
+        const std::vector<std::set<std::string>> bothDevices = {{sender(sim.device(1))},
+                                                                {sender(shelf.device(1))}};
+        EXPECT_EQ(senders, bothDevices);
         onEvent = nullptr;
         ASSERT_EQ(retVal(dispid::Close), 0);
     }
