@@ -106,10 +106,12 @@ void THalLogImpl::GetLastError(std::int32_t& ASdkCode, std::int32_t& ASysCode, s
 }
 
 // Each download request starts without a download: a device that fails it, or another device
-// opened since, must never have the download before it appended to its file as its own.
+// opened since, must never have the download before it appended to its file as its own. Nor may
+// the download of an earlier request whose notice had not been handled yet fill it later.
 void THalLogImpl::GetLogFile(std::int32_t& RetVal) {
     forgetDownload();
     RetVal = log_->GetLogFile();
+    if (RetVal == 0) downloadRequest_ = log_->request();
 }
 
 void THalLogImpl::forgetDownload() {
@@ -234,11 +236,16 @@ void THalLogImpl::HandleConnected(zerakapi::THalLogStatusEventArgs* args) {
 }
 void THalLogImpl::HandlePieceRead(zerakapi::THalLogBufferEventArgs* args) { fire(dispid::OnRead, args->Length); }
 
+// Only the latest GetLogFile's download becomes the last download; an earlier one's event, which
+// came late, is still raised.
 void THalLogImpl::HandleDownloaded(zerakapi::THalLogBufferEventArgs* args) {
-    const auto copy = std::make_shared<std::vector<char>>(args->Data, args->Data + std::max(args->Length, 0));
-    lastCsv_ = args->Csv;
-    lastDownload_ = copy;
-    if (args->Csv != 0) walk(copy->data(), static_cast<std::int32_t>(copy->size()), copy);
+    if (args->Request == downloadRequest_) {
+        const char* data = args->Data;
+        const auto copy = std::make_shared<std::vector<char>>(data, data + std::max(args->Length, 0));
+        lastCsv_ = args->Csv;
+        lastDownload_ = copy;
+        if (args->Csv != 0) walk(copy->data(), static_cast<std::int32_t>(copy->size()), copy);
+    }
     fire(dispid::OnDownload, args->Csv, args->Length);
 }
 

@@ -9,9 +9,11 @@
 // readers (ReadLn, ReadLnArray, ReadLnStr, ReadRecArray) walk text that belongs to it: the last
 // text download, or the CSV of the last conversion or load. The last download, and the lines of a
 // text download, belong to the latest GetLogFile: each one empties them and only its own download
-// fills them again, so after a request that failed WriteToFile appends nothing and ConvertBin2Csv
-// converts nothing (both as for an empty download); Close keeps them. A sink may release the
-// object inside an event.
+// fills them again (an earlier request's, whose event comes late, does not), so after a request
+// that failed WriteToFile appends nothing and ConvertBin2Csv converts nothing (both as for an
+// empty download); Close keeps them. What a request made before a Close had still to raise is
+// dropped once a request has been made after the Close (THalLog.h). A sink may release the object
+// inside an event.
 #pragma once
 
 #include <cstdint>
@@ -105,6 +107,7 @@ private:
     void HandleSdkError(zerakapi::TSdkErrorEventArgs* args);
 
     std::unique_ptr<platform::ComModule::Lock> moduleLock_;
+    std::uint64_t downloadRequest_ = 0;  // the latest GetLogFile's request (THalLogCustom::request)
     std::int32_t lastCsv_ = 0;
     std::shared_ptr<const std::vector<char>> lastDownload_;  // the object's copy of the last download
     std::shared_ptr<const std::vector<char>> lineOwner_;     // keeps a downloaded line text alive

@@ -1,24 +1,41 @@
 // The device-log wrapper with events (THalLog.h).
 #include "deviceaccess/THalLog.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
 namespace zerakapi {
 namespace {
 
-// The block of a status notice.
+// Every block starts with the serial number of the request its notice belongs to.
 struct StatusBlock {
+    std::uint64_t request;
     std::uint8_t status;
+};
+
+struct ErrorBlock {
+    std::uint64_t request;
+    qv_last_error error;
 };
 
 // The block of a download or piece notice: its header, then its bytes and a NUL.
 struct BytesBlock {
+    std::uint64_t request;
     std::int32_t csv;
     std::int32_t length;
     char* bytes() { return reinterpret_cast<char*>(this + 1); }
     const char* bytes() const { return reinterpret_cast<const char*>(this + 1); }
 };
+
+static_assert(offsetof(StatusBlock, request) == 0 && offsetof(ErrorBlock, request) == 0 &&
+              offsetof(BytesBlock, request) == 0);
+
+std::uint64_t requestOf(const void* block) {
+    std::uint64_t request = 0;
+    std::memcpy(&request, block, sizeof request);
+    return request;
+}
 
 }  // namespace
 
@@ -37,25 +54,28 @@ THalLog::~THalLog() {
 
 // ---- worker thread: the module's callbacks become posted notices ----------------------------
 
-void THalLog::postStatus(Notice kind, std::uint8_t status) {
+void THalLog::postStatus(Notice kind, std::uint64_t request, std::uint8_t status) {
     auto* block = static_cast<StatusBlock*>(std::malloc(sizeof(StatusBlock)));
     if (block == nullptr) return;  // without memory the notice is lost; the status is right
+    block->request = request;
     block->status = status;
     notificationWindow().post(*this, kind, block);
 }
 
-void THalLog::postError(Notice kind, const qv_last_error& error) {
-    auto* block = static_cast<qv_last_error*>(std::malloc(sizeof(qv_last_error)));
+void THalLog::postError(Notice kind, std::uint64_t request, const qv_last_error& error) {
+    auto* block = static_cast<ErrorBlock*>(std::malloc(sizeof(ErrorBlock)));
     if (block == nullptr) return;
-    std::memcpy(block, &error, sizeof error);
+    block->request = request;
+    std::memcpy(&block->error, &error, sizeof error);
     notificationWindow().post(*this, kind, block);
 }
 
 // The bytes are copied: the engine's buffer is the worker's, and the next request reuses it.
-void THalLog::postBytes(Notice kind, std::int32_t csv, const char* data, int length) {
+void THalLog::postBytes(Notice kind, std::uint64_t request, std::int32_t csv, const char* data, int length) {
     if (length < 0 || (data == nullptr && length > 0)) length = 0;
     auto* block = static_cast<BytesBlock*>(std::malloc(sizeof(BytesBlock) + static_cast<std::size_t>(length) + 1));
     if (block == nullptr) return;
+    block->request = request;
     block->csv = csv;
     block->length = length;
     if (length > 0) std::memcpy(block->bytes(), data, static_cast<std::size_t>(length));
@@ -63,63 +83,74 @@ void THalLog::postBytes(Notice kind, std::int32_t csv, const char* data, int len
     notificationWindow().post(*this, kind, block);
 }
 
+// Each reads the request's serial number while the status is not OPENED: once it is, the caller
+// may make the next request.
 void THalLog::DoConnected() {
     THalLogCustom::DoConnected();
-    postStatus(Connected, Status.load());
+    postStatus(Connected, Request.load(), Status.load());
 }
 
 void THalLog::DoConnectFailed(const qv_last_error& error) {
+    const std::uint64_t request = Request.load();
     THalLogCustom::DoConnectFailed(error);
-    postError(ConnectFailed, error);
+    postError(ConnectFailed, request, error);
 }
 
 void THalLog::DoPieceRead(const char* piece, int length) {
     THalLogCustom::DoPieceRead(piece, length);
-    postBytes(PieceRead, RequestCsv.load(), piece, length);
+    postBytes(PieceRead, Request.load(), RequestCsv.load(), piece, length);
 }
 
 // The status is back at OPENED before the event can run, so its handler may start the next
 // request.
 void THalLog::DoCsvRead(const char* data, int length) {
+    const std::uint64_t request = Request.load();
     THalLogCustom::DoCsvRead(data, length);
-    postBytes(Downloaded, 1, data, length);
+    postBytes(Downloaded, request, 1, data, length);
 }
 
 void THalLog::DoBinRead(const char* data, int length) {
+    const std::uint64_t request = Request.load();
     THalLogCustom::DoBinRead(data, length);
-    postBytes(Downloaded, 0, data, length);
+    postBytes(Downloaded, request, 0, data, length);
 }
 
 void THalLog::DoCsvFailed(const qv_last_error& error) {
+    const std::uint64_t request = Request.load();
     THalLogCustom::DoCsvFailed(error);
-    postError(CsvFailed, error);
+    postError(CsvFailed, request, error);
 }
 
 void THalLog::DoBinFailed(const qv_last_error& error) {
+    const std::uint64_t request = Request.load();
     THalLogCustom::DoBinFailed(error);
-    postError(BinFailed, error);
+    postError(BinFailed, request, error);
 }
 
 void THalLog::DoDeleted() {
+    const std::uint64_t request = Request.load();
     const std::uint8_t before = Status.load();
     THalLogCustom::DoDeleted();
-    postStatus(Deleted, before);
+    postStatus(Deleted, request, before);
 }
 
 void THalLog::DoAllDeleted() {
+    const std::uint64_t request = Request.load();
     const std::uint8_t before = Status.load();
     THalLogCustom::DoAllDeleted();
-    postStatus(Deleted, before);
+    postStatus(Deleted, request, before);
 }
 
 void THalLog::DoDeleteFailed(const qv_last_error& error) {
+    const std::uint64_t request = Request.load();
     THalLogCustom::DoDeleteFailed(error);
-    postError(DeleteFailed, error);
+    postError(DeleteFailed, request, error);
 }
 
 void THalLog::DoDeleteAllFailed(const qv_last_error& error) {
+    const std::uint64_t request = Request.load();
     THalLogCustom::DoDeleteAllFailed(error);
-    postError(DeleteAllFailed, error);
+    postError(DeleteAllFailed, request, error);
 }
 
 // ---- the window's thread: notices become events ---------------------------------------------
@@ -127,6 +158,9 @@ void THalLog::DoDeleteAllFailed(const qv_last_error& error) {
 void THalLog::HandleSdkMessage(TSdkObject* object, UINT message, const void* block) {
     auto& self = *static_cast<THalLog*>(object);
     if (block == nullptr) return;
+    // A request made before a Close, with a request made since: its notices are not the new one's.
+    const std::uint64_t request = requestOf(block);
+    if (request <= self.closedRequest_ && self.closedRequest_ < self.request()) return;
     const auto kind = static_cast<Notice>(message - WM_USER);
     switch (kind) {
         case Connected:
@@ -139,7 +173,7 @@ void THalLog::HandleSdkMessage(TSdkObject* object, UINT message, const void* blo
         case Downloaded: {
             const auto* bytes = static_cast<const BytesBlock*>(block);
             raiseEvent<THalLogBufferEventArgs>(kind == PieceRead ? self.OnPieceRead_ : self.OnDownloaded_, &self,
-                                               bytes->csv, bytes->bytes(), bytes->length);
+                                               bytes->csv, bytes->bytes(), bytes->length, request);
             break;
         }
         case ConnectFailed:
@@ -152,7 +186,8 @@ void THalLog::HandleSdkMessage(TSdkObject* object, UINT message, const void* blo
                                       : kind == BinFailed   ? HALLOG_ERROR_GET_BIN
                                       : kind == DeleteFailed ? HALLOG_ERROR_DELETE
                                                              : HALLOG_ERROR_DELETE_ALL;
-            raiseEvent<TSdkErrorEventArgs>(self.OnSdkError_, &self, code, *static_cast<const qv_last_error*>(block));
+            const qv_last_error& error = static_cast<const ErrorBlock*>(block)->error;
+            raiseEvent<TSdkErrorEventArgs>(self.OnSdkError_, &self, code, error);
             break;
         }
         default:
@@ -178,7 +213,10 @@ std::int32_t THalLog::Open() {
 
 std::int32_t THalLog::Close() {
     const std::int32_t result = THalLogCustom::Close();
-    if (result == 0) raiseEvent<TSdkSimpleEventArgs>(OnClosed_, this);
+    if (result == 0) {
+        closedRequest_ = request();
+        raiseEvent<TSdkSimpleEventArgs>(OnClosed_, this);
+    }
     if (result == -1) raiseError(HALLOG_ERROR_CLOSE, false);
     return result;
 }

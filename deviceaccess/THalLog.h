@@ -7,8 +7,11 @@
 // or ConvertBin2Csv that returned -1. Raised from the window's message loop: OnConnected,
 // OnPieceRead, OnDownloaded, OnDeleted and OnSdkError for a request that failed (code 7 for a
 // connection, 2, 3, 5, 6 for the request kinds). Downloads and pieces arrive as copies: their
-// bytes are valid during the event and belong to no engine buffer. Notices for an object destroyed
-// meanwhile are dropped. Make and destroy the objects on the thread that runs the message loop.
+// bytes are valid during the event and belong to no engine buffer. Every notice carries the serial
+// number of the request it belongs to (request()), and a download says it. Notices for an object
+// destroyed meanwhile are dropped, and so are those of a request made before a Close once a
+// request has been made after the Close: a client would take them for the new request's, which
+// may go to another device. Make and destroy the objects on the thread that runs the message loop.
 #pragma once
 
 #include "deviceaccess/THalLogCustom.h"
@@ -24,11 +27,13 @@ public:
 
 class THalLogBufferEventArgs : public TEventArgs {
 public:
-    THalLogBufferEventArgs(TSdkObject* sender, std::int32_t csv, const char* data, std::int32_t length)
-        : TEventArgs(sender), Csv(csv), Data(data), Length(length) {}
+    THalLogBufferEventArgs(TSdkObject* sender, std::int32_t csv, const char* data, std::int32_t length,
+                           std::uint64_t request)
+        : TEventArgs(sender), Csv(csv), Data(data), Length(length), Request(request) {}
     std::int32_t Csv;  // 1 text log, 0 binary log; for a piece, the object's Csv setting
     const char* Data;
     std::int32_t Length;
+    std::uint64_t Request;  // the serial number of the request it belongs to
 };
 
 class THalLog : public THalLogCustom {
@@ -85,9 +90,10 @@ public:
 
 private:
     static void HandleSdkMessage(TSdkObject* object, UINT message, const void* block);
-    void postError(Notice kind, const qv_last_error& error);
-    void postStatus(Notice kind, std::uint8_t status);
-    void postBytes(Notice kind, std::int32_t csv, const char* data, int length);
+    // Each posts a notice of the request `request`.
+    void postError(Notice kind, std::uint64_t request, const qv_last_error& error);
+    void postStatus(Notice kind, std::uint64_t request, std::uint8_t status);
+    void postBytes(Notice kind, std::uint64_t request, std::int32_t csv, const char* data, int length);
     void raiseError(HalLogErrorT code, bool global);
 
     TEventSlot OnOpened_;
@@ -98,6 +104,7 @@ private:
     TEventSlot OnDownloaded_;
     TEventSlot OnDeleted_;
     TEventSlot OnSdkError_;
+    std::uint64_t closedRequest_ = 0;  // the latest request when the object was last closed
 };
 
 }  // namespace zerakapi

@@ -211,10 +211,12 @@ std::int32_t THalLogCustom::Close() {
     return result;
 }
 
-// The status goes first: the request's callback, which may come at once, sets it back.
+// The serial number and the status go first: the request's callback, which may come at once, reads
+// the one and sets the other back.
 std::int32_t THalLogCustom::GetLogFile() {
     if (Status != HALLOG_STATUS_OPENED) return -2;
     const bool text = Csv != 0;
+    ++Request;
     RequestCsv = text ? 1 : 0;
     Status = text ? HALLOG_STATUS_GET_CSV : HALLOG_STATUS_GET_BIN;
     return text ? qvpld_get_spilog_csv(Id) : qvpld_get_spilog_bin(Id);
@@ -222,12 +224,14 @@ std::int32_t THalLogCustom::GetLogFile() {
 
 std::int32_t THalLogCustom::Delete() {
     if (Status != HALLOG_STATUS_OPENED) return -2;
+    ++Request;
     Status = HALLOG_STATUS_DELETE;
     return qvpld_get_spilog_del(Id);
 }
 
 std::int32_t THalLogCustom::DeleteAll() {
     if (Status != HALLOG_STATUS_OPENED) return -2;
+    ++Request;
     Status = HALLOG_STATUS_DELETE_ALL;
     return qvpld_get_spilog_delall(Id);
 }

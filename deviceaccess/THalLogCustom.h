@@ -93,6 +93,9 @@ public:
 
     std::int32_t id() const { return Id; }
     HalLogStatusT status() const { return static_cast<HalLogStatusT>(Status.load()); }
+    // The serial number of the latest request (GetLogFile, Delete or DeleteAll) handed to the
+    // engine; 0 before the first.
+    std::uint64_t request() const { return Request.load(); }
 
     // The family's instance count (for tests).
     static int instances();
@@ -108,6 +111,9 @@ protected:
     // The Csv setting of the request under way, taken when it was made: the worker reads this,
     // never the setting the caller's thread may be changing meanwhile.
     std::atomic<std::int32_t> RequestCsv{0};
+    // Counts the requests; set before the status leaves OPENED, so the worker, reading it before
+    // it sets the status back, always reads the serial number of the request it serves.
+    std::atomic<std::uint64_t> Request{0};
     std::vector<char> CsvBuffer = std::vector<char>(1, '\0');
 
 private:

@@ -17,11 +17,37 @@ struct ErrorBlock {
     qv_last_error record;
 };
 
+// The address and port of the module a document came through, taken when it arrived: by the
+// time its event runs, the object may have been closed and opened on another device.
+struct ModuleAddress {
+    char ip[QVXML_IP_SIZE];
+    std::int32_t port;
+};
+
+void takeAddress(int id, ModuleAddress& module) {
+    if (qvxml_get_module(id, module.ip, &module.port) == 0) return;
+    module.ip[0] = '\0';
+    module.port = 0;
+}
+
+// A buffer over a document a notice brought, with the address of the module it came through.
+template <class Buffer, class Record, class Counts>
+Buffer noticeBuffer(const Record& record, const Counts& counts, const ModuleAddress& module) {
+    Buffer buffer;
+    buffer.record = &record;
+    buffer.counts = &counts;
+    static_assert(sizeof buffer.ip == sizeof module.ip);
+    std::memcpy(buffer.ip, module.ip, sizeof buffer.ip);
+    buffer.port = module.port;
+    return buffer;
+}
+
 // A document as the engine held it when its callback ran: a later request empties or rewrites
 // the engine's records before the window's thread may come to the notice.
 struct ValuesBlock {
     qvxml_values values;
     qvxml_values_counts counts;
+    ModuleAddress module;
 };
 
 // While an event's handler runs, the item reads of its kind give the document it brought
@@ -53,6 +79,7 @@ struct TIoXml::SetupBlock {
     std::uint8_t status;  // the request or change that ended
     qvxml_setup setup;
     qvxml_setup_counts counts;
+    ModuleAddress module;
 };
 
 SdkNotificationWindow& TIoXml::notificationWindow() {
@@ -102,6 +129,7 @@ void TIoXml::DoConnected() {
 void TIoXml::DoValuesRead() {
     auto* block = static_cast<ValuesBlock*>(std::malloc(sizeof(ValuesBlock)));
     const bool read = block != nullptr && qvxml_get_values_cache_copy(Id, &block->values, &block->counts) == 0;
+    if (read) takeAddress(Id, block->module);
     TIoXmlCustom::DoValuesRead();
     if (read) {
         notificationWindow().post(*this, ValuesRead, block);
@@ -116,6 +144,7 @@ TIoXml::SetupBlock* TIoXml::setupCopy() {
     if (block != nullptr) {
         block->status = Status.load();
         block->read = qvxml_get_setup_cache_copy(Id, &block->setup, &block->counts) == 0;
+        if (block->read) takeAddress(Id, block->module);
     }
     return block;
 }
@@ -169,7 +198,8 @@ void TIoXml::HandleSdkMessage(TSdkObject* object, UINT message, const void* bloc
         // The document's copy is the notice's block, which lives until the event is over.
         case ValuesRead: {
             const auto* values = static_cast<const ValuesBlock*>(block);
-            const TValuesXmlBuffer buffer = self.valuesBuffer(&values->values, &values->counts);
+            const auto buffer =
+                noticeBuffer<TValuesXmlBuffer>(values->values, values->counts, values->module);
             const EventDocument<TValuesXmlBuffer> during(self.EventValues, buffer, self.life_);
             raiseEvent<TIoXmlValuesEventArgs>(self.OnValuesRead_, &self, buffer);
             break;
@@ -177,7 +207,7 @@ void TIoXml::HandleSdkMessage(TSdkObject* object, UINT message, const void* bloc
         case SetupRead:
         case SetupSent: {
             const auto* setup = static_cast<const SetupBlock*>(block);
-            const TSetupXmlBuffer buffer = self.setupBuffer(&setup->setup, &setup->counts);
+            const auto buffer = noticeBuffer<TSetupXmlBuffer>(setup->setup, setup->counts, setup->module);
             const EventDocument<TSetupXmlBuffer> during(self.EventSetup, buffer, self.life_);
             raiseEvent<TIoXmlSetupEventArgs>(message - WM_USER == SetupRead ? self.OnSetupRead_ : self.OnSetupSent_,
                                              &self, buffer, setup->status);

@@ -10,11 +10,12 @@
 // found no sensor: "Invalid sensor ID"). When one of them runs, the status is OPENED again, so its
 // handler may start the next request. Every event tells what was so when it happened, however
 // late it runs: the status a request set or ended with, the engine's record of a failure, and the
-// document as the engine held it when it arrived, copied then; while the handler of a values or
-// setup event runs, CountItems and ReadItem of that kind read that copy, so the event's count and
-// its items agree whatever later requests did to the engine's records. Notices for an object
-// destroyed meanwhile are dropped. Make and destroy the objects on the thread that runs the
-// message loop.
+// document as the engine held it when it arrived, copied then with the address and port of the
+// module it came through (the object may have been opened on another device since); while the
+// handler of a values or setup event runs, CountItems and ReadItem of that kind read that copy,
+// so the event's count and its items agree whatever later requests did to the engine's records.
+// Notices for an object destroyed meanwhile are dropped. Make and destroy the objects on the
+// thread that runs the message loop.
 #pragma once
 
 #include <memory>

@@ -115,8 +115,7 @@ protected:
     // The values, setup or lookup records copied from the engine into the object's own copies.
     bool copyValues(int id);
     bool copySetup(int id);
-    // Buffers over records of this object's documents: its own copies, or the records a callback
-    // copied when its document arrived; with the module's address and port.
+    // Buffers over the object's own copies of its documents, with the module's address and port.
     TValuesXmlBuffer valuesBuffer(const qvxml_values* values, const qvxml_values_counts* counts) const;
     TSetupXmlBuffer setupBuffer(const qvxml_setup* setup, const qvxml_setup_counts* counts) const;
 

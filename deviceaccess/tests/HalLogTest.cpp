@@ -1024,5 +1024,93 @@ TEST_F(HalLogObject, AFailedDownloadLeavesNothingOfTheOneBefore) {
         EXPECT_EQ(readLn(), linesOf(kTextLog)[0]);
     }
 }
+
+// A script stops waiting for device A: A's download has ended on the worker, but its notice still
+// waits for this thread's messages when the script closes, opens device B and asks it (or asks A
+// again without closing). When the thread comes to its messages, A's download is no answer of the
+// new request: the last download is B's, or none when B failed, B's file gets nothing of A's, and
+// no event of A's is raised as B's. A device asked again without a Close still raises the event
+// of its earlier download, which is no longer the last download.
+TEST_F(HalLogObject, ADownloadWhoseNoticeCameLateIsNoAnswerOfTheNextRequest) {
+    const ScopedTimeZone zone("UTC0");  // the records' CSV is kTextLog and textOfB
+    const auto whole = [](const std::string& log) {
+        return logHead(static_cast<long long>(log.size())) + log;
+    };
+    const std::string textOfB = "2011/03/14;08:07:09;0;1;1;101;236;\r\n2011/03/14;08:08:09;1;4;1;151;1;\r\n";
+    const Bytes recordsOfB =
+        join({record(0, 1300090029, 1, {{101, 236}}), record(1, 1300090089, 4, {{151, 1}})});
+    const std::string earlierOfB = "2011/03/13;23:59:09;0;1;1;101;199;\r\n";
+    RecordingPeer deviceA;
+    RecordingPeer deviceB;
+    const int nobody = closedTcpPort();
+    enum class Answer { ErrorStatus, Nobody, Log };
+    const struct {
+        const char* name;
+        bool closed;  // Close, then device B; else device A asked again
+        Answer answer;
+    } nexts[] = {
+        {"B answers with an error status", true, Answer::ErrorStatus},
+        {"nothing listens at B", true, Answer::Nobody},
+        {"B answers with its log", true, Answer::Log},
+        {"A asked again answers with an error status", false, Answer::ErrorStatus},
+    };
+    int row = 0;
+    for (const std::int32_t csv : {1, 0}) {
+        const std::string logOfA = csv != 0 ? kTextLog : binaryLog();
+        const std::string logOfB = csv != 0 ? textOfB : std::string(recordsOfB.begin(), recordsOfB.end());
+        for (const auto& next : nexts) {
+            SCOPED_TRACE(std::string(csv != 0 ? "text log: " : "binary log: ") + next.name);
+            const std::string fileB = folder + "/B" + std::to_string(++row) + ".csv";
+            const std::string newFileB = folder + "/B" + std::to_string(row) + "-new.csv";
+            std::ofstream(fileB, std::ios::binary) << earlierOfB;
+            deviceA.setAnswer(whole(logOfA));
+            openOn(deviceA.port());
+            platform::letProperty(dispatch(), dispid::Csv, csv);
+            ASSERT_EQ(retVal(dispid::GetLogFile), 0);
+            ASSERT_TRUE(waitUntil([&] { return retVal(dispid::GetStatus) == HALLOG_STATUS_OPENED; },
+                                  std::chrono::seconds(30)))
+                << "A's download ended; its notice waits";
+
+            events.clear();
+            RecordingPeer& asked = next.closed ? deviceB : deviceA;
+            if (next.answer == Answer::ErrorStatus) {
+                asked.setAnswer("HTTP/1.0 503 Service Unavailable\r\n\r\n");
+            }
+            if (next.answer == Answer::Log) asked.setAnswer(whole(logOfB));
+            if (next.closed) {
+                ASSERT_EQ(retVal(dispid::Close), 0);
+                openOn(next.answer == Answer::Nobody ? nobody : deviceB.port());
+            }
+            ASSERT_EQ(retVal(dispid::GetLogFile), 0);
+            const bool answered = next.answer == Answer::Log;
+            const auto endsTheRequest = [&](const Event& e) {
+                return e.id == dispid::OnError ||
+                       (answered && e.id == dispid::OnDownload && e.args[1].toLong() == std::ssize(logOfB));
+            };
+            ASSERT_TRUE(pumpUntil([&] { return std::any_of(events.begin(), events.end(), endsTheRequest); },
+                                  std::chrono::seconds(30)));
+
+            std::vector<std::int32_t> downloads;
+            for (const Event& event : events)
+                if (event.id == dispid::OnDownload) downloads.push_back(event.args[1].toLong());
+            const std::vector<std::int32_t> expected =
+                !next.closed ? std::vector<std::int32_t>{static_cast<std::int32_t>(logOfA.size())}
+                : answered   ? std::vector<std::int32_t>{static_cast<std::int32_t>(logOfB.size())}
+                             : std::vector<std::int32_t>{};
+            EXPECT_EQ(downloads, expected) << "the lengths of the downloads whose events were raised";
+            EXPECT_EQ(writeToFile(fileB), 0);
+            EXPECT_EQ(slurp(fileB), earlierOfB + (answered ? textOfB : ""))
+                << "nothing of A's log in B's file";
+            EXPECT_EQ(writeToFile(newFileB), 0);
+            EXPECT_EQ(slurp(newFileB), answered ? textOfB : "") << "the last download is B's, or none";
+            EXPECT_EQ(std::filesystem::exists(newFileB), answered);
+            if (csv == 0) {
+                EXPECT_EQ(retVal(dispid::ConvertBin2Csv), answered ? std::ssize(textOfB) : 0);
+            }
+            EXPECT_EQ(readLn(), answered ? linesOf(textOfB)[0] : "");
+            ASSERT_EQ(retVal(dispid::Close), 0);
+        }
+    }
+}
 }  // namespace
 }  // namespace ventrel::testing

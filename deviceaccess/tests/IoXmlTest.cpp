@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <span>
 #include <string>
 #include <thread>
@@ -40,6 +41,17 @@ constexpr const char* kBench = R"json({
       "inputs": [ { "row": 1, "name": "Door", "state": "off", "alarm": "none" },
                   { "row": 2, "name": "Window", "state": "on", "alarm": "none" } ],
       "outputs": [ { "row": 1, "name": "Siren", "state": "off" }, { "row": 2, "name": "Fan", "state": "on" } ] }
+  ]
+})json";
+
+// A second device, for a client that goes from one device to the next.
+constexpr const char* kShelf = R"json({
+  "devices": [
+    { "family": "Halcyr", "model": 10, "mac": "02:4F:53:0B:00:03", "name": "Shelf", "address": "127.0.0.3",
+      "sensors": [
+        { "row": 1, "id": 101, "name": "Air", "unit": "celsius", "value": 19.5, "min": 10, "max": 30 } ],
+      "inputs": [ { "row": 1, "name": "Lid", "state": "off", "alarm": "none" } ],
+      "outputs": [ { "row": 1, "name": "Lamp", "state": "off" } ] }
   ]
 })json";
 
@@ -759,6 +771,57 @@ TEST_F(IoXmlObject, AnEventsReadsGiveTheDocumentItBrought) {
                 EXPECT_EQ(outcome.after, -1) << "outside events: what the engine holds";
             }
         }
+    }
+}
+
+// A client stops waiting for device A's document: it has arrived, but its notice still waits for
+// this thread's messages when the client closes, opens device B and asks it the same. In A's
+// event, which comes late, every item names the device that sent it (its address, port and MAC),
+// never B; B's event then names B. The values and the setup.
+TEST_F(IoXmlObject, ALateDocumentsItemsNameTheDeviceThatSentIt) {
+    DevsimProcess shelf{kShelf};
+    const auto sender = [](const devsim::testing::DevsimDevice& device) {
+        return device.address + ":" + std::to_string(device.httpPort) + " " + device.mac;
+    };
+    for (const std::int32_t setup : {0, 1}) {
+        SCOPED_TRACE(setup != 0 ? "setup" : "values");
+        const DISPID request = setup != 0 ? dispid::GetSetupXml : dispid::GetValuesXml;
+        const DISPID sensor = setup != 0 ? dispid::GetSetupSensor : dispid::GetValuesSensor;
+        // For each document event, the senders its items name.
+        std::vector<std::set<std::string>> senders;
+        onEvent = [&](const Event& event) {
+            if (event.id != (setup != 0 ? dispid::OnSetupXml : dispid::OnValuesXml)) return;
+            const std::int32_t count = event.args[setup != 0 ? 1 : 0].toLong();
+            std::set<std::string> named;
+            for (std::int32_t i = 0; i < count; ++i) {
+                std::vector<Variant> args(7);  // i, the five out parameters, RetVal
+                args.front() = i;
+                args.back() = std::int32_t{-9};
+                const std::vector<Variant> got = call(sensor, args);
+                const XmlSensorT* record = got[5].recordIf<XmlSensorT>();
+                EXPECT_EQ(got[6].toLong(), 0);
+                if (record == nullptr) continue;
+                const std::string port = std::to_string(record->Port);
+                named.insert(got[3].toString() + ":" + port + " " + got[4].toString());
+            }
+            senders.push_back(named);
+        };
+        openOnDevice();
+        ASSERT_EQ(retVal(request), 0);
+        ASSERT_TRUE(waitUntil([&] { return retVal(dispid::GetStatus) == IOXML_STATUS_OPENED; },
+                              std::chrono::seconds(30)))
+            << "A's document arrived; its notice waits";
+        ASSERT_EQ(retVal(dispid::Close), 0);
+        platform::letProperty(dispatch(), dispid::IP, shelf.device(1).address);
+        platform::letProperty(dispatch(), dispid::Port, std::int32_t{shelf.device(1).httpPort});
+        ASSERT_EQ(retVal(dispid::Open), 0);
+        ASSERT_EQ(retVal(request), 0);
+        ASSERT_TRUE(pumpUntil([&] { return senders.size() == 2; }, std::chrono::seconds(30)));
+        const std::vector<std::set<std::string>> bothDevices = {{sender(sim.device(1))},
+                                                                {sender(shelf.device(1))}};
+        EXPECT_EQ(senders, bothDevices);
+        onEvent = nullptr;
+        ASSERT_EQ(retVal(dispid::Close), 0);
     }
 }
 }  // namespace
