@@ -1082,6 +1082,41 @@ std::string openboxStart(const ::testing::TestParamInfo<int>& info) {
 INSTANTIATE_TEST_SUITE_P(OpenboxStarted, TheMainWindowTakenByAWindowManager,
                          ::testing::Values(-1, 0, 60, 250, 500), openboxStart);
 
+// The error dialog of a missing icon library, laid out by a guess of its frame while no window
+// manager runs, takes the height it should have by the frame that openbox reports once it
+// starts and frames it.
+TEST_F(WindowManagerTest, TheErrorDialogTakesItsHeightByTheFrameOfAWindowManagerThatStartsAfterIt) {
+    LateWindowManager late;
+    noLibraries_.emplace(folder.path());
+    installErrorReporter();
+    start();
+    ASSERT_TRUE(FormEstaActivo("frmErro"));
+    frmErro& dialog = formularioErro();
+    ASSERT_TRUE(pumpUntil([&] { return x11().isMapped(dialog.hWnd()); }));
+    const RECT guessed = windowRect(dialog.hWnd());
+
+    late.startIn(std::chrono::milliseconds(0));
+    ASSERT_TRUE(pumpUntil([&] { return late.done(); }));
+    ASSERT_TRUE(late.running()) << "openbox did not start";
+    const Window shown = xwindowOf(dialog.hWnd());
+    ASSERT_TRUE(pumpUntil([&] { return look().longs(shown, "_NET_FRAME_EXTENTS", XA_CARDINAL).size() == 4; }))
+        << "openbox does not frame the dialog";
+    settle();
+    settle();
+    const auto extents = look().longs(shown, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    const auto inside = look().screenRect(shown);
+    ASSERT_EQ(extents.size(), 4u);
+    ASSERT_TRUE(inside);
+    constexpr int kFolded = 2310 / 15;
+    const int expected =
+        std::min<int>(kFolded - static_cast<int>(extents[2] + extents[3]), dialog.lblDetalhe.pixelRect().top);
+    ASSERT_NE(guessed.bottom - guessed.top, expected) << "the guess was openbox's frame";
+    EXPECT_EQ((*inside)[3] - (*inside)[1], expected);
+    const RECT rect = windowRect(dialog.hWnd());
+    EXPECT_EQ(rect.bottom - rect.top, expected);
+    dialog.Unload();
+}
+
 
 }  // namespace
 }  // namespace lantrix

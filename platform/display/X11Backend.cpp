@@ -549,12 +549,11 @@ std::optional<RECT> X11Backend::desktopFrame(HWND hwnd) {
         xwindow = it->second.xwindow;
         awaited = it->second.frameAwaited;
     }
-    bool answerAwaited = false;
-    const auto frame = s.windowManager->frameExtents(
-        xwindow, awaited ? std::chrono::milliseconds(0) : kFrameAnswerWait, answerAwaited);
+    const auto frame =
+        s.windowManager->frameExtents(xwindow, awaited ? std::chrono::milliseconds(0) : kFrameAnswerWait);
     // The caller lays the window out by a guess: the answer, once it comes, says so to the window
-    // (the PropertyNotify of _NET_FRAME_EXTENTS).
-    if (answerAwaited) {
+    // (the PropertyNotify of _NET_FRAME_EXTENTS), also from a window manager that starts later.
+    if (!frame) {
         std::lock_guard lock(s.mutex);
         if (auto it = s.windows.find(hwnd); it != s.windows.end()) it->second.frameAwaited = true;
     }

@@ -130,14 +130,11 @@ bool X11WindowManager::foretellsFrames() {
     return std::find(hints.begin(), hints.end(), requestFrameExtents_) != hints.end();
 }
 
-std::optional<RECT> X11WindowManager::frameExtents(Window xwindow, std::chrono::milliseconds wait, bool& answerAwaited) {
+std::optional<RECT> X11WindowManager::frameExtents(Window xwindow, std::chrono::milliseconds wait) {
     // left, right, top, bottom: set by the window manager on the windows it frames, and on one
     // it does not manage yet when asked (_NET_REQUEST_FRAME_EXTENTS), answered in a moment.
-    answerAwaited = false;
     std::vector<long> extents = cardinals(xwindow, frameExtents_, 4);
-    if (extents.empty()) {
-        if (!foretellsFrames()) return std::nullopt;
-        answerAwaited = true;
+    if (extents.empty() && foretellsFrames()) {
         const std::uint64_t start = realMs();
         const std::uint64_t deadline = start + static_cast<std::uint64_t>(wait.count());
         for (std::uint64_t nextRequest = start;;) {
@@ -153,7 +150,6 @@ std::optional<RECT> X11WindowManager::frameExtents(Window xwindow, std::chrono::
         }
     }
     if (extents.empty()) return std::nullopt;
-    answerAwaited = false;
     const auto side = [&](std::size_t i) { return static_cast<LONG>(std::clamp<long>(extents[i], 0, 4096)); };
     return RECT{side(0), side(2), side(1), side(3)};
 }

@@ -71,9 +71,9 @@ public:
     // The frame the window manager draws around a window (left, top, right, bottom in pixels):
     // as it reports it for a window it frames, or, asked for one it does not manage yet, as it
     // foretells it, the answer awaited for at most `wait`. Nothing when no window manager
-    // answers in that time; `answerAwaited` then tells whether one that foretells frames was
-    // asked, so that its answer (the window's _NET_FRAME_EXTENTS) may still come.
-    std::optional<RECT> frameExtents(Window xwindow, std::chrono::milliseconds wait, bool& answerAwaited);
+    // answers in that time, or none runs: its report (the window's _NET_FRAME_EXTENTS) may
+    // still come, from one that answers late or starts later.
+    std::optional<RECT> frameExtents(Window xwindow, std::chrono::milliseconds wait);
     // The property in which the window manager reports a window's frame.
     Atom frameExtentsProperty() const { return frameExtents_; }
 
