@@ -2,6 +2,7 @@
 #include "mainwindow/frmMain.h"
 
 #include <cmath>
+#include <utility>
 
 #include "core/FormEstaActivo.h"
 #include "core/MainWindowServices.h"
@@ -82,6 +83,7 @@ frmMain::~frmMain() { libertarComponentes(); }
 // ---- Start-up ---------------------------------------------------------------------------------
 
 void frmMain::Form_Load() {
+    imagemInicialPintada_ = janelaTomada_ = false;
     DefinirIconesDaJanela(hWnd(), "MICO", true);
     setCaption(TituloJanelaPrincipal());
 
@@ -170,7 +172,10 @@ void frmMain::TimerFormLoad_Timer() {
     try {
         TimerFormLoad.setInterval(0);
         TimerFormLoad.setEnabled(false);
-        if (WindowState() == forms::vbMaximized) CentrarImagem(true);
+        if (WindowState() == forms::vbMaximized) {
+            CentrarImagem(true);
+            imagemInicialPintada_ = true;
+        }
 
         const std::string stored = GetSetting(programa(), kSeccaoDefinicoes, "SeparatorPos", "");
         if (const auto n = posicaoGuardadaAplicavel(stored, ScaleWidth(), glngArrastoSeparador)) {
@@ -191,6 +196,14 @@ void frmMain::TimerFormLoad_Timer() {
 void frmMain::Form_Resize() {
     try {
         if (WindowState() != forms::vbMinimized) RedimensionarPaineis();
+    } catch (...) {
+    }
+}
+
+void frmMain::desktopTookWindow() {
+    try {
+        if (std::exchange(janelaTomada_, true)) return;
+        if (imagemInicialPintada_ && WindowState() == forms::vbMaximized) CentrarImagem(true);
     } catch (...) {
     }
 }

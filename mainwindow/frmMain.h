@@ -6,7 +6,9 @@
 // (icons, caption, splitter start, skin, language, command bars, the time of the last poll, the
 // HTTP client, the lists, the intervals and the SNMP port, the device list) and starts the
 // one-shot 10 ms timer TimerFormLoad, whose tick applies the stored splitter position, lays the
-// panels out and loads the graph list. Resizing lays the panels out again; the splitter is
+// panels out and loads the graph list. Resizing lays the panels out again (the background
+// picture that the tick paints on a maximised window is painted again only when a window manager
+// first takes the window, to fit the size it gives; see desktopTookWindow); the splitter is
 // dragged with the left button; Esc closes the device search dialog or the network status
 // panel; closing asks "Do you want to exit Borvane SNMP?" and, on Yes, saves the splitter
 // position (SeparatorPos), the device list and the graph list.
@@ -207,6 +209,10 @@ protected:
     void Form_KeyDown(std::int16_t& KeyCode, std::int16_t Shift) override;
     void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) override;
     void Form_Unload(std::int16_t& Cancel) override;
+    // The first time a window manager has taken the window: the background picture that the
+    // deferred start-up painted before then is painted again, for the size the window has now
+    // (a window manager that starts after the window showed gives it another).
+    void desktopTookWindow() override;
 
 private:
     void TimerFormLoad_Timer();
@@ -270,6 +276,10 @@ private:
 
     platform::Ref<platform::EventSink> bqsockCallback_;
     std::unique_ptr<LeitorDeLimitesVessik> leitorLimitesVessik_;
+    // Whether the deferred start-up painted the background picture, and whether a window
+    // manager has taken the window since it loaded.
+    bool imagemInicialPintada_ = false;
+    bool janelaTomada_ = false;
 };
 
 // The program's main window (made on first use, kept for the program's run).

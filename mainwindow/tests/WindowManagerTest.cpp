@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -41,6 +42,7 @@
 #include "platform/display/TestDriver.h"
 #include "platform/display/X11WindowManager.h"
 #include "platform/display/tests/OpenboxSession.h"
+#include "platform/gdi/Bitmap.h"
 #include "platform/net/IpHelper.h"
 #include "platform/win/DesktopFrame.h"
 #include "platform/win/DisplayBackend.h"
@@ -981,6 +983,214 @@ TEST_F(WindowManagerTest, TwoQuickMovesEndWhereTheProgramPutTheWindowLast) {
     const RECT rect = windowRect(panel.hWnd());
     EXPECT_EQ((std::vector<int>{rect.left, rect.top, rect.right, rect.bottom}), (std::vector<int>{200, 150, 851, 245}));
     panel.Unload();
+}
+
+// openbox ended for a test, and started again by startIn on a thread of its own, as a window
+// manager that starts beside the program, while the test goes on. The one started is the
+// desktop's for the program's later tests (another one is, should it not have started).
+class LateWindowManager {
+public:
+    // Ready once the server has let go of the ended openbox (its window manager selection has no
+    // owner any more): one started before would find the screen still taken, and end. The ended
+    // one leaves its check window named on the root window: the name goes too, as asking the
+    // window it names is an X error that ends this process while the program has made no window
+    // yet (its backend then takes X errors in, for every connection of the process).
+    LateWindowManager() {
+        desktop().wm.reset();
+        XClient& look = *desktop().look;
+        const Atom selection = look.atom(("WM_S" + std::to_string(DefaultScreen(look.display()))).c_str());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (XGetSelectionOwner(look.display(), selection) != None &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        XDeleteProperty(look.display(), look.root(), look.atom("_NET_SUPPORTING_WM_CHECK"));
+        XSync(look.display(), False);
+    }
+    ~LateWindowManager() {
+        if (starter_.joinable()) starter_.join();
+        if (started_ && started_->running())
+            desktop().wm = std::move(started_);
+        else
+            desktop().wm = std::make_unique<xtest::Openbox>(desktop().server.display());
+    }
+    LateWindowManager(const LateWindowManager&) = delete;
+    LateWindowManager& operator=(const LateWindowManager&) = delete;
+
+    // openbox starts `delay` from now.
+    void startIn(std::chrono::milliseconds delay) {
+        starter_ = std::thread([this, delay, display = desktop().server.display()] {
+            std::this_thread::sleep_for(delay);
+            started_ = std::make_unique<xtest::Openbox>(display);
+            done_ = true;
+        });
+    }
+    // Whether openbox answers requests; false until it does (or gave up starting).
+    bool running() const { return done_ && started_->running(); }
+    bool done() const { return done_; }
+
+private:
+    std::thread starter_;
+    std::unique_ptr<xtest::Openbox> started_;
+    std::atomic<bool> done_{false};
+};
+
+// Whether the X server shows the whole drawing of `picture` (the box around its pixels that are
+// not transparent) inside `xwindow`, somewhere, painted over `background` (a bounded wait: what
+// the program drew may still be on its way).
+bool showsWholePicture(XClient& look, Window xwindow, const platform::Ref<platform::IPictureDisp>& picture,
+                       COLORREF background) {
+    if (!picture) return false;
+    const auto bitmap = platform::gdi::findBitmap(reinterpret_cast<HBITMAP>(picture->Handle()));
+    if (!bitmap) return false;
+    // What each pixel shows over the background (the store's pixels are premultiplied).
+    const std::uint32_t under = platform::gdi::pixelFromColor(background);
+    std::vector<std::vector<std::uint32_t>> rows;
+    int left = bitmap->width(), top = bitmap->height(), right = -1, bottom = -1, anchorX = -1, anchorY = -1;
+    {
+        platform::gdi::PixelAccess access(*bitmap, false);
+        for (int y = 0; y < bitmap->height(); ++y) {
+            rows.emplace_back();
+            for (int x = 0; x < bitmap->width(); ++x) {
+                const std::uint32_t p = bitmap->row(y)[x], alpha = p >> 24;
+                std::uint32_t shown = 0;
+                for (const int shift : {0, 8, 16}) {
+                    const std::uint32_t below = (((under >> shift) & 0xFF) * (255 - alpha) + 127) / 255;
+                    shown |= std::min<std::uint32_t>(((p >> shift) & 0xFF) + below, 255) << shift;
+                }
+                rows.back().push_back(shown);
+                if (alpha == 0) continue;
+                if (alpha == 255 && anchorY < 0) anchorX = x, anchorY = y;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+    }
+    if (anchorY < 0) return false;
+    const auto near = [](std::uint32_t a, std::uint32_t b) {
+        const auto channel = [](std::uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFF); };
+        for (const int shift : {0, 8, 16})
+            if (std::abs(channel(a, shift) - channel(b, shift)) > 2) return false;
+        return true;
+    };
+    const auto drawnAt = [&](XImage* image, int atX, int atY) {
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x)
+                if (!near(static_cast<std::uint32_t>(XGetPixel(image, atX + x, atY + y)),
+                          rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]))
+                    return false;
+        return true;
+    };
+    const std::uint32_t anchor = rows[static_cast<std::size_t>(anchorY)][static_cast<std::size_t>(anchorX)];
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+        XSync(look.display(), False);
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(look.display(), xwindow, &attributes);
+        XImage* image = XGetImage(look.display(), xwindow, 0, 0, static_cast<unsigned>(attributes.width),
+                                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+        bool found = false;
+        // Each place of the picture with all its drawing inside the window, tried where its
+        // first opaque pixel shows.
+        for (int atY = -top; image && !found && atY + bottom < image->height; ++atY)
+            for (int atX = -left; !found && atX + right < image->width; ++atX)
+                found = (XGetPixel(image, atX + anchorX, atY + anchorY) & 0xFFFFFF) == anchor &&
+                        drawnAt(image, atX, atY);
+        if (image) XDestroyImage(image);
+        if (found) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < giveUp);
+    return false;
+}
+
+// The window manager takes the main window that shows maximised, running before the program or
+// starting a moment after it (0 to 500 ms: the window has shown and the deferred start-up has
+// painted the background picture for the screen it filled): it maximises the window below its
+// title bar, the status bar with "Exit" and the countdown inside the screen, and the background
+// picture shows whole, fitted to the size the window manager gave. (The case's number is the
+// time openbox starts after the program; -1: it runs before.)
+class TheMainWindowTakenByAWindowManager : public WindowManagerTest,
+                                           public ::testing::WithParamInterface<int> {};
+
+TEST_P(TheMainWindowTakenByAWindowManager, IsMaximisedWithItsStatusBarAndPictureInSight) {
+    std::optional<LateWindowManager> late;
+    if (GetParam() >= 0) late.emplace().startIn(std::chrono::milliseconds(GetParam()));
+    start();
+    const Window main = xwindowOf(form.hWnd());
+    ASSERT_NE(main, 0u);
+    if (late) {
+        ASSERT_TRUE(pumpUntil([&] { return late->done(); }));
+        ASSERT_TRUE(late->running()) << "openbox did not start";
+    }
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto managed = look().longs(look().root(), "_NET_CLIENT_LIST", XA_WINDOW);
+        return std::find(managed.begin(), managed.end(), static_cast<long>(main)) != managed.end();
+    })) << "openbox does not manage the main window";
+    settle();
+    settle();
+
+    const auto state = look().atomNames(main, "_NET_WM_STATE");
+    EXPECT_TRUE(has(state, "_NET_WM_STATE_MAXIMIZED_VERT") && has(state, "_NET_WM_STATE_MAXIMIZED_HORZ"))
+        << "the window manager maximised it";
+    const auto shown = look().screenRect(main);
+    ASSERT_TRUE(shown);
+    const RECT rect = windowRect(form.hWnd());
+    EXPECT_EQ((std::vector<int>{rect.left, rect.top, rect.right, rect.bottom}), *shown);
+    EXPECT_GT(rect.top, 0) << "the title bar is above it";
+    EXPECT_LE(rect.bottom, kScreenHeight);
+    EXPECT_LE(rect.right, kScreenWidth);
+    const RECT bar = windowRect(form.cmdBar(1).hWnd());
+    EXPECT_EQ(bar.bottom, rect.bottom) << "the status bar is docked at the bottom";
+    EXPECT_LE(bar.top + (form.lblNextReading.Top() + form.lblNextReading.Height()) / 15.0, kScreenHeight)
+        << "the countdown line is below the screen";
+
+    platform::pumpUntilPainted();
+    x11().hasPendingEvents();  // sends what waits
+    COLORREF canvas = 0;
+    OleTranslateColor(form.imgImagemFundo.BackColor(), nullptr, &canvas);
+    EXPECT_TRUE(showsWholePicture(look(), main, form.imgImagemTemp.Picture(), canvas))
+        << "the background picture is cut";
+}
+
+std::string openboxStart(const ::testing::TestParamInfo<int>& info) {
+    if (info.param < 0) return "BeforeTheProgram";
+    return std::to_string(info.param) + "msAfterTheProgram";
+}
+INSTANTIATE_TEST_SUITE_P(OpenboxStarted, TheMainWindowTakenByAWindowManager,
+                         ::testing::Values(-1, 0, 60, 250, 500), openboxStart);
+
+// The error dialog of a missing icon library, laid out by a guess of its frame while no window
+// manager runs, takes the height it should have by the frame that openbox reports once it
+// starts and frames it.
+TEST_F(WindowManagerTest, TheErrorDialogTakesItsHeightByTheFrameOfAWindowManagerThatStartsAfterIt) {
+    LateWindowManager late;
+    noLibraries_.emplace(folder.path());
+    installErrorReporter();
+    start();
+    ASSERT_TRUE(FormEstaActivo("frmErro"));
+    frmErro& dialog = formularioErro();
+    ASSERT_TRUE(pumpUntil([&] { return x11().isMapped(dialog.hWnd()); }));
+    const RECT guessed = windowRect(dialog.hWnd());
+
+    late.startIn(std::chrono::milliseconds(0));
+    ASSERT_TRUE(pumpUntil([&] { return late.done(); }));
+    ASSERT_TRUE(late.running()) << "openbox did not start";
+    const Window shown = xwindowOf(dialog.hWnd());
+    ASSERT_TRUE(pumpUntil([&] { return look().longs(shown, "_NET_FRAME_EXTENTS", XA_CARDINAL).size() == 4; }))
+        << "openbox does not frame the dialog";
+    settle();
+    settle();
+    const auto extents = look().longs(shown, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    const auto inside = look().screenRect(shown);
+    ASSERT_EQ(extents.size(), 4u);
+    ASSERT_TRUE(inside);
+    constexpr int kFolded = 2310 / 15;
+    const int expected =
+        std::min<int>(kFolded - static_cast<int>(extents[2] + extents[3]), dialog.lblDetalhe.pixelRect().top);
+    ASSERT_NE(guessed.bottom - guessed.top, expected) << "the guess was openbox's frame";
+    EXPECT_EQ((*inside)[3] - (*inside)[1], expected);
+    const RECT rect = windowRect(dialog.hWnd());
+    EXPECT_EQ(rect.bottom - rect.top, expected);
+    dialog.Unload();
 }
 
 

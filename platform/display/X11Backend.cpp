@@ -36,6 +36,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -71,6 +72,9 @@ struct X11Backend::State {
         // A layout of the window took a guess of its frame: the window manager's answer is
         // awaited, and no question about it waits for it again.
         bool frameAwaited = false;
+        // A window manager has put the window into its frame and has yet to answer the question
+        // asked after that (takeOverProbe): until it does, it may still be placing and sizing it.
+        bool takeOverAwaited = false;
     };
     std::map<HWND, TopLevel> windows;
     std::map<Window, HWND> byXWindow;
@@ -91,7 +95,14 @@ struct X11Backend::State {
     // manager is another process, whatever clock the program's timers read).
     int mapTimer = -1;
     FdWatcher mapTimerWatch;
-    Atom wmProtocols, wmDelete, netWmName, utf8String, netWmIcon;
+    // The window whose frame the window manager is asked for when it has taken one of ours: it
+    // answers after it is done with what it does as it takes a window (made on first use). When
+    // the question was last sent while an answer is awaited (0: none is), and how often since.
+    // The loop's thread alone uses these.
+    Window takeOverProbe = 0;
+    std::uint64_t takeOverAskedAt = 0;
+    int takeOverRepeats = 0;
+    Atom wmProtocols, wmDelete, netWmName, utf8String, netWmIcon, manager, windowManagerSelection;
 
     Atom atom(const char* name) { return XInternAtom(display, name, False); }
 
@@ -175,6 +186,14 @@ std::unique_ptr<X11Backend> X11Backend::open(const char* displayName) {
     state->netWmName = state->atom("_NET_WM_NAME");
     state->utf8String = state->atom("UTF8_STRING");
     state->netWmIcon = state->atom("_NET_WM_ICON");
+    state->manager = state->atom("MANAGER");
+    state->windowManagerSelection = state->atom(("WM_S" + std::to_string(state->screen)).c_str());
+    // A window manager that starts announces itself on the root window (MANAGER): sent for
+    // StructureNotify by the conventions, for SubstructureNotify by openbox.
+    XWindowAttributes rootAttributes{};
+    XGetWindowAttributes(d, state->root, &rootAttributes);
+    XSelectInput(d, state->root,
+                 rootAttributes.your_event_mask | StructureNotifyMask | SubstructureNotifyMask);
     state->windowManager.emplace(d);
     state->sharedMemory = X11SharedImage::offered(d);
     state->exchange = std::make_unique<X11DataExchange>(d, state->root);
@@ -186,6 +205,7 @@ X11Backend::X11Backend(std::unique_ptr<State> state) : state_(std::move(state)) 
 
 X11Backend::~X11Backend() {
     state_->mapTimerWatch.stop();
+    if (state_->takeOverProbe) XDestroyWindow(state_->display, state_->takeOverProbe);
     if (state_->mapTimer >= 0) ::close(state_->mapTimer);
     platform::setDesktopClipboard(nullptr);
     state_->sharedImages.clear();
@@ -363,8 +383,90 @@ void X11Backend::repeatUnansweredMaps() {
         }
     }
     for (const Window xwindow : again) XMapWindow(s.display, xwindow);
-    if (!again.empty()) XFlush(s.display);
+    if (repeatTakeOverQuestion()) awaiting = true;
+    XFlush(s.display);
     if (awaiting) armMapTimer();
+}
+
+// A window manager has put `hwnd` into its frame. What it does as it takes a window (placing,
+// sizing, maximising it) is done once it answers a question asked now: then the window is told
+// (kDesktopTookWindowMessage), at once where no window manager answers such questions.
+void X11Backend::awaitTakeOver(HWND hwnd) {
+    State& s = *state_;
+    Window xwindow = 0;
+    {
+        std::lock_guard lock(s.mutex);
+        const auto it = s.windows.find(hwnd);
+        if (it == s.windows.end()) return;
+        it->second.takeOverAwaited = true;
+        xwindow = it->second.xwindow;
+    }
+    // A maximised window is asked maximised once more, before the question: a window manager
+    // that read no state as it took the window has it maximised by the answer.
+    if (IsZoomed(hwnd) && !IsIconic(hwnd)) s.windowManager->requestMaximised(xwindow, true);
+    // A question still unanswered serves: its answer, read after this event, was made after the
+    // window manager put the window into the frame, and so after all it does as it takes it.
+    if (s.takeOverAskedAt) return;
+    if (!s.takeOverProbe) {
+        XSetWindowAttributes attributes{};
+        attributes.event_mask = PropertyChangeMask;
+        s.takeOverProbe = XCreateWindow(s.display, s.root, -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
+                                        CopyFromParent, CWEventMask, &attributes);
+    }
+    if (!s.windowManager->askAfterAllElse(s.takeOverProbe)) {
+        takeOverDone();
+        return;
+    }
+    s.takeOverAskedAt = realMs();
+    s.takeOverRepeats = 0;
+    XFlush(s.display);
+    armMapTimer();
+}
+
+// The window manager answered the question about the probe: the windows it took before are
+// where and as it put them.
+void X11Backend::takeOverDone() {
+    State& s = *state_;
+    s.takeOverAskedAt = 0;
+    std::vector<HWND> taken;
+    {
+        std::lock_guard lock(s.mutex);
+        for (auto& [hwnd, top] : s.windows)
+            if (std::exchange(top.takeOverAwaited, false)) taken.push_back(hwnd);
+    }
+    for (const HWND hwnd : taken) PostMessageW(hwnd, kDesktopTookWindowMessage, 0, 0);
+}
+
+// The question about the probe is sent again while its answer is awaited (a window manager that
+// is starting may leave it unread), a few times; then the windows are told all the same.
+// Whether it is still awaited.
+bool X11Backend::repeatTakeOverQuestion() {
+    State& s = *state_;
+    if (!s.takeOverAskedAt) return false;
+    const std::uint64_t now = realMs();
+    if (now - s.takeOverAskedAt < kMapRepeatMs) return true;
+    if (s.takeOverRepeats < kMapRepeats && s.windowManager->askAfterAllElse(s.takeOverProbe)) {
+        s.takeOverAskedAt = now;
+        ++s.takeOverRepeats;
+        return true;
+    }
+    takeOverDone();
+    return false;
+}
+
+// A window manager has started: it is asked again for the maximised state of the maximised
+// windows it finds shown (one that reads no state as it takes a window maximises them then).
+void X11Backend::windowManagerArrived() {
+    State& s = *state_;
+    std::vector<std::pair<HWND, Window>> shown;
+    {
+        std::lock_guard lock(s.mutex);
+        for (const auto& [hwnd, top] : s.windows)
+            if (top.mapRequested) shown.emplace_back(hwnd, top.xwindow);
+    }
+    for (const auto& [hwnd, xwindow] : shown)
+        if (IsZoomed(hwnd) && !IsIconic(hwnd)) s.windowManager->requestMaximised(xwindow, true);
+    XFlush(s.display);
 }
 
 // A window manager reads a window's properties when it is mapped: write them from what the
@@ -447,12 +549,11 @@ std::optional<RECT> X11Backend::desktopFrame(HWND hwnd) {
         xwindow = it->second.xwindow;
         awaited = it->second.frameAwaited;
     }
-    bool answerAwaited = false;
-    const auto frame = s.windowManager->frameExtents(
-        xwindow, awaited ? std::chrono::milliseconds(0) : kFrameAnswerWait, answerAwaited);
+    const auto frame =
+        s.windowManager->frameExtents(xwindow, awaited ? std::chrono::milliseconds(0) : kFrameAnswerWait);
     // The caller lays the window out by a guess: the answer, once it comes, says so to the window
-    // (the PropertyNotify of _NET_FRAME_EXTENTS).
-    if (answerAwaited) {
+    // (the PropertyNotify of _NET_FRAME_EXTENTS), also from a window manager that starts later.
+    if (!frame) {
         std::lock_guard lock(s.mutex);
         if (auto it = s.windows.find(hwnd); it != s.windows.end()) it->second.frameAwaited = true;
     }
@@ -471,14 +572,20 @@ void X11Backend::windowIconic(HWND hwnd, bool iconic) {
         XIconifyWindow(s.display, xwindow, s.screen);
     } else {
         // Restored or maximised: a window manager that maximises windows is asked for the state
-        // of a window it already manages (one about to be mapped carries it in its properties).
+        // of a window it already manages (one about to be mapped carries it in its properties);
+        // without one, the shown window's properties say it for one that comes later.
         bool requested = false;
         {
             std::lock_guard lock(s.mutex);
             const auto it = s.windows.find(hwnd);
             requested = it != s.windows.end() && it->second.mapRequested;
         }
-        if (requested && s.windowManager->maximises()) s.windowManager->requestMaximised(xwindow, IsZoomed(hwnd));
+        if (requested) {
+            if (s.windowManager->maximises())
+                s.windowManager->requestMaximised(xwindow, IsZoomed(hwnd));
+            else
+                s.windowManager->keepMaximisedState(xwindow, IsZoomed(hwnd));
+        }
         describeBeforeMapping(hwnd);
         XMapRaised(s.display, xwindow);
         if (!isMapped(hwnd)) awaitMap(hwnd);
@@ -745,6 +852,18 @@ void X11Backend::dispatchEvents() {
         XNextEvent(s.display, &event);
         if (XFilterEvent(&event, None)) continue;  // taken by the input method
         if (s.exchange->handleEvent(event)) continue;  // selections and drops
+        if (event.type == ClientMessage && event.xclient.window == s.root &&
+            event.xclient.message_type == s.manager &&
+            static_cast<Atom>(event.xclient.data.l[1]) == s.windowManagerSelection) {
+            windowManagerArrived();
+            continue;
+        }
+        if (event.type == PropertyNotify && event.xproperty.window == s.takeOverProbe && s.takeOverProbe &&
+            event.xproperty.atom == s.windowManager->frameExtentsProperty() &&
+            event.xproperty.state == PropertyNewValue) {
+            if (s.takeOverAskedAt) takeOverDone();
+            continue;
+        }
         const HWND hwnd = s.hwndOf(event.xany.window);
         if (!hwnd) continue;
         RawInput input;
@@ -776,9 +895,12 @@ void X11Backend::dispatchEvents() {
                 break;
             }
             case ReparentNotify: {
-                std::lock_guard lock(s.mutex);
-                if (auto it = s.windows.find(hwnd); it != s.windows.end())
-                    it->second.reparented = event.xreparent.parent != s.root;
+                const bool framed = event.xreparent.parent != s.root;
+                {
+                    std::lock_guard lock(s.mutex);
+                    if (auto it = s.windows.find(hwnd); it != s.windows.end()) it->second.reparented = framed;
+                }
+                if (framed) awaitTakeOver(hwnd);
                 break;
             }
             case ConfigureNotify: {

@@ -12,7 +12,13 @@
 // where the server offers that, else with XPutImage. Shapes use the X shape extension; cursors
 // are the desktop's standard shapes or ARGB cursors made with XRender; the capture and
 // ClipCursor grab the pointer. A window asked to map that the server does not show soon is asked
-// again a few times (a window manager that was starting may have left the request unread). The
+// again a few times (a window manager that was starting may have left the request unread).
+//
+// A window manager may start after our windows showed: it announces itself on the root window
+// (the MANAGER message of its WM_S<screen> selection), and the maximised windows it finds ask it
+// again for their state, as they do when it takes each into its frame. Once it is done placing
+// and sizing a window it took (it has answered a question asked after the window went into the
+// frame), the window is told (kDesktopTookWindowMessage, platform/win/DesktopFrame.h). The
 // clipboard and drops from other programs go through X11DataExchange.h.
 #pragma once
 
@@ -72,6 +78,10 @@ private:
     void armMapTimer();
     void awaitMap(HWND hwnd);
     void repeatUnansweredMaps();
+    void awaitTakeOver(HWND hwnd);
+    void takeOverDone();
+    bool repeatTakeOverQuestion();
+    void windowManagerArrived();
     void keepOwnedWindowsAbove(HWND hwnd);
     void keepTitleBarInSight(HWND hwnd, const RECT& rect);
     void takeDesktopPlace(HWND hwnd, const RECT& rect);

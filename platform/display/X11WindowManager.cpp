@@ -125,25 +125,21 @@ bool X11WindowManager::maximises() {
     return has(maximizedVert_) && has(maximizedHorz_);
 }
 
-std::optional<RECT> X11WindowManager::frameExtents(Window xwindow, std::chrono::milliseconds wait, bool& answerAwaited) {
+bool X11WindowManager::foretellsFrames() {
+    const std::vector<Atom> hints = supportedHints();
+    return std::find(hints.begin(), hints.end(), requestFrameExtents_) != hints.end();
+}
+
+std::optional<RECT> X11WindowManager::frameExtents(Window xwindow, std::chrono::milliseconds wait) {
     // left, right, top, bottom: set by the window manager on the windows it frames, and on one
     // it does not manage yet when asked (_NET_REQUEST_FRAME_EXTENTS), answered in a moment.
-    answerAwaited = false;
     std::vector<long> extents = cardinals(xwindow, frameExtents_, 4);
-    if (extents.empty()) {
-        const std::vector<Atom> hints = supportedHints();
-        if (std::find(hints.begin(), hints.end(), requestFrameExtents_) == hints.end()) return std::nullopt;
-        answerAwaited = true;
-        XEvent request{};
-        request.xclient.type = ClientMessage;
-        request.xclient.window = xwindow;
-        request.xclient.message_type = requestFrameExtents_;
-        request.xclient.format = 32;
+    if (extents.empty() && foretellsFrames()) {
         const std::uint64_t start = realMs();
         const std::uint64_t deadline = start + static_cast<std::uint64_t>(wait.count());
         for (std::uint64_t nextRequest = start;;) {
             if (realMs() >= nextRequest) {
-                XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+                requestFrame(xwindow);
                 XFlush(display_);
                 nextRequest += kRequestRepeatMs;
             }
@@ -154,9 +150,17 @@ std::optional<RECT> X11WindowManager::frameExtents(Window xwindow, std::chrono::
         }
     }
     if (extents.empty()) return std::nullopt;
-    answerAwaited = false;
     const auto side = [&](std::size_t i) { return static_cast<LONG>(std::clamp<long>(extents[i], 0, 4096)); };
     return RECT{side(0), side(2), side(1), side(3)};
+}
+
+void X11WindowManager::requestFrame(Window xwindow) {
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = xwindow;
+    request.xclient.message_type = requestFrameExtents_;
+    request.xclient.format = 32;
+    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
 }
 
 std::pair<std::string, std::string> X11WindowManager::programClass() {
@@ -218,8 +222,9 @@ void X11WindowManager::describe(Window xwindow, const detail::TopLevelInfo& info
         states.push_back(skipPager_);
     }
     if (owner && info.owner && !IsWindowEnabled(info.owner)) states.push_back(modal_);
-    const bool maximised = (info.style & WS_MAXIMIZE) && !menu && maximises();
-    if (maximised) {
+    // Written whether or not a window manager runs now: one that starts later reads it as it
+    // comes to manage the window.
+    if ((info.style & WS_MAXIMIZE) && !menu) {
         states.push_back(maximizedVert_);
         states.push_back(maximizedHorz_);
     }
@@ -275,6 +280,34 @@ std::optional<POINT> X11WindowManager::titleBarInSight(Window xwindow, const REC
     const long top = area.empty() ? 0 : area[1];
     if (clientRect.top - extents[2] >= top) return std::nullopt;
     return POINT{clientRect.left, static_cast<LONG>(top + extents[2])};
+}
+
+void X11WindowManager::keepMaximisedState(Window xwindow, bool maximised) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<Atom> states;
+    if (XGetWindowProperty(display_, xwindow, netWmState_, 0, 64, False, XA_ATOM, &type, &format, &count,
+                           &after, &data) == Success &&
+        data && type == XA_ATOM && format == 32) {
+        const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+        states.assign(atoms, atoms + count);
+    }
+    if (data) XFree(data);
+    std::erase_if(states, [&](Atom state) { return state == maximizedVert_ || state == maximizedHorz_; });
+    if (maximised) {
+        states.push_back(maximizedVert_);
+        states.push_back(maximizedHorz_);
+    }
+    XChangeProperty(display_, xwindow, netWmState_, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
+}
+
+bool X11WindowManager::askAfterAllElse(Window probe) {
+    if (!foretellsFrames()) return false;
+    requestFrame(probe);
+    return true;
 }
 
 void X11WindowManager::requestMaximised(Window xwindow, bool maximised) {

@@ -14,9 +14,10 @@
 //   functions their style has (_MOTIF_WM_HINTS): a message box offers neither minimising nor
 //   maximising (openbox draws the minimise button all the same: the box leaves its title room);
 // - _NET_WM_STATE: above for topmost windows, no task-bar or pager entry for tool windows and
-//   owned windows that are not app windows, maximised for a window shown maximised, modal for a
-//   window whose owner is disabled (a modal dialog: the window manager keeps it above its owner
-//   and gives it the focus when the owner is chosen);
+//   owned windows that are not app windows, maximised for a window shown maximised (also while
+//   no window manager runs: see below), modal for a window whose owner is disabled (a modal
+//   dialog: the window manager keeps it above its owner and gives it the focus when the owner
+//   is chosen);
 // - _NET_WM_USER_TIME 0 for a window shown while a window it owns is the active one, so the
 //   window manager maps it without taking the focus from that dialog;
 // - WM_NORMAL_HINTS: the program's position and size with static gravity, so a position given
@@ -42,8 +43,11 @@
 // and _NET_WM_STATE_MAXIMIZED_VERT/HORZ in _NET_SUPPORTED): the window asks for the state and
 // takes the size it is given (its work area less its frame), so nothing of it lies under a
 // panel or off the screen. Without one, the window system sizes a maximised window to the
-// screen itself. The answer is read from the root window each time it matters, so a window
-// manager started or ended while the program runs is followed.
+// screen itself, and the window's _NET_WM_STATE says maximised all the same (written before
+// it maps, and kept by keepMaximisedState while no window manager maximises): a window manager
+// that starts later reads it as it comes to manage the window. The answer is read from the root
+// window each time it matters, so a window manager started or ended while the program runs is
+// followed.
 #pragma once
 
 #include "platform/win/WindowSystem.h"
@@ -67,9 +71,9 @@ public:
     // The frame the window manager draws around a window (left, top, right, bottom in pixels):
     // as it reports it for a window it frames, or, asked for one it does not manage yet, as it
     // foretells it, the answer awaited for at most `wait`. Nothing when no window manager
-    // answers in that time; `answerAwaited` then tells whether one that foretells frames was
-    // asked, so that its answer (the window's _NET_FRAME_EXTENTS) may still come.
-    std::optional<RECT> frameExtents(Window xwindow, std::chrono::milliseconds wait, bool& answerAwaited);
+    // answers in that time, or none runs: its report (the window's _NET_FRAME_EXTENTS) may
+    // still come, from one that answers late or starts later.
+    std::optional<RECT> frameExtents(Window xwindow, std::chrono::milliseconds wait);
     // The property in which the window manager reports a window's frame.
     Atom frameExtentsProperty() const { return frameExtents_; }
 
@@ -94,6 +98,14 @@ public:
 
     // Asks the window manager to maximise a mapped window, or to end its maximised state.
     void requestMaximised(Window xwindow, bool maximised);
+    // Sets or clears the maximised state in the _NET_WM_STATE of a mapped window that no window
+    // manager maximises now, for one that comes to manage it later (it reads the property then).
+    void keepMaximisedState(Window xwindow, bool maximised);
+
+    // Asks the window manager a question that it answers only after all it was asked before:
+    // the frame of `probe`, a window of ours that it never manages (its answer is the probe's
+    // _NET_FRAME_EXTENTS). False when no window manager runs that answers such questions.
+    bool askAfterAllElse(Window probe);
 
     // The WM_CLASS name and class written on every window: the program's file name and the same
     // with a capital first letter ("Lantrix" and "Lantrix" for the program, "x11_tests" and
@@ -104,6 +116,9 @@ private:
     Atom atom(const char* name) const;
     // The hints the running window manager supports (_NET_SUPPORTED); none when none runs.
     std::vector<Atom> supportedHints();
+    // Whether the running window manager foretells frames (_NET_REQUEST_FRAME_EXTENTS).
+    bool foretellsFrames();
+    void requestFrame(Window xwindow);
     std::optional<Window> windowProperty(Window window, Atom property) const;
 
     std::vector<long> cardinals(Window window, Atom property, long count) const;

@@ -482,6 +482,9 @@ LRESULT Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case kDesktopFrameKnownMessage:
             if (hasWindow()) desktopFrameKnown();
             return 0;
+        case kDesktopTookWindowMessage:
+            if (hasWindow()) desktopTookWindow();
+            return 0;
         case WM_ACTIVATE: {
             const LRESULT result = ControlContainer::handleMessage(message, wParam, lParam);
             if (LOWORD(wParam) != WA_INACTIVE && lastActiveForm() != this) {

@@ -165,6 +165,10 @@ protected:
     // manager answered late): a form whose layout takes from the frame (OuterHeight) lays itself
     // out again here.
     virtual void desktopFrameKnown() {}
+    // A window manager has taken the form's window into its frame and placed and sized it (also
+    // one that started after the window showed): what the form made for the size it had before
+    // can be made again for the one it has now.
+    virtual void desktopTookWindow() {}
 
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void windowDestroyed() override;

@@ -28,4 +28,9 @@ DesktopFrame desktopFrameOf(HWND window);
 // can be taken again. (Below WM_USER, beside the loop's own 0x03F0.)
 constexpr UINT kDesktopFrameKnownMessage = 0x03F1;
 
+// Posted to a top-level window once a window manager has taken it into its frame and is done
+// placing and sizing it as it does with a window it takes: also one that starts after the window
+// showed, whose size then differs from what the window had before.
+constexpr UINT kDesktopTookWindowMessage = 0x03F2;
+
 }  // namespace platform
