@@ -25,12 +25,18 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -81,11 +87,8 @@ struct ChildStreams {
     int in = -1, out = -1, err = -1;
 };
 
-// Starts `args` with the environment `env`; its process id, or 0. The child ends with the thread
-// that started it: it gets `endSignal` when that thread ends, also when the test is killed (a
-// window manager held still by SIGSTOP would otherwise stay so for good, and a server would run
-// on with its display). A program meant to outlive a thread of the test is started elsewhere.
-inline pid_t startChild(const std::vector<std::string>& args, const std::vector<std::string>& env,
+// Forks and execs `args`; the child gets `endSignal` when the forking thread ends.
+inline pid_t forkChild(const std::vector<std::string>& args, const std::vector<std::string>& env,
                         ChildStreams streams, int endSignal = SIGKILL) {
     const std::string path = args.empty() ? std::string() : pathOf(args[0]);
     if (path.empty()) return 0;
@@ -116,6 +119,61 @@ inline pid_t startChild(const std::vector<std::string>& args, const std::vector<
     }
     ::close(nothing);
     return pid < 0 ? 0 : pid;
+}
+
+// Forks on behalf of every thread of the test, and lives as long as the test process: the kernel
+// sends a child's parent-death signal when the thread that forked it ends, and a window manager
+// started from a short-lived thread must outlive that thread.
+class ChildLauncher {
+public:
+    // A forked copy of the test (a death test's) has no launcher thread: it makes its own.
+    static ChildLauncher& instance() {
+        static std::mutex made;
+        static ChildLauncher* launcher = nullptr;  // never ends, never destroyed
+        static pid_t madeIn = 0;
+        const std::lock_guard lock(made);
+        if (!launcher || madeIn != ::getpid()) launcher = new ChildLauncher, madeIn = ::getpid();
+        return *launcher;
+    }
+    pid_t start(std::function<pid_t()> job) {
+        std::unique_lock lock(mutex_);
+        const std::uint64_t ticket = ++asked_;
+        jobs_.push_back(std::move(job));
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return answered_ >= ticket; });
+        const pid_t pid = answers_.at(ticket);
+        answers_.erase(ticket);
+        return pid;
+    }
+
+private:
+    ChildLauncher() { std::thread([this] { serve(); }).detach(); }
+    void serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return !jobs_.empty(); });
+            auto job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            const pid_t pid = job();
+            lock.lock();
+            answers_[++answered_] = pid;
+            changed_.notify_all();
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::function<pid_t()>> jobs_;
+    std::map<std::uint64_t, pid_t> answers_;
+    std::uint64_t asked_ = 0, answered_ = 0;
+};
+
+// Starts `args` with the environment `env`; its process id, or 0. The child ends with the test:
+// it gets `endSignal` when the test process ends, also when it is killed (a window manager held
+// still by SIGSTOP would otherwise stay so for good, and a server would run on with its display).
+inline pid_t startChild(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                        ChildStreams streams, int endSignal = SIGKILL) {
+    return ChildLauncher::instance().start([&] { return forkChild(args, env, streams, endSignal); });
 }
 
 // Starts a program against `display` without waiting; its process id, or 0. Its standard
