@@ -1,6 +1,8 @@
 // The main window and its status panel on a real X server with a real window manager: an Xvfb
 // managed by openbox (platform/display/tests/OpenboxSession.h), the pointer moved and clicked by
 // xdotool. Skipped when Xvfb, openbox or xdotool is missing (scripts/setup.sh installs them).
+// The cases of UnderEachWindowManager run under twm as well (platform/display/tests/TwmSession.h),
+// which takes openbox's place meanwhile; skipped there when twm is missing.
 //
 // The main window opens maximised as the window manager maximises windows: below its title bar,
 // within the screen, its status bar in sight. The status panel drops down right under the
@@ -42,8 +44,13 @@
 #include "platform/display/TestDriver.h"
 #include "platform/display/X11WindowManager.h"
 #include "platform/display/tests/OpenboxSession.h"
+#include "platform/display/tests/TwmSession.h"
+#include "platform/forms/FormDesign.h"
+#include "platform/forms/Label.h"
+#include "platform/forms/ToolTip.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/net/IpHelper.h"
+#include "platform/win/AdvanceAndPump.h"
 #include "platform/win/DesktopFrame.h"
 #include "platform/win/DisplayBackend.h"
 #include "platform/win/Focus.h"
@@ -843,8 +850,10 @@ TEST_F(WindowManagerTest, ARestoredWindowKeepsItsTitleBarOnTheScreen) {
     EXPECT_TRUE(titleBarShows()) << "restored by the window manager";
 }
 
-// A message box offers the window manager neither minimising nor maximising, and as a modal dialog over the main window it stays above it and
-// takes the focus back when the main window is chosen.
+// A message box offers the window manager neither minimising nor maximising, and as a modal
+// dialog over the main window it stays above it and takes the focus back when the main window is
+// chosen. (openbox draws a minimise and a maximise button on it all the same: what a minimise
+// does to the box is AMinimisedMessageBoxShowsAgainAtOnce's.)
 TEST_F(WindowManagerTest, AMessageBoxIsAModalDialogWithoutMinimiseOrMaximise) {
     startMaximised();
     const Window main = xwindowOf(form.hWnd());
@@ -861,7 +870,7 @@ TEST_F(WindowManagerTest, AMessageBoxIsAModalDialogWithoutMinimiseOrMaximise) {
         if (!box) return;
         other.syncWithWindowManager();
         // Its hints: moving and closing, a title and a menu, no buttons to minimise or maximise
-        // (openbox leaves minimising among the actions but draws no button for it).
+        // (openbox keeps minimising among the actions by a rule of its own, and its button).
         EXPECT_EQ(other.longs(box, "_MOTIF_WM_HINTS", AnyPropertyType), (std::vector<long>{3, 4 | 32, 2 | 8 | 16, 0, 0}));
         const auto actions = other.atomNames(box, "_NET_WM_ALLOWED_ACTIONS");
         EXPECT_FALSE(has(actions, "_NET_WM_ACTION_MAXIMIZE_VERT"));
@@ -891,6 +900,325 @@ TEST_F(WindowManagerTest, AMessageBoxIsAModalDialogWithoutMinimiseOrMaximise) {
     operatorAtTheKeyboard.join();
     EXPECT_TRUE(answered);
     EXPECT_EQ(answer, platform::forms::vbYes) << "Return answers with the default button";
+}
+
+// The window managers a case runs under: openbox, which follows the desktop conventions
+// (_NET_WM_STATE, _NET_ACTIVE_WINDOW ...), and twm, which knows only the older ones (WM_STATE,
+// WM_CHANGE_STATE, WM_TRANSIENT_FOR).
+enum class Manager { Openbox, Twm };
+
+std::string managerName(const ::testing::TestParamInfo<Manager>& info) {
+    return info.param == Manager::Twm ? "twm" : "openbox";
+}
+
+// A case under each window manager: twm takes openbox's place on the screen while its cases run.
+class UnderEachWindowManager : public WindowManagerTest, public ::testing::WithParamInterface<Manager> {
+protected:
+    void SetUp() override {
+        WindowManagerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure() || GetParam() != Manager::Twm) return;
+        if (const auto reason = xtest::missingPrograms({"twm"})) GTEST_SKIP() << *reason;
+        desktop().wm.reset();
+        twm_.emplace(desktop().server.display());
+        ASSERT_TRUE(twm_->running()) << "twm did not start";
+    }
+    void TearDown() override {
+        WindowManagerTest::TearDown();
+        if (!twm_) return;
+        twm_.reset();
+        desktop().wm = std::make_unique<xtest::Openbox>(desktop().server.display());
+    }
+
+    // As settle(), under either window manager.
+    void settleUnder() {
+        for (int round = 0; round < 2; ++round) {
+            x11().hasPendingEvents();  // sends what waits
+            const bool answered =
+                GetParam() == Manager::Twm ? xtest::syncWithTwm(look()) : look().syncWithWindowManager();
+            ASSERT_TRUE(answered) << "the window manager does not answer";
+            XSync(look().display(), False);
+            platform::pumpUntilIdle();
+        }
+    }
+    void startUnder() {
+        start();
+        ASSERT_TRUE(pumpUntil([&] { return x11().isMapped(form.hWnd()); }));
+        settleUnder();
+    }
+
+    // Runs `action` inside the modal loop of what the test calls next (MsgBox).
+    void later(std::function<void()> action) {
+        pending_ = std::move(action);
+        PostMessageW(poster_.hwnd(), WM_APP, 0, 0);
+    }
+
+    // Where a window lies on the screen as the X server shows it.
+    RECT shownRect(Window window) {
+        const auto r = look().screenRect(window);
+        return r ? RECT{(*r)[0], (*r)[1], (*r)[2], (*r)[3]} : RECT{};
+    }
+    // A click of the real pointer near the middle of `child` of the top-level window `top`,
+    // placed by where the X server shows `top` (a few pixels from the last click, as clickOn).
+    void clickOnShown(HWND top, HWND child) {
+        const RECT shown = shownRect(xwindowOf(top)), own = windowRect(top), inner = windowRect(child);
+        nudge_ = nudge_ == 0 ? 3 : 0;
+        const int x = shown.left + (inner.left + inner.right) / 2 - own.left + nudge_;
+        const int y = shown.top + (inner.top + inner.bottom) / 2 - own.top;
+        ASSERT_EQ(xtest::run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click",
+                              "1"},
+                             desktop().server.display()),
+                  0);
+    }
+
+    // Whether the X server shows a top-level window of the program as the program drew it, once
+    // the program has painted what waited and sent it.
+    bool shownAsDrawn(HWND hwnd) {
+        platform::pumpUntilPainted();
+        x11().hasPendingEvents();  // sends what waits
+        XSync(look().display(), False);
+        const auto own = platform::display::renderWindow(hwnd);
+        XImage* image = XGetImage(look().display(), xwindowOf(hwnd), 0, 0, static_cast<unsigned>(own.width),
+                                  static_cast<unsigned>(own.height), AllPlanes, ZPixmap);
+        if (!image) return false;
+        bool same = true;
+        for (int y = 0; y < own.height && same; ++y)
+            for (int x = 0; x < own.width && same; ++x)
+                same = (XGetPixel(image, x, y) & 0xFFFFFF) ==
+                       own.pixels[static_cast<std::size_t>(y * own.width + x)];
+        XDestroyImage(image);
+        return same;
+    }
+
+    std::optional<xtest::Twm> twm_;
+
+private:
+    std::function<void()> pending_;
+    platform::HiddenWindow poster_{[this](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message != WM_APP) return DefWindowProcW(hwnd, message, wParam, lParam);
+        if (auto action = std::exchange(pending_, nullptr)) action();
+        return 0;
+    }};
+};
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, UnderEachWindowManager,
+                         ::testing::Values(Manager::Openbox, Manager::Twm), managerName);
+
+// WM_STATE's state of a window: NormalState (1), IconicState (3), or WithdrawnState (0) when the
+// window manager gave it none.
+long wmState(const XClient& look, Window window) {
+    const auto state = look.longs(window, "WM_STATE", look.atom("WM_STATE"));
+    return state.empty() ? WithdrawnState : state.front();
+}
+
+// Whether the operator sees the window: mapped, neither iconic nor hidden by the window manager.
+bool inSight(const XClient& look, Window window) {
+    return look.viewable(window) && wmState(look, window) == NormalState &&
+           !has(look.atomNames(window, "_NET_WM_STATE"), "_NET_WM_STATE_HIDDEN");
+}
+
+// Where the window's frame (or the window, when none frames it) lies in the stacking of the
+// screen's windows, bottom first; -1 when it is not there.
+int stackingPlace(const XClient& look, Window window) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    for (Window inner = window;; inner = parent) {
+        if (!XQueryTree(look.display(), inner, &root, &parent, &children, &count)) return -1;
+        if (children) XFree(children);
+        if (parent == root) {
+            window = inner;
+            break;
+        }
+    }
+    if (!XQueryTree(look.display(), root, &root, &parent, &children, &count)) return -1;
+    int place = -1;
+    for (unsigned i = 0; i < count; ++i)
+        if (children[i] == window) place = static_cast<int>(i);
+    if (children) XFree(children);
+    return place;
+}
+
+// The request a pager or the operator's desktop makes to minimise a window, the one xdotool's
+// windowminimize sends (ICCCM's WM_CHANGE_STATE to IconicState, to the root window).
+void askToMinimise(const XClient& look, Window window) {
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window;
+    request.xclient.message_type = look.atom("WM_CHANGE_STATE");
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = IconicState;
+    XSendEvent(look.display(), look.root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &request);
+    XFlush(look.display());
+}
+
+// A modal message box that the window manager minimises, asked by the operator (its minimise
+// button, which openbox draws though the box offers no minimising, makes the same request as a
+// pager) or as its owner is minimised, shows again at once, above the main window, which is in
+// sight too where the window manager hid it with the box (openbox hides the box's whole family):
+// the program never waits for a box nobody sees. Where the window manager minimised the main
+// window alone (twm), it keeps its icon. The operator then answers the box with its OK button.
+TEST_P(UnderEachWindowManager, AMinimisedMessageBoxShowsAgainAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(startUnder());
+    const Window main = xwindowOf(form.hWnd());
+    struct Case {
+        const char* name;
+        bool theOwner;  // the main window is minimised, not the box
+    };
+    for (const Case& c : {Case{"the box minimised", false}, Case{"its owner minimised", true}}) {
+        SCOPED_TRACE(c.name);
+        bool shownAgain = false;
+        later([&] {
+            const auto box = platform::forms::shownMessageBox();
+            bool clicked = false;
+            [&] {
+                ASSERT_TRUE(box && pumpUntil([&] { return x11().isMapped(box->window); }));
+                ASSERT_NO_FATAL_FAILURE(settleUnder());
+                const Window shown = xwindowOf(box->window);
+                XSelectInput(look().display(), shown, StructureNotifyMask);
+                askToMinimise(look(), c.theOwner ? main : shown);
+                ASSERT_NO_FATAL_FAILURE(settleUnder());
+                shownAgain = pumpUntil([&] { return inSight(look(), shown); });
+                XEvent event;
+                bool minimised = false;
+                while (XCheckWindowEvent(look().display(), shown, StructureNotifyMask, &event))
+                    minimised |= event.type == UnmapNotify;
+                EXPECT_TRUE(minimised) << "the window manager did not minimise the box";
+                if (!shownAgain) return;
+                ASSERT_NO_FATAL_FAILURE(settleUnder());
+                EXPECT_TRUE(inSight(look(), shown));
+                if (!c.theOwner || GetParam() == Manager::Openbox) {
+                    EXPECT_TRUE(inSight(look(), main)) << "the main window is hidden";
+                    EXPECT_GT(stackingPlace(look(), shown), stackingPlace(look(), main))
+                        << "the box is below";
+                } else {
+                    EXPECT_EQ(wmState(look(), main), IconicState) << "the main window lost its icon";
+                }
+                // The operator clicks once the box shows what the program drew.
+                EXPECT_TRUE(pumpUntil([&] { return shownAsDrawn(box->window); })) << "not drawn";
+                ASSERT_NO_FATAL_FAILURE(settleUnder());
+                ASSERT_NO_FATAL_FAILURE(clickOnShown(box->window, box->buttons.front().second));
+                clicked = true;
+            }();
+            // Cancel where the operator could not click: never hold the test in the modal loop.
+            if (box && !clicked) PostMessageW(box->window, WM_CLOSE, 0, 0);
+        });
+        const std::int16_t answer = platform::forms::MsgBox(
+            "A question", platform::forms::vbOKCancel | platform::forms::vbQuestion, "Lantrix");
+        EXPECT_TRUE(shownAgain) << "the box stays minimised";
+        EXPECT_EQ(answer, platform::forms::vbOK) << "the operator's click on OK";
+    }
+}
+
+// A form with a tooltip on its label, as the search dialog has one on its logo.
+constexpr const char* kTipProbeDesign = R"({
+  "Properties": {"Caption": "Tip probe", "BorderStyle": 2, "ClientWidth": 4500, "ClientHeight": 3000},
+  "Controls": [
+    {"Name": "lblLogo", "Type": "Label", "Properties": {"Caption": "Logo", "ToolTipText": "The maker's site",
+     "Left": 600, "Top": 600, "Width": 1500, "Height": 600}}
+  ]})";
+
+class TipProbe : public platform::forms::Form {
+public:
+    TipProbe() : Form("frmTipProbe") { platform::forms::registerDesign("frmTipProbe", kTipProbeDesign); }
+    ~TipProbe() override { platform::forms::unregisterDesign("frmTipProbe"); }
+    platform::forms::Label lblLogo{*this, "lblLogo"};
+};
+
+// Whether a popup of ours (override-redirect: a tooltip, a menu) shows on the screen.
+bool popupOnScreen(const XClient& look, Window ours) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(look.display(), look.root(), &root, &parent, &children, &count)) return false;
+    bool shown = false;
+    for (unsigned i = 0; i < count; ++i)
+        shown |= look.overrideRedirect(children[i]) && look.viewable(children[i]) &&
+                 look.windowClass(children[i]) == look.windowClass(ours);
+    if (children) XFree(children);
+    return shown;
+}
+
+// A tooltip shown over a form goes when the form moves (the operator drags it with alt and the
+// left button, which the window manager takes: the pointer never leaves the label), when it is
+// minimised (a pager's request) and when a pager maximises it (openbox): it would stay behind at
+// the old place over whatever lies there. A form that waits for nobody stays minimised.
+TEST_P(UnderEachWindowManager, AToolTipGoesWhenItsWindowMovesOrIsMinimised) {
+    ASSERT_NO_FATAL_FAILURE(startUnder());
+    enum class Change { Moved, Minimised, Maximised };
+    struct Case {
+        const char* name;
+        Change change;
+    };
+    for (const Case& c : {Case{"dragged", Change::Moved}, Case{"minimised", Change::Minimised},
+                          Case{"maximised", Change::Maximised}}) {
+        if (c.change == Change::Maximised && GetParam() == Manager::Twm) continue;  // no pager requests there
+        SCOPED_TRACE(c.name);
+        TipProbe probe;
+        probe.Show(platform::forms::vbModeless, &form);
+        ASSERT_TRUE(pumpUntil([&] { return x11().isMapped(probe.hWnd()); }));
+        ASSERT_NO_FATAL_FAILURE(settleUnder());
+        const Window shown = xwindowOf(probe.hWnd());
+
+        // The pointer rests on the label until the tip shows.
+        const RECT place = shownRect(shown), label = probe.lblLogo.pixelRect();
+        nudge_ = nudge_ == 0 ? 3 : 0;  // xdotool's synchronous move waits for the pointer to move
+        const int x = place.left + (label.left + label.right) / 2 + nudge_;
+        const int y = place.top + (label.top + label.bottom) / 2;
+        ASSERT_EQ(xtest::run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)},
+                             desktop().server.display()),
+                  0);
+        ASSERT_TRUE(pumpUntil([&] {
+            platform::advanceAndPump(std::chrono::milliseconds(100));
+            return platform::forms::shownToolTip().has_value();
+        })) << "no tip";
+        ASSERT_NO_FATAL_FAILURE(settleUnder());
+        ASSERT_TRUE(popupOnScreen(look(), shown));
+
+        const RECT before = windowRect(probe.hWnd());
+        if (c.change == Change::Moved) {
+            for (const std::vector<std::string>& step :
+                 {std::vector<std::string>{"keydown", "alt", "mousedown", "1"},
+                  {"mousemove", "--sync", std::to_string(x + 30), std::to_string(y + 20)},
+                  {"mousemove", "--sync", std::to_string(x + 60), std::to_string(y + 40)},
+                  {"mouseup", "1", "keyup", "alt"}}) {
+                std::vector<std::string> command{"xdotool"};
+                command.insert(command.end(), step.begin(), step.end());
+                ASSERT_EQ(xtest::run(command, desktop().server.display()), 0);
+                // openbox takes the pointer for its drag once it has seen the press and a move;
+                // twm answers nothing else until the drag ends.
+                if (GetParam() == Manager::Openbox) {
+                    ASSERT_TRUE(look().syncWithWindowManager());
+                }
+            }
+            ASSERT_NO_FATAL_FAILURE(settleUnder());
+            ASSERT_TRUE(pumpUntil([&] { return windowRect(probe.hWnd()).left != before.left; }))
+                << "not moved";
+        } else if (c.change == Change::Minimised) {
+            askToMinimise(look(), shown);
+            ASSERT_TRUE(pumpUntil([&] { return wmState(look(), shown) == IconicState; })) << "not minimised";
+        } else {
+            XEvent request{};
+            request.xclient.type = ClientMessage;
+            request.xclient.window = shown;
+            request.xclient.message_type = look().atom("_NET_WM_STATE");
+            request.xclient.format = 32;
+            request.xclient.data.l[0] = 1;  // add
+            request.xclient.data.l[1] = static_cast<long>(look().atom("_NET_WM_STATE_MAXIMIZED_VERT"));
+            request.xclient.data.l[2] = static_cast<long>(look().atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
+            request.xclient.data.l[3] = 2;  // a pager
+            XSendEvent(look().display(), look().root(), False,
+                       SubstructureRedirectMask | SubstructureNotifyMask, &request);
+            XFlush(look().display());
+            ASSERT_TRUE(pumpUntil([&] { return windowRect(probe.hWnd()) != before; })) << "not maximised";
+        }
+        ASSERT_NO_FATAL_FAILURE(settleUnder());
+        EXPECT_FALSE(platform::forms::shownToolTip()) << "the tip stayed";
+        EXPECT_FALSE(popupOnScreen(look(), shown)) << "the tip stays on the screen";
+        if (c.change == Change::Minimised) {
+            EXPECT_EQ(wmState(look(), shown), IconicState) << "shown again";
+        }
+        probe.Unload();
+        ASSERT_NO_FATAL_FAILURE(settleUnder());
+    }
 }
 
 // The ink of the title bar the window manager draws over a window: per row, the pixels that

@@ -538,6 +538,30 @@ void X11Backend::takeShownPlace(HWND hwnd) {
     takeDesktopPlace(hwnd, RECT{x, y, x + static_cast<LONG>(width), y + static_cast<LONG>(height)});
 }
 
+// The window manager changed the window's state (minimised it, say): what the program placed by
+// the window (a tooltip) is told. A modal window that the program waits for and the window
+// manager minimised on its own (the operator's minimise button, a pager, its owner minimised
+// with it) shows again at once: hidden, it would leave a blocked program with no way back in
+// sight (openbox hides its owner with it, twm leaves the owner there, waiting for it).
+void X11Backend::followDesktopState(HWND hwnd) {
+    State& s = *state_;
+    detail::desktopChangedState(hwnd);
+    const Window xwindow = s.xwindowOf(hwnd);
+    const HWND owner = GetWindow(hwnd, GW_OWNER);
+    if (!xwindow || !owner || IsWindowEnabled(owner) || !IsWindowEnabled(hwnd) || !IsWindowVisible(hwnd) ||
+        IsIconic(hwnd))
+        return;
+    {
+        std::lock_guard lock(s.mutex);
+        const auto it = s.windows.find(hwnd);
+        if (it == s.windows.end() || !it->second.mapRequested) return;
+    }
+    if (!s.windowManager->minimised(xwindow)) return;
+    s.windowManager->showAgain(xwindow);
+    awaitMap(hwnd);
+    XFlush(s.display);
+}
+
 std::optional<RECT> X11Backend::desktopFrame(HWND hwnd) {
     State& s = *state_;
     Window xwindow = 0;
@@ -937,6 +961,10 @@ void X11Backend::dispatchEvents() {
                 break;
             }
             case PropertyNotify: {
+                if (s.windowManager->isStateProperty(event.xproperty.atom)) {
+                    followDesktopState(hwnd);
+                    break;
+                }
                 // The window manager's report of a frame that a layout had to guess: the window
                 // takes its size again by it.
                 if (event.xproperty.atom != s.windowManager->frameExtentsProperty() ||

@@ -7,7 +7,9 @@
 // and sizes made by the window manager, close requests, and exposure (answered from the back
 // buffer, without WM_PAINT). Popup windows that are topmost or never activate (menus, tooltips)
 // are override-redirect windows; what the window manager is told about the others (kind, owner,
-// decorations, task-bar entry, place, maximised state) is in X11WindowManager.h. A window's
+// decorations, task-bar entry, place, maximised state), and what the program does when the
+// window manager changes a window's state (a minimised modal window shows again), is in
+// X11WindowManager.h. A window's
 // changed pixels go to the server through memory shared with it (MIT-SHM, X11SharedImage.h)
 // where the server offers that, else with XPutImage. Shapes use the X shape extension; cursors
 // are the desktop's standard shapes or ARGB cursors made with XRender; the capture and
@@ -86,6 +88,7 @@ private:
     void keepTitleBarInSight(HWND hwnd, const RECT& rect);
     void takeDesktopPlace(HWND hwnd, const RECT& rect);
     void takeShownPlace(HWND hwnd);
+    void followDesktopState(HWND hwnd);
     std::unique_ptr<State> state_;
 };
 

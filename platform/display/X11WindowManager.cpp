@@ -323,4 +323,39 @@ void X11WindowManager::requestMaximised(Window xwindow, bool maximised) {
     XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
 }
 
+bool X11WindowManager::isStateProperty(Atom property) const {
+    return property == netWmState_ || property == atom("WM_STATE");
+}
+
+bool X11WindowManager::minimised(Window xwindow) {
+    const Atom hidden = atom("_NET_WM_STATE_HIDDEN");
+    const std::vector<Atom> hints = supportedHints();
+    if (std::find(hints.begin(), hints.end(), hidden) != hints.end()) {
+        const std::vector<long> states = cardinalsOf(xwindow, netWmState_, XA_ATOM);
+        return std::find(states.begin(), states.end(), static_cast<long>(hidden)) != states.end();
+    }
+    // WM_STATE: its state first (IconicState 3), then its icon window.
+    const Atom wmState = atom("WM_STATE");
+    const std::vector<long> state = cardinalsOf(xwindow, wmState, wmState);
+    return !state.empty() && state[0] == IconicState;
+}
+
+void X11WindowManager::showAgain(Window xwindow) { XMapRaised(display_, xwindow); }
+
+std::vector<long> X11WindowManager::cardinalsOf(Window window, Atom property, Atom type) const {
+    Atom actualType = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(display_, window, property, 0, 1024, False, type, &actualType, &format, &items,
+                           &after, &data) == Success &&
+        data && actualType == type && format == 32) {
+        const auto* longs = reinterpret_cast<const long*>(data);
+        values.assign(longs, longs + items);
+    }
+    if (data) XFree(data);
+    return values;
+}
+
 }  // namespace platform::display

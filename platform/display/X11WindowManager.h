@@ -12,7 +12,8 @@
 //   manages it (keepAboveOwner), as a dialog opened while its owner was still loading;
 // - no decorations for windows without a caption, and for captioned ones only the buttons and
 //   functions their style has (_MOTIF_WM_HINTS): a message box offers neither minimising nor
-//   maximising (openbox draws the minimise button all the same: the box leaves its title room);
+//   maximising (openbox draws the minimise and maximise buttons all the same: the box leaves its
+//   title room, and a minimised modal window shows again at once, as below);
 // - _NET_WM_STATE: above for topmost windows, no task-bar or pager entry for tool windows and
 //   owned windows that are not app windows, maximised for a window shown maximised (also while
 //   no window manager runs: see below), modal for a window whose owner is disabled (a modal
@@ -38,6 +39,14 @@
 // manager foretells the frame (_NET_REQUEST_FRAME_EXTENTS). The question is sent again while the
 // answer is awaited: a window manager that is still starting may leave what it read then unread
 // until more comes (openbox does), and each new request gets it going.
+//
+// A window the window manager minimised on its own (its minimise button, a pager's request, or
+// with its owner or its transients as openbox minimises a window's whole family) is minimised as
+// the window manager says it: hidden (_NET_WM_STATE_HIDDEN) where the manager names that state,
+// else iconic (WM_STATE). openbox also calls iconic a window on another desktop or rolled up into
+// its title bar, which is in sight there or a desktop away. A minimised window asked to map again
+// is shown again (a manager takes the map of an iconic window as the request to restore it:
+// openbox then restores the whole family, twm the window and its transients).
 //
 // Maximising is the window manager's when one runs that supports it (_NET_SUPPORTING_WM_CHECK
 // and _NET_WM_STATE_MAXIMIZED_VERT/HORZ in _NET_SUPPORTED): the window asks for the state and
@@ -107,6 +116,13 @@ public:
     // _NET_FRAME_EXTENTS). False when no window manager runs that answers such questions.
     bool askAfterAllElse(Window probe);
 
+    // Whether a change of `property` on a window may tell of a change of its state (WM_STATE,
+    // _NET_WM_STATE), and whether the window manager keeps the window minimised now (see above).
+    bool isStateProperty(Atom property) const;
+    bool minimised(Window xwindow);
+    // Asks the window manager to show a minimised window again, above the others.
+    void showAgain(Window xwindow);
+
     // The WM_CLASS name and class written on every window: the program's file name and the same
     // with a capital first letter ("Lantrix" and "Lantrix" for the program, "x11_tests" and
     // "X11_tests" for a test).
@@ -122,6 +138,8 @@ private:
     std::optional<Window> windowProperty(Window window, Atom property) const;
 
     std::vector<long> cardinals(Window window, Atom property, long count) const;
+    // The 32-bit items of a property of `type`, as many as it holds.
+    std::vector<long> cardinalsOf(Window window, Atom property, Atom type) const;
 
     Display* display_;
     Window root_;

@@ -11,6 +11,7 @@
 #include "platform/win/Painting.h"
 #include "platform/win/SystemMetrics.h"
 #include "platform/win/Timers.h"
+#include "platform/win/TopLevelWatch.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowPosition.h"
 
@@ -74,6 +75,8 @@ struct TipState {
     HWND over = nullptr;       // the window the pointer is over
     std::string text;          // the tooltip wanted there
     std::unique_ptr<TipWindow> shown;
+    // While a tip shows: the window it belongs to, whose moves and changes of state end it.
+    std::unique_ptr<TopLevelWatch> window;
     CallbackTimer timer;
 };
 
@@ -87,6 +90,7 @@ TipState& state() {
 void dismiss() {
     TipState& tips = state();
     tips.timer.stop();
+    tips.window.reset();
     tips.shown.reset();
 }
 
@@ -112,6 +116,9 @@ void pointerOverToolTip(HWND window, const std::string& text) {
         now.timer.stop();
         now.shown = std::make_unique<TipWindow>(now.text);
         now.shown->show();
+        // Shown below the pointer on the control: a tip left there while the window moves away
+        // or is minimised would point at nothing. The pointer's next move brings it again.
+        now.window = std::make_unique<TopLevelWatch>(now.over, [] { hideToolTip(); });
         now.timer.start(kShowTime, [] { dismiss(); });
     });
 }

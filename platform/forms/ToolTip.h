@@ -1,7 +1,8 @@
 // Tooltips of the runtime's controls: the ToolTipText of the control under the pointer, shown in
 // a small popup below the pointer once the pointer has rested on the control for half a second,
 // and hidden when it moves to another control, a button is pressed, the pointer leaves the
-// program's windows, or five seconds have passed. User-interface thread; on the process clock.
+// program's windows, five seconds have passed, or the control's window moves or changes state
+// (moved, minimised or maximised by the operator). User-interface thread; on the process clock.
 #pragma once
 
 #include <optional>

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/base/WinTypes.h"
+#include "platform/win/PrivateMessages.h"
 
 namespace platform {
 
@@ -23,14 +24,7 @@ struct DesktopFrame {
 // proportions there. Nothing for a child window or a window without a caption.
 DesktopFrame desktopFrameOf(HWND window);
 
-// Posted to a top-level window when its window manager reports the frame after desktopFrameOf
-// stopped waiting for the answer and gave a guess: what the window's layout took from the frame
-// can be taken again. (Below WM_USER, beside the loop's own 0x03F0.)
-constexpr UINT kDesktopFrameKnownMessage = 0x03F1;
-
-// Posted to a top-level window once a window manager has taken it into its frame and is done
-// placing and sizing it as it does with a window it takes: also one that starts after the window
-// showed, whose size then differs from what the window had before.
-constexpr UINT kDesktopTookWindowMessage = 0x03F2;
+// The messages a top-level window gets when the frame is known late (kDesktopFrameKnownMessage)
+// and when a window manager has taken it (kDesktopTookWindowMessage): PrivateMessages.h.
 
 }  // namespace platform

@@ -81,7 +81,7 @@ LRESULT dispatchMessage(const MSG* msg, DispatchMemory& memory) {
     if (!msg) return 0;
     if (msg->message == WM_TIMER && dispatchTimer(*msg)) return 0;
     if (msg->hwnd == nullptr) {
-        if (msg->message == platform::detail::kPostedCallMessage) {
+        if (msg->message == platform::kPostedCallMessage) {
             if (ThreadLoop* loop = ThreadLoop::currentIfAny()) loop->runCall(static_cast<std::uint64_t>(msg->wParam));
         }
         return 0;

@@ -17,6 +17,7 @@
 #include "platform/win/FdWatchSet.h"
 #include "platform/win/FramePacer.h"
 #include "platform/win/MessageFilter.h"
+#include "platform/win/PrivateMessages.h"
 #include "platform/win/TakenQueue.h"
 #include "platform/win/Messages.h"
 #include "platform/win/ThreadInput.h"
@@ -40,10 +41,6 @@ class DisplayConnection;
 namespace platform::detail {
 
 class ThreadLoop;
-
-// The thread message that carries a PostedCall (wParam: its id); below WM_USER, so no
-// program's own message can take its number.
-constexpr UINT kPostedCallMessage = 0x03F0;
 
 // How many looks at the sources in a row that each served arrived data a retrieve makes before
 // it paints anyway.

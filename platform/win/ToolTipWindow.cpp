@@ -14,6 +14,7 @@
 #include "platform/win/Subclass.h"
 #include "platform/win/SystemMetrics.h"
 #include "platform/win/Timers.h"
+#include "platform/win/TopLevelWatch.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowClass.h"
 #include "platform/win/WindowPosition.h"
@@ -41,6 +42,8 @@ struct TipData {
     std::size_t pendingTool = 0;                       // the tool whose tip the show timer brings
     bool stemDown = false;                             // a balloon above the cursor points down
     int stemLeft = 0;                                  // where the balloon's stem leaves its body
+    // While a tip shows: the window of its tool, whose moves and changes of state end it.
+    std::unique_ptr<TopLevelWatch> toolWindow;
 };
 
 // The tooltip windows of the process, by handle (owner thread only, like the windows).
@@ -230,6 +233,7 @@ void paintTitleIcon(HDC dc, POINT at, WPARAM icon) {
 void hideTip(HWND tip, TipData& data) {
     KillTimer(tip, kShowTimer);
     KillTimer(tip, kHideTimer);
+    data.toolWindow.reset();
     if (!data.state.shown) return;
     data.state.shown = false;
     data.state.shownText.clear();
@@ -238,8 +242,15 @@ void hideTip(HWND tip, TipData& data) {
 
 void showTip(HWND tip, TipData& data) {
     if (data.pendingTool >= data.state.tools.size()) return;
-    data.state.shownText = data.state.tools[data.pendingTool].text;
+    const ToolTipWindowState::Tool& tool = data.state.tools[data.pendingTool];
+    data.state.shownText = tool.text;
     data.state.shown = true;
+    // Shown below the pointer on the tool: a tip left there while the tool's window moves away
+    // or is minimised would point at nothing.
+    if (tool.window)
+        data.toolWindow = std::make_unique<TopLevelWatch>(tool.window, [tip] {
+            if (TipData* shown = dataOf(tip)) hideTip(tip, *shown);
+        });
     const SIZE content = layOut(data).size;
     const bool balloon = isBalloon(data);
     const int margin = balloon ? kBalloonMargin : kPadding;
@@ -372,6 +383,7 @@ LRESULT toolTipProcedure(HWND tip, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_PAINT: paintTip(tip, *data); return 0;
         case WM_NCDESTROY: {
             for (const auto& [window, id] : data->subclasses) removeSubclass(window, id);
+            data->toolWindow.reset();
             KillTimer(tip, kShowTimer);
             KillTimer(tip, kHideTimer);
             tips().erase(tip);

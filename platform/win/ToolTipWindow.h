@@ -5,7 +5,8 @@
 // holds ICC_TAB_CLASSES), creates the window with CreateWindowExA and adds its tools with
 // TTM_ADDTOOLA. With TTF_SUBCLASS the tooltip watches the tool window's mouse messages itself:
 // a pointer that rests on the tool for half a second shows the tip below it; moving to another
-// window, a button press or five seconds hide it. TTM_SETTITLEA, TTM_SETTIPBKCOLOR and
+// window, a button press, five seconds, or a move or change of state of the tool's top-level
+// window (platform/win/TopLevelWatch.h) hide it. TTM_SETTITLEA, TTM_SETTIPBKCOLOR and
 // TTM_SETTIPTEXTCOLOR set the title with its icon and the colours. Owner thread only.
 #pragma once
 

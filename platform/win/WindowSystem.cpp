@@ -9,6 +9,7 @@
 #include "platform/win/Invalidation.h"
 #include "platform/win/MessageLoop.h"
 #include "platform/win/ThreadInput.h"
+#include "platform/win/TopLevelWatch.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowGeometry.h"
 #include "platform/win/WindowPosition.h"
@@ -131,6 +132,8 @@ void desktopIconic(HWND topLevel, bool iconic) {
     if (!IsWindow(topLevel) || (IsIconic(topLevel) != FALSE) == iconic) return;
     ShowWindow(topLevel, iconic ? SW_SHOWMINNOACTIVE : SW_RESTORE);
 }
+
+void desktopChangedState(HWND topLevel) { PostMessageW(topLevel, kDesktopStateChangedMessage, 0, 0); }
 
 std::optional<TopLevelInfo> topLevelInfo(HWND hwnd) {
     auto& table = WindowTable::instance();

@@ -92,6 +92,9 @@ void desktopActivated(HWND topLevel, bool active);
 void desktopCloseRequested(HWND topLevel);
 // The window was minimised or restored from the desktop.
 void desktopIconic(HWND topLevel, bool iconic);
+// The desktop changed the window's state on its own (minimised, hid or restored it): the
+// window is told (kDesktopStateChangedMessage).
+void desktopChangedState(HWND topLevel);
 
 // --- Queries for backends ---
 

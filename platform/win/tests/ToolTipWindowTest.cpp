@@ -1,7 +1,8 @@
 // The tooltip window as a tool's pointer brings it up: the rectangular tip and the balloon with
 // its stem towards the cursor, the title with its information, warning or error icon, and the
-// colours, compared with reviewed pictures (LANTRIX_UPDATE_GOLDEN=1 rewrites them), and the
-// balloon's shape, which leaves the desktop visible around it.
+// colours, compared with reviewed pictures (LANTRIX_UPDATE_GOLDEN=1 rewrites them), the
+// balloon's shape, which leaves the desktop visible around it, and the tip going as the tool's
+// window moves or changes state.
 #include "platform/win/ToolTipWindow.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "WindowTestSupport.h"
 #include "platform/base/Clock.h"
@@ -18,6 +20,7 @@
 #include "platform/win/Input.h"
 #include "platform/win/SystemMetrics.h"
 #include "platform/win/WindowPosition.h"
+#include "platform/win/WindowSystem.h"
 
 namespace platform {
 namespace {
@@ -178,6 +181,49 @@ TEST_F(ToolTipWindow, NearTheBottomOfTheScreenTheBalloonGoesAboveWithItsStemDown
     for (int x = 0; x < box.right - box.left; ++x) pointAtTheBottom = pointAtTheBottom || belongs(tip, x, height - 1);
     EXPECT_TRUE(pointAtTheBottom);
     expectReviewed(tip, "tooltip-balloon-above");
+}
+
+// A tip shown for a tool inside a window (a button on a form) goes when that window moves or
+// changes size, is minimised, or the desktop moves it or changes its state (the window manager
+// minimised it): it would stay behind at the old place, pointing at nothing.
+TEST_F(ToolTipWindow, TheTipGoesWhenTheToolsWindowMovesOrChangesState) {
+    const struct Case {
+        const char* name;
+        std::function<void(HWND)> change;
+    } cases[] = {
+        {"moved", [](HWND top) { SetWindowPos(top, nullptr, 260, 230, 0, 0, SWP_NOSIZE | SWP_NOZORDER); }},
+        {"moved by the desktop", [](HWND top) { detail::desktopMovedWindow(top, RECT{260, 230, 460, 330}); }},
+        {"sized by the desktop", [](HWND top) { detail::desktopMovedWindow(top, RECT{200, 200, 500, 400}); }},
+        {"minimised", [](HWND top) { ShowWindow(top, SW_MINIMIZE); }},
+        {"minimised by the desktop", [](HWND top) { detail::desktopChangedState(top); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HWND frame = recorder_.create("frame", nullptr, WS_POPUP | WS_VISIBLE);
+        SetWindowPos(frame, nullptr, 200, 200, 200, 100, SWP_NOZORDER);
+        tool_ = recorder_.create("tool", frame, WS_CHILD | WS_VISIBLE);
+        SetWindowPos(tool_, nullptr, 20, 20, 120, 30, SWP_NOZORDER);
+        tip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, kRectangular, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+        std::string text = "Saves the device list";
+        TOOLINFOA info;
+        info.uFlags = TTF_SUBCLASS | TTF_TRANSPARENT;
+        info.hwnd = tool_;
+        GetClientRect(tool_, &info.rect);
+        info.lpszText = text.data();
+        SendMessageA(tip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&info));
+        driver::moveMouse(tool_, {20, 10});
+        advanceAndPump(600ms);
+        ASSERT_TRUE(toolTipWindowState(tip_)->shown);
+        ASSERT_TRUE(IsWindowVisible(tip_));
+
+        c.change(frame);
+        pumpUntilIdle();
+        EXPECT_FALSE(toolTipWindowState(tip_)->shown);
+        EXPECT_FALSE(IsWindowVisible(tip_));
+        DestroyWindow(tip_), tip_ = nullptr;
+        DestroyWindow(frame), tool_ = nullptr;
+    }
 }
 
 }  // namespace
