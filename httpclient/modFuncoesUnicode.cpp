@@ -61,8 +61,8 @@ const std::array<char16_t, 256>& codePageUnits() {
 
 constexpr std::size_t kBlock = platform::kTextBlockBytes;
 constexpr std::ptrdiff_t kBlockBytes = static_cast<std::ptrdiff_t>(kBlock);
-// The longest run copied into the room made; a longer one is appended.
-constexpr std::ptrdiff_t kLongRun = 2 * kBlockBytes;
+// The longest run copied into the room made, a block at a time; a longer one is appended.
+constexpr std::ptrdiff_t kLongRun = 4096;
 
 // The room made in a string for text written straight into it: from `at` to `limit`.
 template <class Unit>
@@ -126,20 +126,25 @@ struct DeviceWalk {
         }
         out.at += length;
     }
-    // The bytes of [from, to) stand for themselves: a short run goes into the room made, a longer
-    // one is appended to the string (as fast as memory is copied, and without making room).
+    // The bytes of [from, to) stand for themselves. A run goes into the room made: a short one a
+    // block at a time (where a block after it may be read), a longer one by the library's copy; a
+    // run longer than the room is appended to the string (without making room for it first).
     [[gnu::always_inline]] void copy(const char* from, const char* to) {
-        if (to - from > kLongRun) {
-            out = appendRun(*text, out.at, from, static_cast<std::size_t>(to - from));
+        const std::ptrdiff_t length = to - from;
+        if (length > kLongRun) {
+            out = appendRun(*text, out.at, from, static_cast<std::size_t>(length));
             room(3 * kBlock + 8);  // for the rest of the block (see operator())
-            return;
+        } else if (length > 4 * kBlockBytes || end - to < kBlockBytes) {
+            if constexpr (sizeof(Unit) == 1) {
+                std::memcpy(out.at, from, static_cast<std::size_t>(length));
+                out.at += length;
+            } else {
+                for (; from < to; ++from) *out.at++ = static_cast<Unit>(*from);
+            }
+        } else {
+            for (; to - from > kBlockBytes; from += kBlock) block64(from, kBlock);
+            block64(from, static_cast<std::size_t>(to - from));
         }
-        if (to - from > kBlockBytes) {
-            block64(from, kBlock);
-            from += kBlock;
-        }
-        if (end - from >= kBlockBytes) return block64(from, static_cast<std::size_t>(to - from));
-        for (; from < to; ++from) *out.at++ = static_cast<Unit>(*from);
     }
     [[gnu::always_inline]] void unit(char16_t u) {
         if constexpr (sizeof(Unit) == 1) {
@@ -190,16 +195,16 @@ struct DeviceWalk {
         // begun here or by one of the two bytes a sequence took past the block.
         const std::size_t pending = p < here ? static_cast<std::size_t>(here - p) : 0;
         room(std::min<std::size_t>(pending, kLongRun) + 3 * kBlock + 8);
-        if (stop == loneLf && pending < kBlock && end - here >= 2 * kBlockBytes) {
-            // The common case: line ends between characters only, and every run shorter than two
-            // blocks with a block to read after it.
+        if (stop == loneLf && end - here >= 2 * kBlockBytes) {
+            // The common case: line ends between characters only, and a block to read after each
+            // run.
             do {
                 const char* const at = here + std::countr_zero(stop);
                 if (at - p > kBlockBytes) {
-                    block64(p, kBlock);
-                    p += kBlock;
+                    copy(p, at);
+                } else {
+                    block64(p, static_cast<std::size_t>(at - p));
                 }
-                block64(p, static_cast<std::size_t>(at - p));
                 *out.at++ = '\r';  // and the LF begins the next run
                 p = at;
                 stop &= stop - 1;

@@ -238,6 +238,8 @@ TEST(BodyDecoder, GivesTheTextOfThePlainRuleForWholeBodies) {
         {"a long run without a line end", std::string(10000, 'a') + "\n"},
         {"lines longer than a block", repeated(std::string(100, 'b') + "\n", 100)},
         {"lines longer than two blocks", repeated(std::string(130, 'c') + "\n", 100)},
+        {"lines of a thousand bytes", repeated(std::string(999, 'k') + "\n", 12)},
+        {"a run longer than a page between lines", "a\n" + std::string(5000, 'r') + "\n" + repeated("l\n", 100)},
         {"lines of one byte", repeated("d\n", 3000)},
         {"accented lines", repeated("S" + bytes({0xC3, 0xA9}) + "nsor " + bytes({0xE1, 0xBA, 0xBD}) + "\n", 70)},
         {"every byte value", everyByte},
