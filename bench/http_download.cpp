@@ -4,14 +4,16 @@
 // libcurl's easy interface fetching the same URL inside this process (HTTP/1.0, the server
 // closes): into a string through its write callback, and into a file, once with a new handle
 // per transfer (as we make a new object per download) and once with one handle kept for every
-// transfer. Rounds interleave the sides. Prints the median time per download, the ratio to
-// the faster libcurl, the page faults per download of each side and our peak memory above what
-// the process held before the download, as a multiple of the body. The allocator runs with its
-// defaults on both sides, as in the program.
+// transfer; libcurl reads in pieces of the size ours does (64 KiB). Rounds interleave the sides.
+// Prints the median time per download, the ratio to the faster libcurl, the page faults per
+// download of each side and our peak memory above what the process held before the download,
+// as a multiple of the body. The allocator runs with its defaults on both sides, as in the
+// program.
 //
 //     build/bin/bench_http_download              (5 rounds)
 //     build/bin/bench_http_download --rounds 9
 //     build/bin/bench_http_download --sizes 1,1024    (bodies in KiB)
+//     build/bin/bench_http_download --targets string  (or file; both by default)
 //
 // Our times include the completion step (the loop's next turn) and, for a string, the text
 // decoding every download into a string does (UTF-8, a CR before each line feed); for a file,
@@ -47,6 +49,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr long kReadBytes = 64 * 1024;  // what our receive loop takes from the socket at a time
 
 // A device-like document: short lines of XML, each ended by a line feed.
 std::string bodyPattern() {
@@ -170,6 +174,7 @@ public:
         sink.easy = keptHandle ? kept_ : curl_easy_init();
         curl_easy_setopt(sink.easy, CURLOPT_URL, url.c_str());
         curl_easy_setopt(sink.easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
+        curl_easy_setopt(sink.easy, CURLOPT_BUFFERSIZE, kReadBytes);
         curl_easy_setopt(sink.easy, CURLOPT_WRITEFUNCTION, &Curl::write);
         curl_easy_setopt(sink.easy, CURLOPT_WRITEDATA, &sink);
         const std::string temporary = output + ".part";
@@ -252,8 +257,11 @@ double median(std::vector<Run>& runs, Get get) {
 int main(int argc, char** argv) {
     int rounds = 5;
     std::vector<std::size_t> sizesKiB = {1, 16, 1024, 2048, 8 * 1024, 64 * 1024};
+    std::vector<bool> targets = {false, true};  // to a string, to a file
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
+        if (std::string(argv[i]) == "--targets" && std::string(argv[i + 1]) != "both")
+            targets = {std::string(argv[i + 1]) == "file"};
         if (std::string(argv[i]) == "--sizes") {
             sizesKiB.clear();
             for (const char* p = argv[i + 1]; *p != '\0';) {
@@ -283,7 +291,7 @@ int main(int argc, char** argv) {
     for (const std::size_t kib : sizesKiB) {
         const std::size_t size = kib << 10;
         const Run string = ours.toString(server.port(), size, 0);
-        const Run file = ours.toFile(server.port(), size, ourFile);
+        const Run file = targets.back() ? ours.toFile(server.port(), size, ourFile) : Run{};
         peaks.emplace_back(string.extraPeak, file.extraPeak);
     }
     ours.measurePeak(false);
@@ -297,7 +305,7 @@ int main(int argc, char** argv) {
         const std::size_t lineFeeds =
             static_cast<std::size_t>(std::count(pattern.begin(), pattern.end(), '\n')) * (size / pattern.size()) +
             static_cast<std::size_t>(std::count(pattern.begin(), pattern.begin() + static_cast<long>(size % pattern.size()), '\n'));
-        for (const bool toFile : {false, true}) {
+        for (const bool toFile : targets) {
             std::vector<Run> mine, fresh, kept;
             for (int r = 0; r < rounds; ++r) {
                 for (int i = 0; i < repeat; ++i) {
@@ -323,8 +331,9 @@ int main(int argc, char** argv) {
                 "the faster libcurl's (1.00x = as fast; below 1 = faster). pf: page faults per download (memory\n"
                 "the system hands out afresh). our peak: the most memory the download added to the process, body\n"
                 "included; x body: over the body.\n");
-    std::printf("fsync of a 64 MiB file on this disk: %.1f ms (in both sides' file times)\n",
-                fsyncMs(curlFile, std::size_t{64} << 20, server.pattern()));
+    if (targets.back())
+        std::printf("fsync of a 64 MiB file on this disk: %.1f ms (in both sides' file times)\n",
+                    fsyncMs(curlFile, std::size_t{64} << 20, server.pattern()));
     std::filesystem::remove_all(folder);
     if (!allOk) std::printf("\nA DOWNLOAD FAILED: the figures above are not valid.\n");
     return allOk ? 0 : 1;

@@ -1,21 +1,15 @@
 // Walking a device's text log (QvPldRecords.h): QvpldTextWalk, which a download runs over every
 // piece as it arrives, and qvpld_line_end, which every search for a line runs.
 //
-// A text log's bytes are compared 64 at a time, into a bit for each CR, LF and NUL: a download of
-// many megabytes is walked at about the speed it is copied, so a text log arrives as fast as a
-// binary one. On x86 the processor's widest compares are taken (chosen once: AVX-512, AVX2, or
-// the SSE2 that every x86-64 has), elsewhere eight bytes a word.
-#include <atomic>
+// A text log's bytes are marked 64 at a time, a bit for each CR and LF (platform/text/
+// TextBlocks.h, which compares as wide as the processor does), and each NUL looked for once over
+// a run of blocks: a download of many megabytes is walked at about the speed it is copied, so a
+// text log arrives as fast as a binary one.
 #include <bit>
 #include <cstdint>
-#include <cstring>
-#include <vector>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
 #include "deviceaccess/QvPldRecords.h"
+#include "platform/text/TextBlocks.h"
 
 namespace ventrel {
 namespace {
@@ -29,11 +23,11 @@ bool brokenAt(char c, char before) {
 
 // What the walk knows after a stretch of 64-byte blocks: a bit for every CR and LF of a block
 // (byte i at bit i) is enough to judge each of its bytes with the one before it, the last byte of
-// the block before carried in. A NUL is the least byte a stretch can hold: the walks keep the
-// least byte of each place in their vectors and look for a NUL among them once, at the end.
+// the block before carried in. Whether the stretch holds a NUL, the marking tells.
 class BlockMarks {
 public:
     explicit BlockMarks(char before) : crBefore_(before == '\r'), lfBefore_(before == '\n') {}
+    void operator()(const platform::TextBlockMarks& m) { take(m.cr, m.lf); }
     void take(std::uint64_t cr, std::uint64_t lf) {
         const std::uint64_t crBefore = cr << 1 | crBefore_;
         const std::uint64_t lfBefore = lf << 1 | lfBefore_;
@@ -53,124 +47,16 @@ private:
     bool nul_ = false;
 };
 
-constexpr int kBlock = 64;
+constexpr std::int64_t kBlock = platform::kTextBlockBytes;
 
 // The blocks of [from, to) (from at least 1); where they end, the caller goes on byte by byte.
-using BlockWalk = std::int64_t (*)(const char*, std::int64_t, std::int64_t, QvpldTextWalk::Marks&);
-
-// A walk the processor can run, and how many bytes it compares at once.
-struct Walk {
-    int width;
-    BlockWalk walk;
-};
-
-// Eight bytes a word, where the processor has no wider compares (or a test narrows the walk).
-std::int64_t walkWords(const char* data, std::int64_t from, std::int64_t to, QvpldTextWalk::Marks& marks) {
-    BlockMarks block(data[from - 1]);
-    std::uint64_t nuls = 0;
-    for (; to - from >= kBlock; from += kBlock) {
-        std::uint64_t crs = 0, lfs = 0;
-        for (int part = 0; part < kBlock / 8; ++part) {
-            const std::uint64_t word = qvpld_little_word(data + from + 8 * part);
-            crs |= static_cast<std::uint64_t>(qvpld_equal_bytes(word, '\r')) << (8 * part);
-            lfs |= static_cast<std::uint64_t>(qvpld_equal_bytes(word, '\n')) << (8 * part);
-            nuls |= qvpld_equal_bytes(word, 0);
-        }
-        block.take(crs, lfs);
-    }
-    block.takeNul(nuls != 0);
+std::int64_t walkBlocks(const char* data, std::int64_t from, std::int64_t to, QvpldTextWalk::Marks& marks) {
+    const std::int64_t blocks = (to - from) / kBlock;
+    auto [block, nul] =
+        platform::markTextBlocks(data + from, static_cast<std::size_t>(blocks), BlockMarks(data[from - 1]));
+    block.takeNul(nul);
     block.addTo(marks);
-    return from;
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-
-std::uint64_t bitsOf(__m128i equal) { return static_cast<std::uint32_t>(_mm_movemask_epi8(equal)); }
-
-std::int64_t walkSse2(const char* data, std::int64_t from, std::int64_t to, QvpldTextWalk::Marks& marks) {
-    BlockMarks block(data[from - 1]);
-    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-    __m128i least = _mm_set1_epi8(-1);
-    for (; to - from >= kBlock; from += kBlock) {
-        std::uint64_t crs = 0, lfs = 0;
-        for (int part = 0; part < 4; ++part) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from + 16 * part));
-            least = _mm_min_epu8(least, bytes);
-            crs |= bitsOf(_mm_cmpeq_epi8(bytes, cr)) << (16 * part);
-            lfs |= bitsOf(_mm_cmpeq_epi8(bytes, lf)) << (16 * part);
-        }
-        block.take(crs, lfs);
-    }
-    block.takeNul(bitsOf(_mm_cmpeq_epi8(least, _mm_setzero_si128())) != 0);
-    block.addTo(marks);
-    return from;
-}
-
-[[gnu::target("avx2")]] std::uint64_t bitsOf(__m256i low, __m256i high) {
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
-           static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32;
-}
-
-[[gnu::target("avx2")]] std::int64_t walkAvx2(const char* data, std::int64_t from, std::int64_t to,
-                                              QvpldTextWalk::Marks& marks) {
-    BlockMarks block(data[from - 1]);
-    const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
-    __m256i least = _mm256_set1_epi8(-1);
-    for (; to - from >= kBlock; from += kBlock) {
-        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + from));
-        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + from + 32));
-        least = _mm256_min_epu8(least, _mm256_min_epu8(low, high));
-        block.take(bitsOf(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(high, cr)),
-                   bitsOf(_mm256_cmpeq_epi8(low, lf), _mm256_cmpeq_epi8(high, lf)));
-    }
-    block.takeNul(_mm256_movemask_epi8(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())) != 0);
-    block.addTo(marks);
-    return from;
-}
-
-[[gnu::target("avx512bw")]] std::int64_t walkAvx512(const char* data, std::int64_t from, std::int64_t to,
-                                                    QvpldTextWalk::Marks& marks) {
-    BlockMarks block(data[from - 1]);
-    const __m512i cr = _mm512_set1_epi8('\r'), lf = _mm512_set1_epi8('\n');
-    __m512i least = _mm512_set1_epi8(-1);
-    for (; to - from >= kBlock; from += kBlock) {
-        const __m512i bytes = _mm512_loadu_si512(data + from);
-        least = _mm512_min_epu8(least, bytes);
-        block.take(_mm512_cmpeq_epi8_mask(bytes, cr), _mm512_cmpeq_epi8_mask(bytes, lf));
-    }
-    block.takeNul(_mm512_cmpeq_epi8_mask(least, _mm512_setzero_si512()) != 0);
-    block.addTo(marks);
-    return from;
-}
-
-// The walks this processor can run, widest first.
-std::vector<Walk> walksHere() {
-    std::vector<Walk> walks;
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512bw")) walks.push_back({64, &walkAvx512});
-    if (__builtin_cpu_supports("avx2")) walks.push_back({32, &walkAvx2});
-    walks.push_back({16, &walkSse2});
-    walks.push_back({8, &walkWords});
-    return walks;
-}
-
-#else
-
-std::vector<Walk> walksHere() { return {{8, &walkWords}}; }
-
-#endif
-
-const std::vector<Walk>& walks() {
-    static const std::vector<Walk> here = walksHere();
-    return here;
-}
-
-// The walk in use: the widest, unless a test narrowed it.
-std::atomic<const Walk*> chosen{nullptr};
-
-const Walk& walkInUse() {
-    const Walk* walk = chosen.load(std::memory_order_relaxed);
-    return walk != nullptr ? *walk : walks().front();
+    return from + blocks * kBlock;
 }
 
 // Eight bytes at a time for the search of a line end (qvpld_little_word): the high bit of each
@@ -193,7 +79,7 @@ void QvpldTextWalk::advance(const char* data, std::int64_t length) {
         marks.nul = marks.nul || data[0] == '\0';
         at = 1;
     }
-    at = walkInUse().walk(data, at, length, marks);
+    at = walkBlocks(data, at, length, marks);
     for (; at < length; ++at) {
         marks.broken = marks.broken || brokenAt(data[at], data[at - 1]);
         marks.nul = marks.nul || data[at] == '\0';
@@ -204,14 +90,9 @@ void QvpldTextWalk::advance(const char* data, std::int64_t length) {
     next_ = length;
 }
 
-int QvpldTextWalk::width() { return walkInUse().width; }
+int QvpldTextWalk::width() { return platform::textBlockWidth(); }
 
-void QvpldTextWalk::narrowTo(int bytes) {
-    const Walk* narrowed = nullptr;
-    for (const Walk& walk : walks())
-        if (narrowed == nullptr && (bytes <= 0 || walk.width <= bytes)) narrowed = &walk;
-    chosen.store(narrowed != nullptr ? narrowed : &walks().back(), std::memory_order_relaxed);
-}
+void QvpldTextWalk::narrowTo(int bytes) { platform::narrowTextBlocksTo(bytes); }
 
 const char* qvpld_line_end(const char* from, const char* end) {
     const char* at = from;

@@ -2,9 +2,12 @@
 #include "httpclient/modFuncoesUnicode.h"
 
 #include "platform/text/CodePage.h"
+#include "platform/text/TextBlocks.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 namespace nerith {
@@ -15,17 +18,25 @@ constexpr std::uint8_t kThreeByteLead = 0xE1;
 constexpr std::uint8_t kFirstTwoByteLead = 0xC3;
 constexpr std::uint8_t kLastTwoByteLead = 0xC6;
 
-void appendUtf8(std::string& out, char16_t unit) {
+// One code unit as 1 to 3 UTF-8 bytes from `at`; the end of what was written.
+char* writeUtf8(char* at, char16_t unit) {
     if (unit < 0x80) {
-        out.push_back(static_cast<char>(unit));
+        *at++ = static_cast<char>(unit);
     } else if (unit < 0x800) {
-        const char two[] = {static_cast<char>(0xC0 | ((unit >> 6) & 0x1F)), static_cast<char>(0x80 | (unit & 0x3F))};
-        out.append(two, 2);
+        *at++ = static_cast<char>(0xC0 | ((unit >> 6) & 0x1F));
+        *at++ = static_cast<char>(0x80 | (unit & 0x3F));
     } else {
-        const char three[] = {static_cast<char>(0xE0 | ((unit >> 12) & 0x0F)),
-                              static_cast<char>(0x80 | ((unit >> 6) & 0x3F)), static_cast<char>(0x80 | (unit & 0x3F))};
-        out.append(three, 3);
+        *at++ = static_cast<char>(0xE0 | ((unit >> 12) & 0x0F));
+        *at++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+        *at++ = static_cast<char>(0x80 | (unit & 0x3F));
     }
+    return at;
+}
+
+void appendUtf8(std::string& out, char16_t unit) {
+    char bytes[3];
+    const char* const end = writeUtf8(bytes, unit);
+    out.append(bytes, static_cast<std::size_t>(end - bytes));
 }
 
 char16_t decodeTwo(std::uint8_t b0, std::uint8_t b1) { return static_cast<char16_t>(64 * (b0 & 31) + (b1 & 63)); }
@@ -48,89 +59,230 @@ const std::array<char16_t, 256>& codePageUnits() {
     return table;
 }
 
-// The first byte from `p` on that does not stand for itself: one from 0x80 up, or a line feed
-// when CRs go in before them. Eight bytes at a time: a device document is mostly plain ASCII.
-const char* findSpecial(const char* p, const char* end, bool crBeforeLf) {
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t kOnes = 0x0101010101010101u;
-        constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-        while (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            std::uint64_t hits = word & kHighBits;
-            if (crBeforeLf) {
-                const std::uint64_t x = word ^ (kOnes * kLineFeed);  // a zero byte where a line feed is
-                hits |= (x - kOnes) & ~x & kHighBits;                // exact for the lowest zero byte
+constexpr std::size_t kBlock = platform::kTextBlockBytes;
+constexpr std::ptrdiff_t kBlockBytes = static_cast<std::ptrdiff_t>(kBlock);
+// The longest run copied into the room made, a block at a time; a longer one is appended.
+constexpr std::ptrdiff_t kLongRun = 4096;
+
+// The room made in a string for text written straight into it: from `at` to `limit`.
+template <class Unit>
+struct Room {
+    Unit* at;
+    Unit* limit;
+};
+
+// The string grown so that `units` more fit after `at`; the text up to `at` stays. The room is a
+// few kB: growing writes it once before the text does, and while it fits in the first cache
+// level, that costs little more than the text's own writes.
+template <class Unit>
+[[gnu::noinline]] Room<Unit> grow(std::basic_string<Unit>& text, Unit* at, std::size_t units) {
+    constexpr std::size_t kLeast = 4096;
+    const auto used = static_cast<std::size_t>(at - text.data());
+    text.resize(used + std::max(units, kLeast));
+    return {text.data() + used, text.data() + text.size()};
+}
+
+// A long run of bytes standing for themselves appended after `at`, where the string ends then,
+// with no room left.
+template <class Unit>
+[[gnu::noinline]] Room<Unit> appendRun(std::basic_string<Unit>& text, Unit* at, const char* from,
+                                       std::size_t length) {
+    text.resize(static_cast<std::size_t>(at - text.data()));
+    text.insert(text.end(), from, from + length);  // plain bytes, below 0x80: the same as units
+    return {text.data() + text.size(), text.data() + text.size()};
+}
+
+// The decoding walk over one piece: a piece is marked 64 bytes at a time (platform/text/
+// TextBlocks.h), and only the bytes that do not stand for themselves are taken one by one, those
+// from 0x80 up and the lone LFs when CRs go in before them; the runs between them are copied a
+// block at a time, straight into the string. The walk is a value of its own, so that what it
+// holds stays in registers while the text is written (nothing of it is reached through memory
+// that a store of text could change).
+template <class Unit, bool kCrBeforeLf>
+struct DeviceWalk {
+    const char* begin;  // the piece
+    const char* end;
+    const char* block;  // the next block
+    const char* p;      // the first byte not yet written; a sequence may take it past a block's end
+    bool crBefore;      // whether the byte before `block` is a CR
+    bool previousWasCr; // whether the byte before the piece is a CR
+    BodyDecoder::State state;
+    Room<Unit> out;
+    std::basic_string<Unit>* text;
+    const std::array<char16_t, 256>* codePage;
+
+    // Room for `units` more, and for a whole block copied past them.
+    [[gnu::always_inline]] void room(std::size_t units) {
+        if (static_cast<std::size_t>(out.limit - out.at) < units + kBlock)
+            out = grow(*text, out.at, units + kBlock);
+    }
+    // A block's bytes from `from` standing for themselves, of which the first `length` are kept
+    // (64 bytes from `from` may be read: a fixed length is a few vector moves, not a call).
+    [[gnu::always_inline]] void block64(const char* from, std::size_t length) {
+        if constexpr (sizeof(Unit) == 1) {
+            std::memcpy(out.at, from, kBlock);
+        } else {
+            for (std::size_t i = 0; i < kBlock; ++i) out.at[i] = static_cast<unsigned char>(from[i]);
+        }
+        out.at += length;
+    }
+    // The bytes of [from, to) stand for themselves. A run goes into the room made: a short one a
+    // block at a time (where a block after it may be read), a longer one by the library's copy; a
+    // run longer than the room is appended to the string (without making room for it first).
+    [[gnu::always_inline]] void copy(const char* from, const char* to) {
+        const std::ptrdiff_t length = to - from;
+        if (length > kLongRun) {
+            out = appendRun(*text, out.at, from, static_cast<std::size_t>(length));
+            room(3 * kBlock + 8);  // for the rest of the block (see operator())
+        } else if (length > 4 * kBlockBytes || end - to < kBlockBytes) {
+            if constexpr (sizeof(Unit) == 1) {
+                std::memcpy(out.at, from, static_cast<std::size_t>(length));
+                out.at += length;
+            } else {
+                for (; from < to; ++from) *out.at++ = static_cast<Unit>(*from);
             }
-            if (hits != 0) return p + (std::countr_zero(hits) >> 3);
-            p += 8;
+        } else {
+            for (; to - from > kBlockBytes; from += kBlock) block64(from, kBlock);
+            block64(from, static_cast<std::size_t>(to - from));
         }
     }
-    for (; p < end; ++p) {
-        const auto b = static_cast<std::uint8_t>(*p);
-        if (b >= 0x80 || (crBeforeLf && b == kLineFeed)) break;
-    }
-    return p;
-}
-
-// One byte of the stream after the CRs have gone in.
-template <class Sink>
-void decodeByte(BodyDecoder::State& s, std::uint8_t b, const std::array<char16_t, 256>& codePage, Sink& sink) {
-    if (s.length > 0) {
-        s.bytes[s.have++] = b;  // continuation bytes are taken as they come
-        if (s.have < s.length) return;
-        sink.unit(s.length == 3 ? decodeThree(s.bytes[0], s.bytes[1], s.bytes[2]) : decodeTwo(s.bytes[0], s.bytes[1]));
-        s = {};
-    } else if (b == kThreeByteLead || (b >= kFirstTwoByteLead && b <= kLastTwoByteLead)) {
-        s.bytes[0] = b;
-        s.have = 1;
-        s.length = b == kThreeByteLead ? 3 : 2;
-    } else {
-        sink.unit(codePage[b]);
-    }
-}
-
-// The one decoding walk; the sink takes plain runs and single code units. The state carries a
-// sequence that the end of `bytes` cut, into the next call; `previousWasCr` tells whether the
-// byte before `bytes` was a CR, so a CR LF split between two pieces keeps its single CR.
-template <class Sink>
-void decodeDevice(BodyDecoder::State& state, bool& previousWasCr, std::string_view bytes, bool crBeforeLf,
-                  Sink& sink) {
-    const auto& codePage = codePageUnits();
-    const char* p = bytes.data();
-    const char* const end = p + bytes.size();
-    while (p < end) {
-        if (state.length == 0) {
-            const char* runEnd = findSpecial(p, end, crBeforeLf);
-            if (runEnd != p) sink.plain(std::string_view(p, static_cast<std::size_t>(runEnd - p)));
-            p = runEnd;
-            if (p == end) break;
+    [[gnu::always_inline]] void unit(char16_t u) {
+        if constexpr (sizeof(Unit) == 1) {
+            out.at = writeUtf8(out.at, u);
+        } else {
+            *out.at++ = u;
         }
-        const bool afterCr = p > bytes.data() ? p[-1] == '\r' : previousWasCr;
+    }
+    // One byte of the stream after the CRs have gone in.
+    [[gnu::always_inline]] void decodeByte(std::uint8_t b) {
+        if (state.length > 0) {
+            state.bytes[state.have++] = b;  // continuation bytes are taken as they come
+            if (state.have < state.length) return;
+            unit(state.length == 3 ? decodeThree(state.bytes[0], state.bytes[1], state.bytes[2])
+                                   : decodeTwo(state.bytes[0], state.bytes[1]));
+            state = {};
+        } else if (b == kThreeByteLead || (b >= kFirstTwoByteLead && b <= kLastTwoByteLead)) {
+            state.bytes[0] = b;
+            state.have = 1;
+            state.length = b == kThreeByteLead ? 3 : 2;
+        } else {
+            unit((*codePage)[b]);
+        }
+    }
+    // The byte at `p` taken on its own: a sequence's lead or a later byte of it, a byte of the
+    // code page, or a lone LF inside a sequence, whose CR goes into the sequence first.
+    [[gnu::always_inline]] void take() {
+        const bool afterCr = p > begin ? p[-1] == '\r' : previousWasCr;
         const auto b = static_cast<std::uint8_t>(*p++);
-        if (crBeforeLf && b == kLineFeed && !afterCr) {
-            if (state.length == 0) {
-                sink.plain("\r\n");  // the common case: a line end between characters
+        if (kCrBeforeLf && b == kLineFeed && !afterCr) decodeByte('\r');
+        decodeByte(b);
+    }
+
+    // The next block, from its marks.
+    [[gnu::always_inline]] void operator()(const platform::TextBlockMarks& marks) {
+        const char* const here = block;
+        block += kBlock;
+        std::uint64_t loneLf = 0;
+        if constexpr (kCrBeforeLf) {
+            loneLf = marks.lf & ~(marks.cr << 1 | std::uint64_t{crBefore});
+            crBefore = marks.cr >> 63 != 0;
+        }
+        std::uint64_t stop = marks.high | loneLf;
+        if (p > here) stop &= ~std::uint64_t{0} << (p - here);  // bytes a sequence took past the block before
+        if (stop == 0) return;
+        // What the run up to here and this block can give: a byte one unit, a lone LF two, a byte
+        // from 0x80 up three, a sequence at most as many as its bytes (with a CR that went in),
+        // begun here or by one of the two bytes a sequence took past the block.
+        const std::size_t pending = p < here ? static_cast<std::size_t>(here - p) : 0;
+        room(std::min<std::size_t>(pending, kLongRun) + 3 * kBlock + 8);
+        if (stop == loneLf && end - here >= 2 * kBlockBytes) {
+            // The common case: line ends between characters only, and a block to read after each
+            // run.
+            do {
+                const char* const at = here + std::countr_zero(stop);
+                if (at - p > kBlockBytes) {
+                    copy(p, at);
+                } else {
+                    block64(p, static_cast<std::size_t>(at - p));
+                }
+                *out.at++ = '\r';  // and the LF begins the next run
+                p = at;
+                stop &= stop - 1;
+            } while (stop != 0);
+            return;
+        }
+        do {
+            const char* const at = here + std::countr_zero(stop);
+            copy(p, at);
+            p = at;
+            if (kCrBeforeLf && *at == '\n') {
+                *out.at++ = '\r';
+                stop &= stop - 1;
                 continue;
             }
-            decodeByte(state, '\r', codePage, sink);
-        }
-        decodeByte(state, b, codePage, sink);
+            take();
+            while (state.length > 0 && p < end) take();
+            stop &= p - here < kBlockBytes ? ~std::uint64_t{0} << (p - here) : 0;
+        } while (stop != 0);
     }
-    if (!bytes.empty()) previousWasCr = bytes.back() == '\r';
+};
+
+// Each block's marks, kept in order.
+struct CollectedMarks {
+    platform::TextBlockMarks* next;
+    void operator()(const platform::TextBlockMarks& marks) { *next++ = marks; }
+};
+
+// Decodes `bytes` onto the end of `text`. The state carries a sequence that the end of `bytes`
+// cut, into the next call; `previousWasCr` tells whether the byte before `bytes` was a CR, so a
+// CR LF split between two pieces keeps its single CR.
+template <bool kCrBeforeLf, class Unit>
+void decodeDevice(BodyDecoder::State& state, bool& previousWasCr, std::string_view bytes,
+                  std::basic_string<Unit>& text) {
+    if (bytes.empty()) return;
+    Unit* const start = text.data() + text.size();
+    DeviceWalk<Unit, kCrBeforeLf> walk{.begin = bytes.data(),
+                                       .end = bytes.data() + bytes.size(),
+                                       .block = bytes.data(),
+                                       .p = bytes.data(),
+                                       .crBefore = previousWasCr,
+                                       .previousWasCr = previousWasCr,
+                                       .state = state,
+                                       .out = {start, start},
+                                       .text = &text,
+                                       .codePage = &codePageUnits()};
+    if (walk.state.length > 0) {
+        walk.room(4);  // a sequence an earlier piece began, and an LF after its CR
+        while (walk.state.length > 0 && walk.p < walk.end) walk.take();
+    }
+    // A chunk of blocks is marked at once, and then walked: the marking's loop runs on without a
+    // stop (the bytes come in as fast as the memory gives them), and the walk finds the marks in
+    // the first cache level.
+    constexpr std::size_t kChunkBlocks = 64;
+    platform::TextBlockMarks marks[kChunkBlocks];
+    for (std::size_t chunk = 0; chunk < bytes.size(); chunk += kChunkBlocks * kBlock) {
+        const std::size_t left = bytes.size() - chunk;
+        const std::size_t whole = std::min(left / kBlock, kChunkBlocks);
+        platform::markTextBlocks(bytes.data() + chunk, whole, CollectedMarks{marks});
+        std::size_t blocks = whole;
+        if (whole < kChunkBlocks && left % kBlock != 0) {
+            // The last bytes, fewer than a block, marked from a copy padded with NULs (which are
+            // no marks).
+            char padded[kBlock] = {};
+            std::memcpy(padded, bytes.data() + chunk + whole * kBlock, left % kBlock);
+            platform::markTextBlocks(padded, 1, CollectedMarks{marks + whole});
+            ++blocks;
+        }
+        for (std::size_t i = 0; i < blocks; ++i) walk(marks[i]);
+    }
+    if (walk.p < walk.end) {
+        walk.room(std::min<std::size_t>(static_cast<std::size_t>(walk.end - walk.p), kLongRun));
+        walk.copy(walk.p, walk.end);
+    }
+    text.resize(static_cast<std::size_t>(walk.out.at - text.data()));
+    state = walk.state;
+    previousWasCr = bytes.back() == '\r';
 }
-
-struct Utf16Sink {
-    std::u16string out;
-    void plain(std::string_view run) { out.append(run.begin(), run.end()); }
-    void unit(char16_t u) { out.push_back(u); }
-};
-
-struct Utf8Sink {
-    std::string& out;
-    void plain(std::string_view run) { out.append(run); }
-    void unit(char16_t u) { appendUtf8(out, u); }
-};
 
 }  // namespace
 
@@ -157,12 +309,11 @@ ByteText TextToUtf8(std::u16string_view text) {
 }
 
 std::u16string Utf8ToText(std::string_view bytes) {
-    Utf16Sink sink;
-    sink.out.reserve(bytes.size());
+    std::u16string text;
     BodyDecoder::State state;
     bool previousWasCr = false;
-    decodeDevice(state, previousWasCr, bytes, false, sink);
-    return std::move(sink.out);  // a sequence still open was cut off by the end
+    decodeDevice<false>(state, previousWasCr, bytes, text);
+    return text;  // a sequence still open was cut off by the end
 }
 
 ByteText EncodeUtf8(std::string_view text) {
@@ -186,8 +337,7 @@ std::string DecodeUtf8(std::string_view body) {
 }
 
 void BodyDecoder::feed(std::string_view bytes, std::string& text) {
-    Utf8Sink sink{text};
-    decodeDevice(state_, previousWasCr_, bytes, true, sink);
+    decodeDevice<true>(state_, previousWasCr_, bytes, text);
 }
 
 }  // namespace nerith

@@ -44,7 +44,8 @@ std::string DecodeUtf8(std::string_view body);
 
 // DecodeUtf8 for a body that arrives in pieces: a sequence split between two pieces is joined,
 // so the text is the same as DecodeUtf8 of the whole, without ever holding the bytes and the
-// text at once.
+// text at once. A piece is looked at 64 bytes at a time (platform/text/TextBlocks.h): the text
+// is copied from it in runs, which end only at its lone line feeds and bytes from 0x80 up.
 class BodyDecoder {
 public:
     // Appends the text of the next piece to `text`.

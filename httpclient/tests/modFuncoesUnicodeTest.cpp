@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
+#include "httpclient/tests/DecodingRule.h"
 #include "platform/text/CodePage.h"
+#include "platform/text/TextBlocks.h"
 
 namespace nerith {
 namespace {
@@ -116,6 +119,144 @@ TEST(BodyDecoder, PiecesGiveTheTextOfTheWhole) {
         decoder.finish();
         ASSERT_EQ(text, DecodeUtf8(body)) << testing::PrintToString(body);
     }
+}
+
+// Runs `check` once with each width of compares the text marking has here (TextBlocks.h).
+template <class Check>
+void atEveryMarkingWidth(Check check) {
+    struct Restored {
+        ~Restored() { platform::narrowTextBlocksTo(0); }
+    } restore;
+    for (const int width : {8, 16, 32, 64}) {
+        platform::narrowTextBlocksTo(width);
+        if (platform::textBlockWidth() != width) continue;
+        SCOPED_TRACE("compares of " + std::to_string(width) + " bytes");
+        check();
+    }
+}
+
+// The text of a body that arrives in pieces of `piece` bytes, with an empty piece after each
+// one when `empties`. Each piece has a block of memory of its own, as long as it is, so that a
+// sanitizer sees any byte read past a piece.
+std::string decodedInPieces(std::string_view body, std::size_t piece, bool empties) {
+    BodyDecoder decoder;
+    std::string text;
+    for (std::size_t at = 0; at < body.size(); at += piece) {
+        const std::string_view part = body.substr(at, piece);
+        const std::vector<char> own(part.begin(), part.end());
+        decoder.feed(std::string_view(own.data(), own.size()), text);
+        if (empties) decoder.feed({}, text);
+    }
+    decoder.finish();
+    return text;
+}
+
+// DecodeUtf8 of a body in a block of memory as long as it.
+std::string decodedWhole(std::string_view body) {
+    const std::vector<char> own(body.begin(), body.end());
+    return DecodeUtf8(std::string_view(own.data(), own.size()));
+}
+
+// The fast walk gives the text of the plain rule (DecodingRule.h), whole and in pieces of every
+// size about a block's and a chunk's, for the bytes that stop it placed about the edges of its
+// blocks (64 bytes) and chunks (4,096) and at the end of the body.
+TEST(BodyDecoder, GivesTheTextOfThePlainRuleWhereverItsBytesFall) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } features[] = {
+        {"lone LF", "\n"},
+        {"CR LF already", "\r\n"},
+        {"lone CR", "\r"},
+        {"CR CR LF", "\r\r\n"},
+        {"LF LF", "\n\n"},
+        {"LF CR", "\n\r"},
+        {"NUL", std::string(1, '\0')},
+        {"two-byte sequence", bytes({0xC3, 0xA9})},
+        {"three-byte sequence", bytes({0xE1, 0xBA, 0xBD})},
+        {"UTF-8 the devices read byte by byte", bytes({0xE2, 0x82, 0xAC})},
+        {"invalid bytes", bytes({0xFF, 0x80, 0xC2})},
+        {"lead taking an LF", bytes({0xC3, '\n'})},
+        {"three-byte lead taking a byte and an LF", bytes({0xE1, 'x', '\n', 'y'})},
+        {"three-byte lead taking an LF", bytes({0xE1, '\n', 'y', 'z'})},
+        {"lead taking CR LF", bytes({0xC6, '\r', '\n'})},
+        {"lead taking a lead", bytes({0xC3, 0xC3, 0xA9})},
+        {"cut two-byte sequence", bytes({0xC4})},
+        {"cut three-byte sequence", bytes({0xE1, 0xBA})},
+    };
+    const std::size_t places[] = {0, 1, 62, 63, 64, 65, 126, 127, 128, 129, 4094, 4095, 4096, 4097};
+    const std::string line = "<Value>23.5</Value>\n";  // a device document's lines before the bytes
+    const std::size_t pieces[] = {1, 3, 63, 64, 65, 127, 4095, 4096, 4097};
+    struct Case {
+        std::string name, body, expected;
+    };
+    std::vector<Case> cases;
+    for (const auto& feature : features) {
+        for (const std::size_t place : places) {
+            for (const bool lines : {false, true}) {
+                for (const bool atEnd : {false, true}) {
+                    std::string body;
+                    while (body.size() < place) body += lines ? line : std::string(64, 'x');
+                    body.resize(place);
+                    body += feature.bytes;
+                    if (!atEnd) body += "<Unit>0</Unit>\n" + std::string(70, 'y') + "\n";
+                    std::string name = std::string(feature.name) + " at " + std::to_string(place);
+                    name += std::string(lines ? " after lines" : " after a run") + (atEnd ? ", at the end" : "");
+                    cases.push_back({name, body, rule::bodyText(body)});
+                }
+            }
+        }
+    }
+    atEveryMarkingWidth([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            ASSERT_EQ(decodedWhole(c.body), c.expected);
+            for (const std::size_t piece : pieces)
+                ASSERT_EQ(decodedInPieces(c.body, piece, piece == 3), c.expected) << "pieces of " << piece;
+        }
+    });
+    for (const Case& c : cases) ASSERT_EQ(Utf8ToText(c.body), rule::text(c.body)) << c.name;
+}
+
+TEST(BodyDecoder, GivesTheTextOfThePlainRuleForWholeBodies) {
+    const auto repeated = [](const std::string& part, std::size_t times) {
+        std::string body;
+        for (std::size_t i = 0; i < times; ++i) body += part;
+        return body;
+    };
+    std::string everyByte;
+    for (int round = 0; round < 20; ++round)
+        for (int b = 0; b < 256; ++b) everyByte += static_cast<char>(b);
+    const struct {
+        const char* name;
+        std::string body;
+    } cases[] = {
+        {"empty", ""},
+        {"only LFs", std::string(300, '\n')},
+        {"only CRs", std::string(300, '\r')},
+        {"CR LF lines", repeated("<ID>17</ID>\r\n", 500)},
+        {"a long run without a line end", std::string(10000, 'a') + "\n"},
+        {"lines longer than a block", repeated(std::string(100, 'b') + "\n", 100)},
+        {"lines longer than two blocks", repeated(std::string(130, 'c') + "\n", 100)},
+        {"lines of a thousand bytes", repeated(std::string(999, 'k') + "\n", 12)},
+        {"a run longer than a page between lines", "a\n" + std::string(5000, 'r') + "\n" + repeated("l\n", 100)},
+        {"lines of one byte", repeated("d\n", 3000)},
+        {"accented lines", repeated("S" + bytes({0xC3, 0xA9}) + "nsor " + bytes({0xE1, 0xBA, 0xBD}) + "\n", 70)},
+        {"every byte value", everyByte},
+        {"code page bytes", repeated(bytes({0x80, 0x9F, 0xA0, 0xFF, 0xC2, 0xC7, 0xE0, 0xE2}), 300)},
+        {"three-byte leads only", std::string(301, '\xE1')},
+        {"NULs and LFs", repeated(std::string(5, '\0') + "\n", 300)},
+    };
+    atEveryMarkingWidth([&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string expected = rule::bodyText(c.body);
+            ASSERT_EQ(decodedWhole(c.body), expected);
+            ASSERT_EQ(Utf8ToText(c.body), rule::text(c.body));
+            for (const std::size_t piece : {1, 7, 64, 100, 4096, 5000})
+                ASSERT_EQ(decodedInPieces(c.body, piece, piece == 7), expected) << "pieces of " << piece;
+        }
+    });
 }
 
 TEST(BodyDecoder, ACutSequenceIsDroppedAtTheEndOnly) {
