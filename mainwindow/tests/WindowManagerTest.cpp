@@ -113,6 +113,37 @@ Desktop& desktop() {
     return *d;
 }
 
+// The request a pager or the operator's desktop makes to minimise a window, the one xdotool's
+// windowminimize sends (ICCCM's WM_CHANGE_STATE to IconicState, to the root window).
+void askToMinimise(const XClient& look, Window window) {
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window;
+    request.xclient.message_type = look.atom("WM_CHANGE_STATE");
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = IconicState;
+    XSendEvent(look.display(), look.root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &request);
+    XFlush(look.display());
+}
+
+// A pager's request to maximise a window, or to restore it (the desktop conventions' _NET_WM_STATE
+// message to the root window, from source 2, a pager).
+void askToMaximise(const XClient& look, Window window, bool maximised = true) {
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window;
+    request.xclient.message_type = look.atom("_NET_WM_STATE");
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = maximised ? 1 : 0;  // add or remove
+    request.xclient.data.l[1] = static_cast<long>(look.atom("_NET_WM_STATE_MAXIMIZED_VERT"));
+    request.xclient.data.l[2] = static_cast<long>(look.atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
+    request.xclient.data.l[3] = 2;
+    XSendEvent(look.display(), look.root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &request);
+    XFlush(look.display());
+}
+
 class WindowManagerTest : public testing::MainWindowTest {
 protected:
     void SetUp() override {
@@ -783,18 +814,7 @@ TEST_F(WindowManagerTest, AWindowWithoutASizingBorderKeepsTheSizeTheProgramGives
             for (const char* action : {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
                                        "_NET_WM_ACTION_MAXIMIZE_VERT"})
                 EXPECT_FALSE(has(offered, action)) << action << ", by the functions alone";
-            XEvent request{};
-            request.xclient.type = ClientMessage;
-            request.xclient.window = shown;
-            request.xclient.message_type = look().atom("_NET_WM_STATE");
-            request.xclient.format = 32;
-            request.xclient.data.l[0] = 1;  // add
-            request.xclient.data.l[1] = static_cast<long>(look().atom("_NET_WM_STATE_MAXIMIZED_VERT"));
-            request.xclient.data.l[2] = static_cast<long>(look().atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
-            request.xclient.data.l[3] = 2;  // a pager
-            XSendEvent(look().display(), look().root(), False,
-                       SubstructureRedirectMask | SubstructureNotifyMask, &request);
-            XFlush(look().display());
+            askToMaximise(look(), shown);
             settle();
             settle();
             EXPECT_EQ(sizeShown(), (std::vector<int>{360, 240})) << "maximised, by the functions alone";
@@ -821,19 +841,6 @@ TEST_F(WindowManagerTest, ARestoredWindowKeepsItsTitleBarOnTheScreen) {
         return extents[2] > 0 && (*shown)[1] - extents[2] >= 0 &&
                std::vector<int>{rect.left, rect.top, rect.right, rect.bottom} == *shown;
     };
-    const auto askWindowManager = [&](bool maximised) {
-        XEvent request{};
-        request.xclient.type = ClientMessage;
-        request.xclient.window = main;
-        request.xclient.message_type = look().atom("_NET_WM_STATE");
-        request.xclient.format = 32;
-        request.xclient.data.l[0] = maximised ? 1 : 0;
-        request.xclient.data.l[1] = static_cast<long>(look().atom("_NET_WM_STATE_MAXIMIZED_VERT"));
-        request.xclient.data.l[2] = static_cast<long>(look().atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
-        request.xclient.data.l[3] = 2;  // a pager
-        XSendEvent(look().display(), look().root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
-        XFlush(look().display());
-    };
 
     ShowWindow(form.hWnd(), SW_RESTORE);
     settle();
@@ -841,10 +848,10 @@ TEST_F(WindowManagerTest, ARestoredWindowKeepsItsTitleBarOnTheScreen) {
     EXPECT_FALSE(has(look().atomNames(main, "_NET_WM_STATE"), "_NET_WM_STATE_MAXIMIZED_VERT"));
     EXPECT_TRUE(titleBarShows()) << "restored by the program";
 
-    askWindowManager(true);
+    askToMaximise(look(), main);
     settle();
     ASSERT_TRUE(has(look().atomNames(main, "_NET_WM_STATE"), "_NET_WM_STATE_MAXIMIZED_VERT"));
-    askWindowManager(false);
+    askToMaximise(look(), main, false);
     settle();
     settle();
     EXPECT_TRUE(titleBarShows()) << "restored by the window manager";
@@ -1037,20 +1044,6 @@ int stackingPlace(const XClient& look, Window window) {
     return place;
 }
 
-// The request a pager or the operator's desktop makes to minimise a window, the one xdotool's
-// windowminimize sends (ICCCM's WM_CHANGE_STATE to IconicState, to the root window).
-void askToMinimise(const XClient& look, Window window) {
-    XEvent request{};
-    request.xclient.type = ClientMessage;
-    request.xclient.window = window;
-    request.xclient.message_type = look.atom("WM_CHANGE_STATE");
-    request.xclient.format = 32;
-    request.xclient.data.l[0] = IconicState;
-    XSendEvent(look.display(), look.root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &request);
-    XFlush(look.display());
-}
-
 // A modal message box that the window manager minimises, asked by the operator (its minimise
 // button, which openbox draws though the box offers no minimising, makes the same request as a
 // pager) or as its owner is minimised, shows again at once, above the main window, which is in
@@ -1196,18 +1189,7 @@ TEST_P(UnderEachWindowManager, AToolTipGoesWhenItsWindowMovesOrIsMinimised) {
             askToMinimise(look(), shown);
             ASSERT_TRUE(pumpUntil([&] { return wmState(look(), shown) == IconicState; })) << "not minimised";
         } else {
-            XEvent request{};
-            request.xclient.type = ClientMessage;
-            request.xclient.window = shown;
-            request.xclient.message_type = look().atom("_NET_WM_STATE");
-            request.xclient.format = 32;
-            request.xclient.data.l[0] = 1;  // add
-            request.xclient.data.l[1] = static_cast<long>(look().atom("_NET_WM_STATE_MAXIMIZED_VERT"));
-            request.xclient.data.l[2] = static_cast<long>(look().atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
-            request.xclient.data.l[3] = 2;  // a pager
-            XSendEvent(look().display(), look().root(), False,
-                       SubstructureRedirectMask | SubstructureNotifyMask, &request);
-            XFlush(look().display());
+            askToMaximise(look(), shown);
             ASSERT_TRUE(pumpUntil([&] { return windowRect(probe.hWnd()) != before; })) << "not maximised";
         }
         ASSERT_NO_FATAL_FAILURE(settleUnder());

@@ -85,17 +85,9 @@ X11WindowManager::X11WindowManager(Display* display)
 Atom X11WindowManager::atom(const char* name) const { return XInternAtom(display_, name, False); }
 
 std::optional<Window> X11WindowManager::windowProperty(Window window, Atom property) const {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::optional<Window> result;
-    if (XGetWindowProperty(display_, window, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
-                           &data) == Success &&
-        data && type == XA_WINDOW && format == 32 && count == 1)
-        result = static_cast<Window>(*reinterpret_cast<const unsigned long*>(data));
-    if (data) XFree(data);
-    return result;
+    const std::vector<long> items = itemsOf(window, property, XA_WINDOW, 1);
+    if (items.size() != 1) return std::nullopt;
+    return static_cast<Window>(items.front());
 }
 
 std::vector<Atom> X11WindowManager::supportedHints() {
@@ -104,19 +96,8 @@ std::vector<Atom> X11WindowManager::supportedHints() {
     // and the read finds nothing).
     const auto check = windowProperty(root_, supportingCheck_);
     if (!check || windowProperty(*check, supportingCheck_) != check) return {};
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::vector<Atom> hints;
-    if (XGetWindowProperty(display_, root_, supported_, 0, 4096, False, XA_ATOM, &type, &format, &count, &after,
-                           &data) == Success &&
-        data && type == XA_ATOM && format == 32) {
-        const auto* atoms = reinterpret_cast<const unsigned long*>(data);
-        hints.assign(atoms, atoms + count);
-    }
-    if (data) XFree(data);
-    return hints;
+    const std::vector<long> items = itemsOf(root_, supported_, XA_ATOM, 4096);
+    return std::vector<Atom>(items.begin(), items.end());
 }
 
 bool X11WindowManager::maximises() {
@@ -172,18 +153,8 @@ std::pair<std::string, std::string> X11WindowManager::programClass() {
 }
 
 std::vector<long> X11WindowManager::cardinals(Window window, Atom property, long count) const {
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::vector<long> values;
-    if (XGetWindowProperty(display_, window, property, 0, count, False, XA_CARDINAL, &type, &format, &items, &after,
-                           &data) == Success &&
-        data && type == XA_CARDINAL && format == 32 && items >= static_cast<unsigned long>(count)) {
-        const auto* longs = reinterpret_cast<const long*>(data);
-        values.assign(longs, longs + count);
-    }
-    if (data) XFree(data);
+    std::vector<long> values = itemsOf(window, property, XA_CARDINAL, count);
+    if (values.size() < static_cast<std::size_t>(count)) values.clear();
     return values;
 }
 
@@ -283,18 +254,8 @@ std::optional<POINT> X11WindowManager::titleBarInSight(Window xwindow, const REC
 }
 
 void X11WindowManager::keepMaximisedState(Window xwindow, bool maximised) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::vector<Atom> states;
-    if (XGetWindowProperty(display_, xwindow, netWmState_, 0, 64, False, XA_ATOM, &type, &format, &count,
-                           &after, &data) == Success &&
-        data && type == XA_ATOM && format == 32) {
-        const auto* atoms = reinterpret_cast<const unsigned long*>(data);
-        states.assign(atoms, atoms + count);
-    }
-    if (data) XFree(data);
+    const std::vector<long> items = itemsOf(xwindow, netWmState_, XA_ATOM, 64);
+    std::vector<Atom> states(items.begin(), items.end());
     std::erase_if(states, [&](Atom state) { return state == maximizedVert_ || state == maximizedHorz_; });
     if (maximised) {
         states.push_back(maximizedVert_);
@@ -331,24 +292,24 @@ bool X11WindowManager::minimised(Window xwindow) {
     const Atom hidden = atom("_NET_WM_STATE_HIDDEN");
     const std::vector<Atom> hints = supportedHints();
     if (std::find(hints.begin(), hints.end(), hidden) != hints.end()) {
-        const std::vector<long> states = cardinalsOf(xwindow, netWmState_, XA_ATOM);
+        const std::vector<long> states = itemsOf(xwindow, netWmState_, XA_ATOM, 64);
         return std::find(states.begin(), states.end(), static_cast<long>(hidden)) != states.end();
     }
     // WM_STATE: its state first (IconicState 3), then its icon window.
     const Atom wmState = atom("WM_STATE");
-    const std::vector<long> state = cardinalsOf(xwindow, wmState, wmState);
+    const std::vector<long> state = itemsOf(xwindow, wmState, wmState, 2);
     return !state.empty() && state[0] == IconicState;
 }
 
 void X11WindowManager::showAgain(Window xwindow) { XMapRaised(display_, xwindow); }
 
-std::vector<long> X11WindowManager::cardinalsOf(Window window, Atom property, Atom type) const {
+std::vector<long> X11WindowManager::itemsOf(Window window, Atom property, Atom type, long most) const {
     Atom actualType = None;
     int format = 0;
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
     std::vector<long> values;
-    if (XGetWindowProperty(display_, window, property, 0, 1024, False, type, &actualType, &format, &items,
+    if (XGetWindowProperty(display_, window, property, 0, most, False, type, &actualType, &format, &items,
                            &after, &data) == Success &&
         data && actualType == type && format == 32) {
         const auto* longs = reinterpret_cast<const long*>(data);

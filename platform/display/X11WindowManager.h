@@ -137,9 +137,10 @@ private:
     void requestFrame(Window xwindow);
     std::optional<Window> windowProperty(Window window, Atom property) const;
 
+    // The first `count` CARDINALs of a property; none when it holds fewer.
     std::vector<long> cardinals(Window window, Atom property, long count) const;
-    // The 32-bit items of a property of `type`, as many as it holds.
-    std::vector<long> cardinalsOf(Window window, Atom property, Atom type) const;
+    // The 32-bit items of a property of `type`, as many as it holds up to `most`.
+    std::vector<long> itemsOf(Window window, Atom property, Atom type, long most) const;
 
     Display* display_;
     Window root_;
