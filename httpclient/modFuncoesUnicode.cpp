@@ -10,6 +10,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace nerith {
 namespace {
 
@@ -63,6 +67,50 @@ constexpr std::size_t kBlock = platform::kTextBlockBytes;
 constexpr std::ptrdiff_t kBlockBytes = static_cast<std::ptrdiff_t>(kBlock);
 // The longest run copied into the room made, a block at a time; a longer one is appended.
 constexpr std::ptrdiff_t kLongRun = 4096;
+
+#if defined(__x86_64__)
+// The lone LFs of a stretch of blocks with no byte from 0x80 up get their CRs by AVX-512's byte
+// compress, not by a run copied for each line: each byte goes in a pair after a CR, and the CRs
+// that belong before no lone LF are dropped from the pairs, 32 pairs at a time. The blocks are
+// the `blocks` from `from`, `crBefore` tells whether the byte before them is a CR; up to 64 bytes
+// past the end of what is written may be written. The end of what is written.
+[[gnu::target("avx512f,avx512bw,avx512vbmi2,bmi2,popcnt")]] char* compressBlocks(
+    char* out, const char* from, const platform::TextBlockMarks* marks, std::size_t blocks, bool crBefore) {
+    const __m512i crs = _mm512_set1_epi8('\r');
+    // The block's eight groups of 8 bytes placed so that the low and the high halves of each
+    // 16-byte lane pair them with CRs in the order of the bytes.
+    const __m512i inOrder = _mm512_set_epi64(7, 3, 6, 2, 5, 1, 4, 0);
+    constexpr std::uint64_t kCrPlaces = 0x5555555555555555ULL;
+    for (std::size_t b = 0; b < blocks; ++b, from += platform::kTextBlockBytes) {
+        const std::uint64_t lfs = marks[b].lf & ~(marks[b].cr << 1 | std::uint64_t{crBefore});
+        crBefore = marks[b].cr >> 63 != 0;
+        const __m512i bytes = _mm512_maskz_permutexvar_epi64(0xFF, inOrder, _mm512_loadu_si512(from));
+        const std::uint64_t low = lfs & 0xFFFFFFFFu, high = lfs >> 32;
+        const __m512i first = _mm512_maskz_compress_epi8(_pdep_u64(low, kCrPlaces) | ~kCrPlaces,
+                                                         _mm512_unpacklo_epi8(crs, bytes));
+        const __m512i second = _mm512_maskz_compress_epi8(_pdep_u64(high, kCrPlaces) | ~kCrPlaces,
+                                                          _mm512_unpackhi_epi8(crs, bytes));
+        _mm512_storeu_si512(out, first);
+        out += 32 + std::popcount(low);
+        _mm512_storeu_si512(out, second);
+        out += 32 + std::popcount(high);
+    }
+    return out;
+}
+
+// Whether the decoding compresses its stretches of plain blocks: where the processor has the
+// byte compress, unless a test narrowed the marking below AVX-512 (as the processors without it
+// mark, the decoding copying a run for each line).
+bool compressesHere() {
+    static const bool compress = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512vbmi2") != 0 && __builtin_cpu_supports("bmi2") != 0;
+    }();
+    return compress && platform::textBlockWidth() == 64;
+}
+#else
+bool compressesHere() { return false; }
+#endif
 
 // The room made in a string for text written straight into it: from `at` to `limit`.
 template <class Unit>
@@ -178,6 +226,22 @@ struct DeviceWalk {
         decodeByte(b);
     }
 
+#if defined(__x86_64__)
+    // The `blocks` whole blocks from `block`, with no byte from 0x80 up and none that a sequence
+    // took, written with their CRs by the byte compress, after the run before them.
+    [[gnu::always_inline]] void compress(const platform::TextBlockMarks* marks, std::size_t blocks) {
+        if (p < block) {
+            room(std::min<std::size_t>(static_cast<std::size_t>(block - p), kLongRun));
+            copy(p, block);
+        }
+        room(2 * kBlock * blocks + kBlock);
+        out.at = compressBlocks(out.at, block, marks, blocks, crBefore);
+        crBefore = marks[blocks - 1].cr >> 63 != 0;
+        block += kBlock * blocks;
+        p = block;
+    }
+#endif
+
     // The next block, from its marks.
     [[gnu::always_inline]] void operator()(const platform::TextBlockMarks& marks) {
         const char* const here = block;
@@ -236,7 +300,7 @@ struct CollectedMarks {
 // Decodes `bytes` onto the end of `text`. The state carries a sequence that the end of `bytes`
 // cut, into the next call; `previousWasCr` tells whether the byte before `bytes` was a CR, so a
 // CR LF split between two pieces keeps its single CR.
-template <bool kCrBeforeLf, class Unit>
+template <bool kCrBeforeLf, class Unit, bool kCompress = false>
 void decodeDevice(BodyDecoder::State& state, bool& previousWasCr, std::string_view bytes,
                   std::basic_string<Unit>& text) {
     if (bytes.empty()) return;
@@ -273,7 +337,22 @@ void decodeDevice(BodyDecoder::State& state, bool& previousWasCr, std::string_vi
             platform::markTextBlocks(padded, 1, CollectedMarks{marks + whole});
             ++blocks;
         }
-        for (std::size_t i = 0; i < blocks; ++i) walk(marks[i]);
+        for (std::size_t i = 0; i < blocks;) {
+#if defined(__x86_64__)
+            if constexpr (kCompress) {
+                // A stretch of whole blocks of plain bytes, unless a sequence took bytes of its
+                // first.
+                std::size_t stretch = 0;
+                while (i + stretch < whole && marks[i + stretch].high == 0) ++stretch;
+                if (stretch > 0 && walk.p <= walk.block) {
+                    walk.compress(marks + i, stretch);
+                    i += stretch;
+                    continue;
+                }
+            }
+#endif
+            walk(marks[i++]);
+        }
     }
     if (walk.p < walk.end) {
         walk.room(std::min<std::size_t>(static_cast<std::size_t>(walk.end - walk.p), kLongRun));
@@ -337,7 +416,11 @@ std::string DecodeUtf8(std::string_view body) {
 }
 
 void BodyDecoder::feed(std::string_view bytes, std::string& text) {
-    decodeDevice<true>(state_, previousWasCr_, bytes, text);
+    if (compressesHere()) {
+        decodeDevice<true, char, true>(state_, previousWasCr_, bytes, text);
+    } else {
+        decodeDevice<true, char, false>(state_, previousWasCr_, bytes, text);
+    }
 }
 
 }  // namespace nerith

@@ -121,7 +121,10 @@ TEST(BodyDecoder, PiecesGiveTheTextOfTheWhole) {
     }
 }
 
-// Runs `check` once with each width of compares the text marking has here (TextBlocks.h).
+// Runs `check` once with each width of compares the text marking has here (TextBlocks.h). At 64
+// bytes, where the processor has AVX-512's byte compress, the decoding gives the lone LFs of its
+// stretches of plain blocks their CRs by the compress; narrower, it copies a run for each line, as
+// the processors without it do.
 template <class Check>
 void atEveryMarkingWidth(Check check) {
     struct Restored {
@@ -255,6 +258,85 @@ TEST(BodyDecoder, GivesTheTextOfThePlainRuleForWholeBodies) {
             ASSERT_EQ(Utf8ToText(c.body), rule::text(c.body));
             for (const std::size_t piece : {1, 7, 64, 100, 4096, 5000})
                 ASSERT_EQ(decodedInPieces(c.body, piece, piece == 7), expected) << "pieces of " << piece;
+        }
+    });
+}
+
+// Blocks with no byte from 0x80 up get their CRs 32 bytes at a time, a stretch of such blocks at
+// once: an LF at every place of a group of 8 and of a block, LFs in a row, a CR LF across the edge
+// of a group, a block or a chunk (4,096 bytes), and a CR or a byte from 0x80 up (which ends a
+// stretch) among them, the stretch ending with a piece.
+TEST(BodyDecoder, GivesTheTextOfThePlainRuleInStretchesOfPlainBlocks) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } features[] = {
+        {"LF", "\n"},
+        {"eight LFs", std::string(8, '\n')},
+        {"CR LF", "\r\n"},
+        {"CR", "\r"},
+        {"LF CR LF LF", "\n\r\n\n"},
+        {"two-byte sequence", bytes({0xC3, 0xA9})},
+        {"three-byte lead taking LFs", bytes({0xE1, '\n', '\n'})},
+        {"code page byte and LF", bytes({0x80, '\n'})},
+    };
+    struct Case {
+        std::string name, body, expected;
+    };
+    std::vector<Case> cases;
+    const std::string lines = "<Value>1</Value>\nabc\n";  // a line end in most groups of 8
+    for (const auto& feature : features) {
+        std::vector<std::size_t> places;
+        for (std::size_t place = 0; place < 136; ++place) places.push_back(place);
+        for (const std::size_t place : {4088, 4094, 4095, 4096, 4097, 4104}) places.push_back(place);
+        for (const std::size_t place : places) {
+            for (const bool withLines : {false, true}) {
+                std::string body;
+                while (body.size() < place + 200) body += withLines ? lines : std::string(64, 'x');
+                body.replace(place, feature.bytes.size(), feature.bytes);
+                body.resize(place + 200);
+                const std::string name = std::string(feature.name) + " at " + std::to_string(place) +
+                                         (withLines ? " among lines" : " in a run");
+                cases.push_back({name, body, rule::bodyText(body)});
+            }
+        }
+    }
+    const std::size_t pieces[] = {1, 8, 63, 64, 65, 128, 200, 4096};
+    atEveryMarkingWidth([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            ASSERT_EQ(decodedWhole(c.body), c.expected);
+            for (const std::size_t piece : pieces)
+                ASSERT_EQ(decodedInPieces(c.body, piece, false), c.expected) << "pieces of " << piece;
+        }
+    });
+}
+
+// Random bodies of mostly plain bytes and LFs, with now and then a CR or a byte from 0x80 up, in
+// random pieces: the stretches begin and end anywhere.
+TEST(BodyDecoder, GivesTheTextOfThePlainRuleForMostlyPlainBodies) {
+    std::mt19937 random(61);
+    const std::string rare = bytes({'\r', 0x80, 0xC3, 0xE1, 0x00});
+    atEveryMarkingWidth([&] {
+        for (int round = 0; round < 1500; ++round) {
+            std::string body(random() % 700, 'x');
+            for (char& c : body) {
+                const unsigned draw = random() % 100;
+                c = draw < 30 ? '\n' : draw < 32 ? rare[random() % rare.size()] : 'x';
+            }
+            const std::string expected = rule::bodyText(body);
+            ASSERT_EQ(decodedWhole(body), expected) << testing::PrintToString(body);
+            BodyDecoder decoder;
+            std::string text;
+            for (std::size_t at = 0; at < body.size();) {
+                const std::size_t piece = std::min<std::size_t>(body.size() - at, 1 + random() % 150);
+                const std::vector<char> own(body.begin() + static_cast<long>(at),
+                                            body.begin() + static_cast<long>(at + piece));
+                decoder.feed(std::string_view(own.data(), own.size()), text);
+                at += piece;
+            }
+            decoder.finish();
+            ASSERT_EQ(text, expected) << testing::PrintToString(body);
         }
     });
 }
