@@ -1,5 +1,18 @@
 # Helpers that give every test, fuzz target and benchmark the same shape.
 
+# The temporary folder (TMPDIR) every test runs with, of this build's own: made empty before the
+# first test and checked to be empty after the last (tests/CMakeLists.txt), so that a test that
+# leaves a file behind fails, and none meets what other runs or users left in the system's folder.
+set(LANTRIX_TEST_TMPDIR ${PROJECT_BINARY_DIR}/test-tmp)
+
+# lantrix_test_temporary_folder(<test>...)
+# The tests run with that folder, inside the fixture that prepares and checks it.
+function(lantrix_test_temporary_folder)
+  set_tests_properties(${ARGN} PROPERTIES
+    ENVIRONMENT_MODIFICATION "TMPDIR=set:${LANTRIX_TEST_TMPDIR}"
+    FIXTURES_REQUIRED lantrix_temporary_folder)
+endfunction()
+
 # lantrix_sanitized_timeout(<variable>)
 # A sanitizer slows code down several times (ThreadSanitizer most): a test's time limit grows
 # with it, so a slow but correct test is not taken for a hung one.
@@ -26,7 +39,8 @@ function(lantrix_add_test name)
     LANTRIX_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "LANTRIX_TESTING=1")
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "LANTRIX_TESTING=1"
+      ENVIRONMENT_MODIFICATION "TMPDIR=set:${LANTRIX_TEST_TMPDIR}" FIXTURES_REQUIRED lantrix_temporary_folder)
 endfunction()
 
 # lantrix_add_fuzzer(<name> SOURCES ... [LIBS ...])
@@ -47,6 +61,7 @@ function(lantrix_add_fuzzer name)
   set(timeout 300)
   lantrix_sanitized_timeout(timeout)
   set_tests_properties(fuzz_replay.${name} PROPERTIES TIMEOUT ${timeout})
+  lantrix_test_temporary_folder(fuzz_replay.${name})
 endfunction()
 
 # lantrix_add_bench(<name> SOURCES ... [LIBS ...])

@@ -14,22 +14,14 @@
 
 #include "fuzz/ImageChecks.h"
 #include "imaging/PictureLoader.h"
+#include "platform/runtime/tests/TempFolder.h"
 
 namespace {
 
-// The file the inputs are written to, removed when the process ends (the name lives on for
-// the removal, after the statics are gone).
+// The file the inputs are written to, in a folder of the process's own removed when it ends.
 const std::string& scratchFile() {
-    static const std::string* path = [] {
-        auto* name = new std::string(
-            (std::filesystem::temp_directory_path() / ("fuzz-picture-loader-" + std::to_string(::getpid()))).string());
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove(*path, ignored);
-        });
-        return name;
-    }();
-    return *path;
+    static const std::string path = platform::testing::processTempFile("input");
+    return path;
 }
 
 }  // namespace

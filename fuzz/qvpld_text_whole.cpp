@@ -23,6 +23,7 @@
 #include "deviceaccess/QvPldRecords.h"
 #include "deviceaccess/THalLogCustom.h"
 #include "deviceaccess/tests/TextLogRule.h"
+#include "platform/runtime/tests/TempFolder.h"
 
 using namespace ventrel;
 
@@ -30,8 +31,7 @@ namespace {
 
 // A log file of this process's own, removed before each input.
 const std::string& logFile() {
-    static const std::string name =
-        (std::filesystem::temp_directory_path() / ("fuzz_qvpld_text_whole-" + std::to_string(::getpid()) + ".csv")).string();
+    static const std::string name = platform::testing::processTempFile("log.csv");
     return name;
 }
 

@@ -11,6 +11,7 @@
 #include "buttoncontrol/ColorArithmetic.h"
 #include "platform/display/TestDriver.h"
 #include "platform/gdi/PngDump.h"
+#include "platform/runtime/tests/TempFolder.h"
 
 namespace plexor {
 namespace {
@@ -267,16 +268,14 @@ TEST_F(ButtonDrawing, EveryLookInEveryStateMatchesTheReviewedSheet) {
         }
     }
     const std::string golden = std::string(LANTRIX_TEST_DATA) + "/looks.png";
-    const std::string actualPath =
-        (std::filesystem::temp_directory_path() / ("plexor-looks-" + std::to_string(::getpid()) + ".png")).string();
+    const platform::testing::TempFolder folder("plexor-looks");
+    const std::string actualPath = folder.file("looks.png");
     ASSERT_TRUE(platform::gdi::writePng(sheet.dc(), actualPath));
     if (std::getenv("LANTRIX_UPDATE_GOLDEN")) {
         std::filesystem::copy_file(actualPath, golden, std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::remove(actualPath);
         GTEST_SKIP() << "rewrote " << golden;
     }
     const auto actual = platform::display::readPng(actualPath);
-    std::filesystem::remove(actualPath);
     const auto stored = platform::display::readPng(golden);
     ASSERT_EQ(stored.width, actual.width);
     ASSERT_EQ(stored.height, actual.height);

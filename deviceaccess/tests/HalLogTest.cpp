@@ -223,7 +223,10 @@ TEST_F(HalLogWrapper, ABinaryDownloadRaisesItsEventsOnTheWindowsThread) {
     recording.events.clear();
     recording.log.Csv = 0;
     ASSERT_EQ(recording.log.GetLogFile(), 0);
-    EXPECT_EQ(recording.log.status(), HALLOG_STATUS_GET_BIN);
+    // GET_BIN until the download ends, which a quick device may have brought about already; the
+    // Connected event, sent while the download runs, carries GET_BIN in any case.
+    const HalLogStatusT status = recording.log.status();
+    EXPECT_TRUE(status == HALLOG_STATUS_GET_BIN || status == HALLOG_STATUS_OPENED) << int{status};
     ASSERT_TRUE(recording.waitFor("Downloaded"));
     EXPECT_EQ(recording.names(), (std::vector<std::string>{"Started", "Connected", "Downloaded"}));
     EXPECT_EQ(recording.events.front().value, HALLOG_STATUS_GET_BIN);

@@ -18,6 +18,7 @@
 #include "platform/display/TestDriver.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/PngDump.h"
+#include "platform/runtime/tests/TempFolder.h"
 #include "platform/win/AdvanceAndPump.h"
 
 namespace dravik {
@@ -103,15 +104,13 @@ bool inside(const RECT& r, int x, int y) { return x >= r.left && x < r.right && 
 
 TEST_F(DeviceRenderer, ControlInAlarmMatchesTheReviewedPicture) {
     const std::string golden = std::string(LANTRIX_TEST_DATA) + "/device-alarm.png";
-    const std::string actualPath =
-        (std::filesystem::temp_directory_path() / ("dravik-device-" + std::to_string(::getpid()) + ".png")).string();
+    const platform::testing::TempFolder folder("dravik-device");
+    const std::string actualPath = folder.file("device.png");
     const WindowPicture actual = render(actualPath);
     if (std::getenv("LANTRIX_UPDATE_GOLDEN")) {
         std::filesystem::copy_file(actualPath, golden, std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::remove(actualPath);
         GTEST_SKIP() << "rewrote " << golden;
     }
-    std::filesystem::remove(actualPath);
     const WindowPicture stored = platform::display::readPng(golden);
     ASSERT_EQ(actual.width, 7890 / 15);
     ASSERT_EQ(actual.height, 3240 / 15);
@@ -170,8 +169,8 @@ TEST_F(DeviceRenderer, WhatItDrawsLiesInItsShownArea) {
         {"one sensor", true, 1, 0, 0},         {"one output", true, 0, 0, 1},
         {"a few of each", true, 4, 2, 2},      {"every item", true, 41, 28, 8},
     };
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("dravik-area-" + std::to_string(::getpid()) + ".png")).string();
+    const platform::testing::TempFolder folder("dravik-area");
+    const std::string path = folder.file("area.png");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         display.setStretchedArms(c.arms);
@@ -193,7 +192,6 @@ TEST_F(DeviceRenderer, WhatItDrawsLiesInItsShownArea) {
         EXPECT_LE(ink.box.right, allowed.right);
         EXPECT_LE(ink.box.bottom, allowed.bottom);
     }
-    std::filesystem::remove(path);
 }
 
 TEST(ImageBank, EveryPictureIsCarriedAtItsSize) {

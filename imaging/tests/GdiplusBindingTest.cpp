@@ -3,7 +3,6 @@
 // absent (the system's case here).
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 
 #include "imaging/PictureLoader.h"
@@ -12,6 +11,7 @@
 #include "imaging/tests/ImageTestSupport.h"
 #include "imaging/tests/RecordingGdiplus.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/runtime/tests/TempFolder.h"
 
 namespace lantrix {
 namespace {
@@ -165,9 +165,8 @@ TEST_F(GdiplusBinding, JpegCarriesQualityNinety) {
 }
 
 TEST_F(GdiplusBinding, SavingToAFileReplacesItWhole) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("gdip-save-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string file = (dir / "out.png").string();
+    const ::platform::testing::TempFolder folder("gdip-save");
+    const std::string file = folder.file("out.png");
     { std::ofstream(file) << "old content"; }
     std::vector<std::uint8_t> out = {42};
     cGDIPlus::Token token = 5;
@@ -183,7 +182,6 @@ TEST_F(GdiplusBinding, SavingToAFileReplacesItWhole) {
     EXPECT_FALSE(cGDIPlus().SaveToPNG(file, out, image, token));
     std::ifstream again(file, std::ios::binary);
     EXPECT_EQ(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(again), {}), written);
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(GdiplusBinding, SaveFailuresAndWhatTheyLeave) {

@@ -14,6 +14,7 @@
 
 #include "imaging/cAlphaDIB.h"
 #include "platform/runtime/tests/RunProgram.h"
+#include "platform/runtime/tests/TempFolder.h"
 
 namespace lantrix::testing {
 
@@ -94,8 +95,8 @@ inline Picture FromRgba(const std::vector<std::uint8_t>& bytes, std::int32_t wid
 // file format between); nothing when convert is not there or fails.
 inline std::optional<Picture> MagickTransform(const Picture& picture, const std::vector<std::string>& operations,
                                               std::int32_t outWidth, std::int32_t outHeight) {
-    const std::string input = "/tmp/lantrix-imaging-" + std::to_string(getpid()) + "-" +
-                              std::to_string(reinterpret_cast<std::uintptr_t>(&picture)) + ".rgba";
+    const ::platform::testing::TempFolder folder("lantrix-imaging");
+    const std::string input = folder.file("picture.rgba");
     {
         const std::vector<std::uint8_t> bytes = ToRgba(picture);
         std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
@@ -107,7 +108,6 @@ inline std::optional<Picture> MagickTransform(const Picture& picture, const std:
     args.insert(args.end(), operations.begin(), operations.end());
     args.insert(args.end(), {"-depth", "8", "rgba:-"});
     const platform::testing::ProgramRun run = platform::testing::runProgram(args);
-    std::remove(input.c_str());
     const std::size_t expected = static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * 4;
     if (run.status != 0 || run.output.size() != expected) return std::nullopt;
     return FromRgba(std::vector<std::uint8_t>(run.output.begin(), run.output.end()), outWidth, outHeight);

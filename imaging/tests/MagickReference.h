@@ -21,6 +21,7 @@
 #include "imaging/StraightPixel.h"
 #include "imaging/tests/ReaderTestSupport.h"
 #include "platform/runtime/tests/RunProgram.h"
+#include "platform/runtime/tests/TempFolder.h"
 
 namespace lantrix::test {
 
@@ -87,13 +88,6 @@ class MagickFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!MagickAvailable()) GTEST_SKIP() << "ImageMagick's convert is not available";
-        dir_ = std::filesystem::temp_directory_path() /
-               ("lantrix-magick-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override {
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
     }
 
     // Writes `name` from `args` (inputs and options); a name may carry ImageMagick's format
@@ -113,7 +107,8 @@ protected:
         return Make("gradient.png", {"-size", "32x32", "radial-gradient:rgba(255,0,0,1)-rgba(0,0,255,0)"}).string();
     }
 
-    std::filesystem::path dir_;
+    const ::platform::testing::TempFolder folder_{"lantrix-magick"};
+    const std::filesystem::path dir_ = folder_.path();
 };
 
 }  // namespace lantrix::test

@@ -12,6 +12,7 @@
 #include "imaging/tests/IconTestSupport.h"
 #include "imaging/tests/MagickReference.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/runtime/tests/TempFolder.h"
 
 namespace lantrix {
 namespace {
@@ -138,19 +139,14 @@ TEST(PictureLoader, ReloadingTheKeptBytesAtAnotherIconSize) {
 
 class LoaderFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("lantrix-loader-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     fs::path Write(const std::string& name, const Bytes& bytes) {
         const fs::path path = dir_ / name;
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                     static_cast<std::streamsize>(bytes.size()));
         return path;
     }
-    fs::path dir_;
+    const ::platform::testing::TempFolder folder_{"lantrix-loader"};
+    const fs::path dir_ = folder_.path();
 };
 
 TEST_F(LoaderFiles, FilesOfEveryFormat) {

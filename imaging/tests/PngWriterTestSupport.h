@@ -16,6 +16,7 @@
 #include "imaging/cAlphaDIB.h"
 #include "imaging/tests/ImageTestSupport.h"
 #include "platform/runtime/tests/RunProgram.h"
+#include "platform/runtime/tests/TempFolder.h"
 
 namespace lantrix::test {
 
@@ -108,27 +109,17 @@ inline Bytes StraightRgba(const Picture& picture) {
     return out;
 }
 
-// A temporary folder of one test, removed with it.
+// A temporary folder of one test, removed with it, also when the test took its write permission.
 class TempFolder {
 public:
-    TempFolder() {
-        path_ = std::filesystem::temp_directory_path() /
-                ("lantrix-pngwriter-" + std::to_string(getpid()) + "-" + std::to_string(counter()++));
-        std::filesystem::create_directories(path_);
-    }
     ~TempFolder() {
         std::error_code ignored;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(path_, ignored);
+        std::filesystem::permissions(folder_.path(), std::filesystem::perms::owner_all, ignored);
     }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    std::string file(const std::string& name) const { return folder_.file(name); }
 
 private:
-    static int& counter() {
-        static int n = 0;
-        return n;
-    }
-    std::filesystem::path path_;
+    ::platform::testing::TempFolder folder_{"lantrix-pngwriter"};
 };
 
 inline void WriteBytes(const std::string& path, const Bytes& bytes) {

@@ -10,6 +10,7 @@
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/TypeInfo.h"
 #include "platform/com/tests/ServerEntryPoints.h"
+#include "platform/runtime/tests/TempFolder.h"
 #include "platform/win/MessageLoop.h"
 #include "tools/devsim/testing/DevsimProcess.h"
 
@@ -38,15 +39,9 @@ public:
     ProgramFolder() {
         const std::filesystem::path built =
             platform::ClassRegistry::process().libraryFolder() / LORVIK_LIBRARY_FILE;  // the build's own folder
-        char folder[] = "/tmp/lorvik-library-XXXXXX";
-        path_ = ::mkdtemp(folder);
-        std::filesystem::copy_file(built, path_ / LORVIK_LIBRARY_FILE);
+        std::filesystem::copy_file(built, folder_.path() / LORVIK_LIBRARY_FILE);
     }
-    ~ProgramFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return folder_.path(); }
 
     static const ProgramFolder& process() {
         static const ProgramFolder folder;
@@ -54,7 +49,7 @@ public:
     }
 
 private:
-    std::filesystem::path path_;
+    const platform::testing::TempFolder folder_{"lorvik-library"};
 };
 
 class LorvikLibrary : public ::testing::Test {

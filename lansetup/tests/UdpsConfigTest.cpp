@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <fstream>
+
+#include "platform/runtime/tests/TempFolder.h"
 
 using namespace lorvik;
 
@@ -13,17 +12,12 @@ namespace {
 
 class SettingsFile {
 public:
-    explicit SettingsFile(const std::string& text)
-        : path_(std::filesystem::temp_directory_path() / ("lorvik_" + std::to_string(getpid()) + "_" +
-                                                          std::to_string(counter_++) + ".ini")) {
-        std::ofstream(path_) << text;
-    }
-    ~SettingsFile() { std::filesystem::remove(path_); }
-    std::string path() const { return path_.string(); }
+    explicit SettingsFile(const std::string& text) { std::ofstream(path_) << text; }
+    const std::string& path() const { return path_; }
 
 private:
-    static inline int counter_ = 0;
-    std::filesystem::path path_;
+    const platform::testing::TempFolder folder_{"lorvik"};
+    const std::string path_ = folder_.file("Lorvik.ini");
 };
 
 }  // namespace

@@ -15,7 +15,8 @@ namespace {
 // The largest store we allocate: cairo addresses rows with 32-bit strides and offsets.
 constexpr std::uint64_t kMaxStoreBytes = 0x7FFFFFFFull;
 
-bool sizeInRange(int width, int height) {
+// A DIB's height comes in 64 bits: the most negative one has no positive counterpart in 32.
+bool sizeInRange(int width, std::int64_t height) {
     if (width <= 0 || height <= 0 || width > Bitmap::kMaxSide || height > Bitmap::kMaxSide) return false;
     return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4 <= kMaxStoreBytes;
 }
@@ -63,9 +64,8 @@ std::shared_ptr<Bitmap> Bitmap::createDibSection(const BITMAPINFOHEADER& header,
     if (header.biBitCount != 24 && header.biBitCount != 32) return nullptr;
     const int width = header.biWidth;
     const std::int64_t rows = dibRows(header.biHeight);
-    if (rows > kMaxSide) return nullptr;
+    if (!sizeInRange(width, rows)) return nullptr;
     const int height = static_cast<int>(rows);
-    if (!sizeInRange(width, height)) return nullptr;
 
     std::shared_ptr<Bitmap> bitmap(new Bitmap);
     bitmap->dibSection_ = true;

@@ -151,7 +151,8 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, 
 HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const BITMAPINFO* info, UINT usage) {
     if (!header || !contextOk(hdc)) return nullptr;
-    // The most negative height is refused as too tall like any other beyond the longest side.
+    // Refused here whatever the width (CreateCompatibleBitmap gives no width the empty bitmap at
+    // any height); the most negative height is too tall like any other beyond the longest side.
     const std::int64_t rows = dibRows(header->biHeight);
     if (rows > Bitmap::kMaxSide) return nullptr;
     const int height = static_cast<int>(rows);

@@ -11,6 +11,7 @@
 #include "platform/forms/tests/FormsTestSupport.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/runtime/VbError.h"
+#include "platform/runtime/tests/TempFolder.h"
 #include "platform/win/Painting.h"
 #include "platform/win/WindowPosition.h"
 #include "unicodecontrols/BVlabel.h"
@@ -95,7 +96,8 @@ TEST_F(LabelTest, ANewLabelShowsItsNameOpaque) {
     label().SetColor(RGB(255, 255, 255), RGB(0, 0, 160));
     label().setCaption(u"\u0417\u0434\u0440\u0430\u0432\u0441\u0442\u0432\u0443\u0439 \u4E16\u754C");
     const driver::WindowPicture picture = driver::renderWindow(form.hWnd());
-    ASSERT_TRUE(driver::writePng(picture, ::testing::TempDir() + "bvlabel_opaque.png"));
+    const platform::testing::TempFolder folder;
+    ASSERT_TRUE(driver::writePng(picture, folder.file("bvlabel_opaque.png")));
     EXPECT_TRUE(anyPixel(picture, RECT{20, 20, 140, 40}, RGB(0, 0, 160)));
     EXPECT_EQ(picture.at(138, 38), RGB(255, 255, 255));
     EXPECT_EQ(picture.at(10, 10), kFormColour);
@@ -308,7 +310,8 @@ TEST_F(LabelTest, ATransparentLabelDrawsOntoItsContainer) {
     label().setBackStyle(TransparentBackground);
     InvalidateRect(form.hWnd(), nullptr, TRUE);
     driver::WindowPicture picture = driver::renderWindow(form.hWnd());
-    ASSERT_TRUE(driver::writePng(picture, ::testing::TempDir() + "bvlabel_transparent.png"));
+    const platform::testing::TempFolder folder;
+    ASSERT_TRUE(driver::writePng(picture, folder.file("bvlabel_transparent.png")));
     EXPECT_TRUE(anyPixel(picture, RECT{20, 20, 60, 40}, RGB(160, 0, 0))) << "the caption is drawn";
     EXPECT_FALSE(anyPixel(picture, RECT{20, 20, 140, 40}, RGB(255, 255, 255))) << "no background of its own";
     EXPECT_EQ(picture.at(130, 30), kFormColour);

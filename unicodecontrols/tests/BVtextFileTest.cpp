@@ -9,6 +9,7 @@
 
 #include "TextBoxFixture.h"
 #include "platform/runtime/AtomicFile.h"
+#include "platform/runtime/tests/TempFolder.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/MultiByte.h"
 #include "unicodecontrols/TessaryTypeLibrary.h"
@@ -21,14 +22,7 @@ namespace fs = std::filesystem;
 
 class TextFileTest : public TextBoxTest {
 protected:
-    TextFileTest() {
-        folder = fs::path(::testing::TempDir()) / ("tessary-files-" + std::to_string(::getpid()) + "-" +
-                                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        load();
-    }
-    ~TextFileTest() override { fs::remove_all(folder); }
+    TextFileTest() { load(); }
 
     std::u16string pathOf(const std::string& name) const { return platform::utf8ToUtf16((folder / name).string()); }
     void write(const std::string& name, std::string_view bytes) const {
@@ -39,7 +33,8 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    fs::path folder;
+    const platform::testing::TempFolder scratch{"tessary-files"};
+    const fs::path folder = scratch.path();
 };
 
 // Characters from every plane the encodings must carry.

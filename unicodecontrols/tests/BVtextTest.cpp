@@ -12,6 +12,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/TextEngine.h"
 #include "platform/runtime/VbError.h"
+#include "platform/runtime/tests/TempFolder.h"
 #include "platform/text/CodePage.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Input.h"
@@ -657,7 +658,8 @@ TEST_F(TextBoxTest, AMultiLineBoxWithBothBarsDraws) {
     platform::pumpUntilIdle();
     EXPECT_EQ(box().FirstVisibleLine(), 3);
     const driver::WindowPicture picture = driver::renderWindow(form.txtFirst.hWnd());
-    ASSERT_TRUE(driver::writePng(picture, ::testing::TempDir() + "bvtext_multiline.png"));
+    const platform::testing::TempFolder folder;
+    ASSERT_TRUE(driver::writePng(picture, folder.file("bvtext_multiline.png")));
     RECT client{};
     GetClientRect(edit(), &client);
     EXPECT_EQ(client.right, 200 - 4 - GetSystemMetrics(SM_CXVSCROLL));
@@ -670,8 +672,8 @@ TEST_F(TextBoxTest, DrawsTextSelectionAndCaret) {
     focusFirst();
     box().SetSel(0, 7);
     const driver::WindowPicture picture = driver::renderWindow(form.hWnd());
-    const std::string out = ::testing::TempDir() + "bvtext_selection.png";
-    ASSERT_TRUE(driver::writePng(picture, out));
+    const platform::testing::TempFolder folder;
+    ASSERT_TRUE(driver::writePng(picture, folder.file("bvtext_selection.png")));
     // The selected word is on the highlight colour.
     bool highlight = false;
     for (int x = 12; x < 50; ++x) highlight = highlight || picture.at(x, 22) == GetSysColor(COLOR_HIGHLIGHT);

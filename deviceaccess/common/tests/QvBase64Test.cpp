@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/runtime/tests/TempFolder.h"
+
 extern char** environ;
 
 namespace {
@@ -37,11 +39,9 @@ std::string decode(const std::string& text) {
 
 // Runs coreutils base64 with `arguments` on `input`, answers what it printed.
 std::string runBase64(const std::vector<std::string>& arguments, const std::string& input) {
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("qv_b64_" + std::to_string(getpid()) + "_" + std::to_string(std::rand()));
-    std::filesystem::create_directories(folder);
-    const auto inPath = folder / "in";
-    const auto outPath = folder / "out";
+    const platform::testing::TempFolder folder("qv_b64");
+    const auto inPath = folder.path() / "in";
+    const auto outPath = folder.path() / "out";
     std::ofstream(inPath, std::ios::binary) << input;
 
     std::vector<std::string> argv = {"base64"};
@@ -63,9 +63,7 @@ std::string runBase64(const std::vector<std::string>& arguments, const std::stri
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
     std::ifstream in(outPath, std::ios::binary);
-    std::string printed{std::istreambuf_iterator<char>(in), {}};
-    std::filesystem::remove_all(folder);
-    return printed;
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 }  // namespace

@@ -3,13 +3,13 @@
 // loading from bytes and files, the pixel and file-byte exchange, and refused input.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 #include "AlphaImageFixture.h"
 #include "imaging/IcoParser.h"
 #include "imaging/PictureLoader.h"
 #include "imaging/PixelBudget.h"
 #include "imaging/tests/SampleData.h"
+#include "platform/runtime/tests/TempFolder.h"
 
 namespace lantrix::testing {
 namespace {
@@ -144,13 +144,13 @@ TEST_F(AlphaImageInterface, EveryMethodAnswersByItsDispatchId) {
     ASSERT_EQ(pixels[0].byteArray()->bytes.size(), 32u * 32u * 4u);
     EXPECT_TRUE(invoke(form.imgA, id::SetImageBytes, DISPATCH_METHOD, {pixels[0]}).toBool());
 
-    const std::string file = (std::filesystem::temp_directory_path() / ("alpha-image-" + std::to_string(::getpid()) + ".png")).string();
+    const ::platform::testing::TempFolder folder("alpha-image");
+    const std::string file = folder.file("picture.png");
     {
         std::ofstream out(file, std::ios::binary);
         out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     }
     EXPECT_TRUE(invoke(form.imgB, id::LoadImage_FromFile, DISPATCH_METHOD, {Variant(file)}).toBool());
-    std::filesystem::remove(file);
 
     invoke(form.imgA, id::ClearImage, DISPATCH_METHOD);
     EXPECT_EQ(get(form.imgA, id::ImageType).toLong(), 0);

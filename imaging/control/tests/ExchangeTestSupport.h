@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/com/Stream.h"
+#include "platform/runtime/tests/TempFolder.h"
 #include "platform/shell/Clipboard.h"
 
 namespace lantrix::testing {
@@ -34,28 +35,19 @@ inline void putOnClipboard(const std::vector<std::pair<UINT, std::vector<std::ui
 // A folder of the test's own, removed with the object.
 class TestFolder {
 public:
-    explicit TestFolder(const std::string& purpose)
-        : path_(std::filesystem::temp_directory_path() / (purpose + "-" + std::to_string(::getpid()))) {
-        std::filesystem::create_directories(path_);
-    }
-    ~TestFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TestFolder(const TestFolder&) = delete;
-    TestFolder& operator=(const TestFolder&) = delete;
+    explicit TestFolder(const std::string& purpose) : folder_(purpose) {}
 
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return folder_.path(); }
     // Writes the file `name` in the folder; its full name.
     std::string file(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-        const std::filesystem::path at = path_ / name;
+        const std::filesystem::path at = path() / name;
         std::ofstream(at, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return at.string();
     }
 
 private:
-    std::filesystem::path path_;
+    ::platform::testing::TempFolder folder_;
 };
 
 }  // namespace lantrix::testing

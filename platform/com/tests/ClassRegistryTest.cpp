@@ -8,6 +8,7 @@
 
 #include "TestServer.h"
 #include "platform/com/DispatchTable.h"
+#include "platform/runtime/tests/TempFolder.h"
 
 namespace platform {
 namespace {
@@ -158,10 +159,6 @@ TEST(ClassRegistryLibraries, LoadsTheLibraryOfARegisteredClassById) {
 class LibraryFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("lantrix-com-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        program = root / "program";
-        fs::remove_all(root);
         fs::create_directories(program / "sub");
         fs::create_directories(root / "program2");
         for (const fs::path& file : {program / "lib.so", program / "sub" / "lib.so", root / "outside.so",
@@ -169,10 +166,9 @@ protected:
             std::ofstream(file) << "x";
         fs::create_symlink(root / "outside.so", program / "link.so");
     }
-    void TearDown() override { fs::remove_all(root); }
-
-    fs::path root;
-    fs::path program;
+    const platform::testing::TempFolder scratch{"lantrix-com"};
+    const fs::path root = scratch.path();
+    const fs::path program = root / "program";
 };
 
 TEST_F(LibraryFolder, OnlyFilesInsideTheProgramFolderLoad) {

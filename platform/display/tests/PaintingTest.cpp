@@ -3,6 +3,7 @@
 
 #include "platform/display/Display.h"
 #include "platform/gdi/Bitmap.h"
+#include "platform/runtime/tests/TempFolder.h"
 #include "platform/win/FramePacer.h"
 #include "platform/win/SystemMetrics.h"
 #include "platform/win/WindowSystem.h"
@@ -18,12 +19,6 @@ using namespace displaytest;
 namespace driver = platform::display;
 
 namespace {
-
-std::string tempPng(const char* name) {
-    return (std::filesystem::temp_directory_path() / (std::string("lantrix-") + name + "-" +
-                                                      std::to_string(::getpid()) + ".png"))
-        .string();
-}
 
 // ImageMagick's reading of one pixel, as "R,G,B".
 std::string magickPixel(const std::string& path, int x, int y) {
@@ -81,11 +76,11 @@ TEST_F(DisplayTest, RenderShowsChildrenInZOrderAndFrames) {
     EXPECT_EQ(child.at(49, 29), RGB(0, 0, 255));
 
     // The PNG file as ImageMagick reads it.
-    const std::string path = tempPng("zorder");
+    const platform::testing::TempFolder folder;
+    const std::string path = folder.file("zorder.png");
     ASSERT_TRUE(driver::renderWindowToPng(top, path));
     EXPECT_EQ(magickPixel(path, 45, 45), "0,255,0");
     EXPECT_EQ(magickPixel(path, 85, 65), "0,0,255");
-    std::filesystem::remove(path);
 }
 
 TEST_F(DisplayTest, InvalidatedRegionRepaintsOnlyThatRegion) {

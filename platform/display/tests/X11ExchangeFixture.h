@@ -15,6 +15,7 @@
 #include "DisplayTestSupport.h"
 #include "XvfbServer.h"
 #include "platform/com/Stream.h"
+#include "platform/runtime/tests/TempFolder.h"
 #include "platform/shell/Clipboard.h"
 #include "platform/shell/DragDrop.h"
 #include "platform/shell/DropFiles.h"
@@ -25,9 +26,7 @@ namespace exchangetest {
 using namespace displaytest;
 namespace driver = platform::display;
 
-inline std::string tempPath(const std::string& name) {
-    return (std::filesystem::temp_directory_path() / ("lantrix-x11-" + std::to_string(::getpid()) + "-" + name)).string();
-}
+inline std::string tempPath(const std::string& name) { return platform::testing::processTempFile(name); }
 
 inline void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;

@@ -9,6 +9,7 @@
 #include "platform/display/Display.h"
 #include "platform/display/X11Backend.h"
 #include "platform/display/X11WindowManager.h"
+#include "platform/runtime/tests/TempFolder.h"
 #include "platform/win/Cursor.h"
 #include "platform/win/DesktopFrame.h"
 #include "platform/win/DisplayBackend.h"
@@ -162,13 +163,11 @@ TEST(X11Display, RealWindowTakesAClickAndLooksLikeItsOwnRender) {
     // paints what DestroyWindow uncovered has come.
     platform::pumpUntilPainted();
     x11->hasPendingEvents();  // sends what waits
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("lantrix-x11-" + std::to_string(::getpid()) + ".png"))
-                                 .string();
+    const platform::testing::TempFolder folder;
+    const std::string path = folder.file("shot.png");
     ASSERT_EQ(run({"import", "-window", std::to_string(x11->xWindowOf(top)), "png:" + path}, server.display()), 0);
     const auto shot = driver::readPng(path);
     const auto own = driver::renderWindow(top);
-    std::filesystem::remove(path);
     ASSERT_EQ(shot.width, own.width);
     ASSERT_EQ(shot.height, own.height);
     int different = 0;

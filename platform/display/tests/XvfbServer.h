@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "platform/display/Display.h"
+#include "platform/runtime/tests/TempFolder.h"
 #include "platform/win/MessageLoop.h"
 #include "platform/win/Timers.h"
 
@@ -437,9 +438,8 @@ inline Run runPumping(const std::vector<std::string>& args, const std::string& d
 // true once `dropped` says the drop arrived (within 5 s). The source quits afterwards.
 inline bool dragFromGtk(const std::vector<std::string>& uris, POINT to, const std::string& display,
                         const std::function<bool()>& dropped) {
-    const std::string marker = (std::filesystem::temp_directory_path() /
-                                ("lantrix-dnd-ready-" + std::to_string(::getpid()))).string();
-    std::filesystem::remove(marker);
+    const platform::testing::TempFolder folder("lantrix-dnd");
+    const std::string marker = folder.file("ready");
     std::vector<std::string> args = {"/usr/bin/python3",
                                      std::string(LANTRIX_SOURCE_DIR) + "/platform/display/tests/data/dnd_source.py", "20",
                                      "20", marker};
@@ -457,7 +457,6 @@ inline bool dragFromGtk(const std::vector<std::string>& uris, POINT to, const st
         arrived = waitFor(dropped, std::chrono::seconds(5));
     }
     stop(source);
-    std::filesystem::remove(marker);
     return arrived;
 }
 #endif

@@ -12,6 +12,7 @@
 #include "platform/forms/Image.h"
 #include "platform/forms/Label.h"
 #include "platform/forms/Menu.h"
+#include "platform/runtime/tests/TempFolder.h"
 
 using namespace platform::forms;
 using formstest::FormsTest;
@@ -75,7 +76,8 @@ TEST(FormDesign, MalformedDesignsAreRefusedWithTheirReason) {
 }
 
 TEST_F(FormsTest, DesignsAreFoundBesideTheProgram) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "forms-design-test";
+    const platform::testing::TempFolder program("forms-design");
+    const std::filesystem::path& folder = program.path();
     std::filesystem::create_directories(folder / "resources" / "forms");
     {
         std::ofstream(folder / "resources" / "forms" / "frmFile.json")
@@ -105,7 +107,6 @@ TEST_F(FormsTest, DesignsAreFoundBesideTheProgram) {
     EXPECT_EQ(form.Caption(), "Registered");
     form.Unload();
     unsetenv("LANTRIX_APP_PATH");
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(FormsTest, ADesignTheProgramCarriesIsRegisteredByItsForm) {

@@ -9,6 +9,7 @@
 #include "platform/forms/MsgBox.h"
 #include "platform/forms/OpenFileDialog.h"
 #include "platform/forms/tests/FormsTestSupport.h"
+#include "platform/runtime/tests/TempFolder.h"
 #include "platform/text/CodePage.h"
 #include "platform/win/Focus.h"
 #include "platform/win/Input.h"
@@ -26,7 +27,6 @@ constexpr char16_t kFilters[] = u"Pictures\0*.png;*.ICO\0All Files\0*.*\0";
 class OpenFileDialog : public formstest::FormsTest {
 protected:
     OpenFileDialog() {
-        folder = fs::temp_directory_path() / ("open-dialog-" + std::to_string(::getpid()));
         fs::create_directories(folder / "sub");
         for (const char* name : {"b.png", "A.ico", "notes.txt", ".hidden.png", "sub/inner.png"})
             std::ofstream(folder / name) << "x";
@@ -41,11 +41,6 @@ protected:
         ofn.lpstrTitle = u"Select Image";
         ofn.Flags = OFN_FILEMUSTEXIST | OFN_EXPLORER | OFN_LONGNAMES | OFN_ENABLESIZING | OFN_DONTADDTORECENT;
     }
-    ~OpenFileDialog() override {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-
     // Runs `steps` on the shown dialog from its own loop, then the call; its answer.
     BOOL run(std::function<void(const OpenFileDialogView&)> steps) {
         later([steps] {
@@ -65,7 +60,8 @@ protected:
     }
     std::string chosen() const { return platform::utf16ToUtf8(file); }
 
-    fs::path folder;
+    const platform::testing::TempFolder scratch{"open-dialog"};
+    const fs::path folder = scratch.path();
     std::u16string folderText;
     WCHAR file[256] = {};
     WCHAR title[256] = {};

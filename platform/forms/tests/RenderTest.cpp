@@ -1,7 +1,6 @@
 // What forms show: controls at their twip positions (15 twips per pixel), labels, picture boxes
 // that keep their drawing, frames, shapes, lines, images and control arrays, rendered headless to
 // pictures and PNG files.
-#include <filesystem>
 
 #include "FormsTestSupport.h"
 #include "platform/forms/ControlArray.h"
@@ -12,6 +11,7 @@
 #include "platform/forms/Line.h"
 #include "platform/forms/PictureBox.h"
 #include "platform/forms/Shape.h"
+#include "platform/runtime/tests/TempFolder.h"
 #include "platform/win/AdvanceAndPump.h"
 #include "platform/win/Painting.h"
 
@@ -70,10 +70,10 @@ TEST_F(FormsTest, ControlsLieAtTheirTwipPositionsInTheRenderedPicture) {
     third.setVisible(true);
     EXPECT_EQ(form.shpCell.indexes(), (std::vector<std::int16_t>{0, 1, 2}));
 
-    const std::string path = (std::filesystem::temp_directory_path() / "forms-scene.png").string();
+    const platform::testing::TempFolder folder;
+    const std::string path = folder.file("forms-scene.png");
     ASSERT_TRUE(driver::renderWindowToPng(form.hWnd(), path));
     const driver::WindowPicture picture = driver::readPng(path);
-    std::filesystem::remove(path);
     ASSERT_EQ(picture.width, 300);
     ASSERT_EQ(picture.height, 200);
     EXPECT_TRUE(filled(picture, {10, 20, 110, 50}, kRed));        // 150,300 1500x450 twips

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "platform/gdi/tests/GdiTestSupport.h"
+#include "platform/runtime/tests/MemoryPeak.h"
 
 using namespace gditest;
 
@@ -321,9 +324,65 @@ TEST(DibTransfers, HeightsBeyondTheLongestSideAreRefused) {
         EXPECT_EQ(bits != nullptr, c.made) << c.height;
         if (section) DeleteObject(section);
         EXPECT_EQ(GetDIBits(dc, small, 0, 0, nullptr, info.get(), DIB_RGB_COLORS), 3) << c.height;
+
+        // Without a width CreateDIBitmap makes the empty bitmap, as CreateCompatibleBitmap does,
+        // but not for a height beyond the side.
+        info.header.biWidth = 0;
+        made = CreateDIBitmap(nullptr, &info.header, 0, nullptr, nullptr, DIB_RGB_COLORS);
+        EXPECT_EQ(made != nullptr, c.made) << "CreateDIBitmap without a width, height " << c.height;
+        if (made) {
+            EXPECT_EQ(describe(made).bmWidth, 1);
+            DeleteObject(made);
+        }
     }
     DeleteObject(small);
     DeleteDC(dc);
+}
+
+namespace {
+
+// Every call that makes a bitmap, for 1000 columns of `height` rows (bottom-up and top-down DIBs
+// of 24 and 32 bits).
+std::vector<HBITMAP> bitmapsOfEveryKind(LONG height) {
+    std::vector<HBITMAP> made = {CreateCompatibleBitmap(nullptr, 1000, static_cast<int>(height))};
+    for (const LONG rows : {height, -height}) {
+        for (const int bitCount : {24, 32}) {
+            DibInfo info(1000, rows, bitCount);
+            made.push_back(CreateDIBitmap(nullptr, &info.header, 0, nullptr, nullptr, DIB_RGB_COLORS));
+            void* bits = nullptr;
+            made.push_back(CreateDIBSection(nullptr, info.get(), DIB_RGB_COLORS, &bits, nullptr, 0));
+        }
+    }
+    return made;
+}
+
+// Whether every call refuses a bitmap one row taller than the longest side within `bound` bytes
+// of memory; problems are written to the standard error.
+bool tooTallRefusedWithin(std::uint64_t bound) {
+    // The warm-up: the same calls within the side, on a few rows.
+    for (HBITMAP bitmap : bitmapsOfEveryKind(4)) DeleteObject(bitmap);
+    std::vector<HBITMAP> made;
+    const std::uint64_t growth = platform::testing::peakGrowthOf([&] { made = bitmapsOfEveryKind(32768); });
+    bool refused = true;
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        if (made[i] == nullptr) continue;
+        std::fprintf(stderr, "call %zu made a bitmap\n", i);
+        refused = false;
+    }
+    if (growth > bound)
+        std::fprintf(stderr, "%llu bytes asked for\n", static_cast<unsigned long long>(growth));
+    return refused && growth <= bound;
+}
+
+}  // namespace
+
+// A bitmap one row taller than the longest side is refused before its pixels are allocated (the
+// drawing library refuses it too, but only once it has been given the memory), whichever call
+// makes it: 1000 columns of 32768 rows would take 131 MB.
+TEST(DibTransfersDeathTest, SizesJustPastTheLongestSideAreRefusedBeforeTheirPixelsAreAllocated) {
+    // A fresh process, whose peak address space only the test itself has raised.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(tooTallRefusedWithin(32u << 20) ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Contexts, DeviceCapsOfTheScreen) {

@@ -14,6 +14,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiObject.h"
+#include "platform/runtime/tests/TempFolder.h"
 
 namespace gditest {
 
@@ -147,10 +148,6 @@ inline int channelDistance(COLORREF a, COLORREF b) {
                      std::abs(GetBValue(a) - GetBValue(b))});
 }
 
-inline std::string tempPath(const std::string& name) {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/lantrix-gdi-" + std::to_string(::getpid()) + "-" +
-           name;
-}
+inline std::string tempPath(const std::string& name) { return platform::testing::processTempFile(name); }
 
 }  // namespace gditest

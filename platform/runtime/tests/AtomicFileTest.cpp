@@ -170,6 +170,24 @@ TEST(AtomicFile, AReadOnlyFileIsNeverReplaced) {
         EXPECT_TRUE(writer.write(folder.file("new.ini"))) << writer.name << ": a missing file is made";
     }
 
+    // A piecewise replacement (a download) is refused at its first write, before anything is
+    // fetched for it, and stays refused.
+    for (const mode_t mode : platform::testing::kReadOnlyModes) {
+        SCOPED_TRACE(mode);
+        TempFolder folder;
+        const platform::testing::ReadOnlyFile file(folder.file("log.csv"), "41;20.5\r\n", mode);
+        platform::FileReplacement replacement(file.path());
+        errno = 0;
+        EXPECT_FALSE(replacement.write("42;21.0\r\n"));
+        EXPECT_EQ(errno, EACCES);
+        ::chmod(file.path().c_str(), 0644);  // made writable again: the refusal holds all the same
+        EXPECT_FALSE(replacement.commit());
+        EXPECT_EQ(errno, EACCES);
+        ::chmod(file.path().c_str(), mode);
+        EXPECT_TRUE(file.unchanged());
+        EXPECT_EQ(folder.entryCount(), 1u) << "a temporary file was left behind";
+    }
+
     // Marked read-only while its new content was written.
     TempFolder folder;
     const std::string path = folder.file("Lantrix.ini");

@@ -1,6 +1,9 @@
 // A fresh folder under the system's temporary folder for one test, removed with everything in it
-// when the test ends. Shared by the platform's file tests.
+// when the test ends: a name no other test, run or user can have taken, so nothing left there by
+// anyone else is in the way and nothing is left behind. Shared by the tests that write files.
 #pragma once
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,12 +16,15 @@ namespace platform::testing {
 
 class TempFolder {
 public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lantrix-test-XXXXXX").string();
+    // `purpose` begins the folder's name, to tell whose it is.
+    explicit TempFolder(const std::string& purpose = "lantrix-test") {
+        std::string pattern = (std::filesystem::temp_directory_path() / (purpose + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
     }
     ~TempFolder() {
+        // A forked child that ends normally leaves its parent's folder alone.
+        if (::getpid() != owner_) return;
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
@@ -35,7 +41,15 @@ public:
 
 private:
     std::filesystem::path path_;
+    pid_t owner_ = ::getpid();
 };
+
+// The file `name` in a folder of this process's own, removed when the process ends: for helpers
+// that hand out paths to whichever test asks.
+inline std::string processTempFile(const std::string& name) {
+    static const TempFolder folder("lantrix-process");
+    return folder.file(name);
+}
 
 inline std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -25,12 +25,14 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/runtime/tests/TempFolder.h"
 #include "tools/devsim/testing/ChildProcess.h"
 
 namespace devsim::testing {
@@ -60,12 +62,10 @@ public:
                            const std::vector<long>& endAtSyscalls = {}) {
         std::vector<std::string> arguments{binary(), "--snmp-port", "0", "--http-port", "0", "--udp-port", "0"};
         if (!configJson.empty()) {
-            char folder[] = "/tmp/devsim-test-XXXXXX";
-            if (::mkdtemp(folder) == nullptr) throw std::runtime_error("cannot create a temporary folder");
-            folder_ = folder;
-            std::ofstream(folder_ + "/devsim.json") << configJson;
+            const std::string config = folder_.emplace("devsim-test").file("devsim.json");
+            std::ofstream(config) << configJson;
             arguments.push_back("--config");
-            arguments.push_back(folder_ + "/devsim.json");
+            arguments.push_back(config);
         }
         arguments.insert(arguments.end(), moreArguments.begin(), moreArguments.end());
         process_ = std::make_unique<ChildProcess>(arguments, std::vector<std::string>{}, endAtSyscalls);
@@ -76,13 +76,7 @@ public:
             if (line.rfind("devsim device ", 0) == 0) devices_.push_back(parseDeviceLine(line));
         }
     }
-    ~DevsimProcess() {
-        process_->stop();
-        if (!folder_.empty()) {
-            ::unlink((folder_ + "/devsim.json").c_str());
-            ::rmdir(folder_.c_str());
-        }
-    }
+    ~DevsimProcess() { process_->stop(); }
     DevsimProcess(const DevsimProcess&) = delete;
     DevsimProcess& operator=(const DevsimProcess&) = delete;
 
@@ -147,7 +141,7 @@ private:
 
     std::unique_ptr<ChildProcess> process_;
     std::vector<DevsimDevice> devices_;
-    std::string folder_;
+    std::optional<::platform::testing::TempFolder> folder_;  // holds the configuration given
 };
 
 }  // namespace devsim::testing

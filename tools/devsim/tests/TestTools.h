@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/net/testing/FreePort.h"
+#include "platform/runtime/tests/TempFolder.h"
 #include "tools/devsim/testing/ChildProcess.h"
 
 namespace devsim::testing {
@@ -26,11 +27,6 @@ namespace devsim::testing {
 // A folder for the test's files, removed with its contents at the end.
 class TempFolder {
 public:
-    TempFolder() {
-        char name[] = "/tmp/devsim-tests-XXXXXX";
-        path_ = ::mkdtemp(name);
-    }
-    ~TempFolder() { runProgram({"rm", "-rf", path_}); }
     const std::string& path() const { return path_; }
     std::string write(const std::string& name, std::string_view content) const {
         const std::string file = path_ + "/" + name;
@@ -39,7 +35,8 @@ public:
     }
 
 private:
-    std::string path_;
+    const ::platform::testing::TempFolder folder_{"devsim-tests"};
+    const std::string path_ = folder_.path().string();
 };
 
 // The net-snmp tools read no MIB and no configuration of the machine and keep their state in
