@@ -14,7 +14,8 @@ constexpr int kBufferStartBytes = 102400;
 
 bool QvpldDownload::start() { return reserve(kBufferStartBytes); }
 
-void QvpldDownload::begin(std::uint8_t action, int maxBytes, qvpld_cb_data onRead, int id, void* userData) {
+void QvpldDownload::begin(std::uint8_t action, int maxBytes, const QvpldFilter& filter, qvpld_cb_data onRead, int id,
+                          void* userData) {
     action_ = action;
     maxBytes_ = maxBytes;
     onRead_ = onRead;
@@ -22,7 +23,7 @@ void QvpldDownload::begin(std::uint8_t action, int maxBytes, qvpld_cb_data onRea
     userData_ = userData;
     length_ = 0;
     records_ = QvpldRecordWalk();
-    text_ = QvpldTextWalk();
+    text_ = QvpldTextFilter(filter);
     if (data_) std::memset(data_.get(), 0, static_cast<std::size_t>(std::min(capacity_, kBufferStartBytes)));
 }
 
@@ -73,14 +74,14 @@ void QvpldDownload::took(int length) {
     char* piece = data_.get() + length_;
     length_ += length;
     data_[static_cast<std::size_t>(length_)] = '\0';
+    if (onRead_ != nullptr) onRead_(id_, userData_, piece, length);
     if (action_ == QVPLD_ACTION_BIN) records_.advance(reinterpret_cast<const unsigned char*>(data_.get()), length_);
     if (action_ == QVPLD_ACTION_CSV) text_.advance(data_.get(), length_);
-    if (onRead_ != nullptr) onRead_(id_, userData_, piece, length);
 }
 
 int QvpldDownload::framingError() const {
     switch (action_) {
-        case QVPLD_ACTION_CSV: return text_.whole(length_) ? 0 : QV_ERR_FILE_NOT_VALID;
+        case QVPLD_ACTION_CSV: return text_.walk().whole(length_) ? 0 : QV_ERR_FILE_NOT_VALID;
         case QVPLD_ACTION_BIN: return records_.whole(length_) ? 0 : QV_ERR_FILE_NOT_VALID;
         default: return 0;  // a delete's answer is not examined
     }

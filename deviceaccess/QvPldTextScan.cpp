@@ -4,7 +4,9 @@
 // A text log's bytes are compared 64 at a time, into a bit for each CR, LF and NUL: a download of
 // many megabytes is walked at about the speed it is copied, so a text log arrives as fast as a
 // binary one. On x86 the processor's widest compares are taken (chosen once: AVX-512, AVX2, or
-// the SSE2 that every x86-64 has), elsewhere eight bytes a word.
+// the SSE2 that every x86-64 has), elsewhere eight bytes a word. The bits of the LFs are handed
+// on when asked for (the record filter finds its lines by them).
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -55,8 +57,10 @@ private:
 
 constexpr int kBlock = 64;
 
-// The blocks of [from, to) (from at least 1); where they end, the caller goes on byte by byte.
-using BlockWalk = std::int64_t (*)(const char*, std::int64_t, std::int64_t, QvpldTextWalk::Marks&);
+// The blocks of [from, to), `before` the byte before them (an LF at the text's start); where they
+// end, the caller goes on byte by byte. With `lfs` the LFs of block k are stored in lfs[k].
+using BlockWalk = std::int64_t (*)(const char* data, std::int64_t from, std::int64_t to, char before,
+                                   QvpldTextWalk::Marks& marks, std::uint64_t* lfs);
 
 // A walk the processor can run, and how many bytes it compares at once.
 struct Walk {
@@ -65,18 +69,20 @@ struct Walk {
 };
 
 // Eight bytes a word, where the processor has no wider compares (or a test narrows the walk).
-std::int64_t walkWords(const char* data, std::int64_t from, std::int64_t to, QvpldTextWalk::Marks& marks) {
-    BlockMarks block(data[from - 1]);
+std::int64_t walkWords(const char* data, std::int64_t from, std::int64_t to, char before, QvpldTextWalk::Marks& marks,
+                       std::uint64_t* lfs) {
+    BlockMarks block(before);
     std::uint64_t nuls = 0;
     for (; to - from >= kBlock; from += kBlock) {
-        std::uint64_t crs = 0, lfs = 0;
+        std::uint64_t crs = 0, lfBits = 0;
         for (int part = 0; part < kBlock / 8; ++part) {
             const std::uint64_t word = qvpld_little_word(data + from + 8 * part);
             crs |= static_cast<std::uint64_t>(qvpld_equal_bytes(word, '\r')) << (8 * part);
-            lfs |= static_cast<std::uint64_t>(qvpld_equal_bytes(word, '\n')) << (8 * part);
+            lfBits |= static_cast<std::uint64_t>(qvpld_equal_bytes(word, '\n')) << (8 * part);
             nuls |= qvpld_equal_bytes(word, 0);
         }
-        block.take(crs, lfs);
+        block.take(crs, lfBits);
+        if (lfs != nullptr) *lfs++ = lfBits;
     }
     block.takeNul(nuls != 0);
     block.addTo(marks);
@@ -87,19 +93,21 @@ std::int64_t walkWords(const char* data, std::int64_t from, std::int64_t to, Qvp
 
 std::uint64_t bitsOf(__m128i equal) { return static_cast<std::uint32_t>(_mm_movemask_epi8(equal)); }
 
-std::int64_t walkSse2(const char* data, std::int64_t from, std::int64_t to, QvpldTextWalk::Marks& marks) {
-    BlockMarks block(data[from - 1]);
+std::int64_t walkSse2(const char* data, std::int64_t from, std::int64_t to, char before, QvpldTextWalk::Marks& marks,
+                      std::uint64_t* lfs) {
+    BlockMarks block(before);
     const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
     __m128i least = _mm_set1_epi8(-1);
     for (; to - from >= kBlock; from += kBlock) {
-        std::uint64_t crs = 0, lfs = 0;
+        std::uint64_t crs = 0, lfBits = 0;
         for (int part = 0; part < 4; ++part) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from + 16 * part));
             least = _mm_min_epu8(least, bytes);
             crs |= bitsOf(_mm_cmpeq_epi8(bytes, cr)) << (16 * part);
-            lfs |= bitsOf(_mm_cmpeq_epi8(bytes, lf)) << (16 * part);
+            lfBits |= bitsOf(_mm_cmpeq_epi8(bytes, lf)) << (16 * part);
         }
-        block.take(crs, lfs);
+        block.take(crs, lfBits);
+        if (lfs != nullptr) *lfs++ = lfBits;
     }
     block.takeNul(bitsOf(_mm_cmpeq_epi8(least, _mm_setzero_si128())) != 0);
     block.addTo(marks);
@@ -111,32 +119,35 @@ std::int64_t walkSse2(const char* data, std::int64_t from, std::int64_t to, Qvpl
            static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32;
 }
 
-[[gnu::target("avx2")]] std::int64_t walkAvx2(const char* data, std::int64_t from, std::int64_t to,
-                                              QvpldTextWalk::Marks& marks) {
-    BlockMarks block(data[from - 1]);
+[[gnu::target("avx2")]] std::int64_t walkAvx2(const char* data, std::int64_t from, std::int64_t to, char before,
+                                              QvpldTextWalk::Marks& marks, std::uint64_t* lfs) {
+    BlockMarks block(before);
     const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
     __m256i least = _mm256_set1_epi8(-1);
     for (; to - from >= kBlock; from += kBlock) {
         const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + from));
         const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + from + 32));
         least = _mm256_min_epu8(least, _mm256_min_epu8(low, high));
-        block.take(bitsOf(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(high, cr)),
-                   bitsOf(_mm256_cmpeq_epi8(low, lf), _mm256_cmpeq_epi8(high, lf)));
+        const std::uint64_t lfBits = bitsOf(_mm256_cmpeq_epi8(low, lf), _mm256_cmpeq_epi8(high, lf));
+        block.take(bitsOf(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(high, cr)), lfBits);
+        if (lfs != nullptr) *lfs++ = lfBits;
     }
     block.takeNul(_mm256_movemask_epi8(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())) != 0);
     block.addTo(marks);
     return from;
 }
 
-[[gnu::target("avx512bw")]] std::int64_t walkAvx512(const char* data, std::int64_t from, std::int64_t to,
-                                                    QvpldTextWalk::Marks& marks) {
-    BlockMarks block(data[from - 1]);
+[[gnu::target("avx512bw")]] std::int64_t walkAvx512(const char* data, std::int64_t from, std::int64_t to, char before,
+                                                    QvpldTextWalk::Marks& marks, std::uint64_t* lfs) {
+    BlockMarks block(before);
     const __m512i cr = _mm512_set1_epi8('\r'), lf = _mm512_set1_epi8('\n');
     __m512i least = _mm512_set1_epi8(-1);
     for (; to - from >= kBlock; from += kBlock) {
         const __m512i bytes = _mm512_loadu_si512(data + from);
         least = _mm512_min_epu8(least, bytes);
-        block.take(_mm512_cmpeq_epi8_mask(bytes, cr), _mm512_cmpeq_epi8_mask(bytes, lf));
+        const std::uint64_t lfBits = _mm512_cmpeq_epi8_mask(bytes, lf);
+        block.take(_mm512_cmpeq_epi8_mask(bytes, cr), lfBits);
+        if (lfs != nullptr) *lfs++ = lfBits;
     }
     block.takeNul(_mm512_cmpeq_epi8_mask(least, _mm512_setzero_si512()) != 0);
     block.addTo(marks);
@@ -184,19 +195,27 @@ std::uint64_t controlBytes(std::uint64_t word) { return ~(((word | kHighBits) - 
 
 }  // namespace
 
-void QvpldTextWalk::advance(const char* data, std::int64_t length) {
+void QvpldTextWalk::advance(const char* data, std::int64_t length) { walk(data, length, nullptr); }
+
+void QvpldTextWalk::advance(const char* data, std::int64_t length, LineEnds& ends) {
+    ends.from = next_;
+    ends.to = std::max(next_, std::min(length, next_ + 64 * LineEnds::kWords));
+    walk(data, ends.to, ends.lfs);
+}
+
+void QvpldTextWalk::walk(const char* data, std::int64_t length, std::uint64_t* lfs) {
     if (length <= next_) return;
     Marks marks{broken_, nul_};
-    std::int64_t at = next_;
-    if (at == 0) {
-        marks.broken = marks.broken || brokenAt(data[0], '\n');
-        marks.nul = marks.nul || data[0] == '\0';
-        at = 1;
-    }
-    at = walkInUse().walk(data, at, length, marks);
-    for (; at < length; ++at) {
-        marks.broken = marks.broken || brokenAt(data[at], data[at - 1]);
+    // Only the bytes from `next_` on are looked at: those before may have changed since.
+    const char before = next_ == 0 ? '\n' : last_;
+    const std::int64_t from = next_;
+    std::int64_t at = walkInUse().walk(data, from, length, before, marks, lfs);
+    if (lfs != nullptr && at < length) lfs[(at - from) / 64] = 0;
+    for (char last = at > from ? data[at - 1] : before; at < length; ++at) {
+        marks.broken = marks.broken || brokenAt(data[at], last);
         marks.nul = marks.nul || data[at] == '\0';
+        if (lfs != nullptr && data[at] == '\n') lfs[(at - from) / 64] |= std::uint64_t{1} << ((at - from) % 64);
+        last = data[at];
     }
     broken_ = marks.broken;
     nul_ = marks.nul;
