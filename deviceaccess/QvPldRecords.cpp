@@ -302,7 +302,7 @@ QvpldTextFilter::QvpldTextFilter(const QvpldFilter& filter)
     }
 }
 
-void QvpldTextFilter::advance(char* data, std::int64_t length) {
+std::int64_t QvpldTextFilter::advance(char* data, std::int64_t length) {
     // A stretch at a time, judged while it is in the cache.
     QvpldTextWalk::LineEnds ends;
     while (dropping_ && inPlace_ && walk_.walked() < length) {
@@ -311,6 +311,14 @@ void QvpldTextFilter::advance(char* data, std::int64_t length) {
         else judgeLines(data, length, ends);
     }
     walk_.advance(data, length);
+    if (!dropping_ || !inPlace_ || line_ == kept_) return length;
+    // The line not yet whole follows the kept lines: the next piece lands in the cache, where the
+    // last one was, rather than ever further on in memory not touched for long.
+    const std::int64_t moved = line_ - kept_;
+    std::memmove(data + kept_, data + line_, static_cast<std::size_t>(length - line_));
+    walk_.moveBack(moved);
+    line_ = kept_;
+    return length - moved;
 }
 
 void QvpldTextFilter::judgeLines(char* data, std::int64_t length, const QvpldTextWalk::LineEnds& ends) {
@@ -418,12 +426,12 @@ int qvpld_filter_plain_text(const QvpldFilter& filter, char* text, int length) {
     if (text == nullptr) return 0;
     if (length < 0) length = 0;
     QvpldTextFilter filtering(filter);
-    filtering.advance(text, length);
+    const std::int64_t left = filtering.advance(text, length);
     if (!filtering.walk().plain(length)) return -1;
     std::unique_ptr<char[]> unused;
     char* kept;
     int keptLength = 0;
-    filtering.finish(text, length, unused, kept, keptLength);
+    filtering.finish(text, left, unused, kept, keptLength);
     return keptLength;
 }
 

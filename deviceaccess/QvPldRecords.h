@@ -102,6 +102,9 @@ public:
     std::int64_t walked() const { return next_; }
     // Whether the bytes walked so far already keep the text from being plain (see plain).
     bool broken() const { return broken_; }
+    // The bytes walked were moved `bytes` nearer the start of the data: the walk goes on after
+    // them there.
+    void moveBack(std::int64_t bytes) { next_ -= bytes; }
 
     // Whether the `length` bytes walked are a whole text log: text, so no NUL byte anywhere, and
     // empty or ending with the LF of its last line.
@@ -195,21 +198,24 @@ int qvpld_filter_plain_text(const QvpldFilter& filter, char* text, int length);
 // log of many megabytes costs no second pass. While the text is plain (QvpldTextWalk), each line is
 // judged as soon as the walk finds its LF, its type and kind read from its first bytes while they
 // are still in the cache, and the lines the filter keeps move down over the ones it drops: a kept
-// line never grows, so the kept lines stand at the buffer's start, the bytes still to be judged
-// after them as they came. A text that turns out not to be plain is filtered at its end, from its
-// first line not judged on (the lines before it are already written as the filter writes them).
-// A filter that keeps every record only walks.
+// line never grows, so the kept lines stand at the buffer's start, then the bytes of the line not
+// yet whole, and the room after them takes the next piece. A text that turns out not to be plain
+// is kept as it comes from its first line not judged on and filtered at its end (the lines
+// before it are already written as the filter writes them). A filter that keeps every record only
+// walks.
 class QvpldTextFilter {
 public:
     explicit QvpldTextFilter(const QvpldFilter& filter = {});
-    // `data` holds `length` bytes: those of earlier calls as this left them, then the ones that came.
-    void advance(char* data, std::int64_t length);
+    // `data` holds `length` bytes: the bytes this left there at the last call, then the ones that
+    // came. How many it leaves there now (the bytes after them are free).
+    std::int64_t advance(char* data, std::int64_t length);
     const QvpldTextWalk& walk() const { return walk_; }
-    // After the last piece: what qvpld_filter_text writes for the `length` bytes that came,
-    // NUL-ended, in `text` and `textLength`: at the start of `data` (which needs a byte after its
-    // `length`) for a plain text, else in `spare` (allocated here). -1 when memory lacks for that:
-    // the text then stands at the start of `data` as far as it was filtered (its lines up to where
-    // it stopped being plain), the rest after it as it came.
+    // After the last piece, `data` holding the `length` bytes the last advance left: what
+    // qvpld_filter_text writes for the text that came, NUL-ended, in `text` and `textLength`: at the
+    // start of `data` (which needs a byte after its `length`) for a plain text, else in `spare`
+    // (allocated here). -1 when memory lacks for that: the text then stands at the start of `data`
+    // as far as it was filtered (its lines up to where it stopped being plain), the rest after it as
+    // it came.
     int finish(char* data, std::int64_t length, std::unique_ptr<char[]>& spare, char*& text, int& textLength);
 
 private:

@@ -463,8 +463,9 @@ TEST_F(PldEngine, OnlyAWholeAnswerIsALog) {
 
 // The body is read straight into the module's buffer: a log without a length makes its room as
 // it comes, past the first buffer, every piece handed to cb_read; a log longer than the cap
-// (MaxLogBytes) without a length fails with 12 and nothing is handed on, however it grew. A text
-// log's lines arrive filtered by the module's settings wherever they came in the buffer.
+// (MaxLogBytes) without a length fails with 12 and nothing is handed on, however it grew (and
+// however few of its lines the filter keeps). A text log's lines arrive filtered by the module's
+// settings wherever they came in the buffer.
 TEST_F(PldEngine, ALogWithoutALengthGrowsItsRoomUpToTheCap) {
     char folder[] = "/tmp/pld-room-XXXXXX";
     ASSERT_NE(::mkdtemp(folder), nullptr);
@@ -487,6 +488,7 @@ TEST_F(PldEngine, ALogWithoutALengthGrowsItsRoomUpToTheCap) {
         {"a text log, every record kept", text, 0, 0, text},
         {"a text log, its inputs kept", text, 3, 0, inputs},
         {"a text log above the cap", text + text, 0, 12, {}},
+        {"a text log above the cap, none of its lines kept", text + text, 4, 12, {}},
     };
     RecordingPeer peer;
     for (const auto& c : cases) {
