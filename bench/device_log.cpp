@@ -13,8 +13,13 @@
 // Content-Length) next to a new handle and a string reserved by the Content-Length. libcurl reads
 // in pieces of the size ours does (256 KiB). Times are real time (our side works on its worker
 // thread). Prints, after the table, the time per download on each side, the ratio (the aim: at
-// most 1.2 for every log of 10 KB to 10 MB) and our time per MB, which stays flat when the time
-// grows linearly with the size.
+// most 1.2 for every log of 10 KB to 10 MB; a text log filtered to the sensors, which the module
+// filters as it arrives, at most 1.3 from 100 KB on, against libcurl's whole text) and our time
+// per MB, which stays flat when the time grows linearly with the size. On a busy machine, two
+// cores and the runs of both sides interleaved:
+//
+//     taskset -c 2,3 build/bin/bench_device_log --benchmark_repetitions=10
+//         --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 //
 //     build/bin/bench_device_log
 //     build/bin/bench_device_log --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
@@ -339,8 +344,8 @@ int main(int argc, char** argv) {
     }
     std::printf("\nkept: one module (one libcurl handle and string) for every download; fresh: a new one for\n"
                 "each. ratio: our time over libcurl's for the same log (the aim: at most 1.20x for every log\n"
-                "of 10 KB to 10 MB; \"text, sensors\" against libcurl's whole text); ms/MB stays flat when the\n"
-                "time grows linearly with the log's size.\n");
+                "of 10 KB to 10 MB; \"text, sensors\" against libcurl's whole text, at most 1.30x from 100 KB);\n"
+                "ms/MB stays flat when the time grows linearly with the log's size.\n");
     benchmark::Shutdown();
     qvpld_uninit();
     curl_global_cleanup();

@@ -14,15 +14,17 @@ constexpr int kBufferStartBytes = 102400;
 
 bool QvpldDownload::start() { return reserve(kBufferStartBytes); }
 
-void QvpldDownload::begin(std::uint8_t action, int maxBytes, qvpld_cb_data onRead, int id, void* userData) {
+void QvpldDownload::begin(std::uint8_t action, int maxBytes, const QvpldFilter& filter, qvpld_cb_data onRead, int id,
+                          void* userData) {
     action_ = action;
     maxBytes_ = maxBytes;
     onRead_ = onRead;
     id_ = id;
     userData_ = userData;
-    length_ = 0;
+    stored_ = 0;
+    received_ = 0;
     records_ = QvpldRecordWalk();
-    text_ = QvpldTextWalk();
+    text_ = QvpldTextFilter(filter);
     if (data_) std::memset(data_.get(), 0, static_cast<std::size_t>(std::min(capacity_, kBufferStartBytes)));
 }
 
@@ -37,14 +39,14 @@ int QvpldDownload::expect(std::int64_t length) {
 }
 
 int QvpldDownload::append(const char* bytes, int length) {
-    if (length > maxBytes_ - length_) return QV_ERR_FILE_SIZE;
-    const int needed = length_ + length + 1;
+    if (length > maxBytes_ - received_) return QV_ERR_FILE_SIZE;
+    const int needed = stored_ + length + 1;
     if (needed > capacity_) {
         const long long doubled = std::max<long long>(needed, 2LL * capacity_);
         if (!reserve(static_cast<int>(std::min<long long>(doubled, static_cast<long long>(maxBytes_) + 1))))
             return QV_ERR_MEMORY;
     }
-    std::memcpy(data_.get() + length_, bytes, static_cast<std::size_t>(length));
+    std::memcpy(data_.get() + stored_, bytes, static_cast<std::size_t>(length));
     took(length);
     return 0;
 }
@@ -54,34 +56,39 @@ char* QvpldDownload::room(int& capacity) {
     if (!data_) return nullptr;
     // A full buffer doubles, up to the cap; at the cap, and without memory, the next read goes
     // through append, which refuses it.
-    if (capacity_ - 1 - length_ <= 0 &&
-        (length_ >= maxBytes_ ||
+    if (capacity_ - 1 - stored_ <= 0 &&
+        (received_ >= maxBytes_ ||
          !reserve(static_cast<int>(std::min<long long>(2LL * capacity_, static_cast<long long>(maxBytes_) + 1)))))
         return nullptr;
-    capacity = std::min(capacity_ - 1 - length_, maxBytes_ - length_);
-    return data_.get() + length_;
+    capacity = std::min(capacity_ - 1 - stored_, maxBytes_ - received_);
+    return data_.get() + stored_;
 }
 
 int QvpldDownload::appendInPlace(int length) {
     if (length <= 0) return 0;
-    if (!data_ || length > capacity_ - 1 - length_ || length > maxBytes_ - length_) return QV_ERR_FILE_SIZE;
+    if (!data_ || length > capacity_ - 1 - stored_ || length > maxBytes_ - received_) return QV_ERR_FILE_SIZE;
     took(length);
     return 0;
 }
 
 void QvpldDownload::took(int length) {
-    char* piece = data_.get() + length_;
-    length_ += length;
-    data_[static_cast<std::size_t>(length_)] = '\0';
-    if (action_ == QVPLD_ACTION_BIN) records_.advance(reinterpret_cast<const unsigned char*>(data_.get()), length_);
-    if (action_ == QVPLD_ACTION_CSV) text_.advance(data_.get(), length_);
+    char* piece = data_.get() + stored_;
+    stored_ += length;
+    received_ += length;
+    data_[static_cast<std::size_t>(stored_)] = '\0';
     if (onRead_ != nullptr) onRead_(id_, userData_, piece, length);
+    if (action_ == QVPLD_ACTION_BIN) records_.advance(reinterpret_cast<const unsigned char*>(data_.get()), stored_);
+    if (action_ == QVPLD_ACTION_CSV) {
+        // The lines the filter dropped leave their room to the next piece.
+        stored_ = static_cast<int>(text_.advance(data_.get(), stored_));
+        data_[static_cast<std::size_t>(stored_)] = '\0';
+    }
 }
 
 int QvpldDownload::framingError() const {
     switch (action_) {
-        case QVPLD_ACTION_CSV: return text_.whole(length_) ? 0 : QV_ERR_FILE_NOT_VALID;
-        case QVPLD_ACTION_BIN: return records_.whole(length_) ? 0 : QV_ERR_FILE_NOT_VALID;
+        case QVPLD_ACTION_CSV: return text_.walk().whole(received_) ? 0 : QV_ERR_FILE_NOT_VALID;
+        case QVPLD_ACTION_BIN: return records_.whole(stored_) ? 0 : QV_ERR_FILE_NOT_VALID;
         default: return 0;  // a delete's answer is not examined
     }
 }
@@ -89,7 +96,7 @@ int QvpldDownload::framingError() const {
 bool QvpldDownload::grow(int capacity) {
     std::unique_ptr<char[]> larger(new (std::nothrow) char[static_cast<std::size_t>(capacity)]);
     if (!larger) return false;
-    if (data_) std::memcpy(larger.get(), data_.get(), static_cast<std::size_t>(length_) + 1);
+    if (data_) std::memcpy(larger.get(), data_.get(), static_cast<std::size_t>(stored_) + 1);
     else larger[0] = '\0';
     data_ = std::move(larger);
     capacity_ = capacity;

@@ -7,8 +7,10 @@
 // a text log is text (no NUL byte) and ends with the LF of its last line, a binary log ends with
 // the last byte of its last record. The records and lines are walked as their pieces arrive,
 // while those are still in the cache, so the check costs no second pass over a log of many
-// megabytes; the walk also tells whether a text log already stands as the record filter writes
-// it, which then has nothing to do for a filter that keeps every record.
+// megabytes. A text log also goes through the record filter as it arrives (QvpldTextFilter): a
+// plain one stands filtered in the buffer when its last piece came, and with a filter that keeps
+// every record it is its own result. The room of the lines the filter dropped takes the next
+// piece, so a log of which the filter keeps a few lines touches little more memory than those.
 //
 // The buffer is kept across requests and never grows beyond the log cap (a body that would pass
 // it fails with 12 before any of it is handed on). A body the head announces gets its room at
@@ -32,8 +34,10 @@ public:
     // The first room (102,400 bytes); false when memory is lacking.
     bool start();
     // A new request of `action` (QvpldAction): the last body goes, its first 102,400 bytes are
-    // cleared, and every piece stored is handed to `onRead` (when given) with `id` and `userData`.
-    void begin(std::uint8_t action, int maxBytes, qvpld_cb_data onRead = nullptr, int id = 0, void* userData = nullptr);
+    // cleared, a text log will be filtered by `filter`, and every piece stored is handed to
+    // `onRead` (when given, before the filter moves any of its lines) with `id` and `userData`.
+    void begin(std::uint8_t action, int maxBytes, const QvpldFilter& filter = {}, qvpld_cb_data onRead = nullptr,
+               int id = 0, void* userData = nullptr);
     // What the request takes as an answer: a log's, or a delete's whose body is not examined.
     const QvHttpAnswerRules& rules() const;
 
@@ -48,10 +52,18 @@ public:
     // (a delete's answer always is), else 11 "File not valid".
     int framingError() const;
     // Whether a text log's lines are each followed by CR LF and by nothing else (QvpldTextWalk).
-    bool plainText() const { return action_ == QVPLD_ACTION_CSV && text_.plain(length_); }
+    bool plainText() const { return action_ == QVPLD_ACTION_CSV && text_.walk().plain(received_); }
+    // A whole text log as the filter writes it, NUL-ended (QvpldTextFilter::finish): in the buffer,
+    // or in `spare`. -1 when memory lacked for that: the text then stands partly filtered.
+    int filteredText(std::unique_ptr<char[]>& spare, char*& text, int& textLength) {
+        return text_.finish(data_.get(), stored_, spare, text, textLength);
+    }
 
+    // The body as it came, NUL-ended: a binary log, a text log kept whole. (A text log that the
+    // filter drops records of holds the lines kept so far instead, then those not yet judged.)
     char* data() { return data_.get(); }
-    int length() const { return length_; }
+    // The body's length as it came.
+    int length() const { return received_; }
 
 private:
     bool reserve(int capacity) { return capacity <= capacity_ || grow(capacity); }
@@ -61,14 +73,15 @@ private:
 
     std::unique_ptr<char[]> data_;
     int capacity_ = 0;
-    int length_ = 0;
+    int stored_ = 0;    // the bytes in the buffer
+    int received_ = 0;  // the body's bytes that came
     std::uint8_t action_ = QVPLD_ACTION_NONE;
     int maxBytes_ = 0;
     qvpld_cb_data onRead_ = nullptr;
     int id_ = 0;
     void* userData_ = nullptr;
     QvpldRecordWalk records_;
-    QvpldTextWalk text_;
+    QvpldTextFilter text_;
 };
 
 }  // namespace ventrel

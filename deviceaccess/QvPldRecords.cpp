@@ -1,6 +1,7 @@
 // Device-log records and their CSV lines (QvPldRecords.h).
 #include "deviceaccess/QvPldRecords.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,10 @@
 #include <memory>
 #include <new>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ventrel {
 namespace {
@@ -84,6 +89,31 @@ void readTypeAndKind(const char* line, const char* end, std::uint8_t& type, std:
     }
 }
 
+// A bit for each ";" among the 32 bytes at `at`, byte i at bit i.
+std::uint32_t semicolonsOf32(const char* at) {
+#if defined(__SSE2__)
+    const __m128i semicolon = _mm_set1_epi8(';');
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, semicolon))) |
+           static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, semicolon))) << 16;
+#else
+    return qvpld_equal_bytes(qvpld_little_word(at), ';') | qvpld_equal_bytes(qvpld_little_word(at + 8), ';') << 8 |
+           qvpld_equal_bytes(qvpld_little_word(at + 16), ';') << 16 |
+           qvpld_equal_bytes(qvpld_little_word(at + 24), ';') << 24;
+#endif
+}
+
+// A field read with qvpld_decimal, taken as a byte; a field of one byte (a log's type and kind
+// mostly are) is its digit or 0.
+std::uint8_t fieldByte(const char* field, const char* end) {
+    if (end - field == 1) {
+        const auto digit = static_cast<unsigned char>(*field - '0');
+        return digit <= 9 ? digit : 0;
+    }
+    return static_cast<std::uint8_t>(qvpld_decimal(field, end));
+}
+
 }  // namespace
 
 // A log's lines start with "yyyy/mm/dd;hh:mm:ss;type;kind;": the fields are found among the first
@@ -95,10 +125,7 @@ void qvpld_type_and_kind(const char* line, int length, const char* textEnd, std:
     const int seen = length < kWindow ? length : kWindow;
     std::uint32_t semicolons = 0;
     if (textEnd - line >= kWindow) {
-        semicolons = qvpld_equal_bytes(qvpld_little_word(line), ';') |
-                     qvpld_equal_bytes(qvpld_little_word(line + 8), ';') << 8 |
-                     qvpld_equal_bytes(qvpld_little_word(line + 16), ';') << 16 |
-                     qvpld_equal_bytes(qvpld_little_word(line + 24), ';') << 24;
+        semicolons = semicolonsOf32(line);
     } else {
         for (int at = 0; at < seen; ++at) semicolons |= static_cast<std::uint32_t>(line[at] == ';') << at;
     }
@@ -124,8 +151,8 @@ void qvpld_type_and_kind(const char* line, int length, const char* textEnd, std:
         readTypeAndKind(line, line + length, type, kind);
         return;
     }
-    if (third >= 0) type = static_cast<std::uint8_t>(qvpld_decimal(line + third, line + thirdEnd));
-    if (fourth >= 0) kind = static_cast<std::uint8_t>(qvpld_decimal(line + fourth, line + fourthEnd));
+    if (third >= 0) type = fieldByte(line + third, line + thirdEnd);
+    if (fourth >= 0) kind = fieldByte(line + fourth, line + fourthEnd);
 }
 
 bool qvpld_filter_drops(const QvpldFilter& filter, std::uint8_t type, std::uint8_t kind) {
@@ -238,37 +265,22 @@ bool qvpld_filter_keeps_all(const QvpldFilter& filter) {
 
 namespace {
 
-// Writes the lines of `text` that `filter` keeps, each followed by CR LF, from `output` on, and
-// returns the length written. A plain text (QvpldTextWalk) may be its own output: its lines end in
-// CR LF already, so a kept line never grows and moves down over the lines dropped before it.
-std::size_t writeKeptLines(const QvpldFilter& filter, const char* text, int length, bool plain, char* output) {
+// Writes the lines of `text` that `filter` keeps (QvpldLines), each followed by CR LF, from
+// `output` on, and returns the length written; `type` and `kind` go on from those of the line
+// before the text.
+std::size_t writeKeptLines(const QvpldFilter& filter, const char* text, std::int64_t length, char* output,
+                           std::uint8_t& type, std::uint8_t& kind) {
     const bool keepsAll = qvpld_filter_keeps_all(filter);
     const char* const textEnd = text + length;
     std::size_t written = 0;
-    std::uint8_t type = 0, kind = 0;
-    const auto dropped = [&](const char* line, int lineLength) {
-        if (keepsAll) return false;
-        qvpld_type_and_kind(line, lineLength < kLineWorkBytes ? lineLength : kLineWorkBytes, textEnd, type, kind);
-        return qvpld_filter_drops(filter, type, kind);
-    };
-    if (plain) {
-        // Each line ends in the CR before an LF, and each LF ends a line.
-        for (const char* line = text; line < textEnd;) {
-            const auto* lf = static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(textEnd - line)));
-            const auto size = static_cast<std::size_t>(lf + 1 - line);  // its CR LF included
-            if (!dropped(line, static_cast<int>(size) - 2)) {
-                if (output + written != line) std::memmove(output + written, line, size);
-                written += size;
-            }
-            line = lf + 1;
-        }
-        return written;
-    }
-    QvpldLines lines(text, length);
+    QvpldLines lines(text, static_cast<int>(length));
     const char* line;
     int lineLength;
     while (lines.next(line, lineLength)) {
-        if (dropped(line, lineLength)) continue;
+        if (!keepsAll) {
+            qvpld_type_and_kind(line, lineLength < kLineWorkBytes ? lineLength : kLineWorkBytes, textEnd, type, kind);
+            if (qvpld_filter_drops(filter, type, kind)) continue;
+        }
         std::memcpy(output + written, line, static_cast<std::size_t>(lineLength));
         written += static_cast<std::size_t>(lineLength);
         output[written++] = '\r';
@@ -278,6 +290,109 @@ std::size_t writeKeptLines(const QvpldFilter& filter, const char* text, int leng
 }
 
 }  // namespace
+
+QvpldTextFilter::QvpldTextFilter(const QvpldFilter& filter)
+    : filter_(filter), dropping_(!qvpld_filter_keeps_all(filter)) {
+    // A record is dropped for its type or for its kind, each on its own.
+    for (int value = 0; value < 256; ++value) {
+        const auto byte = static_cast<std::uint8_t>(value);
+        const std::uint64_t bit = std::uint64_t{1} << (value % 64);
+        if (qvpld_filter_drops({filter.rec_type, 0}, byte, 0)) drops_[value / 64] |= bit;
+        if (qvpld_filter_drops({0, filter.rec_group}, 0, byte)) drops_[4 + value / 64] |= bit;
+    }
+}
+
+std::int64_t QvpldTextFilter::advance(char* data, std::int64_t length) {
+    // A stretch at a time, judged while it is in the cache.
+    QvpldTextWalk::LineEnds ends;
+    while (dropping_ && inPlace_ && walk_.walked() < length) {
+        walk_.advance(data, length, ends);
+        if (walk_.broken()) inPlace_ = false;
+        else judgeLines(data, length, ends);
+    }
+    walk_.advance(data, length);
+    if (!dropping_ || !inPlace_ || line_ == kept_) return length;
+    // The line not yet whole follows the kept lines: the next piece lands in the cache, where the
+    // last one was, rather than ever further on in memory not touched for long.
+    const std::int64_t moved = line_ - kept_;
+    std::memmove(data + kept_, data + line_, static_cast<std::size_t>(length - line_));
+    walk_.moveBack(moved);
+    line_ = kept_;
+    return length - moved;
+}
+
+void QvpldTextFilter::judgeLines(char* data, std::int64_t length, const QvpldTextWalk::LineEnds& ends) {
+    // Plain so far: each LF ends a line of at least one byte, its CR right before the LF.
+    // A device's line starts "yyyy/mm/dd;hh:mm:ss;t;k;": where its first semicolons are just
+    // those, the type and kind are the bytes between them; any other line is read field by field.
+    constexpr std::uint32_t kDeviceLine = 1u << 10 | 1u << 19 | 1u << 21 | 1u << 23;
+    constexpr std::uint32_t kDeviceStart = (1u << 24) - 1;
+    // Copied out: the lines moved could be any bytes, so the compiler would read them anew.
+    const std::int64_t from = ends.from;
+    const char* const readable = data + length;
+    std::uint8_t type = type_, kind = kind_;
+    std::int64_t line = line_;
+    std::int64_t kept = kept_;
+    std::int64_t keptFrom = line;  // the kept lines not moved yet start here
+    const auto moveKept = [&](std::int64_t to) {
+        if (keptFrom != kept) std::memmove(data + kept, data + keptFrom, static_cast<std::size_t>(to - keptFrom));
+        kept += to - keptFrom;
+    };
+    const auto words = static_cast<int>((ends.to - from + 63) / 64);
+    for (int word = 0; word < words; ++word) {
+        for (std::uint64_t lfs = ends.lfs[word]; lfs != 0; lfs &= lfs - 1) {
+            const std::int64_t lf = from + 64 * word + std::countr_zero(lfs);
+            const std::int64_t lineLength = lf - 1 - line;
+            const char* const start = data + line;
+            if (lineLength >= 24 && readable - start >= 32 && (semicolonsOf32(start) & kDeviceStart) == kDeviceLine) {
+                type = fieldByte(start + 20, start + 21);
+                kind = fieldByte(start + 22, start + 23);
+            } else {
+                qvpld_type_and_kind(start, static_cast<int>(std::min<std::int64_t>(lineLength, kLineWorkBytes)), readable,
+                                    type, kind);
+            }
+            if (drops(type, kind)) {
+                moveKept(line);
+                keptFrom = lf + 1;
+            }
+            line = lf + 1;
+        }
+    }
+    moveKept(line);
+    line_ = line;
+    kept_ = kept;
+    type_ = type;
+    kind_ = kind;
+}
+
+int QvpldTextFilter::finish(char* data, std::int64_t length, std::unique_ptr<char[]>& spare, char*& text,
+                            int& textLength) {
+    text = data;
+    if (walk_.plain(length)) {
+        // Every line was judged as it came (or all are kept).
+        textLength = static_cast<int>(dropping_ ? kept_ : length);
+        data[textLength] = '\0';
+        return 0;
+    }
+    // The lines from the first one not judged on may grow by their CR LF: LF-only lines by half at
+    // most, a last line without a line end by two.
+    const std::int64_t rest = length - line_;
+    const auto room = static_cast<std::size_t>(kept_ + rest + rest / 2 + 4);
+    spare.reset(new (std::nothrow) char[room]);
+    if (!spare) {
+        if (rest > 0 && kept_ != line_) std::memmove(data + kept_, data + line_, static_cast<std::size_t>(rest));
+        textLength = static_cast<int>(kept_ + rest);
+        data[textLength] = '\0';
+        return -1;
+    }
+    if (kept_ > 0) std::memcpy(spare.get(), data, static_cast<std::size_t>(kept_));
+    const std::size_t written =
+        static_cast<std::size_t>(kept_) + writeKeptLines(filter_, data + line_, rest, spare.get() + kept_, type_, kind_);
+    spare[written] = '\0';
+    text = spare.get();
+    textLength = static_cast<int>(written);
+    return 0;
+}
 
 int qvpld_filter_text(const QvpldFilter& filter, const char* text, int length, std::unique_ptr<char[]>& out,
                       int& outLength) {
@@ -293,11 +408,13 @@ int qvpld_filter_text(const QvpldFilter& filter, const char* text, int length, s
     std::unique_ptr<char[]> output(new (std::nothrow) char[room]);
     if (!output) return -1;
     std::size_t written;
-    if (plain && qvpld_filter_keeps_all(filter)) {
+    if (plain) {
         if (length > 0) std::memcpy(output.get(), text, static_cast<std::size_t>(length));
-        written = static_cast<std::size_t>(length);
+        written = qvpld_filter_keeps_all(filter) ? static_cast<std::size_t>(length)
+                                                 : static_cast<std::size_t>(qvpld_filter_plain_text(filter, output.get(), length));
     } else {
-        written = writeKeptLines(filter, text, length, plain, output.get());
+        std::uint8_t type = 0, kind = 0;
+        written = writeKeptLines(filter, text, length, output.get(), type, kind);
     }
     output[written] = '\0';
     out = std::move(output);
@@ -307,9 +424,15 @@ int qvpld_filter_text(const QvpldFilter& filter, const char* text, int length, s
 
 int qvpld_filter_plain_text(const QvpldFilter& filter, char* text, int length) {
     if (text == nullptr) return 0;
-    const auto written = length > 0 ? static_cast<int>(writeKeptLines(filter, text, length, true, text)) : 0;
-    text[written] = '\0';
-    return written;
+    if (length < 0) length = 0;
+    QvpldTextFilter filtering(filter);
+    const std::int64_t left = filtering.advance(text, length);
+    if (!filtering.walk().plain(length)) return -1;
+    std::unique_ptr<char[]> unused;
+    char* kept;
+    int keptLength = 0;
+    filtering.finish(text, left, unused, kept, keptLength);
+    return keptLength;
 }
 
 int ParseCsvLine(const char* line, int length, std::string& date, std::string& time, int& type, int& group,

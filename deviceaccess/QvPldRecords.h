@@ -84,8 +84,28 @@ private:
 // costs about what copying the text costs.
 class QvpldTextWalk {
 public:
-    // `data` holds `length` bytes, those of earlier calls unchanged: looks at the bytes that came.
+    // `data` holds `length` bytes: looks at the bytes that came since the last call (only at those;
+    // the bytes before may have changed meanwhile).
     void advance(const char* data, std::int64_t length);
+
+    // Where the LFs are among the bytes one call walks: bit k of lfs[w] for byte from + 64 * w + k.
+    struct LineEnds {
+        static constexpr int kWords = 128;
+        std::int64_t from = 0;  // the first byte walked
+        std::int64_t to = 0;    // the end of the bytes walked
+        std::uint64_t lfs[kWords];
+    };
+    // As advance, up to `length` or 64 * LineEnds::kWords bytes on, whichever comes first, and tells
+    // where the LFs of those bytes are: the walk finds them anyway.
+    void advance(const char* data, std::int64_t length, LineEnds& ends);
+    // The bytes walked so far.
+    std::int64_t walked() const { return next_; }
+    // Whether the bytes walked so far already keep the text from being plain (see plain).
+    bool broken() const { return broken_; }
+    // The bytes walked were moved `bytes` nearer the start of the data: the walk goes on after
+    // them there.
+    void moveBack(std::int64_t bytes) { next_ -= bytes; }
+
     // Whether the `length` bytes walked are a whole text log: text, so no NUL byte anywhere, and
     // empty or ending with the LF of its last line.
     bool whole(std::int64_t length) const { return !nul_ && endsWithLf(length); }
@@ -107,6 +127,7 @@ public:
 
 private:
     bool endsWithLf(std::int64_t length) const { return length == 0 || last_ == '\n'; }
+    void walk(const char* data, std::int64_t length, std::uint64_t* lfs);
 
     std::int64_t next_ = 0;  // the first byte not yet looked at
     char last_ = 0;          // the last byte looked at
@@ -167,10 +188,52 @@ bool qvpld_filter_keeps_all(const QvpldFilter& filter);
 // one walk to know it, one copy; the lines of a plain text are found as fast as its LFs.
 int qvpld_filter_text(const QvpldFilter& filter, const char* text, int length, std::unique_ptr<char[]>& out,
                       int& outLength);
-// The same for a plain text (QvpldTextWalk), in place: the kept lines move down over the dropped
-// ones (a kept line never grows) and a NUL follows them, so `text` needs a byte after its
-// `length`. The length of the kept lines.
+// The same for a plain text (QvpldTextWalk), in place (QvpldTextFilter): the kept lines move down
+// over the dropped ones (a kept line never grows) and a NUL follows them, so `text` needs a byte
+// after its `length`. The length of the kept lines; -1 for a text that is not plain (left as the
+// filter left it).
 int qvpld_filter_plain_text(const QvpldFilter& filter, char* text, int length);
+
+// The record filter run over a text log as its pieces arrive, in the download's own buffer, so a
+// log of many megabytes costs no second pass. While the text is plain (QvpldTextWalk), each line is
+// judged as soon as the walk finds its LF, its type and kind read from its first bytes while they
+// are still in the cache, and the lines the filter keeps move down over the ones it drops: a kept
+// line never grows, so the kept lines stand at the buffer's start, then the bytes of the line not
+// yet whole, and the room after them takes the next piece. A text that turns out not to be plain
+// is kept as it comes from its first line not judged on and filtered at its end (the lines
+// before it are already written as the filter writes them). A filter that keeps every record only
+// walks.
+class QvpldTextFilter {
+public:
+    explicit QvpldTextFilter(const QvpldFilter& filter = {});
+    // `data` holds `length` bytes: the bytes this left there at the last call, then the ones that
+    // came. How many it leaves there now (the bytes after them are free).
+    std::int64_t advance(char* data, std::int64_t length);
+    const QvpldTextWalk& walk() const { return walk_; }
+    // After the last piece, `data` holding the `length` bytes the last advance left: what
+    // qvpld_filter_text writes for the text that came, NUL-ended, in `text` and `textLength`: at the
+    // start of `data` (which needs a byte after its `length`) for a plain text, else in `spare`
+    // (allocated here). -1 when memory lacks for that: the text then stands at the start of `data`
+    // as far as it was filtered (its lines up to where it stopped being plain), the rest after it as
+    // it came.
+    int finish(char* data, std::int64_t length, std::unique_ptr<char[]>& spare, char*& text, int& textLength);
+
+private:
+    void judgeLines(char* data, std::int64_t length, const QvpldTextWalk::LineEnds& ends);
+    bool drops(std::uint8_t type, std::uint8_t kind) const {
+        return (((drops_[type / 64] >> (type % 64)) | (drops_[4 + kind / 64] >> (kind % 64))) & 1) != 0;
+    }
+
+    QvpldTextWalk walk_;
+    QvpldFilter filter_;
+    bool dropping_;          // the filter may drop records
+    bool inPlace_ = true;    // plain so far: the lines are judged as they come
+    std::int64_t line_ = 0;  // where the first line not judged starts
+    std::int64_t kept_ = 0;  // the length of the kept lines at the start of the data
+    std::uint8_t type_ = 0;  // those of the last line judged
+    std::uint8_t kind_ = 0;
+    std::uint64_t drops_[8] = {};  // a bit for each type the filter drops, then for each kind
+};
 
 // Reads one CSV line (without its CR LF) back: the text before the first ";" is the date, the
 // text up to the next ";" the time; then each ";"-ended field by position: the type (1 when it

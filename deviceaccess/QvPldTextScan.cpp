@@ -4,7 +4,9 @@
 // A text log's bytes are marked 64 at a time, a bit for each CR and LF (platform/text/
 // TextBlocks.h, which compares as wide as the processor does), and each NUL looked for once over
 // a run of blocks: a download of many megabytes is walked at about the speed it is copied, so a
-// text log arrives as fast as a binary one.
+// text log arrives as fast as a binary one. The bits of the LFs are handed on when asked for (the
+// record filter finds its lines by them).
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -23,11 +25,16 @@ bool brokenAt(char c, char before) {
 
 // What the walk knows after a stretch of 64-byte blocks: a bit for every CR and LF of a block
 // (byte i at bit i) is enough to judge each of its bytes with the one before it, the last byte of
-// the block before carried in. Whether the stretch holds a NUL, the marking tells.
+// the block before carried in. Whether the stretch holds a NUL, the marking tells. The LF bits
+// are stored where the walk's caller asked for them.
 class BlockMarks {
 public:
-    explicit BlockMarks(char before) : crBefore_(before == '\r'), lfBefore_(before == '\n') {}
-    void operator()(const platform::TextBlockMarks& m) { take(m.cr, m.lf); }
+    BlockMarks(char before, std::uint64_t* lfs)
+        : crBefore_(before == '\r'), lfBefore_(before == '\n'), lfs_(lfs) {}
+    void operator()(const platform::TextBlockMarks& m) {
+        take(m.cr, m.lf);
+        if (lfs_ != nullptr) *lfs_++ = m.lf;
+    }
     void take(std::uint64_t cr, std::uint64_t lf) {
         const std::uint64_t crBefore = cr << 1 | crBefore_;
         const std::uint64_t lfBefore = lf << 1 | lfBefore_;
@@ -43,17 +50,20 @@ public:
 
 private:
     std::uint64_t crBefore_, lfBefore_;
+    std::uint64_t* lfs_;  // where the LFs of the next block go, or nothing
     std::uint64_t broken_ = 0;
     bool nul_ = false;
 };
 
 constexpr std::int64_t kBlock = platform::kTextBlockBytes;
 
-// The blocks of [from, to) (from at least 1); where they end, the caller goes on byte by byte.
-std::int64_t walkBlocks(const char* data, std::int64_t from, std::int64_t to, QvpldTextWalk::Marks& marks) {
+// The blocks of [from, to), `before` the byte before them (an LF at the text's start); where they
+// end, the caller goes on byte by byte. With `lfs` the LFs of block k are stored in lfs[k].
+std::int64_t walkBlocks(const char* data, std::int64_t from, std::int64_t to, char before,
+                        QvpldTextWalk::Marks& marks, std::uint64_t* lfs) {
     const std::int64_t blocks = (to - from) / kBlock;
     auto [block, nul] =
-        platform::markTextBlocks(data + from, static_cast<std::size_t>(blocks), BlockMarks(data[from - 1]));
+        platform::markTextBlocks(data + from, static_cast<std::size_t>(blocks), BlockMarks(before, lfs));
     block.takeNul(nul);
     block.addTo(marks);
     return from + blocks * kBlock;
@@ -70,19 +80,27 @@ std::uint64_t controlBytes(std::uint64_t word) { return ~(((word | kHighBits) - 
 
 }  // namespace
 
-void QvpldTextWalk::advance(const char* data, std::int64_t length) {
+void QvpldTextWalk::advance(const char* data, std::int64_t length) { walk(data, length, nullptr); }
+
+void QvpldTextWalk::advance(const char* data, std::int64_t length, LineEnds& ends) {
+    ends.from = next_;
+    ends.to = std::max(next_, std::min(length, next_ + 64 * LineEnds::kWords));
+    walk(data, ends.to, ends.lfs);
+}
+
+void QvpldTextWalk::walk(const char* data, std::int64_t length, std::uint64_t* lfs) {
     if (length <= next_) return;
     Marks marks{broken_, nul_};
-    std::int64_t at = next_;
-    if (at == 0) {
-        marks.broken = marks.broken || brokenAt(data[0], '\n');
-        marks.nul = marks.nul || data[0] == '\0';
-        at = 1;
-    }
-    at = walkBlocks(data, at, length, marks);
-    for (; at < length; ++at) {
-        marks.broken = marks.broken || brokenAt(data[at], data[at - 1]);
+    // Only the bytes from `next_` on are looked at: those before may have changed since.
+    const char before = next_ == 0 ? '\n' : last_;
+    const std::int64_t from = next_;
+    std::int64_t at = walkBlocks(data, from, length, before, marks, lfs);
+    if (lfs != nullptr && at < length) lfs[(at - from) / 64] = 0;
+    for (char last = at > from ? data[at - 1] : before; at < length; ++at) {
+        marks.broken = marks.broken || brokenAt(data[at], last);
         marks.nul = marks.nul || data[at] == '\0';
+        if (lfs != nullptr && data[at] == '\n') lfs[(at - from) / 64] |= std::uint64_t{1} << ((at - from) % 64);
+        last = data[at];
     }
     broken_ = marks.broken;
     nul_ = marks.nul;

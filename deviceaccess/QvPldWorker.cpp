@@ -80,26 +80,18 @@ void dispatchError(int id, const Job& job) {
     }
 }
 
-// The text log's filtered copy lives here until the next request, like the receive buffer.
+// A text log that is not plain has its filtered copy here until the next request, like the
+// receive buffer.
 void dispatchResult(int id, const Job& job, QvpldDownload& download, std::unique_ptr<char[]>& filtered) {
     const qvpld_callbacks& c = job.callbacks;
     switch (job.action) {
         case QVPLD_ACTION_CSV: {
+            // Filtered as it arrived: a plain log stands filtered in the buffer. Without memory for
+            // the rest of the filter the text goes on as far as it was filtered.
+            char* text = nullptr;
             int length = 0;
-            if (download.plainText()) {
-                // Its lines already end as the filter ends them: the filter keeps them all where
-                // they are, or moves the kept ones down over the dropped ones, in the buffer.
-                length = qvpld_filter_keeps_all(job.filter)
-                             ? download.length()
-                             : qvpld_filter_plain_text(job.filter, download.data(), download.length());
-                if (c.cb_csv != nullptr) c.cb_csv(id, job.userData, download.data(), length);
-            } else if (qvpld_filter_text(job.filter, download.data(), download.length(), filtered, length) != 0) {
-                // Without memory for the filter the text goes on unfiltered.
-                qvpld_record_error(id, QV_ERR_MEMORY);
-                if (c.cb_csv != nullptr) c.cb_csv(id, job.userData, download.data(), download.length());
-            } else if (c.cb_csv != nullptr) {
-                c.cb_csv(id, job.userData, filtered.get(), length);
-            }
+            if (download.filteredText(filtered, text, length) != 0) qvpld_record_error(id, QV_ERR_MEMORY);
+            if (c.cb_csv != nullptr) c.cb_csv(id, job.userData, text, length);
             break;
         }
         case QVPLD_ACTION_BIN:
@@ -131,7 +123,7 @@ bool serve(int id, const Job& job, QvpldDownload& download, std::unique_ptr<char
     if (result == QV_HTTP_STOPPED) return false;
     if (result == QV_HTTP_DONE) {
         filtered.reset();  // the last download's data goes now
-        download.begin(job.action, qvpld_max_log_bytes(), job.callbacks.cb_read, id, job.userData);
+        download.begin(job.action, qvpld_max_log_bytes(), job.filter, job.callbacks.cb_read, id, job.userData);
         QvxmlHttpAnswer answer(download, download.rules());
         result = qv_http_receive(exchange, socket, answer);
         if (result == QV_HTTP_STOPPED) return false;

@@ -1,15 +1,20 @@
 // Fuzz target for the device log's text side: any bytes as a text log run through the record
 // filter (the first byte picks it), and every line of the result read back as a CSV line. The
 // filter writes byte for byte what its rule says (restated the plain way in TextLogRule.h); a
-// plain text filtered in place comes out the same. The filtered text keeps only whole lines of
-// the input, each ended by CR LF; reading a line never stores more numbers than asked for.
+// plain text filtered in place comes out the same, and so does the text as a download filters it
+// while it arrives, in pieces that cut its lines anywhere (their size from the text's length),
+// through walks of each width the processor has; a download that is no whole text log fails. The
+// filtered text keeps only whole lines of the input, each ended by CR LF; reading a line never
+// stores more numbers than asked for.
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "deviceaccess/QvPldDownload.h"
 #include "deviceaccess/QvPldRecords.h"
+#include "deviceaccess/tests/TextDownload.h"
 #include "deviceaccess/tests/TextLogRule.h"
 
 using ventrel::QvpldFilter;
@@ -27,6 +32,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (outLength > 0 && filtered.compare(filtered.size() - 2, 2, "\r\n") != 0) __builtin_trap();
     const std::string input(text, static_cast<std::size_t>(length));
     if (filtered != ventrel::testing::textLogByRule(filter, input)) __builtin_trap();
+    // One buffer for every download, as a worker keeps it.
+    static ventrel::QvpldDownload download;
+    static const bool started = download.start();
+    if (!started) __builtin_trap();
+    const bool whole = input.find('\0') == std::string::npos && (input.empty() || input.back() == '\n');
+    const std::size_t piece = 1 + static_cast<std::size_t>(length) % 67;
+    for (const int width : {64, 32, 16, 8}) {
+        ventrel::QvpldTextWalk::narrowTo(width);
+        for (const std::size_t pieces : {piece, input.size() + 1}) {
+            const ventrel::testing::TextDownload got = ventrel::testing::downloadText(download, filter, input, pieces);
+            if (got.code != (whole ? 0 : 11) || got.pieces != input) __builtin_trap();
+            if (whole && (got.text != filtered || !got.endsWithNul)) __builtin_trap();
+        }
+    }
+    ventrel::QvpldTextWalk::narrowTo(0);
     if (ventrel::testing::plainTextLog(input)) {
         std::vector<char> inPlace(input.begin(), input.end());
         inPlace.push_back('#');

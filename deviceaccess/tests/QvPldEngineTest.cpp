@@ -12,6 +12,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "deviceaccess/tests/PldTestSupport.h"
 #include "deviceaccess/tests/RecordingPeer.h"
 #include "deviceaccess/tests/SpilogTestSupport.h"
+#include "deviceaccess/tests/TextDownload.h"
+#include "deviceaccess/tests/TextLogRule.h"
 #include "deviceaccess/tests/TrapTestSupport.h"
 #include "platform/base/Clock.h"
 #include "platform/net/Winsock.h"
@@ -460,8 +463,9 @@ TEST_F(PldEngine, OnlyAWholeAnswerIsALog) {
 
 // The body is read straight into the module's buffer: a log without a length makes its room as
 // it comes, past the first buffer, every piece handed to cb_read; a log longer than the cap
-// (MaxLogBytes) without a length fails with 12 and nothing is handed on, however it grew. A text
-// log's lines arrive filtered by the module's settings wherever they came in the buffer.
+// (MaxLogBytes) without a length fails with 12 and nothing is handed on, however it grew (and
+// however few of its lines the filter keeps). A text log's lines arrive filtered by the module's
+// settings wherever they came in the buffer.
 TEST_F(PldEngine, ALogWithoutALengthGrowsItsRoomUpToTheCap) {
     char folder[] = "/tmp/pld-room-XXXXXX";
     ASSERT_NE(::mkdtemp(folder), nullptr);
@@ -484,6 +488,7 @@ TEST_F(PldEngine, ALogWithoutALengthGrowsItsRoomUpToTheCap) {
         {"a text log, every record kept", text, 0, 0, text},
         {"a text log, its inputs kept", text, 3, 0, inputs},
         {"a text log above the cap", text + text, 0, 12, {}},
+        {"a text log above the cap, none of its lines kept", text + text, 4, 12, {}},
     };
     RecordingPeer peer;
     for (const auto& c : cases) {
@@ -583,6 +588,165 @@ TEST_F(PldDevsim, ARequestWhileOneIsPendingReplacesIt) {
     ASSERT_TRUE(recorder.waitForEnd(2));
     EXPECT_EQ(recorder.kinds(),
               (std::vector<PldEvent::Kind>{PldEvent::Connect, PldEvent::Bin, PldEvent::Connect, PldEvent::DelAll}));
+}
+
+// ---- text logs filtered as they arrive ---------------------------------------------------------
+
+// A device's lines, CR LF after each: "yyyy/mm/dd;hh:mm:ss;type;kind;count;id;value;...;", normal
+// and alarm records of every kind, up to eight values, until `bytes` are written.
+std::string deviceLines(std::mt19937& random, std::size_t bytes) {
+    std::uniform_int_distribution<int> type(0, 1), kind(0, 4), count(0, 8), value(-400, 1200), minute(0, 59);
+    std::string text;
+    while (text.size() < bytes) {
+        char stamp[24];
+        std::snprintf(stamp, sizeof stamp, "2011/03/14;08:%02d:%02d;", minute(random), minute(random));
+        const int values = count(random);
+        text += stamp + std::to_string(type(random)) + ";" + std::to_string(kind(random)) + ";" + std::to_string(values) + ";";
+        for (int n = 0; n < values; ++n) text += std::to_string(101 + n) + ";" + std::to_string(value(random)) + ";";
+        text += "\r\n";
+    }
+    return text;
+}
+
+// Lines of a plain log that the filter must read field by field: fewer than four fields (they
+// keep the type and kind of the line before), runs of semicolons, blanks and signs before the
+// numbers, numbers past a byte, the fields past a line's first 32 bytes, the type and kind past
+// the 10,239 bytes the filter reads of a line, lines of one byte and of 23, a short line before
+// one whose first bytes look like the start of a device's line where the short one would be.
+std::string oddRecords() {
+    const std::string longDate(40, '2');
+    return "note;x\r\n"
+           "2011/03/14;08:05:09;1;3;1;1;1;\r\n"
+           "x\r\n"
+           ";;2011/03/14;;08:05:09;;;0;;4;1;151;0;\r\n"
+           "2011/03/14;08:05:09; 1;+3;1;1;1;\r\n"
+           "2011/03/14;08:05:09;-0;259;1;1;1;\r\n"
+           "2011/03/14;08:05:09;256;003;1;1;1;\r\n"
+           "2011/03/14;08:05:09;1x;4y;\r\n"
+           "2011/03/14;08:05:09;10;0;\r\n" +
+           longDate + ";08:05:09;1;4;2;151;1;152;0;\r\n"
+           "2011/03/14;08:05:09;0;2;" + std::string(100, '7') + ";\r\n" +
+           std::string(10300, 'd') + ";08:05:09;0;4;1;151;0;\r\n"
+           "2011/03/14;08:05:09;0;0;\r\n"
+           "12345678901234567890123\r\n"
+           "2011/03/14;08:05:09;;1;\r\n"
+           "abcdefgh\r\n;20110314;1;4;\r\n"
+           "2011/03/14;08:05:09;0;\r\n";
+}
+
+// Logs as devices send them and as they should not, each around a few stretches of the walk
+// (8 KiB) long, so that a log that stops being plain does so after lines were already filtered
+// in place; whether each is a whole text log follows from its bytes.
+struct NamedText {
+    const char* name;
+    std::string body;
+};
+
+std::vector<NamedText> edgeLogs() {
+    std::mt19937 random(61);
+    const auto lines = [&](std::size_t bytes) { return deviceLines(random, bytes); };
+    const auto lfOnly = [](std::string text) {
+        for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) text.erase(at, 1);
+        return text;
+    };
+    const std::string cut = "2011/03/14;08:05:09;0;3;1;1;1;";
+    std::string nul = lines(20000);
+    nul[nul.size() / 2] = '\0';
+    return {
+        {"device lines ending in CR LF", lines(30000)},
+        {"a last line without its line end", lines(20000) + cut},
+        {"a last line cut between its CR and LF", lines(20000) + cut + "\r"},
+        {"an empty line after 20 KB", lines(20000) + "\r\n" + lines(10000)},
+        {"empty lines first", "\r\n\r\n" + lines(10000)},
+        {"LF alone after 20 KB", lines(20000) + lfOnly(lines(10000))},
+        {"LF alone everywhere", lfOnly(lines(10000))},
+        {"a CR alone after 12 KB", lines(12000) + cut + "\r" + lines(5000)},
+        {"odd records among device lines", lines(9000) + oddRecords() + lines(9000) + oddRecords()},
+        {"odd records, an LF alone after them",
+         oddRecords() + "2011/03/14;08:05:09;1;4;1;151;1;\r\nx;\ny\r\n" + oddRecords()},
+        {"a NUL inside a line", nul},
+        {"nothing", ""},
+        {"one line of one byte", "x\r\n"},
+    };
+}
+
+bool wholeText(const std::string& body) {
+    return body.find('\0') == std::string::npos && (body.empty() || body.back() == '\n');
+}
+
+// Whatever the pieces a log arrives in (lines cut after every byte, around the walk's 64-byte
+// blocks and its 8 KiB stretches), however wide the walk compares, and whatever the buffer held
+// from the download before: for every setting of the filter (types 0-3, groups 0-5) a whole log
+// is handed on exactly as the reference filter writes it, and cb_read gets the log as it came;
+// a log that is no whole text fails with 11.
+TEST(PldDownload, ATextLogFilteredAsItArrivesIsWhatTheReferenceWrites) {
+    struct Narrowed {
+        ~Narrowed() { QvpldTextWalk::narrowTo(0); }
+    } restore;
+    QvpldDownload download;  // one buffer for every request, as a worker keeps it
+    ASSERT_TRUE(download.start());
+    const std::vector<NamedText> logs = edgeLogs();
+    for (const NamedText& log : logs) {
+        SCOPED_TRACE(log.name);
+        const bool whole = wholeText(log.body);
+        for (int setting = 0; setting < 24; ++setting) {
+            const QvpldFilter filter{setting % 4, setting / 4};
+            const std::string expected = textLogByRule(filter, log.body);
+            for (const int width : {0, 32, 16, 8}) {
+                QvpldTextWalk::narrowTo(width);
+                const std::vector<std::size_t> pieces =
+                    width == 0 ? std::vector<std::size_t>{1, 7, 24, 63, 64, 65, 8191, 8193, log.body.size() + 1}
+                               : std::vector<std::size_t>{65, log.body.size() + 1};
+                for (const std::size_t piece : pieces) {
+                    SCOPED_TRACE("rec_type " + std::to_string(filter.rec_type) + ", rec_group " +
+                                 std::to_string(filter.rec_group) + ", walk of " + std::to_string(QvpldTextWalk::width()) +
+                                 " bytes, pieces of " + std::to_string(piece));
+                    const TextDownload got = downloadText(download, filter, log.body, piece);
+                    if (!whole) {
+                        ASSERT_EQ(got.code, 11);
+                        continue;
+                    }
+                    ASSERT_EQ(got.code, 0);
+                    ASSERT_EQ(got.text, expected);
+                    ASSERT_TRUE(got.endsWithNul);
+                    ASSERT_EQ(got.pieces, log.body);
+                }
+            }
+        }
+    }
+}
+
+// The same through a module and a device on loopback, for every setting: logs that need several
+// reads, filtered in place to their end, or until they stop being plain.
+TEST_F(PldEngine, TextLogsArriveAsTheReferenceFiltersThemForEverySetting) {
+    std::mt19937 random(2011);
+    const std::string plain = deviceLines(random, 400000);
+    std::string lfAfter = deviceLines(random, 300000);
+    for (const std::string part = deviceLines(random, 50000); const char c : part)
+        if (c != '\r') lfAfter += c;
+    const NamedText logs[] = {
+        {"device lines ending in CR LF", plain},
+        {"LF alone after 300 KB", lfAfter},
+        {"odd records among device lines", deviceLines(random, 100000) + oddRecords() + deviceLines(random, 100000)},
+    };
+    RecordingPeer peer;
+    for (const NamedText& log : logs) {
+        peer.setAnswer(logHead(static_cast<long long>(log.body.size())) + log.body);
+        for (int setting = 0; setting < 24; ++setting) {
+            const QvpldFilter filter{setting % 4, setting / 4};
+            SCOPED_TRACE(std::string(log.name) + ", rec_type " + std::to_string(filter.rec_type) + ", rec_group " +
+                         std::to_string(filter.rec_group));
+            PldRecorder& recorder = newRecorder();
+            const int id = open(recorder, "127.0.0.1", peer.port(), nullptr, nullptr, filter.rec_type, filter.rec_group);
+            ASSERT_EQ(qvpld_get_spilog_csv(id), 0);
+            ASSERT_TRUE(recorder.waitForEnd(1));
+            ASSERT_EQ(recorder.last().kind, PldEvent::Csv);
+            EXPECT_EQ(recorder.last().data, textLogByRule(filter, log.body));
+            EXPECT_TRUE(recorder.last().endsWithNul);
+            EXPECT_EQ(recorder.readData(), log.body) << "every piece handed to cb_read as it came";
+            EXPECT_EQ(qvpld_close(id), 0);
+        }
+    }
 }
 
 // ---- the overlap search ----------------------------------------------------------------------
