@@ -14,7 +14,6 @@
 // last byte LF; binary records: whole records), and a text log is plain exactly when the filter
 // that keeps every record writes it unchanged.
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -22,24 +21,14 @@
 #include "deviceaccess/QvHttpExchange.h"
 #include "deviceaccess/QvPldDownload.h"
 #include "deviceaccess/QvPldRecords.h"
+#include "deviceaccess/tests/TextDownload.h"
 #include "deviceaccess/tests/TextLogRule.h"
 
 using namespace ventrel;
 
 namespace {
 
-// Where the exchange records its failures; never stopped.
-class Owner final : public QvHttpOwner {
-public:
-    void recordSocketError(int sdk_code) override { code = sdk_code; }
-    void recordError(int sdk_code) override { code = sdk_code; }
-    const std::atomic<int>* runFlag() const override { return &run_; }
-    int stepMs() const override { return 1; }
-    int code = 0;
-
-private:
-    std::atomic<int> run_{1};
-};
+using Owner = ventrel::testing::RecordingOwner;
 
 struct Outcome {
     int result = 0;

@@ -24,19 +24,22 @@ struct TextDownload {
     std::string pieces;  // what cb_read got, one piece after another
 };
 
+// Where an exchange without a worker records its failures; never stopped.
+class RecordingOwner final : public QvHttpOwner {
+public:
+    void recordSocketError(int sdk_code) override { code = sdk_code; }
+    void recordError(int sdk_code) override { code = sdk_code; }
+    const std::atomic<int>* runFlag() const override { return &run_; }
+    int stepMs() const override { return 1; }
+    int code = 0;
+
+private:
+    std::atomic<int> run_{1};
+};
+
 inline TextDownload downloadText(QvpldDownload& download, const QvpldFilter& filter, const std::string& body,
                                  std::size_t piece) {
-    class Owner final : public QvHttpOwner {
-    public:
-        void recordSocketError(int sdk_code) override { code = sdk_code; }
-        void recordError(int sdk_code) override { code = sdk_code; }
-        const std::atomic<int>* runFlag() const override { return &run_; }
-        int stepMs() const override { return 1; }
-        int code = 0;
-
-    private:
-        std::atomic<int> run_{1};
-    } owner;
+    RecordingOwner owner;
     TextDownload outcome;
     const auto onRead = [](int, void* user, char* data, int length) {
         static_cast<TextDownload*>(user)->pieces.append(data, static_cast<std::size_t>(length));
