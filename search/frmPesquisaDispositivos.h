@@ -6,7 +6,7 @@
 // and closes it on Esc. While it is open, polling is paused (the poll timer's Tag "1"); when it
 // closes, the device list keeps only the ticked devices (the others go with their graphs and
 // limits), the three settings are stored in one replacement of the settings file (those the
-// opening showed: an opening that failed part-way leaves the others as they were; a file that
+// opening showed: an opening that failed half way leaves the others as they were; a file that
 // cannot be written is left whole and the operator is told, SettingsSaveReport.h), the SNMP
 // control takes a changed port, the main window rebuilds its device controls and polling starts
 // again at once.
@@ -188,7 +188,7 @@ private:
     std::int32_t linhaDoMac(const std::string& strMac);
 
     void mostrarUrlInvalido(const std::string& texto);
-    // Ends an operation that failed part-way: a search that could not start gives back the
+    // Ends an operation that failed half way: a search that could not start gives back the
     // found flags it cleared, a pending update ends with the grid shown again, and the busy
     // state ends when it was entered.
     void abandonarOperacao();

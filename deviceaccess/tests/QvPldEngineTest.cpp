@@ -722,7 +722,7 @@ TEST_F(PldEngine, TextLogsArriveAsTheReferenceFiltersThemForEverySetting) {
     std::mt19937 random(2011);
     const std::string plain = deviceLines(random, 400000);
     std::string lfAfter = deviceLines(random, 300000);
-    for (const std::string part = deviceLines(random, 50000); const char c : part)
+    for (const std::string lines = deviceLines(random, 50000); const char c : lines)
         if (c != '\r') lfAfter += c;
     const NamedText logs[] = {
         {"device lines ending in CR LF", plain},

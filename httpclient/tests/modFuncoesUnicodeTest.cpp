@@ -145,8 +145,8 @@ std::string decodedInPieces(std::string_view body, std::size_t piece, bool empti
     BodyDecoder decoder;
     std::string text;
     for (std::size_t at = 0; at < body.size(); at += piece) {
-        const std::string_view part = body.substr(at, piece);
-        const std::vector<char> own(part.begin(), part.end());
+        const std::string_view slice = body.substr(at, piece);
+        const std::vector<char> own(slice.begin(), slice.end());
         decoder.feed(std::string_view(own.data(), own.size()), text);
         if (empties) decoder.feed({}, text);
     }
@@ -222,9 +222,9 @@ TEST(BodyDecoder, GivesTheTextOfThePlainRuleWhereverItsBytesFall) {
 }
 
 TEST(BodyDecoder, GivesTheTextOfThePlainRuleForWholeBodies) {
-    const auto repeated = [](const std::string& part, std::size_t times) {
+    const auto repeated = [](const std::string& unit, std::size_t times) {
         std::string body;
-        for (std::size_t i = 0; i < times; ++i) body += part;
+        for (std::size_t i = 0; i < times; ++i) body += unit;
         return body;
     };
     std::string everyByte;

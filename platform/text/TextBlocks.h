@@ -83,11 +83,11 @@ MarkedTextBlocks<Step> markWords(const char* data, std::size_t blocks, Step step
     std::uint64_t nuls = 0;
     for (std::size_t b = 0; b < blocks; ++b, data += kTextBlockBytes) {
         TextBlockMarks m{0, 0, 0};
-        for (int part = 0; part < 8; ++part) {
-            const std::uint64_t word = littleWord(data + 8 * part);
-            m.cr |= equalBytes(word, '\r') << (8 * part);
-            m.lf |= equalBytes(word, '\n') << (8 * part);
-            m.high |= highBytes(word) << (8 * part);
+        for (int lane = 0; lane < 8; ++lane) {
+            const std::uint64_t word = littleWord(data + 8 * lane);
+            m.cr |= equalBytes(word, '\r') << (8 * lane);
+            m.lf |= equalBytes(word, '\n') << (8 * lane);
+            m.high |= highBytes(word) << (8 * lane);
             nuls |= (word - kOnes) & ~word & kHigh;  // not zero just when the word holds a NUL
         }
         step(m);
@@ -107,12 +107,12 @@ MarkedTextBlocks<Step> markSse2(const char* data, std::size_t blocks, Step step)
     __m128i least = _mm_set1_epi8(-1);
     for (std::size_t b = 0; b < blocks; ++b, data += kTextBlockBytes) {
         TextBlockMarks m{0, 0, 0};
-        for (int part = 0; part < 4; ++part) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * part));
+        for (int lane = 0; lane < 4; ++lane) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * lane));
             least = _mm_min_epu8(least, bytes);
-            m.cr |= bitsOf(_mm_cmpeq_epi8(bytes, cr)) << (16 * part);
-            m.lf |= bitsOf(_mm_cmpeq_epi8(bytes, lf)) << (16 * part);
-            m.high |= bitsOf(bytes) << (16 * part);
+            m.cr |= bitsOf(_mm_cmpeq_epi8(bytes, cr)) << (16 * lane);
+            m.lf |= bitsOf(_mm_cmpeq_epi8(bytes, lf)) << (16 * lane);
+            m.high |= bitsOf(bytes) << (16 * lane);
         }
         step(m);
     }
