@@ -463,6 +463,89 @@ TEST_F(HalLogWrapper, AnObjectDestroyedWhileItsDownloadRunsHearsNothingMore) {
     EXPECT_TRUE(next.events.empty());
 }
 
+// A script leaves a request of device A with a Close: the request has ended on the worker, but
+// its notices still wait for this thread's messages. Whatever follows (nothing, an Open that is
+// refused and the request refused after it, the request without an Open, or device B opened and
+// asked anything), nothing of A's request is raised after the Close, and a request made after it
+// raises its own events, a delete's and a delete-all's as a download's.
+TEST_F(HalLogWrapper, NothingOfARequestMadeBeforeACloseIsRaisedAfterIt) {
+    const auto whole = [](const std::string& log) { return logHead(static_cast<long long>(log.size())) + log; };
+    const Bytes recordsOfB = join({record(0, 1300090029, 1, {{101, 236}})});
+    const std::string textOfB = "2011/03/14;08:07:09;0;1;1;101;236;\r\n";
+    const struct Request {
+        const char* name;
+        std::int32_t (THalLog::*make)();
+        std::int32_t csv;
+        std::string logOfA, logOfB;  // what A and B answer
+        const char* end;             // the event that ends it
+        int value;                   // that event's Csv flag or status
+    } requests[] = {
+        {"a text log", &THalLog::GetLogFile, 1, kTextLog, textOfB, "Downloaded", 1},
+        {"a binary log", &THalLog::GetLogFile, 0, binaryLog(),
+         std::string(recordsOfB.begin(), recordsOfB.end()), "Downloaded", 0},
+        {"a delete", &THalLog::Delete, 0, "", "", "Deleted", HALLOG_STATUS_DELETE},
+        {"a delete of everything", &THalLog::DeleteAll, 0, "", "", "Deleted", HALLOG_STATUS_DELETE_ALL},
+    };
+    enum class Then { Nothing, RefusedOpen, NoOpen, AskB };
+    struct Follow {
+        std::string name;
+        Then then;
+        const Request* ofB;  // what B is asked
+    };
+    std::vector<Follow> follows = {{"nothing", Then::Nothing, nullptr},
+                                   {"an Open refused, then the request", Then::RefusedOpen, nullptr},
+                                   {"the request without an Open", Then::NoOpen, nullptr}};
+    for (const Request& ofB : requests)
+        follows.push_back({std::string("device B asked ") + ofB.name, Then::AskB, &ofB});
+    RecordingPeer deviceA;
+    RecordingPeer deviceB;
+    for (const Request& ofA : requests) {
+        for (const Follow& follow : follows) {
+            SCOPED_TRACE(std::string(ofA.name) + " of A, then " + follow.name);
+            RecordingLog recording;
+            THalLog& log = recording.log;
+            deviceA.setAnswer(whole(ofA.logOfA));
+            openOn(recording, deviceA);
+            log.Csv = ofA.csv;
+            ASSERT_EQ((log.*ofA.make)(), 0);
+            ASSERT_TRUE(
+                waitUntil([&] { return log.status() == HALLOG_STATUS_OPENED; }, std::chrono::seconds(30)))
+                << "A's request ended; its notices wait";
+            recording.events.clear();
+            ASSERT_EQ(log.Close(), 0) << "its worker has ended, and every notice of it is posted";
+
+            std::vector<std::string> expected = {"Closed"};
+            switch (follow.then) {
+                case Then::Nothing:
+                    break;
+                case Then::RefusedOpen:
+                    log.IP = "127.0.0.12345678";  // 16 characters
+                    EXPECT_EQ(log.Open(), -1);
+                    EXPECT_EQ((log.*ofA.make)(), -2);
+                    expected.push_back("SdkError");
+                    break;
+                case Then::NoOpen:
+                    EXPECT_EQ((log.*ofA.make)(), -2);
+                    break;
+                case Then::AskB: {
+                    const Request& ofB = *follow.ofB;
+                    deviceB.setAnswer(whole(ofB.logOfB));
+                    openOn(recording, deviceB);
+                    log.Csv = ofB.csv;
+                    ASSERT_EQ((log.*ofB.make)(), 0);
+                    ASSERT_TRUE(recording.waitFor(ofB.end)) << "B's own event";
+                    expected.insert(expected.end(), {"Opened", "Started", "Connected", ofB.end});
+                    EXPECT_EQ(recording.last(ofB.end).value, ofB.value);
+                    EXPECT_EQ(recording.last(ofB.end).data, ofB.logOfB);
+                    break;
+                }
+            }
+            platform::MessageLoop::doEvents();
+            EXPECT_EQ(recording.names(), expected);
+        }
+    }
+}
+
 // ---- the automation object ------------------------------------------------------------------
 
 namespace dispid = hallog_dispid;
