@@ -1011,6 +1011,117 @@ TEST_F(HalLogObject, TheObjectMayBeReleasedInsideItsOwnEvent) {
     EXPECT_EQ(THalLogCustom::instances(), 0);
 }
 
+// What a script has from device A (a download, its conversion, a file of its own loaded, or a
+// download whose notice still waits when the script closes), then a download request: refused
+// while a delete runs, or after a Close with an Open refused or none; or made of device B, which
+// fails it. A refused request changes nothing: the download handled before it is written whole and
+// its lines (or those of its conversion) read on. A request that was made leaves nothing of the
+// download before it, the lines of its conversion included; the lines of the script's own file
+// stay. A download whose notice waited at the Close never reaches the script: no OnDownload,
+// nothing written, no line.
+TEST_F(HalLogObject, ARefusedRequestChangesNothingAndAMadeOneLeavesNothingOfBefore) {
+    const ScopedTimeZone zone("UTC0");  // the records' CSV is kTextLog
+    const auto whole = [](const std::string& log) { return logHead(static_cast<long long>(log.size())) + log; };
+    const std::string ownLine = "2011/03/13;07:00:00;0;1;1;101;1;";
+    const std::string ownFile = folder + "/own.csv";
+    std::ofstream(ownFile, std::ios::binary) << ownLine << "\r\n";
+    const std::string firstOfA = linesOf(kTextLog)[0];
+    RecordingPeer deviceA;
+    RecordingPeer deviceB;
+    const struct {
+        const char* name;
+        std::string log;  // what A answers
+        std::function<void()> make;
+        bool handled;     // the download's notice was handled before what follows
+        std::string line;  // the first line read after a refused request
+        bool ownLines;    // the lines are of the script's own file
+    } states[] = {
+        {"a text download", kTextLog, [&] { download(1); }, true, firstOfA, false},
+        {"a binary download", binaryLog(), [&] { download(0); }, true, "", false},
+        {"a binary download converted", binaryLog(),
+         [&] {
+             download(0);
+             EXPECT_EQ(retVal(dispid::ConvertBin2Csv), std::ssize(kTextLog));
+         },
+         true, firstOfA, false},
+        {"a file of its own loaded after a download", kTextLog,
+         [&] {
+             download(1);
+             EXPECT_EQ(load(dispid::LoadFromCsvFile, ownFile), std::ssize(ownLine) + 2);
+         },
+         true, ownLine, true},
+        {"a download whose notice waits", kTextLog,
+         [&] {
+             platform::letProperty(dispatch(), dispid::Csv, std::int32_t{1});
+             ASSERT_EQ(retVal(dispid::GetLogFile), 0);
+             ASSERT_TRUE(waitUntil([&] { return retVal(dispid::GetStatus) == HALLOG_STATUS_OPENED; },
+                                   std::chrono::seconds(30)));
+         },
+         false, "", false},
+    };
+    const struct {
+        const char* name;
+        std::function<void()> ask;
+        bool made;
+        bool closes;  // it begins with a Close
+    } requests[] = {
+        {"refused while a delete runs",
+         [&] {
+             deviceA.setAnswer("", false);  // the delete stalls
+             ASSERT_EQ(retVal(dispid::Delete), 0);
+             EXPECT_EQ(retVal(dispid::GetLogFile), -2);
+         },
+         false, false},
+        {"refused after a Close and a refused Open",
+         [&] {
+             ASSERT_EQ(retVal(dispid::Close), 0);
+             platform::letProperty(dispatch(), dispid::IP, std::string("127.0.0.12345678"));
+             EXPECT_EQ(retVal(dispid::Open), -1);
+             EXPECT_EQ(retVal(dispid::GetLogFile), -2);
+         },
+         false, true},
+        {"refused after a Close without an Open",
+         [&] {
+             ASSERT_EQ(retVal(dispid::Close), 0);
+             EXPECT_EQ(retVal(dispid::GetLogFile), -2);
+         },
+         false, true},
+        {"made of device B, which fails it",
+         [&] {
+             ASSERT_EQ(retVal(dispid::Close), 0);
+             deviceB.setAnswer("HTTP/1.0 503 Service Unavailable\r\n\r\n");
+             openOn(deviceB.port());
+             ASSERT_EQ(retVal(dispid::GetLogFile), 0);
+             ASSERT_TRUE(waitFor(dispid::OnError));
+         },
+         true, true},
+    };
+    int row = 0;
+    for (const auto& state : states) {
+        for (const auto& request : requests) {
+            if (!state.handled && !request.closes) continue;  // its notice would still be handled in time
+            SCOPED_TRACE(std::string(state.name) + ", then a download request " + request.name);
+            const std::string file = folder + "/written" + std::to_string(++row) + ".csv";
+            deviceA.setAnswer(whole(state.log));
+            openOn(deviceA.port());
+            state.make();
+            events.clear();
+            request.ask();
+            platform::MessageLoop::doEvents();
+            for (const Event& event : events) EXPECT_NE(event.id, dispid::OnDownload);
+
+            const bool kept = state.handled && !request.made;
+            EXPECT_EQ(writeToFile(file), 0);
+            EXPECT_EQ(slurp(file), kept ? kTextLog : "") << "the last download";
+            EXPECT_EQ(std::filesystem::exists(file), kept);
+            EXPECT_EQ(readLn(), kept ? state.line : state.ownLines ? ownLine : "") << "the first line";
+            if (retVal(dispid::GetStatus) != HALLOG_STATUS_CLOSED) {
+                EXPECT_EQ(retVal(dispid::Close), 0);
+            }
+        }
+    }
+}
+
 // A script collects the logs of two devices with one object: a whole text or binary log from A,
 // written to A's file; then Close, the port of B, Open, and B's download fails (an error status,
 // a text log with a NUL, a log cut short, nothing listening). Nothing of A's log may reach B's
