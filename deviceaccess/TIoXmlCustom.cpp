@@ -139,17 +139,18 @@ void TIoXmlCustom::DoSetupSent() { Status = IOXML_STATUS_OPENED; }
 void TIoXmlCustom::DoLookupValues(int lookupId) {
     std::lock_guard guard(lookupLock_);
     if (lookupModule_ != lookupId) return;  // ended by the object meanwhile
+    const std::uint64_t request = Request.load();
     const std::uint8_t status = Status.load();
     if (status >= IOXML_STATUS_SET_RANGE && status <= IOXML_STATUS_SET_CALIB) {
         bool lookupFailed = false;
         const std::int32_t result = FinishLookup(lookupId, lookupFailed);
-        LookupEnded(result, lookupFailed, lookupId, status);
+        LookupEnded(result, lookupFailed, lookupId, status, request);
     }
     lookupModule_ = 0;
     qvxml_close_for_callback(lookupId);
 }
 
-void TIoXmlCustom::LookupEnded(std::int32_t, bool, int, std::uint8_t) {}
+void TIoXmlCustom::LookupEnded(std::int32_t, bool, int, std::uint8_t, std::uint64_t) {}
 
 // ---- operations ----------------------------------------------------------------------------
 
@@ -190,10 +191,12 @@ std::int32_t TIoXmlCustom::Close() {
     return result;
 }
 
-// The status goes first: the request's callback, which may come at once, sets it back.
-template <class Request>
-std::int32_t TIoXmlCustom::start(IoXmlStatusT status, Request request) {
+// The serial number and the status go first: the request's callback, which may come at once,
+// reads the one and sets the other back.
+template <class EngineCall>
+std::int32_t TIoXmlCustom::start(IoXmlStatusT status, EngineCall request) {
     if (Status != IOXML_STATUS_OPENED) return -2;
+    ++Request;
     Status = static_cast<std::uint8_t>(status);
     if (request() == -1) {
         Status = IOXML_STATUS_OPENED;
@@ -222,6 +225,7 @@ std::int32_t TIoXmlCustom::LoadValuesXml(const std::string& text) {
 
 std::int32_t TIoXmlCustom::SetOutput(std::int32_t id, std::int32_t value) {
     if (Status != IOXML_STATUS_OPENED) return -2;
+    ++Request;
     Status = IOXML_STATUS_SET_OUTPUT;
     // Only the outputs' ids: another number would switch nothing, or something else.
     if (id < kFirstOutputId || id > kLastOutputId || value < 0) return refuse(QV_ERR_NUMBER_RANGE);
@@ -260,6 +264,7 @@ std::int32_t TIoXmlCustom::post(const std::string& text) {
 // `min` is the calibration of a calibration change.
 std::int32_t TIoXmlCustom::change(IoXmlStatusT status, std::int32_t id, float min, float max, const std::string* name) {
     if (Status != IOXML_STATUS_OPENED) return -2;
+    ++Request;
     Status = static_cast<std::uint8_t>(status);
     if (id < 0 || !std::isfinite(min) || !std::isfinite(max)) return refuse(QV_ERR_NUMBER_RANGE);
     if (name != nullptr && name->size() > kMaxNameBytes) return refuse(QV_ERR_LENGTH_MAX);
