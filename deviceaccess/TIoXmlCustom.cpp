@@ -361,31 +361,22 @@ void TIoXmlCustom::GetLastError(TSdkError& error, std::int32_t global) const {
     error.assign(record);
 }
 
-bool TIoXmlCustom::copyValues(int id) {
+bool TIoXmlCustom::ownValues(TValuesXmlBuffer& buffer) {
     if (!values_) values_.reset(new (std::nothrow) qvxml_values);
-    return values_ && qvxml_get_values_cache_copy(id, values_.get(), &valuesCounts_) == 0;
+    if (!values_ || qvxml_get_values_cache_copy(Id, values_.get(), &valuesCounts_) != 0) return false;
+    buffer.record = values_.get();
+    buffer.counts = &valuesCounts_;
+    qvxml_get_module(Id, buffer.ip, &buffer.port);
+    return true;
 }
 
-bool TIoXmlCustom::copySetup(int id) {
+bool TIoXmlCustom::ownSetup(TSetupXmlBuffer& buffer) {
     if (!setup_) setup_.reset(new (std::nothrow) qvxml_setup);
-    return setup_ && qvxml_get_setup_cache_copy(id, setup_.get(), &setupCounts_) == 0;
-}
-
-TValuesXmlBuffer TIoXmlCustom::valuesBuffer(const qvxml_values* values,
-                                            const qvxml_values_counts* counts) const {
-    TValuesXmlBuffer buffer;
-    buffer.record = values;
-    buffer.counts = counts;
+    if (!setup_ || qvxml_get_setup_cache_copy(Id, setup_.get(), &setupCounts_) != 0) return false;
+    buffer.record = setup_.get();
+    buffer.counts = &setupCounts_;
     qvxml_get_module(Id, buffer.ip, &buffer.port);
-    return buffer;
-}
-
-TSetupXmlBuffer TIoXmlCustom::setupBuffer(const qvxml_setup* setup, const qvxml_setup_counts* counts) const {
-    TSetupXmlBuffer buffer;
-    buffer.record = setup;
-    buffer.counts = counts;
-    qvxml_get_module(Id, buffer.ip, &buffer.port);
-    return buffer;
+    return true;
 }
 
 // An event's document is read in any status: its handler may have started the next request, or
@@ -395,11 +386,11 @@ std::int32_t TIoXmlCustom::CountItems(std::int32_t setup) {
     if (setup == 0 && EventValues != nullptr) return TValuesXml<TValuesXmlBuffer>(*EventValues).ItemCount();
     if (Status == IOXML_STATUS_CLOSED) return -2;
     if (setup != 0) {
-        if (!copySetup(Id)) return -1;
-        return TSetupXml<TSetupXmlBuffer>(setupBuffer(setup_.get(), &setupCounts_)).ItemCount();
+        TSetupXmlBuffer buffer;
+        return ownSetup(buffer) ? TSetupXml<TSetupXmlBuffer>(buffer).ItemCount() : -1;
     }
-    if (!copyValues(Id)) return -1;
-    return TValuesXml<TValuesXmlBuffer>(valuesBuffer(values_.get(), &valuesCounts_)).ItemCount();
+    TValuesXmlBuffer buffer;
+    return ownValues(buffer) ? TValuesXml<TValuesXmlBuffer>(buffer).ItemCount() : -1;
 }
 
 std::int32_t TIoXmlCustom::ReadItem(std::int32_t index, TXmlSensorEnum& item, std::int32_t setup) {
@@ -411,11 +402,12 @@ std::int32_t TIoXmlCustom::ReadItem(std::int32_t index, TXmlSensorEnum& item, st
     } else if (Status != IOXML_STATUS_OPENED) {
         return -2;
     } else if (setup != 0) {
-        if (!copySetup(Id)) return -1;
-        result = TSetupXml<TSetupXmlBuffer>(setupBuffer(setup_.get(), &setupCounts_)).ReadItemAt(index, item);
+        TSetupXmlBuffer buffer;
+        if (!ownSetup(buffer)) return -1;
+        result = TSetupXml<TSetupXmlBuffer>(buffer).ReadItemAt(index, item);
     } else {
-        if (!copyValues(Id)) return -1;
-        const TValuesXmlBuffer buffer = valuesBuffer(values_.get(), &valuesCounts_);
+        TValuesXmlBuffer buffer;
+        if (!ownValues(buffer)) return -1;
         result = TValuesXml<TValuesXmlBuffer>(buffer).ReadItemAt(index, item);
     }
     return result == -2 ? -3 : result;

@@ -117,12 +117,6 @@ protected:
     // (`lookupFailed`) or the POST was refused; 0 the change was handed to the engine. Status is
     // OPENED again unless 0.
     std::int32_t FinishLookup(int lookupId, bool& lookupFailed);
-    // The values, setup or lookup records copied from the engine into the object's own copies.
-    bool copyValues(int id);
-    bool copySetup(int id);
-    // Buffers over the object's own copies of its documents, with the module's address and port.
-    TValuesXmlBuffer valuesBuffer(const qvxml_values* values, const qvxml_values_counts* counts) const;
-    TSetupXmlBuffer setupBuffer(const qvxml_setup* setup, const qvxml_setup_counts* counts) const;
 
     std::int32_t Id = -1;
     std::atomic<std::uint8_t> Status{IOXML_STATUS_CLOSED};
@@ -139,7 +133,8 @@ private:
     using Link = WrapperLink<TIoXmlCustom>;
     struct Callbacks;
 
-    // Status not OPENED: -2. Then the new status and the engine's request; -1 puts it back.
+    // Status not OPENED: -2. Then the next serial number, the new status and the engine's request;
+    // -1 puts the status back.
     template <class EngineCall>
     std::int32_t start(IoXmlStatusT status, EngineCall request);
     // A change: checked, formatted and posted (or looked up first).
@@ -148,6 +143,11 @@ private:
     std::int32_t post(const std::string& fragment);
     std::int32_t StartLookup();
     void endLookup();
+    // The module's values or setup document as the engine holds it now, copied into the object's
+    // own copy, and `buffer` over that copy with the module's address and port; false when the
+    // engine holds none.
+    bool ownValues(TValuesXmlBuffer& buffer);
+    bool ownSetup(TSetupXmlBuffer& buffer);
 
     // What waits for the lookup.
     std::int32_t LookupId = 0;
