@@ -613,21 +613,49 @@ TEST_F(IoXmlObject, EventsTellWhatWasSoWhenTheirRequestsRanHoweverLateTheyRun) {
     EXPECT_EQ(ended.back().args[0].toLong(), IOXML_ERROR_GET_VALUES_XML);
 }
 
+// A sink may release the last reference inside any event that ends a request: one that brought a
+// document (the values, the setup, the setup a change answers with), whose reads the object gives
+// while it runs, or a failure. The object goes when the event is over, and the last object's
+// window with it; nothing of the event's document is put back into what is gone.
 TEST_F(IoXmlObject, TheObjectMayBeReleasedInsideItsOwnEvent) {
-    openOnDevice();
-    ASSERT_EQ(retVal(dispid::GetValuesXml), 0);
-    bool released = false;
-    onEvent = [&](const Event& event) {
-        if (event.id != dispid::OnValuesXml) return;
-        connection.disconnect();
-        object = nullptr;
-        released = true;
+    const struct {
+        const char* name;
+        DISPID member;
+        std::vector<Variant> args;
+        DISPID end;
+        const char* fault;  // of the device
+    } requests[] = {
+        {"the values", dispid::GetValuesXml, {std::int32_t{0}}, dispid::OnValuesXml, nullptr},
+        {"the setup", dispid::GetSetupXml, {std::int32_t{0}}, dispid::OnSetupXml, nullptr},
+        {"an output's change", dispid::SetOutput, {std::int32_t{151}, std::int32_t{1}, std::int32_t{0}},
+         dispid::OnSetupXml, nullptr},
+        {"values the device fails", dispid::GetValuesXml, {std::int32_t{0}}, dispid::OnError,
+         "http-status code=500 path=/values.xml"},
     };
-    ASSERT_TRUE(pumpUntil([&] { return released; }, std::chrono::seconds(30)));
-    EXPECT_EQ(TIoXml::notificationWindow().window(), nullptr) << "the last object's window went with it";
-    EXPECT_EQ(TIoXmlCustom::instances(), 0);
+    for (const auto& request : requests) {
+        SCOPED_TRACE(request.name);
+        sim.command("fault 1 clear");
+        if (request.fault != nullptr) sim.command(std::string("fault 1 ") + request.fault);
+        if (!object) {
+            object = platform::makeObject<TIoXmlImpl>();
+            connection = platform::EventConnection(platform::unknownOf(object).get(), iidIIoXmlEvents,
+                                                   platform::unknownOf(sink).get());
+        }
+        openOnDevice();
+        ASSERT_EQ(call(request.member, request.args).back().toLong(), 0);
+        bool released = false;
+        onEvent = [&](const Event& event) {
+            if (event.id != request.end) return;
+            connection.disconnect();
+            object = nullptr;  // the last reference
+            released = true;
+        };
+        ASSERT_TRUE(pumpUntil([&] { return released; }, std::chrono::seconds(30)));
+        onEvent = nullptr;
+        EXPECT_EQ(TIoXml::notificationWindow().window(), nullptr) << "the last object's window went with it";
+        EXPECT_EQ(TIoXmlCustom::instances(), 0);
+    }
 }
-
 
 // What the handler of a document's event read of its object: the count the event carried, the
 // object's own count, and items 0 to count - 1 as "result name id" (and the item at the count).
