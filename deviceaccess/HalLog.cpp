@@ -105,19 +105,15 @@ void THalLogImpl::GetLastError(std::int32_t& ASdkCode, std::int32_t& ASysCode, s
     ASysDesc = platform::ansiToUtf8(error.SysDesc);
 }
 
-// Each download request starts without a download: a device that fails it, or another device
-// opened since, must never have the download before it appended to its file as its own. Nor may
-// the download of an earlier request whose notice had not been handled yet fill it later.
-void THalLogImpl::GetLogFile(std::int32_t& RetVal) {
-    forgetDownload();
-    RetVal = log_->GetLogFile();
-    if (RetVal == 0) downloadRequest_ = log_->request();
-}
-
-void THalLogImpl::forgetDownload() {
+// A download request that was made starts without a download: a device that fails it, or another
+// device opened since, must never have the download before it appended to its file as its own;
+// nor may the download of an earlier request whose notice had not been handled yet fill it later.
+// A request refused changes nothing.
+void THalLogImpl::forgetDownload(std::uint64_t request) {
+    downloadRequest_ = request;
     lastCsv_ = 0;
     lastDownload_.reset();
-    if (lineOwner_) walk(nullptr, -1);  // the lines walk a downloaded text
+    if (linesOfDownload_) walk(nullptr, -1, false);
 }
 
 void THalLogImpl::WriteToFile(const std::string& AName, std::int32_t& ASeek, std::int32_t& RetVal) {
@@ -126,7 +122,9 @@ void THalLogImpl::WriteToFile(const std::string& AName, std::int32_t& ASeek, std
     RetVal = log_->WriteToFile(AName, download, ASeek);
 }
 
-void THalLogImpl::walk(const char* text, std::int32_t length, std::shared_ptr<const std::vector<char>> owner) {
+void THalLogImpl::walk(const char* text, std::int32_t length, bool ofDownload,
+                       std::shared_ptr<const std::vector<char>> owner) {
+    linesOfDownload_ = ofDownload;
     lineOwner_ = std::move(owner);
     lineText_ = text;
     lineLength_ = length;
@@ -138,19 +136,20 @@ void THalLogImpl::ConvertBin2Csv(std::int32_t& RetVal) {
     if (lastDownload_) download = {lastCsv_, lastDownload_->data(), static_cast<std::int32_t>(lastDownload_->size())};
     const char* text = nullptr;
     RetVal = log_->ConvertBin2Csv(text, download);
-    walk(text, RetVal);
+    walk(text, RetVal, true);
 }
 
+// A file's lines are the script's own: the next download request leaves them.
 void THalLogImpl::LoadFromCsvFile(const std::string& AName, std::int32_t& RetVal) {
     const char* text = nullptr;
     RetVal = log_->LoadFromCsvFile(text, AName);
-    walk(text, RetVal);
+    walk(text, RetVal, false);
 }
 
 void THalLogImpl::LoadFromBinFile(const std::string& AName, std::int32_t& RetVal) {
     const char* text = nullptr;
     RetVal = log_->LoadFromBinFile(text, AName);
-    walk(text, RetVal);
+    walk(text, RetVal, false);
 }
 
 // ---- the line readers ----------------------------------------------------------------------
@@ -227,8 +226,12 @@ void THalLogImpl::HandleClosed(zerakapi::TSdkSimpleEventArgs*) {
     fire(dispid::OnStatus, HALLOG_STATUS_EVENT_CLOSE, log_->status());
 }
 // The status a request set, or had when its connection was made, comes with its event: by the
-// time the event runs, a quick device may have answered and the status be OPENED again.
+// time the event runs, a quick device may have answered and the status be OPENED again. A
+// download request's START comes only when the request was made, inside GetLogFile and before
+// its download can arrive: the download before it goes then, before any sink hears of the request.
 void THalLogImpl::HandleStarted(zerakapi::THalLogStatusEventArgs* args) {
+    if (args->Status == HALLOG_STATUS_GET_CSV || args->Status == HALLOG_STATUS_GET_BIN)
+        forgetDownload(log_->request());
     fire(dispid::OnStatus, HALLOG_STATUS_EVENT_START, args->Status);
 }
 void THalLogImpl::HandleConnected(zerakapi::THalLogStatusEventArgs* args) {
@@ -237,14 +240,14 @@ void THalLogImpl::HandleConnected(zerakapi::THalLogStatusEventArgs* args) {
 void THalLogImpl::HandlePieceRead(zerakapi::THalLogBufferEventArgs* args) { fire(dispid::OnRead, args->Length); }
 
 // Only the latest GetLogFile's download becomes the last download; an earlier one's event, which
-// came late, is still raised.
+// came late, is still raised, unless a Close came between (THalLog drops it then).
 void THalLogImpl::HandleDownloaded(zerakapi::THalLogBufferEventArgs* args) {
     if (args->Request == downloadRequest_) {
         const char* data = args->Data;
         const auto copy = std::make_shared<std::vector<char>>(data, data + std::max(args->Length, 0));
         lastCsv_ = args->Csv;
         lastDownload_ = copy;
-        if (args->Csv != 0) walk(copy->data(), static_cast<std::int32_t>(copy->size()), copy);
+        if (args->Csv != 0) walk(copy->data(), static_cast<std::int32_t>(copy->size()), true, copy);
     }
     fire(dispid::OnDownload, args->Csv, args->Length);
 }

@@ -7,13 +7,15 @@
 // used as given. The THalLog events become IHalLogEvents events on at most five
 // sinks, in connection order. The object keeps its own copy of the last download, so the line
 // readers (ReadLn, ReadLnArray, ReadLnStr, ReadRecArray) walk text that belongs to it: the last
-// text download, or the CSV of the last conversion or load. The last download, and the lines of a
-// text download, belong to the latest GetLogFile: each one empties them and only its own download
-// fills them again (an earlier request's, whose event comes late, does not), so after a request
-// that failed WriteToFile appends nothing and ConvertBin2Csv converts nothing (both as for an
-// empty download); Close keeps them. What a request made before a Close had still to raise is
-// dropped once a request has been made after the Close (THalLog.h). A sink may release the object
-// inside an event.
+// text download, or the CSV of the last conversion or load. The last download, and the lines of it
+// or of its conversion, belong to the latest GetLogFile that was made: each one empties them
+// (before its START event) and only its own download fills them again (an earlier request's, whose
+// event comes late, does not), so after a request that failed WriteToFile appends nothing and
+// ConvertBin2Csv converts nothing (both as for an empty download). A GetLogFile refused (-2)
+// changes nothing, Close keeps them, and the lines of a file the script loaded stay until it
+// converts or loads again or a text download arrives. Nothing of a request made before a Close is
+// raised after it (THalLog.h), so its download never becomes the last download. A sink may
+// release the object inside an event.
 #pragma once
 
 #include <cstdint>
@@ -51,7 +53,7 @@ public:
     void Close(std::int32_t& RetVal) { RetVal = log_->Close(); }
     void Delete(std::int32_t& RetVal) { RetVal = log_->Delete(); }
     void DeleteAll(std::int32_t& RetVal) { RetVal = log_->DeleteAll(); }
-    void GetLogFile(std::int32_t& RetVal);
+    void GetLogFile(std::int32_t& RetVal) { RetVal = log_->GetLogFile(); }
     void GetLastError(std::int32_t& ASdkCode, std::int32_t& ASysCode, std::string& ASdkDesc, std::string& ASysDesc,
                       std::int32_t AGlobal);
     void GetStatus(std::int32_t& RetVal) { RetVal = log_->status(); }
@@ -90,10 +92,12 @@ private:
     // line is used up.
     bool takeLine(std::string& line);
     // The line text becomes `text` (or no lines when `length` is negative), read from its start;
-    // `owner` holds it when the object's own copy of a download is walked.
-    void walk(const char* text, std::int32_t length, std::shared_ptr<const std::vector<char>> owner = nullptr);
-    // No last download, and no lines of one.
-    void forgetDownload();
+    // `ofDownload`: it is the last download or its conversion; `owner` holds it when the object's
+    // own copy of a download is walked.
+    void walk(const char* text, std::int32_t length, bool ofDownload,
+              std::shared_ptr<const std::vector<char>> owner = nullptr);
+    // The download request `request` was made: no last download, and no lines of one.
+    void forgetDownload(std::uint64_t request);
 
     void fire(DISPID event, std::int32_t first);
     void fire(DISPID event, std::int32_t first, std::int32_t second);
@@ -107,10 +111,11 @@ private:
     void HandleSdkError(zerakapi::TSdkErrorEventArgs* args);
 
     std::unique_ptr<platform::ComModule::Lock> moduleLock_;
-    std::uint64_t downloadRequest_ = 0;  // the latest GetLogFile's request (THalLogCustom::request)
+    std::uint64_t downloadRequest_ = 0;  // the latest GetLogFile made (THalLogCustom::request)
     std::int32_t lastCsv_ = 0;
     std::shared_ptr<const std::vector<char>> lastDownload_;  // the object's copy of the last download
     std::shared_ptr<const std::vector<char>> lineOwner_;     // keeps a downloaded line text alive
+    bool linesOfDownload_ = false;  // the lines walk the last download or its conversion
     const char* lineText_ = nullptr;
     std::int32_t lineLength_ = -1;
     std::int32_t lineStart_ = 0;

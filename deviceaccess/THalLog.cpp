@@ -31,12 +31,6 @@ struct BytesBlock {
 static_assert(offsetof(StatusBlock, request) == 0 && offsetof(ErrorBlock, request) == 0 &&
               offsetof(BytesBlock, request) == 0);
 
-std::uint64_t requestOf(const void* block) {
-    std::uint64_t request = 0;
-    std::memcpy(&request, block, sizeof request);
-    return request;
-}
-
 }  // namespace
 
 SdkNotificationWindow& THalLog::notificationWindow() {
@@ -158,9 +152,10 @@ void THalLog::DoDeleteAllFailed(const qv_last_error& error) {
 void THalLog::HandleSdkMessage(TSdkObject* object, UINT message, const void* block) {
     auto& self = *static_cast<THalLog*>(object);
     if (block == nullptr) return;
-    // A request made before a Close, with a request made since: its notices are not the new one's.
-    const std::uint64_t request = requestOf(block);
-    if (request <= self.closedRequest_ && self.closedRequest_ < self.request()) return;
+    // A request made before a Close: the client has left it, and may have opened another device
+    // since, so nothing of it is raised, whether or not a request has been made after the Close.
+    const std::uint64_t request = noticeRequest(block);
+    if (request <= self.closedRequest_) return;
     const auto kind = static_cast<Notice>(message - WM_USER);
     switch (kind) {
         case Connected:

@@ -9,9 +9,10 @@
 // connection, 2, 3, 5, 6 for the request kinds). Downloads and pieces arrive as copies: their
 // bytes are valid during the event and belong to no engine buffer. Every notice carries the serial
 // number of the request it belongs to (request()), and a download says it. Notices for an object
-// destroyed meanwhile are dropped, and so are those of a request made before a Close once a
-// request has been made after the Close: a client would take them for the new request's, which
-// may go to another device. Make and destroy the objects on the thread that runs the message loop.
+// destroyed meanwhile are dropped, and so are all those of a request made before a Close, whether
+// or not a request has been made after it: the client has left that request (and may have opened
+// another device since), so no event of it is raised after the Close. Make and destroy the objects
+// on the thread that runs the message loop.
 #pragma once
 
 #include "deviceaccess/THalLogCustom.h"

@@ -1,6 +1,7 @@
 // The XML wrapper with events (TIoXml.h).
 #include "deviceaccess/TIoXml.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -8,11 +9,14 @@
 namespace zerakapi {
 namespace {
 
+// Every block starts with the serial number of the request its notice belongs to.
 struct StatusBlock {
+    std::uint64_t request;
     std::uint8_t status;
 };
 
 struct ErrorBlock {
+    std::uint64_t request;
     std::uint8_t code;
     qv_last_error record;
 };
@@ -45,6 +49,7 @@ Buffer noticeBuffer(const Record& record, const Counts& counts, const ModuleAddr
 // A document as the engine held it when its callback ran: a later request empties or rewrites
 // the engine's records before the window's thread may come to the notice.
 struct ValuesBlock {
+    std::uint64_t request;
     qvxml_values values;
     qvxml_values_counts counts;
     ModuleAddress module;
@@ -72,9 +77,13 @@ private:
     const std::weak_ptr<int> life_;
 };
 
+static_assert(offsetof(StatusBlock, request) == 0 && offsetof(ErrorBlock, request) == 0 &&
+              offsetof(ValuesBlock, request) == 0);
+
 }  // namespace
 
 struct TIoXml::SetupBlock {
+    std::uint64_t request;
     bool read;            // the engine held a setup
     std::uint8_t status;  // the request or change that ended
     qvxml_setup setup;
@@ -97,51 +106,59 @@ TIoXml::~TIoXml() {
 
 // ---- worker threads: the engine's callbacks become posted notices ---------------------------
 
-void TIoXml::postStatus(Notice kind, std::uint8_t status) {
+void TIoXml::postStatus(Notice kind, std::uint64_t request, std::uint8_t status) {
     auto* block = static_cast<StatusBlock*>(std::malloc(sizeof(StatusBlock)));
     if (block == nullptr) return;  // without memory the notice is lost; the status is right
+    block->request = request;
     block->status = status;
     notificationWindow().post(*this, kind, block);
 }
 
-void TIoXml::postError(IoXmlErrorT code, const qv_last_error& record) {
+void TIoXml::postError(IoXmlErrorT code, std::uint64_t request, const qv_last_error& record) {
     auto* block = static_cast<ErrorBlock*>(std::malloc(sizeof(ErrorBlock)));
     if (block == nullptr) return;
+    block->request = request;
     block->code = static_cast<std::uint8_t>(code);
     std::memcpy(&block->record, &record, sizeof record);
     notificationWindow().post(*this, Failed, block);
 }
 
-void TIoXml::postModuleError(IoXmlErrorT code, int id) {
+void TIoXml::postModuleError(IoXmlErrorT code, std::uint64_t request, int id) {
     qv_last_error record{};
     qvxml_error(id, &record);
-    postError(code, record);
+    postError(code, request, record);
 }
 
+// Each reads the request's serial number while the status is not OPENED: once it is, the caller
+// may make the next request.
 void TIoXml::DoConnected() {
     TIoXmlCustom::DoConnected();
-    postStatus(Connected, Status.load());
+    postStatus(Connected, Request.load(), Status.load());
 }
 
 // Each: the document copied as the engine holds it now, then the status back at OPENED, then the
 // notice with the copy, or the module's error when the engine holds no document. Without memory
 // for the copy the notice is lost; the status is right.
 void TIoXml::DoValuesRead() {
+    const std::uint64_t request = Request.load();
     auto* block = static_cast<ValuesBlock*>(std::malloc(sizeof(ValuesBlock)));
     const bool read = block != nullptr && qvxml_get_values_cache_copy(Id, &block->values, &block->counts) == 0;
     if (read) takeAddress(Id, block->module);
     TIoXmlCustom::DoValuesRead();
     if (read) {
+        block->request = request;
         notificationWindow().post(*this, ValuesRead, block);
     } else if (block != nullptr) {
         std::free(block);
-        postModuleError(IOXML_ERROR_GET_VALUES_XML, Id);
+        postModuleError(IOXML_ERROR_GET_VALUES_XML, request, Id);
     }
 }
 
 TIoXml::SetupBlock* TIoXml::setupCopy() {
+    static_assert(offsetof(SetupBlock, request) == 0);
     auto* block = static_cast<SetupBlock*>(std::malloc(sizeof(SetupBlock)));
     if (block != nullptr) {
+        block->request = Request.load();
         block->status = Status.load();
         block->read = qvxml_get_setup_cache_copy(Id, &block->setup, &block->counts) == 0;
         if (block->read) takeAddress(Id, block->module);
@@ -156,8 +173,9 @@ void TIoXml::postSetup(Notice kind, SetupBlock* block, IoXmlErrorT failed) {
         notificationWindow().post(*this, kind, block);
         return;
     }
+    const std::uint64_t request = block->request;
     std::free(block);
-    postModuleError(failed, Id);
+    postModuleError(failed, request, Id);
 }
 
 void TIoXml::DoSetupRead() {
@@ -175,14 +193,15 @@ void TIoXml::DoSetupSent() {
     postSetup(SetupSent, block, aChange ? static_cast<IoXmlErrorT>(before) : IOXML_ERROR_SET_SETUP_XML);
 }
 
-void TIoXml::LookupEnded(std::int32_t result, bool lookupFailed, int lookupId, std::uint8_t status) {
+void TIoXml::LookupEnded(std::int32_t result, bool lookupFailed, int lookupId, std::uint8_t status,
+                         std::uint64_t request) {
     const auto code = static_cast<IoXmlErrorT>(status);  // the change's code is its status
     if (result == -2) {
         qv_last_error record{};
         qv_error_record_message(&record, "Invalid sensor ID", 0);
-        postError(code, record);
+        postError(code, request, record);
     } else if (result == -1) {
-        postModuleError(code, lookupFailed ? lookupId : Id);
+        postModuleError(code, request, lookupFailed ? lookupId : Id);
     }
 }
 
@@ -191,6 +210,9 @@ void TIoXml::LookupEnded(std::int32_t result, bool lookupFailed, int lookupId, s
 void TIoXml::HandleSdkMessage(TSdkObject* object, UINT message, const void* block) {
     auto& self = *static_cast<TIoXml*>(object);
     if (block == nullptr) return;
+    // A request made before a Close: the client has left it, and may have opened another device
+    // since, so nothing of it is raised, whether or not a request has been made after the Close.
+    if (noticeRequest(block) <= self.closedRequest_) return;
     switch (static_cast<Notice>(message - WM_USER)) {
         case Connected:
             raiseEvent<TIoXmlStatusEventArgs>(self.OnConnected_, &self, static_cast<const StatusBlock*>(block)->status);
@@ -252,7 +274,10 @@ std::int32_t TIoXml::Open() {
 std::int32_t TIoXml::Close() {
     const int id = Id;
     const std::int32_t result = TIoXmlCustom::Close();
-    if (result == 0) raiseEvent<TSdkSimpleEventArgs>(OnClosed_, this);
+    if (result == 0) {
+        closedRequest_ = request();
+        raiseEvent<TSdkSimpleEventArgs>(OnClosed_, this);
+    }
     if (result == -1 && OnSdkError_) {
         qv_last_error record{};
         qvxml_error(id >= 1 ? id : 0, &record);

@@ -14,8 +14,11 @@
 // module it came through (the object may have been opened on another device since); while the
 // handler of a values or setup event runs, CountItems and ReadItem of that kind read that copy,
 // so the event's count and its items agree whatever later requests did to the engine's records.
-// Notices for an object destroyed meanwhile are dropped. Make and destroy the objects on the
-// thread that runs the message loop.
+// Every notice carries the serial number of the request or change it belongs to (request()).
+// Notices for an object destroyed meanwhile are dropped, and so are all those of a request made
+// before a Close, whether or not a request has been made after it: the client has left that
+// request (and may have opened another device since), so no event of it is raised after the
+// Close. Make and destroy the objects on the thread that runs the message loop.
 #pragma once
 
 #include <memory>
@@ -67,7 +70,8 @@ public:
     void DoValuesRead() override;
     void DoSetupRead() override;
     void DoSetupSent() override;
-    void LookupEnded(std::int32_t result, bool lookupFailed, int lookupId, std::uint8_t status) override;
+    void LookupEnded(std::int32_t result, bool lookupFailed, int lookupId, std::uint8_t status,
+                     std::uint64_t request) override;
 
     std::int32_t Open() override;
     std::int32_t Close() override;
@@ -85,9 +89,10 @@ public:
 
 private:
     static void HandleSdkMessage(TSdkObject* object, UINT message, const void* block);
-    void postStatus(Notice kind, std::uint8_t status);
-    void postError(IoXmlErrorT code, const qv_last_error& record);
-    void postModuleError(IoXmlErrorT code, int id);
+    // Each posts a notice of the request `request`.
+    void postStatus(Notice kind, std::uint64_t request, std::uint8_t status);
+    void postError(IoXmlErrorT code, std::uint64_t request, const qv_last_error& record);
+    void postModuleError(IoXmlErrorT code, std::uint64_t request, int id);
     struct SetupBlock;
     SetupBlock* setupCopy();
     void postSetup(Notice kind, SetupBlock* block, IoXmlErrorT failed);
@@ -105,6 +110,7 @@ private:
     TEventSlot OnSdkError_;
     // Ends with the object: an event's handler may destroy it.
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
+    std::uint64_t closedRequest_ = 0;  // the latest request when the object was last closed
 };
 
 }  // namespace zerakapi

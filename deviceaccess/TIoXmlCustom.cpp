@@ -139,17 +139,18 @@ void TIoXmlCustom::DoSetupSent() { Status = IOXML_STATUS_OPENED; }
 void TIoXmlCustom::DoLookupValues(int lookupId) {
     std::lock_guard guard(lookupLock_);
     if (lookupModule_ != lookupId) return;  // ended by the object meanwhile
+    const std::uint64_t request = Request.load();
     const std::uint8_t status = Status.load();
     if (status >= IOXML_STATUS_SET_RANGE && status <= IOXML_STATUS_SET_CALIB) {
         bool lookupFailed = false;
         const std::int32_t result = FinishLookup(lookupId, lookupFailed);
-        LookupEnded(result, lookupFailed, lookupId, status);
+        LookupEnded(result, lookupFailed, lookupId, status, request);
     }
     lookupModule_ = 0;
     qvxml_close_for_callback(lookupId);
 }
 
-void TIoXmlCustom::LookupEnded(std::int32_t, bool, int, std::uint8_t) {}
+void TIoXmlCustom::LookupEnded(std::int32_t, bool, int, std::uint8_t, std::uint64_t) {}
 
 // ---- operations ----------------------------------------------------------------------------
 
@@ -190,10 +191,12 @@ std::int32_t TIoXmlCustom::Close() {
     return result;
 }
 
-// The status goes first: the request's callback, which may come at once, sets it back.
-template <class Request>
-std::int32_t TIoXmlCustom::start(IoXmlStatusT status, Request request) {
+// The serial number and the status go first: the request's callback, which may come at once,
+// reads the one and sets the other back.
+template <class EngineCall>
+std::int32_t TIoXmlCustom::start(IoXmlStatusT status, EngineCall request) {
     if (Status != IOXML_STATUS_OPENED) return -2;
+    ++Request;
     Status = static_cast<std::uint8_t>(status);
     if (request() == -1) {
         Status = IOXML_STATUS_OPENED;
@@ -222,6 +225,7 @@ std::int32_t TIoXmlCustom::LoadValuesXml(const std::string& text) {
 
 std::int32_t TIoXmlCustom::SetOutput(std::int32_t id, std::int32_t value) {
     if (Status != IOXML_STATUS_OPENED) return -2;
+    ++Request;
     Status = IOXML_STATUS_SET_OUTPUT;
     // Only the outputs' ids: another number would switch nothing, or something else.
     if (id < kFirstOutputId || id > kLastOutputId || value < 0) return refuse(QV_ERR_NUMBER_RANGE);
@@ -260,6 +264,7 @@ std::int32_t TIoXmlCustom::post(const std::string& text) {
 // `min` is the calibration of a calibration change.
 std::int32_t TIoXmlCustom::change(IoXmlStatusT status, std::int32_t id, float min, float max, const std::string* name) {
     if (Status != IOXML_STATUS_OPENED) return -2;
+    ++Request;
     Status = static_cast<std::uint8_t>(status);
     if (id < 0 || !std::isfinite(min) || !std::isfinite(max)) return refuse(QV_ERR_NUMBER_RANGE);
     if (name != nullptr && name->size() > kMaxNameBytes) return refuse(QV_ERR_LENGTH_MAX);
@@ -356,31 +361,22 @@ void TIoXmlCustom::GetLastError(TSdkError& error, std::int32_t global) const {
     error.assign(record);
 }
 
-bool TIoXmlCustom::copyValues(int id) {
+bool TIoXmlCustom::ownValues(TValuesXmlBuffer& buffer) {
     if (!values_) values_.reset(new (std::nothrow) qvxml_values);
-    return values_ && qvxml_get_values_cache_copy(id, values_.get(), &valuesCounts_) == 0;
+    if (!values_ || qvxml_get_values_cache_copy(Id, values_.get(), &valuesCounts_) != 0) return false;
+    buffer.record = values_.get();
+    buffer.counts = &valuesCounts_;
+    qvxml_get_module(Id, buffer.ip, &buffer.port);
+    return true;
 }
 
-bool TIoXmlCustom::copySetup(int id) {
+bool TIoXmlCustom::ownSetup(TSetupXmlBuffer& buffer) {
     if (!setup_) setup_.reset(new (std::nothrow) qvxml_setup);
-    return setup_ && qvxml_get_setup_cache_copy(id, setup_.get(), &setupCounts_) == 0;
-}
-
-TValuesXmlBuffer TIoXmlCustom::valuesBuffer(const qvxml_values* values,
-                                            const qvxml_values_counts* counts) const {
-    TValuesXmlBuffer buffer;
-    buffer.record = values;
-    buffer.counts = counts;
+    if (!setup_ || qvxml_get_setup_cache_copy(Id, setup_.get(), &setupCounts_) != 0) return false;
+    buffer.record = setup_.get();
+    buffer.counts = &setupCounts_;
     qvxml_get_module(Id, buffer.ip, &buffer.port);
-    return buffer;
-}
-
-TSetupXmlBuffer TIoXmlCustom::setupBuffer(const qvxml_setup* setup, const qvxml_setup_counts* counts) const {
-    TSetupXmlBuffer buffer;
-    buffer.record = setup;
-    buffer.counts = counts;
-    qvxml_get_module(Id, buffer.ip, &buffer.port);
-    return buffer;
+    return true;
 }
 
 // An event's document is read in any status: its handler may have started the next request, or
@@ -390,11 +386,11 @@ std::int32_t TIoXmlCustom::CountItems(std::int32_t setup) {
     if (setup == 0 && EventValues != nullptr) return TValuesXml<TValuesXmlBuffer>(*EventValues).ItemCount();
     if (Status == IOXML_STATUS_CLOSED) return -2;
     if (setup != 0) {
-        if (!copySetup(Id)) return -1;
-        return TSetupXml<TSetupXmlBuffer>(setupBuffer(setup_.get(), &setupCounts_)).ItemCount();
+        TSetupXmlBuffer buffer;
+        return ownSetup(buffer) ? TSetupXml<TSetupXmlBuffer>(buffer).ItemCount() : -1;
     }
-    if (!copyValues(Id)) return -1;
-    return TValuesXml<TValuesXmlBuffer>(valuesBuffer(values_.get(), &valuesCounts_)).ItemCount();
+    TValuesXmlBuffer buffer;
+    return ownValues(buffer) ? TValuesXml<TValuesXmlBuffer>(buffer).ItemCount() : -1;
 }
 
 std::int32_t TIoXmlCustom::ReadItem(std::int32_t index, TXmlSensorEnum& item, std::int32_t setup) {
@@ -406,11 +402,12 @@ std::int32_t TIoXmlCustom::ReadItem(std::int32_t index, TXmlSensorEnum& item, st
     } else if (Status != IOXML_STATUS_OPENED) {
         return -2;
     } else if (setup != 0) {
-        if (!copySetup(Id)) return -1;
-        result = TSetupXml<TSetupXmlBuffer>(setupBuffer(setup_.get(), &setupCounts_)).ReadItemAt(index, item);
+        TSetupXmlBuffer buffer;
+        if (!ownSetup(buffer)) return -1;
+        result = TSetupXml<TSetupXmlBuffer>(buffer).ReadItemAt(index, item);
     } else {
-        if (!copyValues(Id)) return -1;
-        const TValuesXmlBuffer buffer = valuesBuffer(values_.get(), &valuesCounts_);
+        TValuesXmlBuffer buffer;
+        if (!ownValues(buffer)) return -1;
         result = TValuesXml<TValuesXmlBuffer>(buffer).ReadItemAt(index, item);
     }
     return result == -2 ? -3 : result;

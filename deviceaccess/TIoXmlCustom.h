@@ -58,8 +58,10 @@ public:
     // The lookup module's values arrived (on the lookup's worker): the change is posted with the
     // sensor's position, LookupEnded tells how that went, and the lookup module ends.
     virtual void DoLookupValues(int lookupId);
-    // FinishLookup's result for the change of `status` (nothing here; TIoXml tells failures).
-    virtual void LookupEnded(std::int32_t result, bool lookupFailed, int lookupId, std::uint8_t status);
+    // FinishLookup's result for the change of `status`, the request numbered `request` (nothing
+    // here; TIoXml tells failures).
+    virtual void LookupEnded(std::int32_t result, bool lookupFailed, int lookupId, std::uint8_t status,
+                             std::uint64_t request);
 
     // ---- operations ----
     virtual std::int32_t Open();
@@ -97,6 +99,9 @@ public:
 
     std::int32_t id() const { return Id; }
     IoXmlStatusT status() const { return static_cast<IoXmlStatusT>(Status.load()); }
+    // The serial number of the latest request or change (its lookup included) that the object
+    // started; 0 before the first.
+    std::uint64_t request() const { return Request.load(); }
     const qv_last_error& lookupError() const { return LookupError; }
 
     // The family's instance count (for tests).
@@ -112,15 +117,12 @@ protected:
     // (`lookupFailed`) or the POST was refused; 0 the change was handed to the engine. Status is
     // OPENED again unless 0.
     std::int32_t FinishLookup(int lookupId, bool& lookupFailed);
-    // The values, setup or lookup records copied from the engine into the object's own copies.
-    bool copyValues(int id);
-    bool copySetup(int id);
-    // Buffers over the object's own copies of its documents, with the module's address and port.
-    TValuesXmlBuffer valuesBuffer(const qvxml_values* values, const qvxml_values_counts* counts) const;
-    TSetupXmlBuffer setupBuffer(const qvxml_setup* setup, const qvxml_setup_counts* counts) const;
 
     std::int32_t Id = -1;
     std::atomic<std::uint8_t> Status{IOXML_STATUS_CLOSED};
+    // Counts the requests and changes; set before the status leaves OPENED, so a callback, reading
+    // it before it sets the status back, always reads the serial number of the request it ends.
+    std::atomic<std::uint64_t> Request{0};
     qv_last_error LookupError{};
     // The document of the values or setup event whose handler runs, none outside events: the item
     // reads of that kind give it. It is no engine record, so a request under way cannot touch it.
@@ -131,15 +133,21 @@ private:
     using Link = WrapperLink<TIoXmlCustom>;
     struct Callbacks;
 
-    // Status not OPENED: -2. Then the new status and the engine's request; -1 puts it back.
-    template <class Request>
-    std::int32_t start(IoXmlStatusT status, Request request);
+    // Status not OPENED: -2. Then the next serial number, the new status and the engine's request;
+    // -1 puts the status back.
+    template <class EngineCall>
+    std::int32_t start(IoXmlStatusT status, EngineCall request);
     // A change: checked, formatted and posted (or looked up first).
     std::int32_t change(IoXmlStatusT status, std::int32_t id, float min, float max, const std::string* name);
     std::int32_t refuse(int sdkCode);
     std::int32_t post(const std::string& fragment);
     std::int32_t StartLookup();
     void endLookup();
+    // The module's values or setup document as the engine holds it now, copied into the object's
+    // own copy, and `buffer` over that copy with the module's address and port; false when the
+    // engine holds none.
+    bool ownValues(TValuesXmlBuffer& buffer);
+    bool ownSetup(TSetupXmlBuffer& buffer);
 
     // What waits for the lookup.
     std::int32_t LookupId = 0;

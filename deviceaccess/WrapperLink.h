@@ -1,7 +1,7 @@
 // What the wrapper classes of the engines (THalLogCustom, TIoXmlCustom) share: the link through
 // which an engine's callbacks reach a wrapper object on a worker thread without ever reaching
-// one that is gone, and the family count whose first instance starts the engine and whose last
-// ends it.
+// one that is gone, the family count whose first instance starts the engine and whose last
+// ends it, and the serial number at the start of their notices' blocks.
 //
 // The engine is given the link as its user pointer. A callback runs the wrapper's operation under
 // the link's lock while the link still names the wrapper; the wrapper's destruction first stops
@@ -10,6 +10,8 @@
 // left to it instead of being freed.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 
 namespace zerakapi {
@@ -65,5 +67,13 @@ private:
     EngineCall init_;
     EngineCall uninit_;
 };
+
+// The serial number of the request a notice belongs to: every notice block of THalLog and TIoXml
+// starts with it.
+inline std::uint64_t noticeRequest(const void* block) {
+    std::uint64_t request = 0;
+    std::memcpy(&request, block, sizeof request);
+    return request;
+}
 
 }  // namespace zerakapi

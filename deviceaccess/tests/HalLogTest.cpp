@@ -463,6 +463,89 @@ TEST_F(HalLogWrapper, AnObjectDestroyedWhileItsDownloadRunsHearsNothingMore) {
     EXPECT_TRUE(next.events.empty());
 }
 
+// A script leaves a request of device A with a Close: the request has ended on the worker, but
+// its notices still wait for this thread's messages. Whatever follows (nothing, an Open that is
+// refused and the request refused after it, the request without an Open, or device B opened and
+// asked anything), nothing of A's request is raised after the Close, and a request made after it
+// raises its own events, a delete's and a delete-all's as a download's.
+TEST_F(HalLogWrapper, NothingOfARequestMadeBeforeACloseIsRaisedAfterIt) {
+    const auto whole = [](const std::string& log) { return logHead(static_cast<long long>(log.size())) + log; };
+    const Bytes recordsOfB = join({record(0, 1300090029, 1, {{101, 236}})});
+    const std::string textOfB = "2011/03/14;08:07:09;0;1;1;101;236;\r\n";
+    const struct Request {
+        const char* name;
+        std::int32_t (THalLog::*make)();
+        std::int32_t csv;
+        std::string logOfA, logOfB;  // what A and B answer
+        const char* end;             // the event that ends it
+        int value;                   // that event's Csv flag or status
+    } requests[] = {
+        {"a text log", &THalLog::GetLogFile, 1, kTextLog, textOfB, "Downloaded", 1},
+        {"a binary log", &THalLog::GetLogFile, 0, binaryLog(),
+         std::string(recordsOfB.begin(), recordsOfB.end()), "Downloaded", 0},
+        {"a delete", &THalLog::Delete, 0, "", "", "Deleted", HALLOG_STATUS_DELETE},
+        {"a delete of everything", &THalLog::DeleteAll, 0, "", "", "Deleted", HALLOG_STATUS_DELETE_ALL},
+    };
+    enum class Then { Nothing, RefusedOpen, NoOpen, AskB };
+    struct Follow {
+        std::string name;
+        Then then;
+        const Request* ofB;  // what B is asked
+    };
+    std::vector<Follow> follows = {{"nothing", Then::Nothing, nullptr},
+                                   {"an Open refused, then the request", Then::RefusedOpen, nullptr},
+                                   {"the request without an Open", Then::NoOpen, nullptr}};
+    for (const Request& ofB : requests)
+        follows.push_back({std::string("device B asked ") + ofB.name, Then::AskB, &ofB});
+    RecordingPeer deviceA;
+    RecordingPeer deviceB;
+    for (const Request& ofA : requests) {
+        for (const Follow& follow : follows) {
+            SCOPED_TRACE(std::string(ofA.name) + " of A, then " + follow.name);
+            RecordingLog recording;
+            THalLog& log = recording.log;
+            deviceA.setAnswer(whole(ofA.logOfA));
+            openOn(recording, deviceA);
+            log.Csv = ofA.csv;
+            ASSERT_EQ((log.*ofA.make)(), 0);
+            ASSERT_TRUE(
+                waitUntil([&] { return log.status() == HALLOG_STATUS_OPENED; }, std::chrono::seconds(30)))
+                << "A's request ended; its notices wait";
+            recording.events.clear();
+            ASSERT_EQ(log.Close(), 0) << "its worker has ended, and every notice of it is posted";
+
+            std::vector<std::string> expected = {"Closed"};
+            switch (follow.then) {
+                case Then::Nothing:
+                    break;
+                case Then::RefusedOpen:
+                    log.IP = "127.0.0.12345678";  // 16 characters
+                    EXPECT_EQ(log.Open(), -1);
+                    EXPECT_EQ((log.*ofA.make)(), -2);
+                    expected.push_back("SdkError");
+                    break;
+                case Then::NoOpen:
+                    EXPECT_EQ((log.*ofA.make)(), -2);
+                    break;
+                case Then::AskB: {
+                    const Request& ofB = *follow.ofB;
+                    deviceB.setAnswer(whole(ofB.logOfB));
+                    openOn(recording, deviceB);
+                    log.Csv = ofB.csv;
+                    ASSERT_EQ((log.*ofB.make)(), 0);
+                    ASSERT_TRUE(recording.waitFor(ofB.end)) << "B's own event";
+                    expected.insert(expected.end(), {"Opened", "Started", "Connected", ofB.end});
+                    EXPECT_EQ(recording.last(ofB.end).value, ofB.value);
+                    EXPECT_EQ(recording.last(ofB.end).data, ofB.logOfB);
+                    break;
+                }
+            }
+            platform::MessageLoop::doEvents();
+            EXPECT_EQ(recording.names(), expected);
+        }
+    }
+}
+
 // ---- the automation object ------------------------------------------------------------------
 
 namespace dispid = hallog_dispid;
@@ -926,6 +1009,117 @@ TEST_F(HalLogObject, TheObjectMayBeReleasedInsideItsOwnEvent) {
     ASSERT_TRUE(pumpUntil([&] { return released; }, std::chrono::seconds(30)));
     EXPECT_EQ(THalLog::notificationWindow().window(), nullptr) << "the last object's window went with it";
     EXPECT_EQ(THalLogCustom::instances(), 0);
+}
+
+// What a script has from device A (a download, its conversion, a file of its own loaded, or a
+// download whose notice still waits when the script closes), then a download request: refused
+// while a delete runs, or after a Close with an Open refused or none; or made of device B, which
+// fails it. A refused request changes nothing: the download handled before it is written whole and
+// its lines (or those of its conversion) read on. A request that was made leaves nothing of the
+// download before it, the lines of its conversion included; the lines of the script's own file
+// stay. A download whose notice waited at the Close never reaches the script: no OnDownload,
+// nothing written, no line.
+TEST_F(HalLogObject, ARefusedRequestChangesNothingAndAMadeOneLeavesNothingOfBefore) {
+    const ScopedTimeZone zone("UTC0");  // the records' CSV is kTextLog
+    const auto whole = [](const std::string& log) { return logHead(static_cast<long long>(log.size())) + log; };
+    const std::string ownLine = "2011/03/13;07:00:00;0;1;1;101;1;";
+    const std::string ownFile = folder + "/own.csv";
+    std::ofstream(ownFile, std::ios::binary) << ownLine << "\r\n";
+    const std::string firstOfA = linesOf(kTextLog)[0];
+    RecordingPeer deviceA;
+    RecordingPeer deviceB;
+    const struct {
+        const char* name;
+        std::string log;  // what A answers
+        std::function<void()> make;
+        bool handled;     // the download's notice was handled before what follows
+        std::string line;  // the first line read after a refused request
+        bool ownLines;    // the lines are of the script's own file
+    } states[] = {
+        {"a text download", kTextLog, [&] { download(1); }, true, firstOfA, false},
+        {"a binary download", binaryLog(), [&] { download(0); }, true, "", false},
+        {"a binary download converted", binaryLog(),
+         [&] {
+             download(0);
+             EXPECT_EQ(retVal(dispid::ConvertBin2Csv), std::ssize(kTextLog));
+         },
+         true, firstOfA, false},
+        {"a file of its own loaded after a download", kTextLog,
+         [&] {
+             download(1);
+             EXPECT_EQ(load(dispid::LoadFromCsvFile, ownFile), std::ssize(ownLine) + 2);
+         },
+         true, ownLine, true},
+        {"a download whose notice waits", kTextLog,
+         [&] {
+             platform::letProperty(dispatch(), dispid::Csv, std::int32_t{1});
+             ASSERT_EQ(retVal(dispid::GetLogFile), 0);
+             ASSERT_TRUE(waitUntil([&] { return retVal(dispid::GetStatus) == HALLOG_STATUS_OPENED; },
+                                   std::chrono::seconds(30)));
+         },
+         false, "", false},
+    };
+    const struct {
+        const char* name;
+        std::function<void()> ask;
+        bool made;
+        bool closes;  // it begins with a Close
+    } requests[] = {
+        {"refused while a delete runs",
+         [&] {
+             deviceA.setAnswer("", false);  // the delete stalls
+             ASSERT_EQ(retVal(dispid::Delete), 0);
+             EXPECT_EQ(retVal(dispid::GetLogFile), -2);
+         },
+         false, false},
+        {"refused after a Close and a refused Open",
+         [&] {
+             ASSERT_EQ(retVal(dispid::Close), 0);
+             platform::letProperty(dispatch(), dispid::IP, std::string("127.0.0.12345678"));
+             EXPECT_EQ(retVal(dispid::Open), -1);
+             EXPECT_EQ(retVal(dispid::GetLogFile), -2);
+         },
+         false, true},
+        {"refused after a Close without an Open",
+         [&] {
+             ASSERT_EQ(retVal(dispid::Close), 0);
+             EXPECT_EQ(retVal(dispid::GetLogFile), -2);
+         },
+         false, true},
+        {"made of device B, which fails it",
+         [&] {
+             ASSERT_EQ(retVal(dispid::Close), 0);
+             deviceB.setAnswer("HTTP/1.0 503 Service Unavailable\r\n\r\n");
+             openOn(deviceB.port());
+             ASSERT_EQ(retVal(dispid::GetLogFile), 0);
+             ASSERT_TRUE(waitFor(dispid::OnError));
+         },
+         true, true},
+    };
+    int row = 0;
+    for (const auto& state : states) {
+        for (const auto& request : requests) {
+            if (!state.handled && !request.closes) continue;  // its notice would still be handled in time
+            SCOPED_TRACE(std::string(state.name) + ", then a download request " + request.name);
+            const std::string file = folder + "/written" + std::to_string(++row) + ".csv";
+            deviceA.setAnswer(whole(state.log));
+            openOn(deviceA.port());
+            state.make();
+            events.clear();
+            request.ask();
+            platform::MessageLoop::doEvents();
+            for (const Event& event : events) EXPECT_NE(event.id, dispid::OnDownload);
+
+            const bool kept = state.handled && !request.made;
+            EXPECT_EQ(writeToFile(file), 0);
+            EXPECT_EQ(slurp(file), kept ? kTextLog : "") << "the last download";
+            EXPECT_EQ(std::filesystem::exists(file), kept);
+            EXPECT_EQ(readLn(), kept ? state.line : state.ownLines ? ownLine : "") << "the first line";
+            if (retVal(dispid::GetStatus) != HALLOG_STATUS_CLOSED) {
+                EXPECT_EQ(retVal(dispid::Close), 0);
+            }
+        }
+    }
 }
 
 // A script collects the logs of two devices with one object: a whole text or binary log from A,

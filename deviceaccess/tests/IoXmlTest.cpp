@@ -419,6 +419,23 @@ protected:
         platform::letProperty(dispatch(), dispid::Port, std::int32_t{sim.device(1).httpPort});
         ASSERT_EQ(retVal(dispid::Open), 0);
     }
+    // The senders ("address:port MAC") that items 0 to count - 1 of the values (setup 0) or the
+    // setup name, read as a client reads them.
+    std::set<std::string> sendersOfItems(std::int32_t setup, std::int32_t count) {
+        std::set<std::string> named;
+        for (std::int32_t i = 0; i < count; ++i) {
+            std::vector<Variant> args(7);  // i, the five out parameters, RetVal
+            args.front() = i;
+            args.back() = std::int32_t{-9};
+            const DISPID sensor = setup != 0 ? dispid::GetSetupSensor : dispid::GetValuesSensor;
+            const std::vector<Variant> got = call(sensor, args);
+            const XmlSensorT* record = got[5].recordIf<XmlSensorT>();
+            EXPECT_EQ(got[6].toLong(), 0) << "item " << i;
+            if (record == nullptr) continue;
+            named.insert(got[3].toString() + ":" + std::to_string(record->Port) + " " + got[4].toString());
+        }
+        return named;
+    }
 
     struct Event {
         DISPID id;
@@ -596,21 +613,49 @@ TEST_F(IoXmlObject, EventsTellWhatWasSoWhenTheirRequestsRanHoweverLateTheyRun) {
     EXPECT_EQ(ended.back().args[0].toLong(), IOXML_ERROR_GET_VALUES_XML);
 }
 
+// A sink may release the last reference inside any event that ends a request: one that brought a
+// document (the values, the setup, the setup a change answers with), whose reads the object gives
+// while it runs, or a failure. The object goes when the event is over, and the last object's
+// window with it; nothing of the event's document is put back into what is gone.
 TEST_F(IoXmlObject, TheObjectMayBeReleasedInsideItsOwnEvent) {
-    openOnDevice();
-    ASSERT_EQ(retVal(dispid::GetValuesXml), 0);
-    bool released = false;
-    onEvent = [&](const Event& event) {
-        if (event.id != dispid::OnValuesXml) return;
-        connection.disconnect();
-        object = nullptr;
-        released = true;
+    const struct {
+        const char* name;
+        DISPID member;
+        std::vector<Variant> args;
+        DISPID end;
+        const char* fault;  // of the device
+    } requests[] = {
+        {"the values", dispid::GetValuesXml, {std::int32_t{0}}, dispid::OnValuesXml, nullptr},
+        {"the setup", dispid::GetSetupXml, {std::int32_t{0}}, dispid::OnSetupXml, nullptr},
+        {"an output's change", dispid::SetOutput, {std::int32_t{151}, std::int32_t{1}, std::int32_t{0}},
+         dispid::OnSetupXml, nullptr},
+        {"values the device fails", dispid::GetValuesXml, {std::int32_t{0}}, dispid::OnError,
+         "http-status code=500 path=/values.xml"},
     };
-    ASSERT_TRUE(pumpUntil([&] { return released; }, std::chrono::seconds(30)));
-    EXPECT_EQ(TIoXml::notificationWindow().window(), nullptr) << "the last object's window went with it";
-    EXPECT_EQ(TIoXmlCustom::instances(), 0);
+    for (const auto& request : requests) {
+        SCOPED_TRACE(request.name);
+        sim.command("fault 1 clear");
+        if (request.fault != nullptr) sim.command(std::string("fault 1 ") + request.fault);
+        if (!object) {
+            object = platform::makeObject<TIoXmlImpl>();
+            connection = platform::EventConnection(platform::unknownOf(object).get(), iidIIoXmlEvents,
+                                                   platform::unknownOf(sink).get());
+        }
+        openOnDevice();
+        ASSERT_EQ(call(request.member, request.args).back().toLong(), 0);
+        bool released = false;
+        onEvent = [&](const Event& event) {
+            if (event.id != request.end) return;
+            connection.disconnect();
+            object = nullptr;  // the last reference
+            released = true;
+        };
+        ASSERT_TRUE(pumpUntil([&] { return released; }, std::chrono::seconds(30)));
+        onEvent = nullptr;
+        EXPECT_EQ(TIoXml::notificationWindow().window(), nullptr) << "the last object's window went with it";
+        EXPECT_EQ(TIoXmlCustom::instances(), 0);
+    }
 }
-
 
 // What the handler of a document's event read of its object: the count the event carried, the
 // object's own count, and items 0 to count - 1 as "result name id" (and the item at the count).
@@ -774,53 +819,145 @@ TEST_F(IoXmlObject, AnEventsReadsGiveTheDocumentItBrought) {
     }
 }
 
-// A client stops waiting for device A's document: it has arrived, but its notice still waits for
-// this thread's messages when the client closes, opens device B and asks it the same. In A's
-// event, which comes late, every item names the device that sent it (its address, port and MAC),
-// never B; B's event then names B. The values and the setup.
-TEST_F(IoXmlObject, ALateDocumentsItemsNameTheDeviceThatSentIt) {
+// The senders (address, port and MAC) that the items of a device name.
+std::string senderOf(const devsim::testing::DevsimDevice& device) {
+    return device.address + ":" + std::to_string(device.httpPort) + " " + device.mac;
+}
+
+// A client stops waiting for device A: A's answer to a request (its values, its setup, an
+// output's or a range's change, or a values request that A fails) has arrived, but its notice
+// still waits for this thread's messages when the client closes. Nothing of A's request is raised
+// after the Close: with nothing after it, with an Open that is refused and the request refused
+// after it, or with device B opened and asked the same, when exactly B's event is raised, and its
+// items name B as the object's address does.
+TEST_F(IoXmlObject, NothingOfARequestMadeBeforeACloseIsRaisedAfterIt) {
     DevsimProcess shelf{kShelf};
-    const auto sender = [](const devsim::testing::DevsimDevice& device) {
-        return device.address + ":" + std::to_string(device.httpPort) + " " + device.mac;
+    const struct {
+        const char* name;
+        DISPID member;
+        std::vector<Variant> args;
+        const char* fault;   // of A's device
+        std::string endOfB;  // the event that ends B's request
+        std::vector<std::string> refusal;  // what the request refused for its status raises
+    } requests[] = {
+        {"values", dispid::GetValuesXml, {std::int32_t{0}}, nullptr, "values 3", {}},
+        {"setup", dispid::GetSetupXml, {std::int32_t{0}}, nullptr, "setup 3 3", {}},
+        {"an output", dispid::SetOutput, {std::int32_t{151}, std::int32_t{1}, std::int32_t{0}}, nullptr,
+         "setup 5 3", {}},
+        {"a range", dispid::SetRange, {std::int32_t{101}, 0.0f, 50.0f, std::int32_t{0}}, nullptr,
+         "setup 6 3", {"error 6"}},
+        {"values that A fails", dispid::GetValuesXml, {std::int32_t{0}},
+         "http-status code=500 path=/values.xml", "values 3", {}},
     };
+    enum class Then { Nothing, RefusedOpen, AskB };
+    const struct {
+        const char* name;
+        Then then;
+    } follows[] = {
+        {"nothing", Then::Nothing},
+        {"an Open refused, then the request", Then::RefusedOpen},
+        {"device B asked the same", Then::AskB},
+    };
+    // An event the sink heard, as text.
+    const auto text = [](const Event& event) {
+        const auto arg = [&](std::size_t n) { return std::to_string(event.args[n].toLong()); };
+        static const char* const kinds[] = {"open", "close", "start", "connect"};
+        if (event.id == dispid::OnStatus) return std::string(kinds[event.args[0].toLong() & 3]);
+        if (event.id == dispid::OnValuesXml) return "values " + arg(0);
+        if (event.id == dispid::OnSetupXml) return "setup " + arg(0) + " " + arg(1);
+        return "error " + arg(0);
+    };
+    // For each document event, the senders its items name and the object's IP.
+    std::vector<std::set<std::string>> senders;
+    std::vector<std::string> addresses;
+    onEvent = [&](const Event& event) {
+        if (event.id != dispid::OnValuesXml && event.id != dispid::OnSetupXml) return;
+        const std::int32_t setup = event.id == dispid::OnSetupXml ? 1 : 0;
+        senders.push_back(sendersOfItems(setup, event.args[setup].toLong()));
+        addresses.push_back(platform::getProperty(dispatch(), dispid::IP).toString());
+    };
+    for (const auto& request : requests) {
+        for (const auto& follow : follows) {
+            SCOPED_TRACE(std::string(request.name) + " of A, then " + follow.name);
+            sim.command("fault 1 clear");
+            if (request.fault != nullptr) sim.command(std::string("fault 1 ") + request.fault);
+            openOnDevice();
+            ASSERT_EQ(call(request.member, request.args).back().toLong(), 0);
+            ASSERT_TRUE(waitUntil([&] { return retVal(dispid::GetStatus) == IOXML_STATUS_OPENED; },
+                                  std::chrono::seconds(30)))
+                << "A's answer arrived; its notice waits";
+            events.clear();
+            senders.clear();
+            addresses.clear();
+            ASSERT_EQ(retVal(dispid::Close), 0) << "its worker has ended, and every notice of it is posted";
+
+            std::vector<std::string> expected = {"close"};
+            switch (follow.then) {
+                case Then::Nothing:
+                    break;
+                case Then::RefusedOpen:
+                    platform::letProperty(dispatch(), dispid::IP, std::string("127.0.0.12345678"));
+                    EXPECT_EQ(retVal(dispid::Open), -1);
+                    EXPECT_EQ(call(request.member, request.args).back().toLong(), -2);
+                    expected.push_back("error 0");
+                    expected.insert(expected.end(), request.refusal.begin(), request.refusal.end());
+                    break;
+                case Then::AskB: {
+                    platform::letProperty(dispatch(), dispid::IP, shelf.device(1).address);
+                    platform::letProperty(dispatch(), dispid::Port, std::int32_t{shelf.device(1).httpPort});
+                    ASSERT_EQ(retVal(dispid::Open), 0);
+                    ASSERT_EQ(call(request.member, request.args).back().toLong(), 0);
+                    const auto endedB = [&] {
+                        return std::any_of(events.begin(), events.end(),
+                                           [&](const Event& e) { return text(e) == request.endOfB; });
+                    };
+                    ASSERT_TRUE(pumpUntil(endedB, std::chrono::seconds(30))) << "B's own event";
+                    expected.insert(expected.end(), {"open", "start", "connect", request.endOfB});
+                    break;
+                }
+            }
+            platform::MessageLoop::doEvents();
+            std::vector<std::string> heard;
+            for (const Event& event : events) heard.push_back(text(event));
+            EXPECT_EQ(heard, expected);
+            const bool askedB = follow.then == Then::AskB;
+            EXPECT_EQ(senders, askedB ? std::vector<std::set<std::string>>{{senderOf(shelf.device(1))}}
+                                      : std::vector<std::set<std::string>>{});
+            EXPECT_EQ(addresses,
+                      askedB ? std::vector<std::string>{shelf.device(1).address} : std::vector<std::string>{});
+            if (retVal(dispid::GetStatus) != IOXML_STATUS_CLOSED) {
+                EXPECT_EQ(retVal(dispid::Close), 0);
+            }
+        }
+    }
+    onEvent = nullptr;
+}
+
+// A document's event that runs in time, whose handler closes the object and opens it on device B
+// before it reads the items: they are still those of the document the event brought, and name
+// the device that sent it (its address, port and MAC), never B. The values and the setup.
+TEST_F(IoXmlObject, AnEventsItemsNameTheDeviceThatSentThemWhereverTheObjectMoved) {
+    DevsimProcess shelf{kShelf};
     for (const std::int32_t setup : {0, 1}) {
         SCOPED_TRACE(setup != 0 ? "setup" : "values");
-        const DISPID request = setup != 0 ? dispid::GetSetupXml : dispid::GetValuesXml;
-        const DISPID sensor = setup != 0 ? dispid::GetSetupSensor : dispid::GetValuesSensor;
-        // For each document event, the senders its items name.
-        std::vector<std::set<std::string>> senders;
+        std::set<std::string> named;
+        std::int32_t count = -9;
         onEvent = [&](const Event& event) {
             if (event.id != (setup != 0 ? dispid::OnSetupXml : dispid::OnValuesXml)) return;
-            const std::int32_t count = event.args[setup != 0 ? 1 : 0].toLong();
-            std::set<std::string> named;
-            for (std::int32_t i = 0; i < count; ++i) {
-                std::vector<Variant> args(7);  // i, the five out parameters, RetVal
-                args.front() = i;
-                args.back() = std::int32_t{-9};
-                const std::vector<Variant> got = call(sensor, args);
-                const XmlSensorT* record = got[5].recordIf<XmlSensorT>();
-                EXPECT_EQ(got[6].toLong(), 0);
-                if (record == nullptr) continue;
-                const std::string port = std::to_string(record->Port);
-                named.insert(got[3].toString() + ":" + port + " " + got[4].toString());
-            }
-            senders.push_back(named);
+            count = event.args[setup != 0 ? 1 : 0].toLong();
+            EXPECT_EQ(retVal(dispid::Close), 0);
+            platform::letProperty(dispatch(), dispid::IP, shelf.device(1).address);
+            platform::letProperty(dispatch(), dispid::Port, std::int32_t{shelf.device(1).httpPort});
+            EXPECT_EQ(retVal(dispid::Open), 0);
+            named = sendersOfItems(setup, count);
         };
         openOnDevice();
-        ASSERT_EQ(retVal(request), 0);
-        ASSERT_TRUE(waitUntil([&] { return retVal(dispid::GetStatus) == IOXML_STATUS_OPENED; },
-                              std::chrono::seconds(30)))
-            << "A's document arrived; its notice waits";
-        ASSERT_EQ(retVal(dispid::Close), 0);
-        platform::letProperty(dispatch(), dispid::IP, shelf.device(1).address);
-        platform::letProperty(dispatch(), dispid::Port, std::int32_t{shelf.device(1).httpPort});
-        ASSERT_EQ(retVal(dispid::Open), 0);
-        ASSERT_EQ(retVal(request), 0);
-        ASSERT_TRUE(pumpUntil([&] { return senders.size() == 2; }, std::chrono::seconds(30)));
-        const std::vector<std::set<std::string>> bothDevices = {{sender(sim.device(1))},
-                                                                {sender(shelf.device(1))}};
-        EXPECT_EQ(senders, bothDevices);
+        ASSERT_EQ(retVal(setup != 0 ? dispid::GetSetupXml : dispid::GetValuesXml), 0);
+        ASSERT_TRUE(pumpUntil([&] { return count != -9; }, std::chrono::seconds(30)));
         onEvent = nullptr;
+        EXPECT_EQ(count, 6);
+        EXPECT_EQ(named, std::set<std::string>{senderOf(sim.device(1))});
+        EXPECT_EQ(platform::getProperty(dispatch(), dispid::IP).toString(), shelf.device(1).address);
         ASSERT_EQ(retVal(dispid::Close), 0);
     }
 }
