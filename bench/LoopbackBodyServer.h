@@ -1,7 +1,8 @@
 // An HTTP/1.0 server on 127.0.0.1 for the download benchmarks, on a thread of its own. It answers
 // every request as the devices do: a head with the body's Content-Length, the body, then it
 // closes. The body is a pattern repeated to the size the benchmark chooses for each request
-// (from the request's text), so the server never holds a whole body.
+// (from the request's text), so the server never holds a whole body. A body may open with a
+// stretch of its own in place of the pattern's first round (a log whose first line differs).
 #pragma once
 
 #include <arpa/inet.h>
@@ -25,8 +26,11 @@ public:
     // The body's size for a request, from the request's bytes (its head).
     using SizeOf = std::function<std::size_t(const std::string& request)>;
 
-    LoopbackBodyServer(std::string pattern, std::string contentType, SizeOf sizeOf)
-        : pattern_(std::move(pattern)), contentType_(std::move(contentType)), sizeOf_(std::move(sizeOf)) {
+    LoopbackBodyServer(std::string pattern, std::string contentType, SizeOf sizeOf, std::string opening = {})
+        : pattern_(std::move(pattern)),
+          opening_(opening.empty() ? pattern_ : std::move(opening)),
+          contentType_(std::move(contentType)),
+          sizeOf_(std::move(sizeOf)) {
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in local{};
         local.sin_family = AF_INET;
@@ -69,8 +73,11 @@ private:
             const std::string head = "HTTP/1.0 200 OK\r\nContent-Type: " + contentType_ +
                                      "\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n";
             bool sent = sendAll(fd, head.data(), head.size());
-            for (std::size_t done = 0; sent && done < size; done += pattern_.size())
-                sent = sendAll(fd, pattern_.data(), std::min(pattern_.size(), size - done));
+            for (std::size_t done = 0; sent && done < size;) {
+                const std::string& round = done == 0 ? opening_ : pattern_;
+                sent = sendAll(fd, round.data(), std::min(round.size(), size - done));
+                done += round.size();
+            }
             ::close(fd);
         }
     }
@@ -85,6 +92,7 @@ private:
     }
 
     std::string pattern_;
+    std::string opening_;  // the body's first round
     std::string contentType_;
     SizeOf sizeOf_;
     int listener_ = -1;

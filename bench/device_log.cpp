@@ -4,7 +4,9 @@
 // 48 MiB, served as a device does (HTTP/1.0, Content-Length, then the server closes). A text log
 // goes through the module's record filter: the one that keeps every record (what a program that
 // collects whole logs sets), and, in the rows "text, sensors", one that drops the records of
-// inputs and outputs (two lines in three).
+// inputs and outputs (two lines in three). The rows "text, LF first" and "sensors, LF first" are
+// the same logs with the CR of their first line left out: a log that is not plain (CR LF after
+// every line) in one place only.
 //
 // Two ways, each the same on both sides. Kept: one module for every download, as a program that
 // collects a device's log keeps it open (its receive buffer stays, sized by a first download that
@@ -15,8 +17,9 @@
 // thread). Prints, after the table, the time per download on each side, the ratio (the aim: at
 // most 1.2 for every log of 10 KB to 10 MB; a text log filtered to the sensors, which the module
 // filters as it arrives, at most 1.3 from 100 KB on, against libcurl's whole text) and our time
-// per MB, which stays flat when the time grows linearly with the size. On a busy machine, two
-// cores and the runs of both sides interleaved:
+// per MB, which stays flat when the time grows linearly with the size; and the memory one download
+// adds to the process at its peak, its buffer (or libcurl's string) included. On a busy machine,
+// two cores and the runs of both sides interleaved:
 //
 //     taskset -c 2,3 build/bin/bench_device_log --benchmark_repetitions=10
 //         --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
@@ -24,6 +27,7 @@
 //     build/bin/bench_device_log
 //     build/bin/bench_device_log --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //     build/bin/bench_device_log --benchmark_filter=kept/.*/text
+//     build/bin/bench_device_log --benchmark_filter='kept/.*/(text|sensors)(-lf)?/.*/50331648'
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -37,6 +41,7 @@
 #include <vector>
 
 #include "bench/LoopbackBodyServer.h"
+#include "bench/PeakMemory.h"
 #include "bench/RatioReporter.h"
 #include "deviceaccess/QvPld.h"
 
@@ -110,6 +115,17 @@ lantrix::bench::LoopbackBodyServer& textServer() {
     return instance;
 }
 
+// The same log, its first line ending in an LF alone.
+lantrix::bench::LoopbackBodyServer& lfFirstServer() {
+    static lantrix::bench::LoopbackBodyServer instance = [] {
+        std::string opening = textServer().pattern();
+        opening.erase(textLineEnds().front() - 2, 1);
+        return lantrix::bench::LoopbackBodyServer(textServer().pattern(), "text/plain",
+                                                  [](const std::string&) { return logBytes.load(); }, opening);
+    }();
+    return instance;
+}
+
 // A text log ends with a whole line: the size is cut back to the last line end it holds.
 std::size_t wholeTextSize(std::size_t size) {
     const std::size_t period = textServer().pattern().size();
@@ -120,12 +136,16 @@ std::size_t wholeTextSize(std::size_t size) {
     return size - rest + whole;
 }
 
-enum class Kind { Text, TextSensors, Binary };
+enum class Kind { Text, TextSensors, Binary, TextLfFirst, SensorsLfFirst };
 
 struct Log {
     Kind kind;
     std::size_t size;
-    lantrix::bench::LoopbackBodyServer& server() const { return kind == Kind::Binary ? binaryServer() : textServer(); }
+    bool lfFirst() const { return kind == Kind::TextLfFirst || kind == Kind::SensorsLfFirst; }
+    bool sensors() const { return kind == Kind::TextSensors || kind == Kind::SensorsLfFirst; }
+    lantrix::bench::LoopbackBodyServer& server() const {
+        return kind == Kind::Binary ? binaryServer() : lfFirst() ? lfFirstServer() : textServer();
+    }
     const char* path() const { return kind == Kind::Binary ? "/spilog.bin" : "/spilog.txt"; }
 };
 
@@ -134,8 +154,14 @@ Log logOf(const benchmark::State& state) {
     const auto kind = static_cast<Kind>(state.range(0));
     const auto size = static_cast<std::size_t>(state.range(1));
     Log log{kind, kind == Kind::Binary ? size : wholeTextSize(size)};
+    if (log.lfFirst()) --log.size;
     logBytes = log.size;
     return log;
+}
+
+// The most memory a benchmark's run added to the process, in MiB.
+void countPeak(benchmark::State& state, const lantrix::bench::PeakAbove& peak) {
+    state.counters["peak_MiB"] = static_cast<double>(peak.bytes()) / (1 << 20);
 }
 
 // What the module's callbacks report: the length of the log, or -1 for a failure.
@@ -176,7 +202,7 @@ qvpld_settings moduleSettings(const Log& log, Arrival& arrival) {
     qvpld_clr_settings_struct(&settings);
     settings.ip = "127.0.0.1";
     settings.port = log.server().port();
-    settings.rec_group = log.kind == Kind::TextSensors ? 1 : 0;
+    settings.rec_group = log.sensors() ? 1 : 0;
     settings.user_data = &arrival;
     settings.callbacks.cb_csv = &onLog;
     settings.callbacks.cb_bin = &onLog;
@@ -192,14 +218,16 @@ bool download(int id, Arrival& arrival, const Log& log) {
     if (id < 1) return false;
     const int asked = log.kind == Kind::Binary ? qvpld_get_spilog_bin(id) : qvpld_get_spilog_csv(id);
     const int length = asked == 0 ? arrival.wait() : -1;
-    return log.kind == Kind::TextSensors ? length > 0 && length < static_cast<int>(log.size)
-                                         : length == static_cast<int>(log.size);
+    // A kept line ending in an LF alone gets its CR.
+    const int expected = static_cast<int>(log.size) + (log.lfFirst() ? 1 : 0);
+    return log.sensors() ? length > 0 && length < expected : length == expected;
 }
 
 // One module for every download, as a program that collects a device's log keeps it open: its
 // receive buffer stays from one download to the next.
 void VentrelKept(benchmark::State& state) {
     const Log log = logOf(state);
+    const lantrix::bench::PeakAbove peak;
     Arrival arrival;
     const qvpld_settings settings = moduleSettings(log, arrival);
     const int id = qvpld_open(&settings);
@@ -212,12 +240,14 @@ void VentrelKept(benchmark::State& state) {
         }
     }
     qvpld_close(id);
+    countPeak(state, peak);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(log.size));
 }
 
 // A new module for every download: its worker and its first receive buffer included.
 void VentrelFresh(benchmark::State& state) {
     const Log log = logOf(state);
+    const lantrix::bench::PeakAbove peak;
     Arrival arrival;
     const qvpld_settings settings = moduleSettings(log, arrival);
     for (auto _ : state) {
@@ -229,6 +259,7 @@ void VentrelFresh(benchmark::State& state) {
             break;
         }
     }
+    countPeak(state, peak);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(log.size));
 }
 
@@ -253,6 +284,7 @@ std::size_t curlWrite(char* data, std::size_t one, std::size_t count, void* targ
 // libcurl's side: a handle and a string, kept for every download or made afresh for each.
 void Libcurl(benchmark::State& state, bool kept) {
     const Log log = logOf(state);
+    const lantrix::bench::PeakAbove peak;
     const std::string url = "http://127.0.0.1:" + std::to_string(log.server().port()) + log.path();
     const auto fetch = [&](CurlSink& sink) {
         sink.body.clear();  // its room stays
@@ -280,6 +312,7 @@ void Libcurl(benchmark::State& state, bool kept) {
         }
     }
     curl_easy_cleanup(keptSink.easy);
+    countPeak(state, peak);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(log.size));
 }
 
@@ -291,8 +324,20 @@ struct KindName {
     const char* name;   // in the benchmarks' names
     const char* shown;  // in the table of ratios
 };
-constexpr KindName kKinds[] = {
-    {Kind::Text, "text", "text"}, {Kind::TextSensors, "sensors", "text, sensors"}, {Kind::Binary, "binary", "binary"}};
+constexpr KindName kKinds[] = {{Kind::Text, "text", "text"},
+                               {Kind::TextSensors, "sensors", "text, sensors"},
+                               {Kind::Binary, "binary", "binary"},
+                               {Kind::TextLfFirst, "text-lf", "text, LF first"},
+                               {Kind::SensorsLfFirst, "sensors-lf", "sensors, LF first"}};
+
+// The log libcurl fetches beside ours: the same text whatever our filter keeps.
+const KindName& peerOf(const KindName& kind) {
+    switch (kind.kind) {
+        case Kind::TextSensors: return kKinds[0];
+        case Kind::SensorsLfFirst: return kKinds[3];
+        default: return kind;
+    }
+}
 
 std::string benchName(const char* way, const char* side, const KindName& kind) {
     return std::string("device_log/") + way + "/" + side + "/" + kind.name;
@@ -311,8 +356,7 @@ int main(int argc, char** argv) {
                  {"fresh", "ventrel", VentrelFresh}, {"fresh", "libcurl", LibcurlFresh}};
     for (const auto& side : sides)
         for (const KindName& kind : kKinds) {
-            // libcurl fetches the same text whatever our filter keeps.
-            if (kind.kind == Kind::TextSensors && std::string(side.side) == "libcurl") continue;
+            if (&peerOf(kind) != &kind && std::string(side.side) == "libcurl") continue;
             for (const long long size : kSizes)
                 benchmark::RegisterBenchmark(benchName(side.way, side.side, kind).c_str(), side.run)
                     ->Args({static_cast<long long>(kind.kind), size})
@@ -327,25 +371,30 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     for (const char* way : {"kept", "fresh"}) {
-        std::printf("\n%-6s %-14s %-7s %12s %12s %8s %13s\n", way, "log", "size", "ventrel ms", "libcurl ms", "ratio",
-                    "ventrel ms/MB");
+        std::printf("\n%-6s %-17s %-7s %12s %12s %8s %13s %11s %11s\n", way, "log", "size", "ventrel ms", "libcurl ms",
+                    "ratio", "ventrel ms/MB", "ventrel MiB", "libcurl MiB");
         for (const KindName& kind : kKinds)
             for (const long long size : kSizes) {
                 const std::string suffix = "/" + std::to_string(static_cast<int>(kind.kind)) + "/" + std::to_string(size);
-                const KindName& peerKind = kind.kind == Kind::TextSensors ? kKinds[0] : kind;
-                const double ours = reporter.Time(benchName(way, "ventrel", kind) + suffix + "/real_time");
-                const double curl = reporter.Time(benchName(way, "libcurl", peerKind) + "/" +
-                                                  std::to_string(static_cast<int>(peerKind.kind)) + "/" +
-                                                  std::to_string(size) + "/real_time");
+                const KindName& peerKind = peerOf(kind);
+                const std::string ourName = benchName(way, "ventrel", kind) + suffix;
+                const std::string curlName = benchName(way, "libcurl", peerKind) + "/" +
+                                             std::to_string(static_cast<int>(peerKind.kind)) + "/" + std::to_string(size);
+                const double ours = reporter.Time(ourName);
+                const double curl = reporter.Time(curlName);
                 if (ours == 0 || curl == 0) continue;
-                std::printf("%-6s %-14s %-7s %12.3f %12.3f %7.2fx %13.3f\n", way, kind.shown, sizeName(size), ours,
-                            curl, ours / curl, ours / (static_cast<double>(size) / 1e6));
+                std::printf("%-6s %-17s %-7s %12.3f %12.3f %7.2fx %13.3f %11.1f %11.1f\n", way, kind.shown,
+                            sizeName(size), ours, curl, ours / curl, ours / (static_cast<double>(size) / 1e6),
+                            reporter.Counter(ourName, "peak_MiB"), reporter.Counter(curlName, "peak_MiB"));
             }
     }
     std::printf("\nkept: one module (one libcurl handle and string) for every download; fresh: a new one for\n"
                 "each. ratio: our time over libcurl's for the same log (the aim: at most 1.20x for every log\n"
                 "of 10 KB to 10 MB; \"text, sensors\" against libcurl's whole text, at most 1.30x from 100 KB);\n"
-                "ms/MB stays flat when the time grows linearly with the log's size.\n");
+                "ms/MB stays flat when the time grows linearly with the log's size. MiB: the most memory one run\n"
+                "added to the process (buffer or string included; with repetitions, that of the run shown). Below\n"
+                "32 MiB the allocator may keep the memory of our worker's buffer from one run to the next, and\n"
+                "our figure then misses it; a log of 48 MiB has its buffer mapped and given back on its own.\n");
     benchmark::Shutdown();
     qvpld_uninit();
     curl_global_cleanup();

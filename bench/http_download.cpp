@@ -21,6 +21,7 @@
 // libcurl side does the same way (the last line gives what a flush costs on this disk). Small
 // bodies are timed over many downloads per round.
 #include "bench/LoopbackBodyServer.h"
+#include "bench/PeakMemory.h"
 #include "httpclient/BQsock.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/win/MessageLoop.h"
@@ -41,7 +42,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,16 +65,8 @@ std::size_t requestedBytes(const std::string& request) {
     return std::strtoull(request.c_str() + request.find('/') + 1, nullptr, 10);
 }
 
-// Peak memory of this process since the last resetPeak(), in bytes (Linux: VmHWM).
-std::size_t statusField(const char* name) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(name, 0) == 0) return std::strtoull(line.c_str() + std::strlen(name), nullptr, 10) * 1024;
-    }
-    return 0;
-}
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using lantrix::bench::resetPeak;
+using lantrix::bench::statusField;
 
 struct Run {
     double ms = 0;

@@ -2,6 +2,7 @@
 #include "core/ErrorLog.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,11 +23,29 @@ void appendLine(std::string& entry, std::string_view indent, std::string_view te
     entry += kFimDeLinha;
 }
 
+// The log's file opened for appending; `created` tells whether this open made it.
+int openForAppending(const std::string& path, bool& created) {
+    created = false;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    const int made = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (made >= 0 || errno != EEXIST) {
+        created = made >= 0;
+        return made;
+    }
+    return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);  // made by another meanwhile
+}
+
 // One write of the whole entry to a file opened for appending: the kernel places it at the end
-// in one piece. Short writes (a full disk) go on from where they stopped.
+// in one piece. Short writes go on from where they stopped. A write that fails (a full disk)
+// leaves the log as it was: a file this made goes again, and what the entry left in a file that
+// was there is cut off, unless something else was appended meanwhile.
 bool appendToFile(const std::string& path, const std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    bool created = false;
+    const int fd = openForAppending(path, created);
     if (fd < 0) return false;
+    struct stat before{};
+    const bool sized = ::fstat(fd, &before) == 0;
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -34,8 +53,14 @@ bool appendToFile(const std::string& path, const std::string& bytes) {
         if (count <= 0) break;
         written += static_cast<std::size_t>(count);
     }
+    const bool whole = written == bytes.size();
+    struct stat after{};
+    if (!whole && sized && ::fstat(fd, &after) == 0 && after.st_size == before.st_size + static_cast<off_t>(written)) {
+        if (created) ::unlink(path.c_str());
+        else if (written > 0 && ::ftruncate(fd, before.st_size) == 0) ::fsync(fd);
+    }
     const bool closed = ::close(fd) == 0;
-    return closed && written == bytes.size();
+    return closed && whole;
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 //     <empty line>
 //
 // The file is created when missing and only ever appended to; it is never truncated or rotated.
-// An entry is written in one open, append, close step, so two reports never mix their lines.
+// An entry is written in one open, append, close step, so two reports never mix their lines, and
+// whole or not at all: a write that fails (a full disk) leaves the file as it was, and no file
+// where there was none.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 #include "deviceaccess/QvPldDownload.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <new>
 
@@ -9,6 +10,12 @@ namespace ventrel {
 namespace {
 
 constexpr int kBufferStartBytes = 102400;
+// What the lines of a text log may gain in the buffer beyond the bytes that came: the CR or LF of
+// lines that end in an LF or a CR alone, which the filter writes in place (QvpldTextFilter). A few
+// thousand such lines cost no second buffer; a log of more (a device that ends every line with
+// an LF alone) is filtered into one from where the room ran out, as it grows by its line ends
+// anyway.
+constexpr int kLineEndRoom = 4096;
 
 }  // namespace
 
@@ -33,9 +40,14 @@ const QvHttpAnswerRules& QvpldDownload::rules() const {
     return log ? kDeviceLogAnswer : kDeviceLogDeleteAnswer;
 }
 
+int QvpldDownload::extraRoom() const {
+    // Within the lengths the interface hands on, whatever the cap.
+    return action_ == QVPLD_ACTION_CSV ? std::min(kLineEndRoom, INT_MAX - 1 - maxBytes_) : 0;
+}
+
 int QvpldDownload::expect(std::int64_t length) {
     if (length > maxBytes_) return QV_ERR_FILE_SIZE;
-    return reserve(static_cast<int>(length) + 1) ? 0 : QV_ERR_MEMORY;
+    return reserve(static_cast<int>(length) + 1 + extraRoom()) ? 0 : QV_ERR_MEMORY;
 }
 
 int QvpldDownload::append(const char* bytes, int length) {
@@ -43,7 +55,7 @@ int QvpldDownload::append(const char* bytes, int length) {
     const int needed = stored_ + length + 1;
     if (needed > capacity_) {
         const long long doubled = std::max<long long>(needed, 2LL * capacity_);
-        if (!reserve(static_cast<int>(std::min<long long>(doubled, static_cast<long long>(maxBytes_) + 1))))
+        if (!reserve(static_cast<int>(std::min<long long>(doubled, static_cast<long long>(maxBytes_) + 1 + extraRoom()))))
             return QV_ERR_MEMORY;
     }
     std::memcpy(data_.get() + stored_, bytes, static_cast<std::size_t>(length));
@@ -58,7 +70,7 @@ char* QvpldDownload::room(int& capacity) {
     // through append, which refuses it.
     if (capacity_ - 1 - stored_ <= 0 &&
         (received_ >= maxBytes_ ||
-         !reserve(static_cast<int>(std::min<long long>(2LL * capacity_, static_cast<long long>(maxBytes_) + 1)))))
+         !reserve(static_cast<int>(std::min<long long>(2LL * capacity_, static_cast<long long>(maxBytes_) + 1 + extraRoom())))))
         return nullptr;
     capacity = std::min(capacity_ - 1 - stored_, maxBytes_ - received_);
     return data_.get() + stored_;
@@ -79,8 +91,10 @@ void QvpldDownload::took(int length) {
     if (onRead_ != nullptr) onRead_(id_, userData_, piece, length);
     if (action_ == QVPLD_ACTION_BIN) records_.advance(reinterpret_cast<const unsigned char*>(data_.get()), stored_);
     if (action_ == QVPLD_ACTION_CSV) {
-        // The lines the filter dropped leave their room to the next piece.
-        stored_ = static_cast<int>(text_.advance(data_.get(), stored_));
+        // The lines the filter dropped leave their room to the next piece; what lines gained comes
+        // out of the room kept for that, which the rest of the body never needs.
+        const int room = std::max(0, std::min(capacity_ - 1 - stored_, extraRoom() - (stored_ - received_)));
+        stored_ = static_cast<int>(text_.advance(data_.get(), stored_, room));
         data_[static_cast<std::size_t>(stored_)] = '\0';
     }
 }

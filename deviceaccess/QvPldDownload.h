@@ -7,15 +7,16 @@
 // a text log is text (no NUL byte) and ends with the LF of its last line, a binary log ends with
 // the last byte of its last record. The records and lines are walked as their pieces arrive,
 // while those are still in the cache, so the check costs no second pass over a log of many
-// megabytes. A text log also goes through the record filter as it arrives (QvpldTextFilter): a
-// plain one stands filtered in the buffer when its last piece came, and with a filter that keeps
-// every record it is its own result. The room of the lines the filter dropped takes the next
+// megabytes. A text log also goes through the record filter as it arrives (QvpldTextFilter): it
+// stands filtered in the buffer when its last piece came, and a plain one under a filter that
+// keeps every record is its own result. The room of the lines the filter dropped takes the next
 // piece, so a log of which the filter keeps a few lines touches little more memory than those.
 //
 // The buffer is kept across requests and never grows beyond the log cap (a body that would pass
-// it fails with 12 before any of it is handed on). A body the head announces gets its room at
-// once; one without a length doubles the room as it grows, so a download costs a few copies at
-// most whatever its size. The receive loop reads the body straight into the room. A NUL always
+// it fails with 12 before any of it is handed on) and, for a text log, a few KB for the CR or LF
+// that lines ending in an LF or a CR alone gain. A body the head announces gets its room at once;
+// one without a length doubles the room as it grows, so a download costs a few copies at most
+// whatever its size. The receive loop reads the body straight into the room. A NUL always
 // follows the data.
 #pragma once
 
@@ -51,22 +52,22 @@ public:
     // After the exchange took a whole answer: 0 when the body is whole by the log's own framing
     // (a delete's answer always is), else 11 "File not valid".
     int framingError() const;
-    // Whether a text log's lines are each followed by CR LF and by nothing else (QvpldTextWalk).
-    bool plainText() const { return action_ == QVPLD_ACTION_CSV && text_.walk().plain(received_); }
     // A whole text log as the filter writes it, NUL-ended (QvpldTextFilter::finish): in the buffer,
     // or in `spare`. -1 when memory lacked for that: the text then stands partly filtered.
     int filteredText(std::unique_ptr<char[]>& spare, char*& text, int& textLength) {
-        return text_.finish(data_.get(), stored_, spare, text, textLength);
+        return text_.finish(data_.get(), stored_, capacity_ - stored_, spare, text, textLength);
     }
 
-    // The body as it came, NUL-ended: a binary log, a text log kept whole. (A text log that the
-    // filter drops records of holds the lines kept so far instead, then those not yet judged.)
+    // A binary log as it came, NUL-ended. (A text log is filtered as it comes: the buffer holds the
+    // lines written so far, then those not yet judged; cb_read saw it as it came.)
     char* data() { return data_.get(); }
     // The body's length as it came.
     int length() const { return received_; }
 
 private:
     bool reserve(int capacity) { return capacity <= capacity_ || grow(capacity); }
+    // The room beyond the body that a request's buffer keeps (kLineEndRoom for a text log).
+    int extraRoom() const;
     bool grow(int capacity);
     // The `length` bytes at the end of the data are new: the walks and cb_read see them.
     void took(int length);

@@ -302,33 +302,64 @@ QvpldTextFilter::QvpldTextFilter(const QvpldFilter& filter)
     }
 }
 
-std::int64_t QvpldTextFilter::advance(char* data, std::int64_t length) {
-    // A stretch at a time, judged while it is in the cache.
+std::int64_t QvpldTextFilter::advance(char* data, std::int64_t length, std::int64_t room) {
+    // A stretch at a time, judged while it is in the cache: the plain way where the stretch is
+    // plain and no line waits for its line end's next byte, else line by line up to where the
+    // plain way can take over.
     QvpldTextWalk::LineEnds ends;
-    while (dropping_ && inPlace_ && walk_.walked() < length) {
+    while (inPlace_ && walk_.walked() < length) {
         walk_.advance(data, length, ends);
-        if (walk_.broken()) inPlace_ = false;
-        else judgeLines(data, length, ends);
+        if (ends.broken || !plainFromHere(ends.from)) {
+            std::int64_t to = ends.to;
+            const bool mended = mendLines(data, length, to, room, false, !ends.broken);
+            ends.from += to - ends.to;  // the bytes moved on for a line's gain
+            ends.to = to;
+            if (!mended || ends.broken || lineEnd_ >= 0) continue;
+        }
+        judgeLines(data, length, ends);
     }
     walk_.advance(data, length);
-    if (!dropping_ || !inPlace_ || line_ == kept_) return length;
+    if (!inPlace_ || line_ == kept_) return length;
     // The line not yet whole follows the kept lines: the next piece lands in the cache, where the
     // last one was, rather than ever further on in memory not touched for long.
     const std::int64_t moved = line_ - kept_;
     std::memmove(data + kept_, data + line_, static_cast<std::size_t>(length - line_));
     walk_.moveBack(moved);
+    if (lineEnd_ >= 0) lineEnd_ -= moved;
+    scan_ = std::max(scan_, line_) - moved;
     line_ = kept_;
     return length - moved;
 }
 
 void QvpldTextFilter::judgeLines(char* data, std::int64_t length, const QvpldTextWalk::LineEnds& ends) {
-    // Plain so far: each LF ends a line of at least one byte, its CR right before the LF.
+    // Plain from line_ on: each LF ends a line of at least one byte, its CR right before the LF.
+    // The LFs before line_ ended lines taken line by line.
+    const std::int64_t from = ends.from;
+    const auto words = static_cast<int>((ends.to - from + 63) / 64);
+    const std::int64_t taken = std::max<std::int64_t>(0, line_ - from);
+    const auto firstWord = static_cast<int>(taken / 64);
+    const std::uint64_t firstLfs = ~std::uint64_t{0} << (taken % 64);
+    const auto lfsOf = [&](int word) { return word == firstWord ? ends.lfs[word] & firstLfs : ends.lfs[word]; };
+    if (!dropping_) {
+        // Every line is kept as it stands: those up to the last LF move down at once (where a line
+        // before left room).
+        for (int word = words - 1; word >= firstWord; --word) {
+            if (const std::uint64_t lfs = lfsOf(word); lfs != 0) {
+                const std::int64_t end = from + 64 * word + 64 - std::countl_zero(lfs);
+                if (kept_ != line_) std::memmove(data + kept_, data + line_, static_cast<std::size_t>(end - line_));
+                kept_ += end - line_;
+                line_ = end;
+                afterCr_ = false;
+                return;
+            }
+        }
+        return;
+    }
     // A device's line starts "yyyy/mm/dd;hh:mm:ss;t;k;": where its first semicolons are just
     // those, the type and kind are the bytes between them; any other line is read field by field.
     constexpr std::uint32_t kDeviceLine = 1u << 10 | 1u << 19 | 1u << 21 | 1u << 23;
     constexpr std::uint32_t kDeviceStart = (1u << 24) - 1;
     // Copied out: the lines moved could be any bytes, so the compiler would read them anew.
-    const std::int64_t from = ends.from;
     const char* const readable = data + length;
     std::uint8_t type = type_, kind = kind_;
     std::int64_t line = line_;
@@ -338,9 +369,8 @@ void QvpldTextFilter::judgeLines(char* data, std::int64_t length, const QvpldTex
         if (keptFrom != kept) std::memmove(data + kept, data + keptFrom, static_cast<std::size_t>(to - keptFrom));
         kept += to - keptFrom;
     };
-    const auto words = static_cast<int>((ends.to - from + 63) / 64);
-    for (int word = 0; word < words; ++word) {
-        for (std::uint64_t lfs = ends.lfs[word]; lfs != 0; lfs &= lfs - 1) {
+    for (int word = firstWord; word < words; ++word) {
+        for (std::uint64_t lfs = lfsOf(word); lfs != 0; lfs &= lfs - 1) {
             const std::int64_t lf = from + 64 * word + std::countr_zero(lfs);
             const std::int64_t lineLength = lf - 1 - line;
             const char* const start = data + line;
@@ -359,26 +389,108 @@ void QvpldTextFilter::judgeLines(char* data, std::int64_t length, const QvpldTex
         }
     }
     moveKept(line);
+    if (line != line_) afterCr_ = false;
     line_ = line;
     kept_ = kept;
     type_ = type;
     kind_ = kind;
 }
 
-int QvpldTextFilter::finish(char* data, std::int64_t length, std::unique_ptr<char[]>& spare, char*& text,
-                            int& textLength) {
-    text = data;
-    if (walk_.plain(length)) {
-        // Every line was judged as it came (or all are kept).
-        textLength = static_cast<int>(dropping_ ? kept_ : length);
-        data[textLength] = '\0';
-        return 0;
+namespace {
+
+bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+}  // namespace
+
+bool QvpldTextFilter::mendLines(char* data, std::int64_t& length, std::int64_t& to, std::int64_t& room, bool atEnd,
+                                bool untilPlain) {
+    // The lines from line_ on whose line end lies before `to` (the bytes walked), by the rule: each
+    // kept one followed by CR LF, whatever its line end was, and a run of line ends taken as one.
+    // At the text's end (atEnd) that end ends its last line. With untilPlain, only up to where a
+    // line starts after a whole line end, from where the plain way goes on.
+    for (;;) {
+        if (lineEnd_ < 0) {
+            if (line_ == to) return true;
+            const char c = data[line_];
+            if (isLineEnd(c)) {  // a line end with no line before it
+                afterCr_ = c == '\r';
+                ++line_;
+                continue;
+            }
+            if (untilPlain) return true;
+            const std::int64_t end = qvpld_line_end(data + std::max(scan_, line_), data + to) - data;
+            if (end == to && !atEnd) {
+                scan_ = to;
+                return true;
+            }
+            lineEnd_ = end;
+        }
+        const std::int64_t end = lineEnd_;
+        std::int64_t next = end;  // the first byte the line and its line end leave
+        if (end < to) {
+            next = end + 1;
+            // The byte after a line end tells whether the line's CR LF takes more room than it had.
+            if (next == to && !atEnd) return true;
+            if (next < to && isLineEnd(data[next])) ++next;  // the LF written takes its place
+            afterCr_ = data[next - 1] == '\r';
+        }
+        const std::int64_t lineLength = end - line_;
+        if (dropping_) {
+            qvpld_type_and_kind(data + line_, static_cast<int>(std::min<std::int64_t>(lineLength, kLineWorkBytes)),
+                                data + length, type_, kind_);
+        }
+        if (!dropping_ || !drops(type_, kind_)) {
+            // Where the lines before left no room for what this one gains, the bytes after it move on.
+            const std::int64_t need = kept_ + lineLength + 2 - next;
+            if (need > 0 && !makeRoom(data, length, to, room, next, need)) {
+                inPlace_ = false;
+                return false;
+            }
+            if (kept_ != line_) std::memmove(data + kept_, data + line_, static_cast<std::size_t>(lineLength));
+            data[kept_ + lineLength] = '\r';
+            data[kept_ + lineLength + 1] = '\n';
+            kept_ += lineLength + 2;
+        }
+        line_ = next;
+        lineEnd_ = -1;
     }
+}
+
+bool QvpldTextFilter::makeRoom(char* data, std::int64_t& length, std::int64_t& to, std::int64_t& room,
+                               std::int64_t& next, std::int64_t need) {
+    if (need > room) return false;
+    // By as much as all moves before took, where the room has it: a text of many such lines moves
+    // its bytes a few times, not once a line; the room left over goes back at the piece's end.
+    const std::int64_t by = std::min(room, std::max(need, moved_));
+    std::memmove(data + next + by, data + next, static_cast<std::size_t>(length - next));
+    walk_.moveBack(-by);
+    moved_ += by;
+    length += by;
+    to += by;
+    room -= by;
+    next += by;
+    return true;
+}
+
+bool QvpldTextFilter::finishInPlace(char* data, std::int64_t length, std::int64_t room, int& textLength) {
+    if (!inPlace_ || room < 1) return false;
+    std::int64_t gain = room - 1;  // the NUL's byte stays
+    std::int64_t to = length;
+    if (!mendLines(data, length, to, gain, true, false)) return false;
+    textLength = static_cast<int>(kept_);
+    data[kept_] = '\0';
+    return true;
+}
+
+int QvpldTextFilter::finish(char* data, std::int64_t length, std::int64_t room, std::unique_ptr<char[]>& spare,
+                            char*& text, int& textLength) {
+    text = data;
+    if (finishInPlace(data, length, room, textLength)) return 0;
     // The lines from the first one not judged on may grow by their CR LF: LF-only lines by half at
     // most, a last line without a line end by two.
     const std::int64_t rest = length - line_;
-    const auto room = static_cast<std::size_t>(kept_ + rest + rest / 2 + 4);
-    spare.reset(new (std::nothrow) char[room]);
+    const auto spareRoom = static_cast<std::size_t>(kept_ + rest + rest / 2 + 4);
+    spare.reset(new (std::nothrow) char[spareRoom]);
     if (!spare) {
         if (rest > 0 && kept_ != line_) std::memmove(data + kept_, data + line_, static_cast<std::size_t>(rest));
         textLength = static_cast<int>(kept_ + rest);
@@ -394,45 +506,32 @@ int QvpldTextFilter::finish(char* data, std::int64_t length, std::unique_ptr<cha
     return 0;
 }
 
+std::int64_t qvpld_filter_room(std::int64_t length) { return length + length / 2 + 4; }
+
 int qvpld_filter_text(const QvpldFilter& filter, const char* text, int length, std::unique_ptr<char[]>& out,
                       int& outLength) {
     outLength = 0;
     if (text == nullptr || length < 0) length = 0;
-    QvpldTextWalk walk;
-    if (length > 0) walk.advance(text, length);
-    const bool plain = walk.plain(length);
-    // Every kept line gets CR LF: LF-only lines grow by half at most, a last line without a line
-    // end by two; a plain text's lines keep their own.
-    const std::size_t room = plain ? static_cast<std::size_t>(length) + 1
-                                   : static_cast<std::size_t>(length) + static_cast<std::size_t>(length) / 2 + 4;
-    std::unique_ptr<char[]> output(new (std::nothrow) char[room]);
+    const std::int64_t room = qvpld_filter_room(length);
+    std::unique_ptr<char[]> output(new (std::nothrow) char[static_cast<std::size_t>(room)]);
     if (!output) return -1;
-    std::size_t written;
-    if (plain) {
-        if (length > 0) std::memcpy(output.get(), text, static_cast<std::size_t>(length));
-        written = qvpld_filter_keeps_all(filter) ? static_cast<std::size_t>(length)
-                                                 : static_cast<std::size_t>(qvpld_filter_plain_text(filter, output.get(), length));
-    } else {
-        std::uint8_t type = 0, kind = 0;
-        written = writeKeptLines(filter, text, length, output.get(), type, kind);
-    }
-    output[written] = '\0';
+    if (length > 0) std::memcpy(output.get(), text, static_cast<std::size_t>(length));
+    // In the room any text takes (qvpld_filter_room) the filter in place never runs out of it (-1);
+    // were it to, the answer would be -1, as when memory lacks, not a length.
+    const int kept = qvpld_filter_in_place(filter, output.get(), length, room);
+    if (kept < 0) return -1;
     out = std::move(output);
-    outLength = static_cast<int>(written);
+    outLength = kept;
     return 0;
 }
 
-int qvpld_filter_plain_text(const QvpldFilter& filter, char* text, int length) {
+int qvpld_filter_in_place(const QvpldFilter& filter, char* text, int length, std::int64_t capacity) {
     if (text == nullptr) return 0;
     if (length < 0) length = 0;
     QvpldTextFilter filtering(filter);
-    const std::int64_t left = filtering.advance(text, length);
-    if (!filtering.walk().plain(length)) return -1;
-    std::unique_ptr<char[]> unused;
-    char* kept;
-    int keptLength = 0;
-    filtering.finish(text, left, unused, kept, keptLength);
-    return keptLength;
+    const std::int64_t left = filtering.advance(text, length, std::max<std::int64_t>(0, capacity - 1 - length));
+    int kept = 0;
+    return filtering.finishInPlace(text, left, capacity - left, kept) ? kept : -1;
 }
 
 int ParseCsvLine(const char* line, int length, std::string& date, std::string& time, int& type, int& group,

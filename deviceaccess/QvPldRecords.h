@@ -93,6 +93,7 @@ public:
         static constexpr int kWords = 128;
         std::int64_t from = 0;  // the first byte walked
         std::int64_t to = 0;    // the end of the bytes walked
+        bool broken = false;    // whether these bytes keep the text from being plain (see Marks)
         std::uint64_t lfs[kWords];
     };
     // As advance, up to `length` or 64 * LineEnds::kWords bytes on, whichever comes first, and tells
@@ -100,10 +101,8 @@ public:
     void advance(const char* data, std::int64_t length, LineEnds& ends);
     // The bytes walked so far.
     std::int64_t walked() const { return next_; }
-    // Whether the bytes walked so far already keep the text from being plain (see plain).
-    bool broken() const { return broken_; }
-    // The bytes walked were moved `bytes` nearer the start of the data: the walk goes on after
-    // them there.
+    // The bytes walked were moved `bytes` nearer the start of the data (further on for a count
+    // below 0): the walk goes on after them there.
     void moveBack(std::int64_t bytes) { next_ -= bytes; }
 
     // Whether the `length` bytes walked are a whole text log: text, so no NUL byte anywhere, and
@@ -127,7 +126,8 @@ public:
 
 private:
     bool endsWithLf(std::int64_t length) const { return length == 0 || last_ == '\n'; }
-    void walk(const char* data, std::int64_t length, std::uint64_t* lfs);
+    // Whether the bytes walked by this call keep the text from being plain.
+    bool walk(const char* data, std::int64_t length, std::uint64_t* lfs);
 
     std::int64_t next_ = 0;  // the first byte not yet looked at
     char last_ = 0;          // the last byte looked at
@@ -184,53 +184,75 @@ bool qvpld_filter_keeps_all(const QvpldFilter& filter);
 // and kind; a line with fewer fields keeps those of the line before (0 at first). Every kept
 // line is written unchanged followed by CR LF into `out` (allocated here, NUL-terminated), which
 // may be longer than the text when its lines end in LF alone. -1 when memory is lacking. A text
-// that is plain (QvpldTextWalk) under a filter that keeps every record comes out as it went in:
-// one walk to know it, one copy; the lines of a plain text are found as fast as its LFs.
+// that is plain (QvpldTextWalk) under a filter that keeps every record comes out as it went in;
+// the lines of a plain text are found as fast as its LFs.
 int qvpld_filter_text(const QvpldFilter& filter, const char* text, int length, std::unique_ptr<char[]>& out,
                       int& outLength);
-// The same for a plain text (QvpldTextWalk), in place (QvpldTextFilter): the kept lines move down
-// over the dropped ones (a kept line never grows) and a NUL follows them, so `text` needs a byte
-// after its `length`. The length of the kept lines; -1 for a text that is not plain (left as the
-// filter left it).
-int qvpld_filter_plain_text(const QvpldFilter& filter, char* text, int length);
+// The room in which any text log of `length` bytes is filtered in place, its NUL included: every
+// kept line gets CR LF, so lines ending in an LF (or a CR) alone grow by half at most, and a last
+// line without a line end by two.
+std::int64_t qvpld_filter_room(std::int64_t length);
+// The same in place (QvpldTextFilter), in `text` of `capacity` bytes: the kept lines, each followed
+// by CR LF, stand at its start with a NUL after them. Their length; -1 only when the capacity is
+// below qvpld_filter_room(length) and the lines outgrow it (the text is then left part filtered).
+// A plain text never grows: it needs a byte after its `length`, for the NUL.
+int qvpld_filter_in_place(const QvpldFilter& filter, char* text, int length, std::int64_t capacity);
 
 // The record filter run over a text log as its pieces arrive, in the download's own buffer, so a
-// log of many megabytes costs no second pass. While the text is plain (QvpldTextWalk), each line is
-// judged as soon as the walk finds its LF, its type and kind read from its first bytes while they
-// are still in the cache, and the lines the filter keeps move down over the ones it drops: a kept
-// line never grows, so the kept lines stand at the buffer's start, then the bytes of the line not
-// yet whole, and the room after them takes the next piece. A text that turns out not to be plain
-// is kept as it comes from its first line not judged on and filtered at its end (the lines
-// before it are already written as the filter writes them). A filter that keeps every record only
-// walks.
+// log of many megabytes costs no second pass. Each line is judged as soon as the walk finds its
+// line end, its type and kind read from its first bytes while they are still in the cache, and
+// the lines the filter keeps move down over the ones it drops, so the kept lines stand at the
+// buffer's start, then the bytes of the line not yet whole, and the room after them takes the next
+// piece. Where the text is plain (QvpldTextWalk), a stretch of it at a time, its lines are found
+// by their LFs alone and never grow; a filter that keeps every record then only walks them. A
+// stretch that is not plain is taken line by line by the rule, and the walk goes on as before
+// after it: a line ending in an LF or a CR alone gains its CR or LF, and where no dropped line
+// left room for that byte, the bytes after it move on by what the buffer offers (so one such line
+// costs a move of one piece at most). Where the room runs out, the text is kept as it comes from
+// that line on and filtered at its end (the lines before it are already written as the filter
+// writes them).
 class QvpldTextFilter {
 public:
     explicit QvpldTextFilter(const QvpldFilter& filter = {});
     // `data` holds `length` bytes: the bytes this left there at the last call, then the ones that
-    // came. How many it leaves there now (the bytes after them are free).
-    std::int64_t advance(char* data, std::int64_t length);
+    // came; `room` bytes after them may take what the lines gain. How many it leaves there now
+    // (the bytes after them are free).
+    std::int64_t advance(char* data, std::int64_t length, std::int64_t room);
     const QvpldTextWalk& walk() const { return walk_; }
-    // After the last piece, `data` holding the `length` bytes the last advance left: what
-    // qvpld_filter_text writes for the text that came, NUL-ended, in `text` and `textLength`: at the
-    // start of `data` (which needs a byte after its `length`) for a plain text, else in `spare`
-    // (allocated here). -1 when memory lacks for that: the text then stands at the start of `data`
-    // as far as it was filtered (its lines up to where it stopped being plain), the rest after it as
-    // it came.
-    int finish(char* data, std::int64_t length, std::unique_ptr<char[]>& spare, char*& text, int& textLength);
+    // After the last piece, `data` holding the `length` bytes the last advance left and `room`
+    // bytes after them (at least 1, for the NUL): what qvpld_filter_text writes for the text that
+    // came, NUL-ended, in `text` and `textLength`: at the start of `data` where the room took what
+    // the lines gained, else in `spare` (allocated here). -1 when memory lacks for that: the text
+    // then stands at the start of `data` as far as it was filtered, the rest after it as it came.
+    int finish(char* data, std::int64_t length, std::int64_t room, std::unique_ptr<char[]>& spare, char*& text,
+               int& textLength);
+    // As finish, in `data` alone: false where the room did not take what the lines gained (the
+    // lines judged then stand at the start of `data`, the rest after them as it came).
+    bool finishInPlace(char* data, std::int64_t length, std::int64_t room, int& textLength);
 
 private:
     void judgeLines(char* data, std::int64_t length, const QvpldTextWalk::LineEnds& ends);
+    bool mendLines(char* data, std::int64_t& length, std::int64_t& to, std::int64_t& room, bool atEnd,
+                   bool untilPlain);
+    bool makeRoom(char* data, std::int64_t& length, std::int64_t& to, std::int64_t& room, std::int64_t& next,
+                  std::int64_t need);
+    // Whether the next stretch may go the plain way: no line waits for the byte after its line end.
+    bool plainFromHere(std::int64_t from) const { return lineEnd_ < 0 && !(afterCr_ && line_ == from); }
     bool drops(std::uint8_t type, std::uint8_t kind) const {
         return (((drops_[type / 64] >> (type % 64)) | (drops_[4 + kind / 64] >> (kind % 64))) & 1) != 0;
     }
 
     QvpldTextWalk walk_;
     QvpldFilter filter_;
-    bool dropping_;          // the filter may drop records
-    bool inPlace_ = true;    // plain so far: the lines are judged as they come
-    std::int64_t line_ = 0;  // where the first line not judged starts
-    std::int64_t kept_ = 0;  // the length of the kept lines at the start of the data
-    std::uint8_t type_ = 0;  // those of the last line judged
+    bool dropping_;              // the filter may drop records
+    bool inPlace_ = true;        // the lines are judged as they come
+    std::int64_t line_ = 0;      // where the first line not judged starts
+    std::int64_t lineEnd_ = -1;  // where that line ends (its first CR or LF) once found
+    std::int64_t scan_ = 0;      // where the search for that end goes on (the bytes before hold none)
+    bool afterCr_ = false;       // the byte before line_ was a CR that ended a line (an LF may follow)
+    std::int64_t kept_ = 0;      // the length of the kept lines at the start of the data
+    std::int64_t moved_ = 0;     // the bytes the lines' gains moved on so far
+    std::uint8_t type_ = 0;      // those of the last line judged
     std::uint8_t kind_ = 0;
     std::uint64_t drops_[8] = {};  // a bit for each type the filter drops, then for each kind
 };

@@ -85,12 +85,12 @@ void QvpldTextWalk::advance(const char* data, std::int64_t length) { walk(data, 
 void QvpldTextWalk::advance(const char* data, std::int64_t length, LineEnds& ends) {
     ends.from = next_;
     ends.to = std::max(next_, std::min(length, next_ + 64 * LineEnds::kWords));
-    walk(data, ends.to, ends.lfs);
+    ends.broken = walk(data, ends.to, ends.lfs);
 }
 
-void QvpldTextWalk::walk(const char* data, std::int64_t length, std::uint64_t* lfs) {
-    if (length <= next_) return;
-    Marks marks{broken_, nul_};
+bool QvpldTextWalk::walk(const char* data, std::int64_t length, std::uint64_t* lfs) {
+    if (length <= next_) return false;
+    Marks marks;
     // Only the bytes from `next_` on are looked at: those before may have changed since.
     const char before = next_ == 0 ? '\n' : last_;
     const std::int64_t from = next_;
@@ -102,10 +102,11 @@ void QvpldTextWalk::walk(const char* data, std::int64_t length, std::uint64_t* l
         if (lfs != nullptr && data[at] == '\n') lfs[(at - from) / 64] |= std::uint64_t{1} << ((at - from) % 64);
         last = data[at];
     }
-    broken_ = marks.broken;
-    nul_ = marks.nul;
+    broken_ = broken_ || marks.broken;
+    nul_ = nul_ || marks.nul;
     last_ = data[length - 1];
     next_ = length;
+    return marks.broken;
 }
 
 int QvpldTextWalk::width() { return platform::textBlockWidth(); }

@@ -80,14 +80,14 @@ void dispatchError(int id, const Job& job) {
     }
 }
 
-// A text log that is not plain has its filtered copy here until the next request, like the
-// receive buffer.
+// A text log whose lines outgrew the room its buffer keeps for their line ends has its filtered
+// copy here until the next request, like the receive buffer.
 void dispatchResult(int id, const Job& job, QvpldDownload& download, std::unique_ptr<char[]>& filtered) {
     const qvpld_callbacks& c = job.callbacks;
     switch (job.action) {
         case QVPLD_ACTION_CSV: {
-            // Filtered as it arrived: a plain log stands filtered in the buffer. Without memory for
-            // the rest of the filter the text goes on as far as it was filtered.
+            // Filtered as it arrived: the log stands filtered in the buffer. Without memory for the
+            // rest of the filter the text goes on as far as it was filtered.
             char* text = nullptr;
             int length = 0;
             if (download.filteredText(filtered, text, length) != 0) qvpld_record_error(id, QV_ERR_MEMORY);

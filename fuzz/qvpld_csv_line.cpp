@@ -1,11 +1,11 @@
 // Fuzz target for the device log's text side: any bytes as a text log run through the record
 // filter (the first byte picks it), and every line of the result read back as a CSV line. The
-// filter writes byte for byte what its rule says (restated the plain way in TextLogRule.h); a
-// plain text filtered in place comes out the same, and so does the text as a download filters it
-// while it arrives, in pieces that cut its lines anywhere (their size from the text's length),
-// through walks of each width the processor has; a download that is no whole text log fails. The
-// filtered text keeps only whole lines of the input, each ended by CR LF; reading a line never
-// stores more numbers than asked for.
+// filter writes byte for byte what its rule says (restated the plain way in TextLogRule.h); the
+// text filtered in place comes out the same (a plain one in its own bytes), and so does the text
+// as a download filters it while it arrives, in pieces that cut its lines anywhere (their size
+// from the text's length), through walks of each width the processor has; a download that is no
+// whole text log fails. The filtered text keeps only whole lines of the input, each ended by
+// CR LF; reading a line never stores more numbers than asked for.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -47,11 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     ventrel::QvpldTextWalk::narrowTo(0);
-    if (ventrel::testing::plainTextLog(input)) {
+    // In place: a plain text in its own bytes and a NUL, any text in the room the filter asks for.
+    for (const std::int64_t capacity : {ventrel::qvpld_filter_room(length), std::int64_t{length} + 1}) {
+        if (capacity == length + 1 && !ventrel::testing::plainTextLog(input)) continue;
         std::vector<char> inPlace(input.begin(), input.end());
-        inPlace.push_back('#');
-        const int kept = ventrel::qvpld_filter_plain_text(filter, inPlace.data(), length);
-        if (std::string(inPlace.data(), static_cast<std::size_t>(kept)) != filtered || inPlace[static_cast<std::size_t>(kept)] != '\0')
+        inPlace.resize(static_cast<std::size_t>(capacity), '#');
+        const int kept = ventrel::qvpld_filter_in_place(filter, inPlace.data(), length, capacity);
+        if (kept < 0 || std::string(inPlace.data(), static_cast<std::size_t>(kept)) != filtered ||
+            inPlace[static_cast<std::size_t>(kept)] != '\0')
             __builtin_trap();
     }
 

@@ -11,11 +11,13 @@
 // end the same way (the same result, code and log). A log handed on is whole by its head (exactly
 // its Content-Length) and by its own framing, within the cap and NUL-ended; a whole answer is
 // refused with 11 exactly when its body is not whole by that framing (a text log: no NUL, the
-// last byte LF; binary records: whole records), and a text log is plain exactly when the filter
-// that keeps every record writes it unchanged.
+// last byte LF; binary records: whole records). The body as it came is what cb_read got piece by
+// piece (and a binary log's data); a text log goes on as the worker hands it to cb_csv, as the
+// filter that keeps every record writes it, and a plain one stands so in the buffer it came into.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "deviceaccess/QvHttpExchange.h"
@@ -33,9 +35,13 @@ using Owner = ventrel::testing::RecordingOwner;
 struct Outcome {
     int result = 0;
     int code = 0;
-    std::string log;
+    std::string log;  // what cb_csv or cb_bin gets
     bool operator==(const Outcome&) const = default;
 };
+
+void onRead(int, void* user, char* data, int length) {
+    static_cast<std::string*>(user)->append(data, static_cast<std::size_t>(length));
+}
 
 bool bodyWhole(std::uint8_t action, const char* data, int length) {
     if (action == QVPLD_ACTION_CSV) {
@@ -64,7 +70,8 @@ std::size_t read(Owner& owner, QvxmlHttpAnswer& answer, const char* bytes, std::
 // framing check of a whole answer.
 Outcome take(QvpldDownload& download, std::uint8_t action, bool silent, int cap, const char* bytes, std::size_t size,
              std::size_t piece, bool inPlace) {
-    download.begin(action, cap);
+    std::string body;  // as it came
+    download.begin(action, cap, {}, onRead, 1, &body);
     QvxmlHttpAnswer answer(download, download.rules());
     Owner owner;
     int result = QV_HTTP_MORE;
@@ -79,7 +86,9 @@ Outcome take(QvpldDownload& download, std::uint8_t action, bool silent, int cap,
     const bool answered = result == QV_HTTP_DONE;
     if (answered) {
         const bool refused = download.framingError() != 0;
-        if (refused == bodyWhole(action, download.data(), download.length())) __builtin_trap();
+        if (static_cast<int>(body.size()) != download.length()) __builtin_trap();
+        if (action == QVPLD_ACTION_BIN && body.compare(0, body.size(), download.data(), body.size()) != 0) __builtin_trap();
+        if (refused == bodyWhole(action, body.data(), download.length())) __builtin_trap();
         if (refused) {
             owner.code = QV_ERR_FILE_NOT_VALID;
             result = QV_HTTP_FAILED;
@@ -90,10 +99,20 @@ Outcome take(QvpldDownload& download, std::uint8_t action, bool silent, int cap,
     Outcome outcome{result, owner.code, {}};
     if (result == QV_HTTP_DONE) {
         const int length = download.length();
-        if (length < 0 || length > cap || download.data()[length] != '\0') __builtin_trap();
+        if (length < 0 || length > cap) __builtin_trap();
         if (answer.contentLength() >= 0 && length != answer.contentLength()) __builtin_trap();
-        outcome.log.assign(download.data(), static_cast<std::size_t>(length));
-        if (action == QVPLD_ACTION_CSV && download.plainText() != testing::plainTextLog(outcome.log)) __builtin_trap();
+        if (action == QVPLD_ACTION_BIN) {
+            if (download.data()[length] != '\0') __builtin_trap();
+            outcome.log.assign(download.data(), static_cast<std::size_t>(length));
+        } else {
+            std::unique_ptr<char[]> spare;
+            char* text = nullptr;
+            int textLength = 0;
+            if (download.filteredText(spare, text, textLength) != 0 || text[textLength] != '\0') __builtin_trap();
+            outcome.log.assign(text, static_cast<std::size_t>(textLength));
+            if (outcome.log != testing::textLogByRule({}, body)) __builtin_trap();
+            if (testing::plainTextLog(body) && text != download.data()) __builtin_trap();
+        }
     }
     return outcome;
 }

@@ -2,7 +2,9 @@
 // moments it leaves either the old file or the new one, whole, and no temporary file survives
 // the next save; on a full disk, a read-only file system and under a file-size limit the save
 // fails, the old file stays whole, and the failure is reported with the system's reason; so too
-// for a settings file marked read-only.
+// for a settings file marked read-only. The report's entry in the error log beside the settings
+// is written whole or not at all: a full disk leaves no error log where there was none, and one
+// that was there as it was.
 //
 // The kill loop runs 20 kills; LANTRIX_KILL_LOOP=<n> runs n (200 by hand) and prints the figures.
 // The file-system cases need a private mount namespace (unshare) and are skipped without one.
@@ -56,7 +58,7 @@ protected:
     // Runs the saver of `mark` in a fresh tmpfs of `kilobytes` holding the current settings file,
     // after `prepare` (a shell command run in the tmpfs); returns its output and leaves the file
     // as the saver left it in "after.ini" beside the settings file, with the names in the tmpfs in
-    // "names.txt".
+    // "names.txt" and the error log there, if any, in "errors-after.log".
     std::string saveOnTmpfs(const std::vector<std::string>& unshare, int kilobytes, const std::string& prepare,
                             const std::string& mark) {
         const std::string mountPoint = folder.file("tmpfs");
@@ -66,7 +68,8 @@ protected:
             "cp \"$2\" \"$1/Lantrix.ini\" || exit 9\n"
             "cd \"$1\" && " + prepare + "\n"
             "LANTRIX_APP_PATH=\"$1\" \"$3\" \"$4\"; echo \"exit=$?\"\n"
-            "cp \"$1/Lantrix.ini\" \"$5/after.ini\"; ls \"$1\" > \"$5/names.txt\"\n";
+            "cp \"$1/Lantrix.ini\" \"$5/after.ini\"; ls \"$1\" > \"$5/names.txt\"\n"
+            "rm -f \"$5/errors-after.log\"; [ ! -e \"$1/Errors.log\" ] || cp \"$1/Errors.log\" \"$5/errors-after.log\"\n";
         std::vector<std::string> command = unshare;
         command.insert(command.end(), {"sh", "-c", script, "sh", mountPoint, settingsFile(), saverPath(), mark,
                                        folder.path().string()});
@@ -131,16 +134,24 @@ TEST_F(SettingsSave, AKilledSaveLeavesTheOldFileOrTheNewOneWhole) {
 struct FailedSaveCase {
     const char* name;
     int kilobytes;        // of the tmpfs
-    const char* prepare;  // shell command run in it before the save
+    std::string prepare;  // shell command run in it before the save
     const char* reported;
+    std::size_t errorLog = 0;  // the bytes of the error log there before (0: none)
 };
 
 TEST_F(SettingsSave, AFileSystemThatRefusesTheSaveKeepsTheOldFileAndTellsWhy) {
     const std::vector<std::string>& unshare = devsim::testing::privateMounts();
     if (unshare.empty()) GTEST_SKIP() << "no private mount namespace to make a tmpfs in";
     const std::string a = savedAs("A");
+    // An error log a few bytes short of a page: on the full tmpfs the entry's first bytes still
+    // fit, the rest does not.
+    const auto shortOfAPage = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) - 6;
+    const std::string fill = "dd if=/dev/zero of=fill bs=1k count=4096 2>/dev/null; true";
     const FailedSaveCase cases[] = {
-        {"full disk", 512, "dd if=/dev/zero of=fill bs=1k count=4096 2>/dev/null; true", "|61|No space left on device"},
+        {"full disk", 512, fill, "|61|No space left on device"},
+        {"full disk, an error log there", 512,
+         "head -c " + std::to_string(shortOfAPage) + " /dev/zero | tr '\\0' e > Errors.log; " + fill,
+         "|61|No space left on device", shortOfAPage},
         {"read-only file system", 512, "mount -o remount,bind,ro \"$1\"", "|70|Read-only file system"},
     };
     for (const auto& c : cases) {
@@ -152,6 +163,14 @@ TEST_F(SettingsSave, AFileSystemThatRefusesTheSaveKeepsTheOldFileAndTellsWhy) {
         EXPECT_NE(output.find("exit=3"), std::string::npos) << c.name << ": " << output;
         EXPECT_EQ(readFile(folder.file("after.ini")), a) << c.name;
         EXPECT_EQ(readFile(folder.file("names.txt")).find(".tmp-"), std::string::npos) << c.name;
+        if (c.errorLog == 0) {
+            EXPECT_EQ(readFile(folder.file("names.txt")).find("Errors.log"), std::string::npos)
+                << c.name << ": the entry that did not fit left an error log behind";
+        } else {
+            const std::string log = readFile(folder.file("errors-after.log"));
+            EXPECT_EQ(log.size(), c.errorLog) << c.name << ": the entry that did not fit is cut off";
+            EXPECT_EQ(log.find_first_not_of('e'), std::string::npos) << c.name;
+        }
     }
 }
 

@@ -6,9 +6,11 @@
 //
 // A saves 100 devices marked "A", B 120 devices marked "B"; loop saves A, B, A, B... until it
 // is killed (it prints "ready" first). The folder is LANTRIX_APP_PATH, the program name LANTRIX_APP_EXENAME. A failed
-// save is reported through the central error reporter, which here prints one line
+// save is reported through the central error reporter, which here writes the entry in the error
+// log beside the settings as the program's reporter does, prints one line
 //     reported|<operation>|<extra text>|<number>|<description>
-// and the program ends with 3. Nothing here ignores SIGXFSZ: the file code must.
+// instead of showing the dialog, and the program ends with 3. Nothing here ignores SIGXFSZ: the
+// file code must.
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <string>
 
 #include "core/ErrorReport.h"
+#include "core/ErrorReporter.h"
 #include "core/SettingsSaveReport.h"
 #include "core/StoredLists.h"
 #include "core/modINI.h"
@@ -47,6 +50,7 @@ int main(int argc, char** argv) {
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
     }
     lantrix::setErrorReporter([](const std::string& operation, const std::string& extraText) {
+        lantrix::gravarRelatorioNoLog(lantrix::capturarErro(operation, extraText, platform::Now()));
         const platform::VbError error = platform::currentError();
         std::printf("reported|%s|%s|%d|%s\n", operation.c_str(), extraText.c_str(), error.number(),
                     error.description().c_str());

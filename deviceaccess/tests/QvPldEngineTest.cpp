@@ -636,10 +636,12 @@ std::string oddRecords() {
 
 // Logs as devices send them and as they should not, each around a few stretches of the walk
 // (8 KiB) long, so that a log that stops being plain does so after lines were already filtered
-// in place; whether each is a whole text log follows from its bytes.
+// in place; whether each is a whole text log follows from its bytes. A log filters in its own
+// buffer unless its lines gain more than the room the buffer keeps for their CR or LF.
 struct NamedText {
     const char* name;
     std::string body;
+    bool outgrowsRoom = false;
 };
 
 std::vector<NamedText> edgeLogs() {
@@ -649,9 +651,14 @@ std::vector<NamedText> edgeLogs() {
         for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) text.erase(at, 1);
         return text;
     };
+    // The first line's CR or LF, or the last line's CR, left out.
+    const auto firstEnd = [](std::string text, char left) { return text.erase(text.find("\r\n") + (left == '\n'), 1); };
+    const auto lastLf = [](std::string text) { return text.erase(text.size() - 2, 1); };
     const std::string cut = "2011/03/14;08:05:09;0;3;1;1;1;";
     std::string nul = lines(20000);
     nul[nul.size() / 2] = '\0';
+    std::string lfLines;  // lines of one byte, far more than the room for their CRs
+    while (lfLines.size() < 10000) lfLines += "x\n";
     return {
         {"device lines ending in CR LF", lines(30000)},
         {"a last line without its line end", lines(20000) + cut},
@@ -660,6 +667,10 @@ std::vector<NamedText> edgeLogs() {
         {"empty lines first", "\r\n\r\n" + lines(10000)},
         {"LF alone after 20 KB", lines(20000) + lfOnly(lines(10000))},
         {"LF alone everywhere", lfOnly(lines(10000))},
+        {"LF alone after the first line", firstEnd(lines(20000), '\r')},
+        {"a CR alone after the first line", firstEnd(lines(20000), '\n')},
+        {"LF alone after the last line", lastLf(lines(20000))},
+        {"5000 lines of one byte, each ending in an LF alone", lfLines, true},
         {"a CR alone after 12 KB", lines(12000) + cut + "\r" + lines(5000)},
         {"odd records among device lines", lines(9000) + oddRecords() + lines(9000) + oddRecords()},
         {"odd records, an LF alone after them",
@@ -710,6 +721,9 @@ TEST(PldDownload, ATextLogFilteredAsItArrivesIsWhatTheReferenceWrites) {
                     ASSERT_EQ(got.text, expected);
                     ASSERT_TRUE(got.endsWithNul);
                     ASSERT_EQ(got.pieces, log.body);
+                    if (!log.outgrowsRoom) {
+                        ASSERT_TRUE(got.inOwnBuffer) << "filtered in a second buffer";
+                    }
                 }
             }
         }
@@ -724,9 +738,12 @@ TEST_F(PldEngine, TextLogsArriveAsTheReferenceFiltersThemForEverySetting) {
     std::string lfAfter = deviceLines(random, 300000);
     for (const std::string lines = deviceLines(random, 50000); const char c : lines)
         if (c != '\r') lfAfter += c;
+    std::string lfFirst = deviceLines(random, 400000);
+    lfFirst.erase(lfFirst.find("\r\n"), 1);
     const NamedText logs[] = {
         {"device lines ending in CR LF", plain},
         {"LF alone after 300 KB", lfAfter},
+        {"LF alone after the first line", lfFirst},
         {"odd records among device lines", deviceLines(random, 100000) + oddRecords() + deviceLines(random, 100000)},
     };
     RecordingPeer peer;

@@ -354,6 +354,9 @@ TEST(SpilogRecords, TheTextLogIsFilteredLineByLine) {
         {"every line kept gets CR LF", sensor + "\r\n" + input + "\r\n", {}, sensor + "\r\n" + input + "\r\n"},
         {"empty lines and LF-only ends", "\n\n" + sensor + "\n\r\n\n" + input + "\n", {},
          sensor + "\r\n" + input + "\r\n"},
+        {"an LF alone after the first line", sensor + "\n" + input + "\r\n", {}, sensor + "\r\n" + input + "\r\n"},
+        {"a CR alone after the first line", sensor + "\r" + input + "\r\n" + output + "\r\n", {0, 3},
+         input + "\r\n"},
         {"a last line without a line end", sensor + "\r\n" + output, {}, sensor + "\r\n" + output + "\r\n"},
         {"the inputs", sensor + "\r\n" + input + "\r\n" + output + "\r\n", {0, 3}, input + "\r\n"},
         {"the alarms", sensor + "\r\n" + input + "\r\n" + output + "\r\n", {2, 0}, input + "\r\n"},
@@ -369,6 +372,13 @@ TEST(SpilogRecords, TheTextLogIsFilteredLineByLine) {
     const std::string longLine = input + std::string(20000, '7') + ";";
     EXPECT_EQ(filterText(longLine + "\r\n", {0, 3}), longLine + "\r\n");
     EXPECT_EQ(filterText(longLine + "\r\n", {0, 4}), "");
+    // In place, lines that end in an LF alone need room for their CR; without it the filter says so.
+    std::string tight = "a\nb\nc\n#";
+    EXPECT_EQ(qvpld_filter_in_place({}, tight.data(), 6, 7), -1);
+    std::string roomy = "a\nb\nc\n";
+    roomy.resize(static_cast<std::size_t>(qvpld_filter_room(6)), '#');
+    ASSERT_EQ(qvpld_filter_in_place({}, roomy.data(), 6, qvpld_filter_room(6)), 9);
+    EXPECT_EQ(roomy.substr(0, 10), std::string("a\r\nb\r\nc\r\n\0", 10));
 }
 
 TEST(SpilogRecords, ACsvLineIsReadBack) {
@@ -502,8 +512,9 @@ std::string oddLines(std::mt19937& random) {
 
 // The filter writes what the reference writes for every setting of both its tests (types 0-3,
 // groups 0-5): for plain texts (what devices send: CR LF after every line), which the filter
-// finds its lines in by their LFs and, in a download, filters in place; for texts with their line
-// ends mixed up and empty lines between; and for lines whose fields are odd.
+// finds its lines in by their LFs; for texts with their line ends mixed up and empty lines
+// between; and for lines whose fields are odd. Filtered in place it writes the same: a plain
+// text in its own bytes and a NUL, any text in the room qvpld_filter_room gives.
 TEST(SpilogRecords, TextLogsFilterAsTheReferenceFiltersThem) {
     std::mt19937 random(42);
     const ScopedTimeZone zone(kUtc);
@@ -529,13 +540,17 @@ TEST(SpilogRecords, TextLogsFilterAsTheReferenceFiltersThem) {
                 const std::string filtered = filterText(text, filter);
                 ours += answer(0, filtered);
                 jobs += job(filter, text);
-                if (!plainTextLog(text)) continue;
-                std::vector<char> inPlace(text.begin(), text.end());
-                inPlace.push_back('#');
-                const int length = qvpld_filter_plain_text(filter, inPlace.data(), static_cast<int>(text.size()));
-                EXPECT_EQ(std::string(inPlace.data(), static_cast<std::size_t>(std::max(length, 0))), filtered)
-                    << "filtered in place";
-                EXPECT_EQ(inPlace[static_cast<std::size_t>(length)], '\0');
+                const auto length = static_cast<std::int64_t>(text.size());
+                for (const std::int64_t capacity : {qvpld_filter_room(length), length + 1}) {
+                    if (capacity == length + 1 && !plainTextLog(text)) continue;
+                    std::vector<char> inPlace(text.begin(), text.end());
+                    inPlace.resize(static_cast<std::size_t>(capacity), '#');
+                    const int kept = qvpld_filter_in_place(filter, inPlace.data(), static_cast<int>(length), capacity);
+                    ASSERT_GE(kept, 0) << "filtered in place in " << capacity << " bytes";
+                    EXPECT_EQ(std::string(inPlace.data(), static_cast<std::size_t>(kept)), filtered)
+                        << "filtered in place in " << capacity << " bytes";
+                    EXPECT_EQ(inPlace[static_cast<std::size_t>(kept)], '\0');
+                }
             }
         }
     }

@@ -21,6 +21,7 @@ struct TextDownload {
     int code = 0;        // 0: handed on; else the request's error code
     std::string text;    // what cb_csv gets
     bool endsWithNul = false;
+    bool inOwnBuffer = false;  // it stands in the download's buffer, not in a second one
     std::string pieces;  // what cb_read got, one piece after another
 };
 
@@ -68,6 +69,7 @@ inline TextDownload downloadText(QvpldDownload& download, const QvpldFilter& fil
     if (download.filteredText(spare, text, length) != 0) outcome.code = QV_ERR_MEMORY;
     outcome.text.assign(text, static_cast<std::size_t>(length));
     outcome.endsWithNul = text[length] == '\0';
+    outcome.inOwnBuffer = text == download.data();
     return outcome;
 }
 
