@@ -2,7 +2,9 @@
 // managed by openbox (platform/display/tests/OpenboxSession.h), the pointer moved and clicked by
 // xdotool. Skipped when Xvfb, openbox or xdotool is missing (scripts/setup.sh installs them).
 // The cases of UnderEachWindowManager run under twm as well (platform/display/tests/TwmSession.h),
-// which takes openbox's place meanwhile; skipped there when twm is missing.
+// which takes openbox's place meanwhile; skipped there when twm is missing. What the operator
+// does from beside the program while it waits in a message box (minimising, keys) runs on a
+// thread of its own with a connection of its own, as another program would.
 //
 // The main window opens maximised as the window manager maximises windows: below its title bar,
 // within the screen, its status bar in sight. The status panel drops down right under the
@@ -113,19 +115,23 @@ Desktop& desktop() {
     return *d;
 }
 
-// The request a pager or the operator's desktop makes to minimise a window, the one xdotool's
-// windowminimize sends (ICCCM's WM_CHANGE_STATE to IconicState, to the root window).
-void askToMinimise(const XClient& look, Window window) {
+// A request about `window` to the window manager, as pagers and task bars make them: a client
+// message of type `message` with its first item (the rest 0), to the root window.
+void askAbout(const XClient& look, Window window, const char* message, long first) {
     XEvent request{};
     request.xclient.type = ClientMessage;
     request.xclient.window = window;
-    request.xclient.message_type = look.atom("WM_CHANGE_STATE");
+    request.xclient.message_type = look.atom(message);
     request.xclient.format = 32;
-    request.xclient.data.l[0] = IconicState;
+    request.xclient.data.l[0] = first;
     XSendEvent(look.display(), look.root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
                &request);
     XFlush(look.display());
 }
+
+// The request a pager or the operator's desktop makes to minimise a window, the one xdotool's
+// windowminimize sends (ICCCM's WM_CHANGE_STATE to IconicState, to the root window).
+void askToMinimise(const XClient& look, Window window) { askAbout(look, window, "WM_CHANGE_STATE", IconicState); }
 
 // A pager's request to maximise a window, or to restore it (the desktop conventions' _NET_WM_STATE
 // message to the root window, from source 2, a pager).
@@ -1044,6 +1050,70 @@ int stackingPlace(const XClient& look, Window window) {
     return place;
 }
 
+// The windows of other programs and of ours that the window manager manages (they carry
+// WM_STATE), on the root window or inside the frames it put them in, whose WM_CLASS is `program`.
+std::vector<Window> managedWindows(const XClient& look, const std::string& program) {
+    std::vector<Window> found;
+    const std::function<void(Window, int)> walk = [&](Window parent, int depth) {
+        Window root = 0, up = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(look.display(), parent, &root, &up, &children, &count)) return;
+        for (unsigned i = 0; i < count; ++i) {
+            if (wmState(look, children[i]) != WithdrawnState) {
+                if (look.windowClass(children[i]) == program) found.push_back(children[i]);
+            } else if (depth < 2) {
+                walk(children[i], depth + 1);
+            }
+        }
+        if (children) XFree(children);
+    };
+    walk(look.root(), 0);
+    return found;
+}
+
+// Waits (at most 20 s) until `holds()`, looking every 20 ms, from beside the program.
+bool holdsSoon(const std::function<bool()>& holds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Waits (at most 20 s) until a window of the program other than `main` (its message box) is in
+// sight, as the operator sees it from beside the program; 0 when none came.
+Window awaitShownBox(const XClient& look, Window main) {
+    Window box = 0;
+    holdsSoon([&] {
+        for (const Window window : managedWindows(look, look.windowClass(main)))
+            if (window != main && inSight(look, window)) box = window;
+        return box != 0;
+    });
+    return box;
+}
+
+// Waits (at most 20 s) for the window manager to unmap `window` (minimised, as the window
+// manager does it: the window's StructureNotify events are selected before the request).
+bool awaitUnmap(const XClient& look, Window window) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        XEvent event;
+        while (XCheckWindowEvent(look.display(), window, StructureNotifyMask, &event))
+            if (event.type == UnmapNotify) return true;
+        pollfd p{ConnectionNumber(look.display()), POLLIN, 0};
+        ::poll(&p, 1, 20);
+        XEventsQueued(look.display(), QueuedAfterReading);
+    }
+    return false;
+}
+
+// Waits until the window manager has handled every request made so far, from the connection of
+// the operator's thread.
+bool syncFrom(const XClient& look, Manager manager) {
+    return manager == Manager::Twm ? xtest::syncWithTwm(look) : look.syncWithWindowManager();
+}
+
 // A modal message box that the window manager minimises, asked by the operator (its minimise
 // button, which openbox draws though the box offers no minimising, makes the same request as a
 // pager) or as its owner is minimised, shows again at once, above the main window, which is in
@@ -1099,6 +1169,77 @@ TEST_P(UnderEachWindowManager, AMinimisedMessageBoxShowsAgainAtOnce) {
             "A question", platform::forms::vbOKCancel | platform::forms::vbQuestion, "Lantrix");
         EXPECT_TRUE(shownAgain) << "the box stays minimised";
         EXPECT_EQ(answer, platform::forms::vbOK) << "the operator's click on OK";
+    }
+}
+
+// The message box the program waits for has the keyboard under either window manager (twm gives
+// it only to a window that asks for it, and none to one that shows again after a minimise): its
+// access key, Return and Esc answer it, fresh and back from a minimise, with the pointer resting
+// on the box or on the main window, as the operator left it. The operator's keys come from
+// beside the program, on the real keyboard (xdotool), once the box is in sight.
+TEST_P(UnderEachWindowManager, AMessageBoxTakesItsKeysFreshAndBackFromAMinimise) {
+    ASSERT_NO_FATAL_FAILURE(startUnder());
+    const Window main = xwindowOf(form.hWnd());
+    const std::string display = desktop().server.display();
+    using namespace platform::forms;
+    struct Case {
+        const char* name;
+        bool minimised;     // minimised and back before the key
+        bool pointerOnBox;  // else on the main window
+        const char* key;
+        std::int32_t style;
+        std::int16_t answer;
+    };
+    int round = 0;
+    for (const Case& c : {Case{"n, fresh, the pointer on the box", false, true, "n", vbYesNo, vbNo},
+                          Case{"n, back from a minimise, the pointer on the box", true, true, "n", vbYesNo, vbNo},
+                          Case{"n, back from a minimise, the pointer on the main window", true, false, "n", vbYesNo,
+                               vbNo},
+                          Case{"Return, fresh, the pointer on the main window", false, false, "Return",
+                               vbYesNo | vbDefaultButton2, vbNo},
+                          Case{"Escape, back from a minimise, the pointer on the box", true, true, "Escape",
+                               vbYesNoCancel, vbCancel}}) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        std::atomic<bool> shownAgain{!c.minimised}, keyAnswered{false};
+        std::thread operatorAtTheKeyboard([&, manager = GetParam()] {
+            XClient beside(display);
+            const Window box = awaitShownBox(beside, main);
+            if (box) {
+                syncFrom(beside, manager);
+                // The pointer comes from the main window (where the operator asked what the box
+                // asks) and rests on the box or stays there; a few pixels from the last case's
+                // places, as xdotool's synchronous move waits for the pointer to move.
+                const auto moveOnto = [&](Window window, bool middle) {
+                    const auto r = beside.screenRect(window);
+                    if (!r) return;
+                    const int x = (middle ? ((*r)[0] + (*r)[2]) / 2 : (*r)[0] + 40) + 3 * (round % 2);
+                    const int y = ((*r)[1] + (*r)[3]) / 2;
+                    xtest::run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)}, display);
+                    syncFrom(beside, manager);
+                };
+                moveOnto(main, false);
+                if (c.pointerOnBox) moveOnto(box, true);
+                if (c.minimised) {
+                    XSelectInput(beside.display(), box, StructureNotifyMask);
+                    askToMinimise(beside, box);
+                    shownAgain = awaitUnmap(beside, box) && holdsSoon([&] { return inSight(beside, box); });
+                    syncFrom(beside, manager);
+                }
+                xtest::run({"xdotool", "key", c.key}, display);
+                keyAnswered = holdsSoon([&] { return !beside.viewable(box); });
+            }
+            // The driver answers where the key did not, never to hold the test in the box's loop.
+            if (!keyAnswered) later([] {
+                if (const auto question = shownMessageBox())
+                    platform::display::click(question->buttons.front().second, POINT{5, 5});
+            });
+        });
+        const std::int16_t answer = MsgBox("A question", c.style, "Lantrix");
+        operatorAtTheKeyboard.join();
+        EXPECT_TRUE(shownAgain) << "the box stays minimised";
+        EXPECT_TRUE(keyAnswered) << "the key did not reach the box";
+        EXPECT_EQ(answer, c.answer);
     }
 }
 

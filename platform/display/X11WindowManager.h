@@ -19,6 +19,9 @@
 //   no window manager runs: see below), modal for a window whose owner is disabled (a modal
 //   dialog: the window manager keeps it above its owner and gives it the focus when the owner
 //   is chosen);
+// - WM_HINTS: the window takes the keyboard from the window manager (input), except one that
+//   never activates: twm gives the keyboard to no window that does not say so, not even as the
+//   pointer enters it;
 // - _NET_WM_USER_TIME 0 for a window shown while a window it owns is the active one, so the
 //   window manager maps it without taking the focus from that dialog;
 // - WM_NORMAL_HINTS: the program's position and size with static gravity, so a position given
