@@ -15,7 +15,7 @@ test_packages=(
   snmpd snmptrapd snmp curl libxml2-utils
   imagemagick netpbm pngcheck xvfb xdotool x11-apps
   crudini socat python3 libclang-rt-14-dev locales
-  xclip python3-gi gir1.2-gtk-3.0 openbox twm
+  xclip python3-gi gir1.2-gtk-3.0 openbox twm wmctrl
 )
 # What the running program calls on the desktop ("Open in the Web Browser" runs xdg-open).
 run_packages=(

@@ -2,7 +2,9 @@
 // managed by openbox (platform/display/tests/OpenboxSession.h), the pointer moved and clicked by
 // xdotool. Skipped when Xvfb, openbox or xdotool is missing (scripts/setup.sh installs them).
 // The cases of UnderEachWindowManager run under twm as well (platform/display/tests/TwmSession.h),
-// which takes openbox's place meanwhile; skipped there when twm is missing.
+// which takes openbox's place meanwhile; skipped there when twm is missing. What the operator
+// does from beside the program while it waits in a message box (minimising, keys) runs on a
+// thread of its own with a connection of its own, as another program would.
 //
 // The main window opens maximised as the window manager maximises windows: below its title bar,
 // within the screen, its status bar in sight. The status panel drops down right under the
@@ -113,19 +115,27 @@ Desktop& desktop() {
     return *d;
 }
 
-// The request a pager or the operator's desktop makes to minimise a window, the one xdotool's
-// windowminimize sends (ICCCM's WM_CHANGE_STATE to IconicState, to the root window).
-void askToMinimise(const XClient& look, Window window) {
+// A request about `window` to the window manager, as pagers and task bars make them: a client
+// message of type `message` with its first item (the rest 0), to the root window.
+void askAbout(const XClient& look, Window window, const char* message, long first) {
     XEvent request{};
     request.xclient.type = ClientMessage;
     request.xclient.window = window;
-    request.xclient.message_type = look.atom("WM_CHANGE_STATE");
+    request.xclient.message_type = look.atom(message);
     request.xclient.format = 32;
-    request.xclient.data.l[0] = IconicState;
+    request.xclient.data.l[0] = first;
     XSendEvent(look.display(), look.root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
                &request);
     XFlush(look.display());
 }
+
+// The request a pager or the operator's desktop makes to minimise a window, the one xdotool's
+// windowminimize sends (ICCCM's WM_CHANGE_STATE to IconicState, to the root window).
+void askToMinimise(const XClient& look, Window window) { askAbout(look, window, "WM_CHANGE_STATE", IconicState); }
+
+// A pager's or task bar's request to activate a window (the desktop conventions'
+// _NET_ACTIVE_WINDOW, from source 2): restored from minimised if it is.
+void askToActivate(const XClient& look, Window window) { askAbout(look, window, "_NET_ACTIVE_WINDOW", 2); }
 
 // A pager's request to maximise a window, or to restore it (the desktop conventions' _NET_WM_STATE
 // message to the root window, from source 2, a pager).
@@ -886,13 +896,7 @@ TEST_F(WindowManagerTest, AMessageBoxIsAModalDialogWithoutMinimiseOrMaximise) {
         EXPECT_TRUE(has(other.atomNames(box, "_NET_WM_STATE"), "_NET_WM_STATE_MODAL"));
         EXPECT_EQ(other.transientFor(box), main);
         // The operator chooses the main window: the box keeps (or takes back) the focus.
-        XEvent request{};
-        request.xclient.type = ClientMessage;
-        request.xclient.window = main;
-        request.xclient.message_type = other.atom("_NET_ACTIVE_WINDOW");
-        request.xclient.format = 32;
-        request.xclient.data.l[0] = 2;  // a pager
-        XSendEvent(other.display(), other.root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+        askToActivate(other, main);
         // Twice: the window manager has then also taken in the focus change its answer made. If
         // that gave the main window the focus, the program hands it on to the box: the change of
         // the active window shows when it has.
@@ -977,6 +981,14 @@ protected:
                   0);
     }
 
+    // The operator's click on `button` of the top-level window `top`, once the window shows what
+    // the program drew.
+    void clickWhenDrawn(HWND top, HWND button) {
+        EXPECT_TRUE(pumpUntil([&] { return shownAsDrawn(top); })) << "not drawn";
+        ASSERT_NO_FATAL_FAILURE(settleUnder());
+        ASSERT_NO_FATAL_FAILURE(clickOnShown(top, button));
+    }
+
     // Whether the X server shows a top-level window of the program as the program drew it, once
     // the program has painted what waited and sent it.
     bool shownAsDrawn(HWND hwnd) {
@@ -1044,13 +1056,90 @@ int stackingPlace(const XClient& look, Window window) {
     return place;
 }
 
-// A modal message box that the window manager minimises, asked by the operator (its minimise
-// button, which openbox draws though the box offers no minimising, makes the same request as a
-// pager) or as its owner is minimised, shows again at once, above the main window, which is in
-// sight too where the window manager hid it with the box (openbox hides the box's whole family):
-// the program never waits for a box nobody sees. Where the window manager minimised the main
-// window alone (twm), it keeps its icon. The operator then answers the box with its OK button.
-TEST_P(UnderEachWindowManager, AMinimisedMessageBoxShowsAgainAtOnce) {
+// The windows of other programs and of ours that the window manager manages (they carry
+// WM_STATE), on the root window or inside the frames it put them in, whose WM_CLASS is `program`.
+std::vector<Window> managedWindows(const XClient& look, const std::string& program) {
+    std::vector<Window> found;
+    const std::function<void(Window, int)> walk = [&](Window parent, int depth) {
+        Window root = 0, up = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(look.display(), parent, &root, &up, &children, &count)) return;
+        for (unsigned i = 0; i < count; ++i) {
+            if (wmState(look, children[i]) != WithdrawnState) {
+                if (look.windowClass(children[i]) == program) found.push_back(children[i]);
+            } else if (depth < 2) {
+                walk(children[i], depth + 1);
+            }
+        }
+        if (children) XFree(children);
+    };
+    walk(look.root(), 0);
+    return found;
+}
+
+// Waits (at most 20 s) until `holds()`, looking every 20 ms, from beside the program.
+bool holdsSoon(const std::function<bool()>& holds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Waits (at most 20 s) until a window of the program other than `main` (its message box) is in
+// sight, as the operator sees it from beside the program; 0 when none came.
+Window awaitShownBox(const XClient& look, Window main) {
+    Window box = 0;
+    holdsSoon([&] {
+        for (const Window window : managedWindows(look, look.windowClass(main)))
+            if (window != main && inSight(look, window)) box = window;
+        return box != 0;
+    });
+    return box;
+}
+
+// Waits (at most 20 s) for the window manager to unmap `window` (minimised, as the window
+// manager does it: the window's StructureNotify events are selected before the request).
+bool awaitUnmap(const XClient& look, Window window) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        XEvent event;
+        while (XCheckWindowEvent(look.display(), window, StructureNotifyMask, &event))
+            if (event.type == UnmapNotify) return true;
+        pollfd p{ConnectionNumber(look.display()), POLLIN, 0};
+        ::poll(&p, 1, 20);
+        XEventsQueued(look.display(), QueuedAfterReading);
+    }
+    return false;
+}
+
+// The operator brings a minimised window back as the desktop offers it: openbox by a task bar's
+// request, twm by the window's icon, which maps the window (the older conventions' request to
+// restore a window, that any program may make).
+void askToRestore(const XClient& look, Window window, Manager manager) {
+    if (manager == Manager::Openbox) {
+        askToActivate(look, window);
+    } else {
+        XMapWindow(look.display(), window);
+        XFlush(look.display());
+    }
+}
+
+// Waits until the window manager has handled every request made so far, from the connection of
+// the operator's thread.
+bool syncFrom(const XClient& look, Manager manager) {
+    return manager == Manager::Twm ? xtest::syncWithTwm(look) : look.syncWithWindowManager();
+}
+
+// A modal message box minimised alone (its minimise button, a pager's request) shows again at
+// once, above the main window, which is in sight too where the window manager hid it with the
+// box (openbox hides the box's whole family): the program never waits for a box nobody sees. One
+// minimised with its owner (the main window's minimise, which openbox and twm carry out on the
+// box too) stays minimised with it: the operator minimised the program. Restored, as a task bar
+// or the window's icon does it, the main window brings the box back, above it. Either way the
+// operator answers the box with its OK button, and the main window stays in sight.
+TEST_P(UnderEachWindowManager, AMinimisedMessageBoxShowsAgainAtOnceOrWithItsOwner) {
     ASSERT_NO_FATAL_FAILURE(startUnder());
     const Window main = xwindowOf(form.hWnd());
     struct Case {
@@ -1059,7 +1148,7 @@ TEST_P(UnderEachWindowManager, AMinimisedMessageBoxShowsAgainAtOnce) {
     };
     for (const Case& c : {Case{"the box minimised", false}, Case{"its owner minimised", true}}) {
         SCOPED_TRACE(c.name);
-        bool shownAgain = false;
+        bool stayedMinimised = !c.theOwner, back = false;
         later([&] {
             const auto box = platform::forms::shownMessageBox();
             bool clicked = false;
@@ -1069,27 +1158,19 @@ TEST_P(UnderEachWindowManager, AMinimisedMessageBoxShowsAgainAtOnce) {
                 const Window shown = xwindowOf(box->window);
                 XSelectInput(look().display(), shown, StructureNotifyMask);
                 askToMinimise(look(), c.theOwner ? main : shown);
-                ASSERT_NO_FATAL_FAILURE(settleUnder());
-                shownAgain = pumpUntil([&] { return inSight(look(), shown); });
-                XEvent event;
-                bool minimised = false;
-                while (XCheckWindowEvent(look().display(), shown, StructureNotifyMask, &event))
-                    minimised |= event.type == UnmapNotify;
-                EXPECT_TRUE(minimised) << "the window manager did not minimise the box";
-                if (!shownAgain) return;
-                ASSERT_NO_FATAL_FAILURE(settleUnder());
-                EXPECT_TRUE(inSight(look(), shown));
-                if (!c.theOwner || GetParam() == Manager::Openbox) {
-                    EXPECT_TRUE(inSight(look(), main)) << "the main window is hidden";
-                    EXPECT_GT(stackingPlace(look(), shown), stackingPlace(look(), main))
-                        << "the box is below";
-                } else {
-                    EXPECT_EQ(wmState(look(), main), IconicState) << "the main window lost its icon";
+                EXPECT_TRUE(awaitUnmap(look(), shown)) << "the window manager did not minimise the box";
+                if (c.theOwner) {
+                    // Twice: what the program asked as it saw the minimise is handled too.
+                    ASSERT_NO_FATAL_FAILURE(settleUnder());
+                    ASSERT_NO_FATAL_FAILURE(settleUnder());
+                    stayedMinimised = !inSight(look(), shown) && !inSight(look(), main);
+                    askToRestore(look(), main, GetParam());
                 }
-                // The operator clicks once the box shows what the program drew.
-                EXPECT_TRUE(pumpUntil([&] { return shownAsDrawn(box->window); })) << "not drawn";
+                back = pumpUntil([&] { return inSight(look(), shown) && inSight(look(), main); });
+                if (!back) return;
                 ASSERT_NO_FATAL_FAILURE(settleUnder());
-                ASSERT_NO_FATAL_FAILURE(clickOnShown(box->window, box->buttons.front().second));
+                EXPECT_GT(stackingPlace(look(), shown), stackingPlace(look(), main)) << "the box is below";
+                ASSERT_NO_FATAL_FAILURE(clickWhenDrawn(box->window, box->buttons.front().second));
                 clicked = true;
             }();
             // Cancel where the operator could not click: never hold the test in the modal loop.
@@ -1097,8 +1178,175 @@ TEST_P(UnderEachWindowManager, AMinimisedMessageBoxShowsAgainAtOnce) {
         });
         const std::int16_t answer = platform::forms::MsgBox(
             "A question", platform::forms::vbOKCancel | platform::forms::vbQuestion, "Lantrix");
-        EXPECT_TRUE(shownAgain) << "the box stays minimised";
+        EXPECT_TRUE(stayedMinimised) << "the box or the main window came back with the main window minimised";
+        EXPECT_TRUE(back) << (c.theOwner ? "the restored main window did not bring the box" : "the box stays minimised");
         EXPECT_EQ(answer, platform::forms::vbOK) << "the operator's click on OK";
+        ASSERT_NO_FATAL_FAILURE(settleUnder());
+        EXPECT_TRUE(inSight(look(), main)) << "the main window is hidden after the answer";
+    }
+}
+
+// The operator closes the program from outside (a task bar's close) while another program has
+// the keyboard: the closing question, asked while no form of the program is active, belongs to
+// the main window all the same (transient for it and modal to it), so that, minimised, it shows
+// again at once, above the main window, and the operator answers it with a click ("No": the
+// program goes on). The close: openbox is asked as a task bar asks it (wmctrl -c), and sends the
+// main window the window managers' close request, which twm, that takes no such request, sends
+// from its menu (f.delete): the test sends it there.
+TEST_P(UnderEachWindowManager, TheClosingQuestionAskedWhileAnotherProgramHasTheFocusShowsAgainWhenMinimised) {
+    if (const auto reason = xtest::missingPrograms({"xlogo", "wmctrl"})) GTEST_SKIP() << *reason;
+    ASSERT_NO_FATAL_FAILURE(startUnder());
+    const Window main = xwindowOf(form.hWnd());
+    const std::string display = desktop().server.display();
+    struct Program {
+        pid_t pid;
+        ~Program() { xtest::stop(pid); }
+    } other{xtest::spawn({"xlogo", "-geometry", "160x160+840+560"}, display)};
+    ASSERT_NE(other.pid, 0);
+    Window logo = 0;
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto logos = managedWindows(look(), "xlogo/XLogo");
+        logo = logos.empty() ? 0 : logos.front();
+        return logo && inSight(look(), logo);
+    })) << "xlogo does not show";
+    ASSERT_NO_FATAL_FAILURE(settleUnder());
+    // The other program takes the keyboard: openbox is asked to activate it; twm has it under the
+    // pointer (it focuses as the pointer enters a window) and the focus set on it.
+    const RECT logoRect = shownRect(logo);
+    ASSERT_EQ(xtest::run({"xdotool", "mousemove", "--sync", std::to_string(logoRect.left + 80),
+                          std::to_string(logoRect.top + 80)},
+                         display),
+              0);
+    if (GetParam() == Manager::Openbox) {
+        askToActivate(look(), logo);
+    } else {
+        XSetInputFocus(look().display(), logo, RevertToParent, CurrentTime);
+        XFlush(look().display());
+    }
+    ASSERT_TRUE(pumpUntil([&] { return GetActiveWindow() == nullptr; })) << "the program kept the keyboard";
+
+    std::atomic<bool> owned{false}, modal{false}, minimised{false}, shownAgain{false}, above{false}, done{false};
+    std::thread operatorBeside([&, manager = GetParam()] {
+        XClient beside(display);
+        const Window box = awaitShownBox(beside, main);
+        if (box) {
+            owned = beside.transientFor(box) == main;
+            modal = manager == Manager::Twm || has(beside.atomNames(box, "_NET_WM_STATE"), "_NET_WM_STATE_MODAL");
+            XSelectInput(beside.display(), box, StructureNotifyMask);
+            syncFrom(beside, manager);
+            askToMinimise(beside, box);
+            minimised = awaitUnmap(beside, box);
+            shownAgain = holdsSoon([&] { return inSight(beside, box); });
+            syncFrom(beside, manager);
+            above = stackingPlace(beside, box) > stackingPlace(beside, main);
+        }
+        // The operator's click on No, inside the question's loop; the driver's where the box
+        // is not in sight, never to hold the test in the modal loop.
+        later([&] {
+            if (const auto question = platform::forms::shownMessageBox()) {
+                const HWND no = question->buttons.back().second;
+                if (shownAgain) {
+                    clickWhenDrawn(question->window, no);
+                } else {
+                    platform::display::click(no, POINT{5, 5});
+                }
+            }
+            done = true;
+        });
+    });
+    if (GetParam() == Manager::Openbox) {
+        EXPECT_EQ(xtest::run({"wmctrl", "-i", "-c", std::to_string(main)}, display), 0);
+    } else {
+        XEvent request{};
+        request.xclient.type = ClientMessage;
+        request.xclient.window = main;
+        request.xclient.message_type = look().atom("WM_PROTOCOLS");
+        request.xclient.format = 32;
+        request.xclient.data.l[0] = static_cast<long>(look().atom("WM_DELETE_WINDOW"));
+        request.xclient.data.l[1] = CurrentTime;
+        XSendEvent(look().display(), main, False, NoEventMask, &request);
+        XFlush(look().display());
+    }
+    const bool answered = pumpUntil([&] { return done && !platform::forms::shownMessageBox(); });
+    operatorBeside.join();
+    platform::pumpUntilIdle();  // the click it posted, should the wait above have given up
+    EXPECT_TRUE(owned) << "the question is not transient for the main window";
+    EXPECT_TRUE(modal) << "the question is not modal";
+    EXPECT_TRUE(minimised) << "the window manager did not minimise the question";
+    EXPECT_TRUE(shownAgain) << "the question stays minimised";
+    EXPECT_TRUE(above) << "the question is below the main window";
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(form.isLoaded()) << "No closed the program";
+}
+
+// The message box the program waits for has the keyboard under either window manager (twm gives
+// it only to a window that asks for it, and none to one that shows again after a minimise): its
+// access key, Return and Esc answer it, fresh and back from a minimise, with the pointer resting
+// on the box or on the main window, as the operator left it. The operator's keys come from
+// beside the program, on the real keyboard (xdotool), once the box is in sight.
+TEST_P(UnderEachWindowManager, AMessageBoxTakesItsKeysFreshAndBackFromAMinimise) {
+    ASSERT_NO_FATAL_FAILURE(startUnder());
+    const Window main = xwindowOf(form.hWnd());
+    const std::string display = desktop().server.display();
+    using namespace platform::forms;
+    struct Case {
+        const char* name;
+        bool minimised;     // minimised and back before the key
+        bool pointerOnBox;  // else on the main window
+        const char* key;
+        std::int32_t style;
+        std::int16_t answer;
+    };
+    int round = 0;
+    for (const Case& c : {Case{"n, fresh, the pointer on the box", false, true, "n", vbYesNo, vbNo},
+                          Case{"n, back from a minimise, the pointer on the box", true, true, "n", vbYesNo, vbNo},
+                          Case{"n, back from a minimise, the pointer on the main window", true, false, "n", vbYesNo,
+                               vbNo},
+                          Case{"Return, fresh, the pointer on the main window", false, false, "Return",
+                               vbYesNo | vbDefaultButton2, vbNo},
+                          Case{"Escape, back from a minimise, the pointer on the box", true, true, "Escape",
+                               vbYesNoCancel, vbCancel}}) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        std::atomic<bool> shownAgain{!c.minimised}, keyAnswered{false};
+        std::thread operatorAtTheKeyboard([&, manager = GetParam()] {
+            XClient beside(display);
+            const Window box = awaitShownBox(beside, main);
+            if (box) {
+                syncFrom(beside, manager);
+                // The pointer comes from the main window (where the operator asked what the box
+                // asks) and rests on the box or stays there; a few pixels from the last case's
+                // places, as xdotool's synchronous move waits for the pointer to move.
+                const auto moveOnto = [&](Window window, bool middle) {
+                    const auto r = beside.screenRect(window);
+                    if (!r) return;
+                    const int x = (middle ? ((*r)[0] + (*r)[2]) / 2 : (*r)[0] + 40) + 3 * (round % 2);
+                    const int y = ((*r)[1] + (*r)[3]) / 2;
+                    xtest::run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)}, display);
+                    syncFrom(beside, manager);
+                };
+                moveOnto(main, false);
+                if (c.pointerOnBox) moveOnto(box, true);
+                if (c.minimised) {
+                    XSelectInput(beside.display(), box, StructureNotifyMask);
+                    askToMinimise(beside, box);
+                    shownAgain = awaitUnmap(beside, box) && holdsSoon([&] { return inSight(beside, box); });
+                    syncFrom(beside, manager);
+                }
+                xtest::run({"xdotool", "key", c.key}, display);
+                keyAnswered = holdsSoon([&] { return !beside.viewable(box); });
+            }
+            // The driver answers where the key did not, never to hold the test in the box's loop.
+            if (!keyAnswered) later([] {
+                if (const auto question = shownMessageBox())
+                    platform::display::click(question->buttons.front().second, POINT{5, 5});
+            });
+        });
+        const std::int16_t answer = MsgBox("A question", c.style, "Lantrix");
+        operatorAtTheKeyboard.join();
+        EXPECT_TRUE(shownAgain) << "the box stays minimised";
+        EXPECT_TRUE(keyAnswered) << "the key did not reach the box";
+        EXPECT_EQ(answer, c.answer);
     }
 }
 

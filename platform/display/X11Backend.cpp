@@ -75,6 +75,9 @@ struct X11Backend::State {
         // A window manager has put the window into its frame and has yet to answer the question
         // asked after that (takeOverProbe): until it does, it may still be placing and sizing it.
         bool takeOverAwaited = false;
+        // A request to minimise the window came (WM_CHANGE_STATE, sent to the root window by a
+        // pager or the operator's desktop) and its state has not changed since.
+        bool minimiseAsked = false;
     };
     std::map<HWND, TopLevel> windows;
     std::map<Window, HWND> byXWindow;
@@ -102,7 +105,7 @@ struct X11Backend::State {
     Window takeOverProbe = 0;
     std::uint64_t takeOverAskedAt = 0;
     int takeOverRepeats = 0;
-    Atom wmProtocols, wmDelete, netWmName, utf8String, netWmIcon, manager, windowManagerSelection;
+    Atom wmProtocols, wmDelete, wmChangeState, netWmName, utf8String, netWmIcon, manager, windowManagerSelection;
 
     Atom atom(const char* name) { return XInternAtom(display, name, False); }
 
@@ -138,6 +141,13 @@ constexpr std::chrono::milliseconds kFrameAnswerWait{500};
 bool isMenuKind(const detail::TopLevelInfo& info) {
     return (info.style & WS_POPUP) && (info.style & WS_CAPTION) != WS_CAPTION &&
            (info.exStyle & (WS_EX_TOPMOST | WS_EX_NOACTIVATE));
+}
+
+// A window that the program waits for: a modal dialog, shown and taking input while its owner is
+// held still.
+bool waitedFor(HWND hwnd) {
+    const HWND owner = GetWindow(hwnd, GW_OWNER);
+    return owner && !IsWindowEnabled(owner) && IsWindowEnabled(hwnd) && IsWindowVisible(hwnd) && !IsIconic(hwnd);
 }
 
 std::uintptr_t fontCursorShape(std::uintptr_t id) {
@@ -183,6 +193,7 @@ std::unique_ptr<X11Backend> X11Backend::open(const char* displayName) {
     state->inputMethod = XOpenIM(d, nullptr, nullptr, nullptr);
     state->wmProtocols = state->atom("WM_PROTOCOLS");
     state->wmDelete = state->atom("WM_DELETE_WINDOW");
+    state->wmChangeState = state->atom("WM_CHANGE_STATE");
     state->netWmName = state->atom("_NET_WM_NAME");
     state->utf8String = state->atom("UTF8_STRING");
     state->netWmIcon = state->atom("_NET_WM_ICON");
@@ -539,26 +550,33 @@ void X11Backend::takeShownPlace(HWND hwnd) {
 }
 
 // The window manager changed the window's state (minimised it, say): what the program placed by
-// the window (a tooltip) is told. A modal window that the program waits for and the window
-// manager minimised on its own (the operator's minimise button, a pager, its owner minimised
-// with it) shows again at once: hidden, it would leave a blocked program with no way back in
-// sight (openbox hides its owner with it, twm leaves the owner there, waiting for it).
+// the window (a tooltip) is told. A modal window that the program waits for (its owner held
+// still) and that the window manager minimised alone shows again at once: hidden, it would leave
+// a blocked program with no way back in sight. Alone: asked for itself (a request that names it,
+// which openbox carries out on the window's whole family, owner too), or while its owner stays in
+// sight (twm's minimise button minimises it alone). Minimised with its owner (the owner's
+// minimise, which openbox and twm carry out on the owner's dialogs too), the two stay minimised
+// together, and the window manager brings the dialog back with the owner.
+//
+// It shows again by the one map request the conventions make the request to restore a window
+// (ICCCM), sent once the report of the state has been read: by then the window manager, which
+// sends the report and the unmap together, has unmapped the window, and it reads the request at
+// once. (The later reports of the same minimise find the request on its way: openbox reports the
+// window hidden, then iconic; the request was made for the first.)
 void X11Backend::followDesktopState(HWND hwnd) {
     State& s = *state_;
     detail::desktopChangedState(hwnd);
     const Window xwindow = s.xwindowOf(hwnd);
-    const HWND owner = GetWindow(hwnd, GW_OWNER);
-    if (!xwindow || !owner || IsWindowEnabled(owner) || !IsWindowEnabled(hwnd) || !IsWindowVisible(hwnd) ||
-        IsIconic(hwnd))
-        return;
+    bool asked = false;
     {
         std::lock_guard lock(s.mutex);
         const auto it = s.windows.find(hwnd);
         if (it == s.windows.end() || !it->second.mapRequested) return;
+        asked = std::exchange(it->second.minimiseAsked, false);
     }
-    if (!s.windowManager->minimised(xwindow)) return;
+    if (!xwindow || !waitedFor(hwnd) || !s.windowManager->minimised(xwindow)) return;
+    if (!asked && s.windowManager->minimised(s.xwindowOf(GetWindow(hwnd, GW_OWNER)))) return;
     s.windowManager->showAgain(xwindow);
-    awaitMap(hwnd);
     XFlush(s.display);
 }
 
@@ -1053,6 +1071,12 @@ void X11Backend::dispatchEvents() {
                 if (event.xclient.message_type == s.wmProtocols &&
                     static_cast<Atom>(event.xclient.data.l[0]) == s.wmDelete)
                     detail::desktopCloseRequested(hwnd);
+                // A request to minimise one of our windows, as the window manager receives it
+                // (sent to the root window, whose substructure we watch too).
+                if (event.xclient.message_type == s.wmChangeState && event.xclient.data.l[0] == IconicState) {
+                    std::lock_guard lock(s.mutex);
+                    if (auto it = s.windows.find(hwnd); it != s.windows.end()) it->second.minimiseAsked = true;
+                }
                 break;
         }
     }

@@ -206,6 +206,13 @@ void X11WindowManager::describe(Window xwindow, const detail::TopLevelInfo& info
                         reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
     }
 
+    // Input hint: the window manager gives the window the keyboard as it focuses it (twm gives
+    // none to a window that does not ask), except to one that never takes it.
+    XWMHints hints{};
+    hints.flags = InputHint;
+    hints.input = (info.exStyle & WS_EX_NOACTIVATE) ? False : True;
+    XSetWMHints(display_, xwindow, &hints);
+
     if (withoutFocus) {
         long never = 0;
         XChangeProperty(display_, xwindow, userTime_, XA_CARDINAL, 32, PropModeReplace,

@@ -19,6 +19,9 @@
 //   no window manager runs: see below), modal for a window whose owner is disabled (a modal
 //   dialog: the window manager keeps it above its owner and gives it the focus when the owner
 //   is chosen);
+// - WM_HINTS: the window takes the keyboard from the window manager (input), except one that
+//   never activates: twm gives the keyboard to no window that does not say so, not even as the
+//   pointer enters it;
 // - _NET_WM_USER_TIME 0 for a window shown while a window it owns is the active one, so the
 //   window manager maps it without taking the focus from that dialog;
 // - WM_NORMAL_HINTS: the program's position and size with static gravity, so a position given
@@ -44,9 +47,11 @@
 // with its owner or its transients as openbox minimises a window's whole family) is minimised as
 // the window manager says it: hidden (_NET_WM_STATE_HIDDEN) where the manager names that state,
 // else iconic (WM_STATE). openbox also calls iconic a window on another desktop or rolled up into
-// its title bar, which is in sight there or a desktop away. A minimised window asked to map again
-// is shown again (a manager takes the map of an iconic window as the request to restore it:
-// openbox then restores the whole family, twm the window and its transients).
+// its title bar, which is in sight there or a desktop away (and takes the map of such a window for
+// nothing). A minimised window asked to map again is shown again (a manager takes the map of an
+// iconic window as the request to restore it: openbox then restores the whole family, twm the
+// window and its transients). A request to minimise one of our windows (WM_CHANGE_STATE) goes to
+// the root window, where the program sees it too.
 //
 // Maximising is the window manager's when one runs that supports it (_NET_SUPPORTING_WM_CHECK
 // and _NET_WM_STATE_MAXIMIZED_VERT/HORZ in _NET_SUPPORTED): the window asks for the state and

@@ -31,6 +31,16 @@ Form*& lastActiveForm() {
 
 }  // namespace
 
+HWND ownerOfWaitedWindow(HWND named, HWND shown) {
+    if (named) return named;
+    const auto shows = [shown](HWND hwnd) { return hwnd && hwnd != shown && IsWindowVisible(hwnd); };
+    if (const HWND active = GetActiveWindow(); shows(active)) return active;
+    if (const Form* last = lastActiveForm(); last && shows(last->hWnd())) return last->hWnd();
+    for (const Form* form : Forms::loaded())
+        if (form->hasWindow() && form->hWnd() != shown) return form->hWnd();
+    return nullptr;
+}
+
 Form::Form(std::string name) : name_(std::move(name)) {
     mouse_.onClick = [this] { Form_Click(); };
     mouse_.onDblClick = [this] { Form_DblClick(); };
@@ -191,6 +201,8 @@ void Form::Show(std::int16_t modal, Form* owner) {
         raiseError(400, {}, "Form already displayed; can't show modally");
     if (owner && owner != this && owner->hasWindow())
         SetWindowLongPtrW(hwnd(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner->hWnd()));
+    else if (modal == vbModal && !GetWindow(hwnd(), GW_OWNER))
+        SetWindowLongPtrW(hwnd(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(ownerOfWaitedWindow(nullptr, hwnd())));
     const bool first = !shownOnce_;
     if (first) placeForFirstShow(owner);
     // Resize comes before the form shows (and before Activate), as it is first displayed.

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/WinTypes.h"
+
 namespace platform::forms {
 
 class Form;
@@ -43,6 +45,14 @@ int runMessageLoop();
 // The statements as the program's steps name them: Load frmErro, Unload frmErro.
 void Load(Form& form);
 bool Unload(Form& form);
+
+// The window that owns a message box or a modal form the program waits on: `named`, the owner the
+// code that shows it gives, else the program's active window, else the form that was active last
+// (while it shows; another program may have the focus now), else the main window (the first
+// form loaded). `shown` (the window about to show) never owns itself. Null only when the program
+// has no other form. Owned, the window is kept above its owner and modal to it by the desktop,
+// and comes back when it is minimised alone.
+HWND ownerOfWaitedWindow(HWND named, HWND shown = nullptr);
 
 // Takes every form down at once, without QueryUnload or Unload; runMessageLoop then returns.
 void End();

@@ -10,7 +10,6 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Label.h"
-#include "platform/forms/Screen.h"
 #include "platform/forms/WindowHost.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/runtime/App.h"
@@ -79,8 +78,9 @@ public:
     }
 
     std::int16_t run() {
-        HWND owner = nullptr;
-        if (Form* active = Screen::ActiveForm()) owner = active->hWnd();
+        // Owned also while another program has the focus: the desktop keeps it above the window
+        // it holds still and shows it again when it is minimised alone.
+        const HWND owner = ownerOfWaitedWindow(nullptr);
         layoutAndCreate(owner);
         if (!hasWindow()) return msgBoxDefaultAnswer(style_);
 

@@ -2,7 +2,8 @@
 //
 //     if (MsgBox("Do you want to exit?", vbYesNo | vbQuestion, App::EXEName()) == vbNo) Cancel = 1;
 //
-// The dialog belongs to the active form, lies centred over it (or the screen) and holds the
+// The dialog belongs to the active window (else the form active last, else the main window:
+// ownerOfWaitedWindow in Forms.h), lies centred over it (or the screen) and holds the
 // program's other forms still until it is answered: a button (its letter, Enter for the default
 // button, Tab and the arrows move between them) or, where there is a Cancel button (or only OK),
 // Esc and the close box. The title defaults to the program's title (App.Title).

@@ -162,8 +162,8 @@ bool PropertyPageFrame::show(std::vector<Ref<IDispatch>> controls, HWND owner) {
     const int width = std::max(pageWidth, 3 * kButtonWidth + 2 * kGap + 2 * kMargin);
     const int height = pageHeight + kMargin + kButtonHeight + kMargin;
     const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2, y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-    createHostWindow(0, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, RECT{x, y, x + width, y + height}, owner,
-                     page_.Caption());
+    createHostWindow(0, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, RECT{x, y, x + width, y + height},
+                     ownerOfWaitedWindow(owner), page_.Caption());
     if (!hasWindow()) return false;
 
     int left = width - kMargin - 3 * kButtonWidth - 2 * kGap;

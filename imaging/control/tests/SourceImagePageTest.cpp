@@ -107,6 +107,15 @@ protected:
     platform::AdvanceWhileIdle advance;
 };
 
+// The frame, shown without an owner named, belongs to the program's active form all the same:
+// the desktop keeps it above the form it holds still, and shows it again when it is minimised
+// alone.
+TEST_F(SourceImagePage, TheFrameShownWithoutAnOwnerBelongsToTheActiveForm) {
+    HWND owner = nullptr;
+    inFrame([&] { owner = GetWindow(platform::forms::shownPropertyPageFrame()->view().window, GW_OWNER); }, false);
+    EXPECT_EQ(owner, form.hWnd());
+}
+
 TEST_F(SourceImagePage, BrowseToAMultiImageIconListsItsEntriesInOrder) {
     const std::string icon = file("three.ico", threeEntryIcon());
     inFrame([&] {

@@ -5,9 +5,11 @@
 #include "FormsTestSupport.h"
 #include "platform/forms/Form.h"
 #include "platform/runtime/App.h"
+#include "platform/win/Focus.h"
 #include "platform/win/Input.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowPosition.h"
+#include "platform/win/WindowSystem.h"
 
 using namespace platform::forms;
 using formstest::FormsTest;
@@ -100,6 +102,61 @@ TEST_F(FormsTest, TheDialogTakesItsKeys) {
             for (UINT key : c.keys) driver::pressKey(key);
         });
         EXPECT_EQ(MsgBox("Question", c.style), c.answer);
+    }
+}
+
+// A message box or a modal form raised while no window of the program is active (another
+// program took the focus from it, as the desktop reports) still belongs to a form of the
+// program: the form active last while it shows, else the main window (the form loaded first).
+// The desktop then keeps it above that form and shows it again when it is minimised alone.
+TEST_F(FormsTest, AWaitedWindowRaisedWhileAnotherProgramHasTheFocusHasAnOwner) {
+    class Plain : public Form {
+    public:
+        explicit Plain(std::string name) : Form(std::move(name)) {}
+    };
+    enum class Waited { MessageBox, ModalForm };
+    enum class LastActive { Shown, Hidden, Gone };  // the form active last, as the box comes
+    struct Case {
+        const char* name;
+        Waited waited;
+        LastActive last;
+    };
+    for (const Case& c : {Case{"a message box, the form active last shown", Waited::MessageBox, LastActive::Shown},
+                          Case{"a message box, the form active last hidden", Waited::MessageBox, LastActive::Hidden},
+                          Case{"a message box, the form active last gone", Waited::MessageBox, LastActive::Gone},
+                          Case{"a modal form, the form active last shown", Waited::ModalForm, LastActive::Shown},
+                          Case{"a modal form, the form active last gone", Waited::ModalForm, LastActive::Gone}}) {
+        SCOPED_TRACE(c.name);
+        Plain main("frmMainWindow"), other("frmOther"), dialog("frmDialog");
+        main.Show();
+        other.Show();
+        ASSERT_EQ(GetActiveWindow(), other.hWnd());
+        platform::detail::desktopActivated(other.hWnd(), false);  // another program has the focus
+        ASSERT_EQ(GetActiveWindow(), nullptr);
+        if (c.last == LastActive::Hidden) other.Hide();
+        if (c.last == LastActive::Gone) other.Unload();
+        const HWND expected = c.last == LastActive::Shown ? other.hWnd() : main.hWnd();
+
+        HWND owner = nullptr;
+        later([&] {
+            if (c.waited == Waited::MessageBox) {
+                const auto box = shownMessageBox();
+                ASSERT_TRUE(box);
+                owner = GetWindow(box->window, GW_OWNER);
+                PostMessageW(box->window, WM_CLOSE, 0, 0);
+            } else {
+                owner = GetWindow(dialog.hWnd(), GW_OWNER);
+                dialog.Hide();
+            }
+        });
+        if (c.waited == Waited::MessageBox)
+            MsgBox("Exit?", vbOKCancel);
+        else
+            dialog.Show(vbModal);
+        EXPECT_EQ(owner, expected);
+        dialog.Unload();
+        other.Unload();
+        main.Unload();
     }
 }
 
