@@ -265,7 +265,8 @@ TEST_F(HalLogWrapper, ADeleteWaitsForTheDownloadToEnd) {
 TEST_F(HalLogWrapper, AnUnreachableDeviceEndsInAConnectionError) {
     RecordingLog recording;
     recording.log.IP = "127.0.0.1";
-    recording.log.Port = closedTcpPort();
+    const HeldPort nobody;
+    recording.log.Port = nobody.port();
     ASSERT_EQ(recording.log.Open(), 0);
     recording.events.clear();
     ASSERT_EQ(recording.log.GetLogFile(), 0);
@@ -942,7 +943,8 @@ TEST_F(HalLogObject, AFailedDownloadLeavesNothingOfTheOneBefore) {
     RecordingPeer deviceA;
     RecordingPeer deviceB;
     const std::string earlierOfB = "2011/03/13;23:59:09;0;1;1;101;199;\r\n";
-    const int nobody = closedTcpPort();
+    const HeldPort nobodyListens;
+    const int nobody = nobodyListens.port();
     const struct {
         const char* name;
         std::function<std::string(const std::string&)> answer;  // of B, around the log asked for
@@ -1045,7 +1047,8 @@ TEST_F(HalLogObject, ADownloadWhoseNoticeCameLateIsNoAnswerOfTheNextRequest) {
     const std::string earlierOfB = "2011/03/13;23:59:09;0;1;1;101;199;\r\n";
     RecordingPeer deviceA;
     RecordingPeer deviceB;
-    const int nobody = closedTcpPort();
+    const HeldPort nobodyListens;
+    const int nobody = nobodyListens.port();
     enum class Answer { ErrorStatus, Nobody, Log };
     const struct {
         const char* name;

@@ -356,8 +356,8 @@ TEST_F(PldDevsim, HttpFaultsEndAsTheirAnswersSay) {
 
 TEST_F(PldEngine, AnUnreachableDeviceEndsInTheConnectionErrorCallbackOnly) {
     PldRecorder& recorder = newRecorder();
-    const int port = closedTcpPort();
-    const int id = open(recorder, "127.0.0.1", port);
+    const HeldPort nobody;
+    const int id = open(recorder, "127.0.0.1", nobody.port());
     ASSERT_EQ(qvpld_get_spilog_csv(id), 0);
     ASSERT_TRUE(recorder.waitForEnd(1));
     EXPECT_EQ(recorder.kinds(), std::vector<PldEvent::Kind>{PldEvent::ConnectError});
