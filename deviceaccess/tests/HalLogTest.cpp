@@ -28,6 +28,7 @@
 #include "platform/com/ConnectionPoint.h"
 #include "platform/runtime/OleDate.h"
 #include "platform/runtime/tests/ReadOnlyFile.h"
+#include "platform/runtime/tests/TempFolder.h"
 #include "tools/devsim/testing/DevsimProcess.h"
 #include "tools/devsim/testing/PrivateMounts.h"
 
@@ -130,15 +131,8 @@ private:
 // A fresh folder and a virtual clock for each test: time-outs come only when a test moves it.
 class HalLogWrapper : public ::testing::Test {
 protected:
-    HalLogWrapper() {
-        ventrel::testing::setNetworkStepMs(10);
-        char name[] = "/tmp/hallog-XXXXXX";
-        if (::mkdtemp(name) != nullptr) folder = name;
-    }
-    ~HalLogWrapper() override {
-        std::filesystem::remove_all(folder);
-        ventrel::testing::setNetworkStepMs(0);
-    }
+    HalLogWrapper() { ventrel::testing::setNetworkStepMs(10); }
+    ~HalLogWrapper() override { ventrel::testing::setNetworkStepMs(0); }
     void openOn(RecordingLog& recording, const DevsimProcess& sim) {
         recording.log.IP = sim.device(1).address;
         recording.log.Port = sim.device(1).httpPort;
@@ -157,7 +151,8 @@ protected:
         ASSERT_TRUE(recording.waitFor("Downloaded"));
     }
     platform::VirtualClock clock;
-    std::string folder;
+    const platform::testing::TempFolder temporary{"hallog"};
+    std::string folder = temporary.path().string();
 };
 
 // Two text lines of a device's log, and the same records in binary form.
