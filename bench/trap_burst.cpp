@@ -53,7 +53,7 @@
 #include "mainwindow/frmMain.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/net/ReceiveQueue.h"
-#include "platform/net/testing/FreePort.h"
+#include "platform/net/testing/LoopbackPorts.h"
 #include "platform/runtime/tests/TempFolder.h"
 #include "platform/win/MessageLoop.h"
 #include "tools/devsim/SnmpCodec.h"
@@ -461,7 +461,8 @@ int main(int argc, char** argv) {
     platform::testing::TempFolder folder;
     ::setenv("LANTRIX_APP_PATH", folder.path().c_str(), 1);
     ::setenv("LANTRIX_APP_EXENAME", "Lantrix", 1);
-    const std::uint16_t programPort = platform::testing::freeLoopbackPort(SOCK_DGRAM);
+    const platform::testing::ReservedPort reservedProgramPort(SOCK_DGRAM);
+    const std::uint16_t programPort = reservedProgramPort.port();
     std::ofstream(folder.file("Lantrix.ini")) << settingsText(sim.device(1).snmpPort, programPort);
     // The icon library is the one built beside this benchmark, as beside the program.
 
@@ -476,7 +477,8 @@ int main(int argc, char** argv) {
     // snmptrapd asks for what the program's socket was given (the kernel reports twice the
     // asked size; an unknown size leaves the program's request).
     const long programQueue = receiveQueueBytes(programPort);
-    TrapDaemon daemon(folder, platform::testing::freeLoopbackPort(SOCK_DGRAM),
+    const platform::testing::ReservedPort daemonPort(SOCK_DGRAM);
+    TrapDaemon daemon(folder, daemonPort.port(),
                       programQueue > 0 ? programQueue / 2 : platform::net::kLargeReceiveQueue);
     Sender sender;
     sides = {&program, &daemon, &sender};

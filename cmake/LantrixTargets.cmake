@@ -1,16 +1,30 @@
 # Helpers that give every test, fuzz target and benchmark the same shape.
 
-# The temporary folder (TMPDIR) every test runs with, of this build's own: made empty before the
-# first test and checked to be empty after the last (tests/CMakeLists.txt), so that a test that
-# leaves a file behind fails, and none meets what other runs or users left in the system's folder.
+# The temporary folder (TMPDIR) every test runs with, of this build's own and of each ctest run's
+# own (test-tmp/run-<pid of ctest>, cmake/TestTemporaryFolder.cmake): made empty before the first
+# test and checked to be empty after the last (tests/CMakeLists.txt), so that a test that leaves a
+# file behind fails, and none meets what other runs or users left in the system's folder, nor the
+# files of another run beside it in the same build folder.
 set(LANTRIX_TEST_TMPDIR ${PROJECT_BINARY_DIR}/test-tmp)
+# What ctest reads with the tests: it names the run's folder in ctest's own environment.
+set(LANTRIX_TEST_RUN_FOLDER_SCRIPT ${PROJECT_BINARY_DIR}/TestRunFolder.cmake)
+file(CONFIGURE OUTPUT ${LANTRIX_TEST_RUN_FOLDER_SCRIPT} CONTENT
+  "set(FOLDER \"${LANTRIX_TEST_TMPDIR}\")\nset(STEP name)\ninclude(\"${PROJECT_SOURCE_DIR}/cmake/TestTemporaryFolder.cmake\")\n")
 
 # lantrix_test_temporary_folder(<test>...)
-# The tests run with that folder, inside the fixture that prepares and checks it.
+# The tests run with the run's folder, inside the fixture that prepares and checks it.
 function(lantrix_test_temporary_folder)
-  set_tests_properties(${ARGN} PROPERTIES
-    ENVIRONMENT_MODIFICATION "TMPDIR=set:${LANTRIX_TEST_TMPDIR}"
-    FIXTURES_REQUIRED lantrix_temporary_folder)
+  lantrix_test_run_folder()
+  set_tests_properties(${ARGN} PROPERTIES FIXTURES_REQUIRED lantrix_temporary_folder)
+endfunction()
+
+# lantrix_test_run_folder()
+# A ctest run of this folder's tests (also one started in this folder alone) names its folder.
+function(lantrix_test_run_folder)
+  get_property(scripts DIRECTORY PROPERTY TEST_INCLUDE_FILES)
+  if(NOT LANTRIX_TEST_RUN_FOLDER_SCRIPT IN_LIST scripts)
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${LANTRIX_TEST_RUN_FOLDER_SCRIPT})
+  endif()
 endfunction()
 
 # lantrix_sanitized_timeout(<variable>)
@@ -37,10 +51,10 @@ function(lantrix_add_test name)
   target_compile_definitions(${name} PRIVATE
     LANTRIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     LANTRIX_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  lantrix_test_run_folder()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "LANTRIX_TESTING=1"
-      ENVIRONMENT_MODIFICATION "TMPDIR=set:${LANTRIX_TEST_TMPDIR}" FIXTURES_REQUIRED lantrix_temporary_folder)
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "LANTRIX_TESTING=1" FIXTURES_REQUIRED lantrix_temporary_folder)
 endfunction()
 
 # lantrix_add_fuzzer(<name> SOURCES ... [LIBS ...])

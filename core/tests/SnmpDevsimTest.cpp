@@ -14,7 +14,7 @@
 
 #include "core/SnmpMerge.h"
 #include "core/tests/SnmpWalkSupport.h"
-#include "platform/net/testing/FreePort.h"
+#include "platform/net/testing/LoopbackPorts.h"
 #include "platform/runtime/tests/TempFolder.h"
 #include "platform/win/AdvanceAndPump.h"
 #include "tools/devsim/testing/DevsimProcess.h"
@@ -270,13 +270,12 @@ TEST_F(SnmpDevsimTest, ALateAnswerAfterTheFailSafeIsIgnored) {
 }
 
 // The same Halcyr table served by net-snmp's snmpd, from `override` lines of the test's own
-// configuration, on a free loopback port.
+// configuration, on a reserved loopback port.
 class SnmpdPeer {
 public:
     explicit SnmpdPeer(const std::vector<std::string>& overrides) {
-        port_ = platform::testing::freeLoopbackPort(SOCK_DGRAM);
         std::ofstream conf(folder_.file("snmpd.conf"));
-        conf << "agentaddress udp:127.0.0.1:" << port_ << "\n"
+        conf << "agentaddress udp:127.0.0.1:" << port_.port() << "\n"
              << "rocommunity public 127.0.0.1\n";
         for (const std::string& line : overrides) conf << "override " << line << "\n";
         conf.close();
@@ -287,11 +286,11 @@ public:
         if (!process_->readUntil("NET-SNMP version", 20s)) throw std::runtime_error("snmpd did not start");
     }
 
-    std::uint16_t port() const { return port_; }
+    std::uint16_t port() const { return port_.port(); }
 
 private:
     platform::testing::TempFolder folder_;
-    std::uint16_t port_ = 0;
+    const platform::testing::ReservedPort port_{SOCK_DGRAM};
     std::unique_ptr<devsim::testing::ChildProcess> process_;
 };
 

@@ -28,6 +28,7 @@
 #include "platform/com/ConnectionPoint.h"
 #include "platform/runtime/OleDate.h"
 #include "platform/runtime/tests/ReadOnlyFile.h"
+#include "platform/runtime/tests/TempFolder.h"
 #include "tools/devsim/testing/DevsimProcess.h"
 #include "tools/devsim/testing/PrivateMounts.h"
 
@@ -130,15 +131,8 @@ private:
 // A fresh folder and a virtual clock for each test: time-outs come only when a test moves it.
 class HalLogWrapper : public ::testing::Test {
 protected:
-    HalLogWrapper() {
-        ventrel::testing::setNetworkStepMs(10);
-        char name[] = "/tmp/hallog-XXXXXX";
-        if (::mkdtemp(name) != nullptr) folder = name;
-    }
-    ~HalLogWrapper() override {
-        std::filesystem::remove_all(folder);
-        ventrel::testing::setNetworkStepMs(0);
-    }
+    HalLogWrapper() { ventrel::testing::setNetworkStepMs(10); }
+    ~HalLogWrapper() override { ventrel::testing::setNetworkStepMs(0); }
     void openOn(RecordingLog& recording, const DevsimProcess& sim) {
         recording.log.IP = sim.device(1).address;
         recording.log.Port = sim.device(1).httpPort;
@@ -157,7 +151,8 @@ protected:
         ASSERT_TRUE(recording.waitFor("Downloaded"));
     }
     platform::VirtualClock clock;
-    std::string folder;
+    const platform::testing::TempFolder temporary{"hallog"};
+    std::string folder = temporary.path().string();
 };
 
 // Two text lines of a device's log, and the same records in binary form.
@@ -265,7 +260,8 @@ TEST_F(HalLogWrapper, ADeleteWaitsForTheDownloadToEnd) {
 TEST_F(HalLogWrapper, AnUnreachableDeviceEndsInAConnectionError) {
     RecordingLog recording;
     recording.log.IP = "127.0.0.1";
-    recording.log.Port = closedTcpPort();
+    const HeldPort nobody;
+    recording.log.Port = nobody.port();
     ASSERT_EQ(recording.log.Open(), 0);
     recording.events.clear();
     ASSERT_EQ(recording.log.GetLogFile(), 0);
@@ -1136,7 +1132,8 @@ TEST_F(HalLogObject, AFailedDownloadLeavesNothingOfTheOneBefore) {
     RecordingPeer deviceA;
     RecordingPeer deviceB;
     const std::string earlierOfB = "2011/03/13;23:59:09;0;1;1;101;199;\r\n";
-    const int nobody = closedTcpPort();
+    const HeldPort nobodyListens;
+    const int nobody = nobodyListens.port();
     const struct {
         const char* name;
         std::function<std::string(const std::string&)> answer;  // of B, around the log asked for
@@ -1239,7 +1236,8 @@ TEST_F(HalLogObject, ADownloadWhoseNoticeCameLateIsNoAnswerOfTheNextRequest) {
     const std::string earlierOfB = "2011/03/13;23:59:09;0;1;1;101;199;\r\n";
     RecordingPeer deviceA;
     RecordingPeer deviceB;
-    const int nobody = closedTcpPort();
+    const HeldPort nobodyListens;
+    const int nobody = nobodyListens.port();
     enum class Answer { ErrorStatus, Nobody, Log };
     const struct {
         const char* name;

@@ -339,7 +339,8 @@ TEST_F(IoXmlWrapper, OldFirmwareIsAddressedByTheSensorsPosition) {
 TEST_F(IoXmlWrapper, AnUnreachableDeviceEndsARequestInAnError) {
     RecordingXml recording;
     recording.xml.IP = "127.0.0.1";
-    recording.xml.Port = closedTcpPort();
+    const HeldPort nobody;
+    recording.xml.Port = nobody.port();
     ASSERT_EQ(recording.xml.Open(), 0) << "open does not contact the device";
     ASSERT_EQ(recording.xml.GetValuesXml(), 0);
     ASSERT_TRUE(recording.waitForEnd());

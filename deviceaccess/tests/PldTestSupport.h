@@ -20,7 +20,7 @@
 
 #include "deviceaccess/QvPld.h"
 #include "deviceaccess/tests/SpilogTestSupport.h"
-#include "platform/net/testing/FreePort.h"
+#include "platform/net/testing/LoopbackPorts.h"
 
 namespace ventrel::testing {
 
@@ -140,8 +140,8 @@ private:
     std::vector<PldEvent> events_;
 };
 
-// A loopback TCP port where nothing listens: connections to it are refused.
-inline int closedTcpPort() { return platform::testing::freeLoopbackPort(SOCK_STREAM); }
+// A loopback TCP port where nothing listens while it lives: connections to it are refused.
+using platform::testing::HeldPort;
 
 // One way a device answers a log request, and how the request must end.
 struct PeerAnswer {

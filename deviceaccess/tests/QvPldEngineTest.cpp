@@ -30,6 +30,7 @@
 #include "platform/base/Clock.h"
 #include "platform/net/Winsock.h"
 #include "platform/runtime/App.h"
+#include "platform/runtime/tests/TempFolder.h"
 #include "tools/devsim/testing/DevsimProcess.h"
 
 namespace ventrel::testing {
@@ -288,9 +289,9 @@ TEST_F(PldDevsim, ADeleteRemovesWhatWasDownloadedAndDeleteAllTheRest) {
 }
 
 TEST_F(PldEngine, AWrongPasswordEndsInTheRequestsErrorCallback) {
-    char folder[] = "/tmp/pld-password-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string passwordFile = std::string(folder) + "/password";
+    const platform::testing::TempFolder temporary("pld-password");
+    const std::string folder = temporary.path().string();
+    const std::string passwordFile = folder + "/password";
     std::ofstream(passwordFile) << "right\n";
     DevsimProcess sim({}, {"--user", "admin", "--password-file", passwordFile});
     sim.command("log 1 add count=1 time=0");
@@ -309,7 +310,6 @@ TEST_F(PldEngine, AWrongPasswordEndsInTheRequestsErrorCallback) {
     ASSERT_EQ(qvpld_get_spilog_csv(id), 0);
     ASSERT_TRUE(right.waitForEnd(1));
     EXPECT_EQ(right.last().kind, PldEvent::Csv);
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(PldDevsim, HttpFaultsEndAsTheirAnswersSay) {
@@ -356,8 +356,8 @@ TEST_F(PldDevsim, HttpFaultsEndAsTheirAnswersSay) {
 
 TEST_F(PldEngine, AnUnreachableDeviceEndsInTheConnectionErrorCallbackOnly) {
     PldRecorder& recorder = newRecorder();
-    const int port = closedTcpPort();
-    const int id = open(recorder, "127.0.0.1", port);
+    const HeldPort nobody;
+    const int id = open(recorder, "127.0.0.1", nobody.port());
     ASSERT_EQ(qvpld_get_spilog_csv(id), 0);
     ASSERT_TRUE(recorder.waitForEnd(1));
     EXPECT_EQ(recorder.kinds(), std::vector<PldEvent::Kind>{PldEvent::ConnectError});
@@ -366,10 +366,10 @@ TEST_F(PldEngine, AnUnreachableDeviceEndsInTheConnectionErrorCallbackOnly) {
 }
 
 TEST_F(PldDevsim, ALogAboveTheCapIsRefusedAndNothingIsHandedOn) {
-    char folder[] = "/tmp/pld-cap-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    ::setenv("LANTRIX_APP_PATH", folder, 1);
-    std::ofstream(std::string(folder) + "/Ventrel.ini") << "[DeviceLog]\r\nMaxLogBytes=4096\r\n";
+    const platform::testing::TempFolder temporary("pld-cap");
+    const std::string folder = temporary.path().string();
+    ::setenv("LANTRIX_APP_PATH", folder.c_str(), 1);
+    std::ofstream(folder + "/Ventrel.ini") << "[DeviceLog]\r\nMaxLogBytes=4096\r\n";
     addRounds(200);
     PldRecorder& recorder = newRecorder();
     const int id = open(recorder, ip(), port());
@@ -380,21 +380,20 @@ TEST_F(PldDevsim, ALogAboveTheCapIsRefusedAndNothingIsHandedOn) {
     EXPECT_EQ(recorder.count(PldEvent::Bin), 0u);
     EXPECT_EQ(recorder.readData(), "") << "the announced length is refused before any piece is read";
     ::unsetenv("LANTRIX_APP_PATH");
-    std::filesystem::remove_all(folder);
 }
 
 // A log that keeps coming, never silent for 10 s, arrives whole however long it takes, past the
 // XML engine's bound on a document (here 1 s); the setting DownloadSeconds may bound a whole
 // download (19 "Timeout").
 TEST_F(PldDevsim, ASlowLogArrivesWholeUnlessASettingBoundsTheDownload) {
-    char folder[] = "/tmp/pld-bound-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    ::setenv("LANTRIX_APP_PATH", folder, 1);
+    const platform::testing::TempFolder temporary("pld-bound");
+    const std::string folder = temporary.path().string();
+    ::setenv("LANTRIX_APP_PATH", folder.c_str(), 1);
     addRounds(4);
     sim.command("fault 1 http-split bytes=2 ms=5 path=/spilog.bin");  // about a second in real time
     for (const int seconds : {0, 5}) {
         SCOPED_TRACE("DownloadSeconds=" + std::to_string(seconds));
-        std::ofstream(std::string(folder) + "/Ventrel.ini")
+        std::ofstream(folder + "/Ventrel.ini")
             << "[XmlEngine]\r\nExchangeSeconds=1\r\n[DeviceLog]\r\nDownloadSeconds=" << seconds << "\r\n";
         PldRecorder& recorder = newRecorder();
         const int id = open(recorder, ip(), port());
@@ -414,7 +413,6 @@ TEST_F(PldDevsim, ASlowLogArrivesWholeUnlessASettingBoundsTheDownload) {
         EXPECT_EQ(qvpld_close(id), 0);
     }
     ::unsetenv("LANTRIX_APP_PATH");
-    std::filesystem::remove_all(folder);
 }
 
 // Devices that answer with less than a whole answer, or more: only a status line, a whole head
@@ -467,10 +465,10 @@ TEST_F(PldEngine, OnlyAWholeAnswerIsALog) {
 // however few of its lines the filter keeps). A text log's lines arrive filtered by the module's
 // settings wherever they came in the buffer.
 TEST_F(PldEngine, ALogWithoutALengthGrowsItsRoomUpToTheCap) {
-    char folder[] = "/tmp/pld-room-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    ::setenv("LANTRIX_APP_PATH", folder, 1);
-    std::ofstream(std::string(folder) + "/Ventrel.ini") << "[DeviceLog]\r\nMaxLogBytes=400000\r\n";
+    const platform::testing::TempFolder temporary("pld-room");
+    const std::string folder = temporary.path().string();
+    ::setenv("LANTRIX_APP_PATH", folder.c_str(), 1);
+    std::ofstream(folder + "/Ventrel.ini") << "[DeviceLog]\r\nMaxLogBytes=400000\r\n";
     std::string text, inputs;
     for (int n = 0; text.size() < 350000; ++n) {
         const std::string sensors = "2011/03/14;08:" + std::to_string(n % 60) + ":09;0;1;2;101;" + std::to_string(n) + ";\r\n";
@@ -511,16 +509,15 @@ TEST_F(PldEngine, ALogWithoutALengthGrowsItsRoomUpToTheCap) {
         EXPECT_EQ(qvpld_close(id), 0);
     }
     ::unsetenv("LANTRIX_APP_PATH");
-    std::filesystem::remove_all(folder);
 }
 
 // DownloadSeconds bounds a download by a day at most: a larger setting is that bound, and only 0
 // leaves a download unbounded. A device stalls in the middle of its log and the clock jumps past
 // a day: with a bound the download fails with 19, without one at the silence (33).
 TEST_F(PldEngine, ADownloadIsBoundByADayAtMost) {
-    char folder[] = "/tmp/pld-day-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    ::setenv("LANTRIX_APP_PATH", folder, 1);
+    const platform::testing::TempFolder temporary("pld-day");
+    const std::string folder = temporary.path().string();
+    ::setenv("LANTRIX_APP_PATH", folder.c_str(), 1);
     const std::string line = "2011/03/14;08:05:09;0;1;0;\r\n";
     RecordingPeer peer;
     peer.setAnswer(logHead(static_cast<long long>(line.size()) * 2) + line, false);
@@ -530,7 +527,7 @@ TEST_F(PldEngine, ADownloadIsBoundByADayAtMost) {
     } cases[] = {{"0", 33}, {"86400", 19}, {"100000", 19}, {"99999999999", 19}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("DownloadSeconds=") + c.setting);
-        std::ofstream(std::string(folder) + "/Ventrel.ini") << "[DeviceLog]\r\nDownloadSeconds=" << c.setting << "\r\n";
+        std::ofstream(folder + "/Ventrel.ini") << "[DeviceLog]\r\nDownloadSeconds=" << c.setting << "\r\n";
         PldRecorder& recorder = newRecorder();
         const int id = open(recorder, "127.0.0.1", peer.port());
         ASSERT_EQ(qvpld_get_spilog_csv(id), 0);
@@ -542,7 +539,6 @@ TEST_F(PldEngine, ADownloadIsBoundByADayAtMost) {
         EXPECT_EQ(qvpld_close(id), 0);
     }
     ::unsetenv("LANTRIX_APP_PATH");
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(PldDevsim, ACloseEndsARequestUnderWayAndNothingIsCalledBackAfterIt) {
@@ -770,16 +766,6 @@ TEST_F(PldEngine, TextLogsArriveAsTheReferenceFiltersThemForEverySetting) {
 
 class PldOverlap : public PldEngine {
 protected:
-    void SetUp() override {
-        PldEngine::SetUp();
-        char name[] = "/tmp/pld-overlap-XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        folder = name;
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(folder);
-        PldEngine::TearDown();
-    }
     std::string file(const std::string& content) {
         const std::string path = folder + "/log.csv";
         std::ofstream(path, std::ios::binary) << content;
@@ -792,7 +778,8 @@ protected:
         if (result != nullptr) *result = r;
         return offset;
     }
-    std::string folder;
+    const platform::testing::TempFolder temporary{"pld-overlap"};
+    const std::string folder = temporary.path().string();
 };
 
 TEST_F(PldOverlap, TheNewTextBeginsAfterTheLineTheFileEndsWith) {

@@ -25,6 +25,7 @@
 #include "platform/base/Clock.h"
 #include "platform/net/WinsockErrors.h"
 #include "platform/runtime/AtomicFile.h"
+#include "platform/runtime/tests/TempFolder.h"
 #include "tools/devsim/testing/DevsimProcess.h"
 
 using namespace ventrel;
@@ -164,9 +165,9 @@ TEST_F(XmlEngine, DocumentsAreWrittenToFilesThatOnlyReplaceWhenWhole) {
     ASSERT_EQ(qvxml_get_setup(id), 0);
     ASSERT_EQ(qvxml_wait_finish(id, kSetup, kWait), 0);
 
-    char folder[] = "/tmp/ventrel-files-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/setup.xml";
+    const platform::testing::TempFolder temporary("ventrel-files");
+    const std::string folder = temporary.path().string();
+    const std::string path = folder + "/setup.xml";
     ASSERT_EQ(qvxml_get_setup_to_file(id, path.c_str()), 0);
     std::ifstream in(path);
     const std::string written{std::istreambuf_iterator<char>(in), {}};
@@ -179,10 +180,9 @@ TEST_F(XmlEngine, DocumentsAreWrittenToFilesThatOnlyReplaceWhenWhole) {
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 077, 0u);
 
-    EXPECT_EQ(qvxml_get_setup_to_file(id, (std::string(folder) + "/missing/setup.xml").c_str()), -1);
+    EXPECT_EQ(qvxml_get_setup_to_file(id, (folder + "/missing/setup.xml").c_str()), -1);
     EXPECT_EQ(errorCode(id), QV_ERR_FILE_OPEN);
     unlink(path.c_str());
-    rmdir(folder);
 }
 
 TEST_F(XmlEngine, NothingIsReadableBeforeARequestHasFinished) {
@@ -391,9 +391,9 @@ TEST_F(XmlEngine, ACloseThatCannotJoinTheWorkerKeepsTheSlot) {
 // as for every failure but a few.)
 TEST_F(XmlEngine, AFailedWriteOfADocumentKeepsTheOldFile) {
     const int id = open(recorder);
-    char folder[] = "/tmp/ventrel-keep-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/values.xml";
+    const platform::testing::TempFolder temporary("ventrel-keep");
+    const std::string folder = temporary.path().string();
+    const std::string path = folder + "/values.xml";
     std::ofstream(path) << "the old file";
     auto fileText = [&] {
         std::ifstream in(path);
@@ -431,7 +431,6 @@ TEST_F(XmlEngine, AFailedWriteOfADocumentKeepsTheOldFile) {
     ASSERT_EQ(qvxml_get_values_to_file(id, path.c_str()), 0);
     EXPECT_FALSE(valuesText(id).empty());
     EXPECT_EQ(fileText(), valuesText(id));
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(XmlEngine, IdsOutsideTheTableAreRefused) {
@@ -530,19 +529,17 @@ TEST_F(XmlEngineTimed, OddAnswersEndAsTheirStatusSays) {
 class XmlEngineSettings : public XmlEngineTimed {
 protected:
     void SetUp() override {
-        ::setenv("LANTRIX_APP_PATH", folder_, 1);
-        std::ofstream(std::string(folder_) + "/Ventrel.ini") << "[XmlEngine]\r\nExchangeSeconds=20\r\n";
+        ::setenv("LANTRIX_APP_PATH", folder_.path().c_str(), 1);
+        std::ofstream(folder_.file("Ventrel.ini")) << "[XmlEngine]\r\nExchangeSeconds=20\r\n";
         XmlEngineTimed::SetUp();
     }
     void TearDown() override {
         XmlEngineTimed::TearDown();
         ::unsetenv("LANTRIX_APP_PATH");
-        std::filesystem::remove_all(folder_);
     }
 
 private:
-    char folder_[32] = "/tmp/ventrel-settings-XXXXXX";
-    const bool made_ = ::mkdtemp(folder_) != nullptr;
+    const platform::testing::TempFolder folder_{"ventrel-settings"};
 };
 
 TEST_F(XmlEngineSettings, ADeviceThatTricklesItsAnswerTimesOut) {
@@ -584,9 +581,9 @@ TEST_F(XmlEngine, ACloseEndsAnExchangeWithAStalledDevice) {
 }
 
 TEST(XmlEngineCredentials, TheSetupNeedsTheDevicesUser) {
-    char folder[] = "/tmp/ventrel-user-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string passwordFile = std::string(folder) + "/password";
+    const platform::testing::TempFolder temporary("ventrel-user");
+    const std::string folder = temporary.path().string();
+    const std::string passwordFile = folder + "/password";
     std::ofstream(passwordFile) << "s3cret\n";
     {
         DevsimProcess sim({}, {"--user", "admin", "--password-file", passwordFile});
@@ -619,7 +616,6 @@ TEST(XmlEngineCredentials, TheSetupNeedsTheDevicesUser) {
         EXPECT_EQ(qvxml_uninit(), 0);
     }
     unlink(passwordFile.c_str());
-    rmdir(folder);
 }
 
 // Waits give up on the process clock: a test's virtual clock moves them.

@@ -71,7 +71,6 @@ protected:
     void SetUp() override {
         inbox = &received;
         ASSERT_EQ(qvsnmp_init(), 0);
-        port = freeUdpPort();
         ASSERT_EQ(qvsnmp_trap_recv_create("127.0.0.1", port), 0) << lastMessage();
         ASSERT_TRUE(receiverRuns());
         const qvsnmp_callbacks callbacks = inboxCallbacks();
@@ -84,7 +83,8 @@ protected:
     }
 
     Inbox received;
-    int port = 0;
+    const ReservedPort trapPort{SOCK_DGRAM};
+    const int port = trapPort.port();
 };
 
 TEST(SnmpTrapReceiver, ReferenceCountedInitAndUninit) {
@@ -145,7 +145,8 @@ TEST(SnmpTrapReceiver, FifteenCharacterAddressRunsAndRefusesASecondStart) {
     qvsnmp_callbacks callbacks = inboxCallbacks();
     EXPECT_EQ(qvsnmp_traps2callback(&callbacks), -1);
     EXPECT_EQ(lastMessage(), "Thread not run");
-    const int port = freeUdpPort();
+    const ReservedPort trapPort(SOCK_DGRAM);
+    const int port = trapPort.port();
     ASSERT_EQ(qvsnmp_trap_recv_create("127.255.255.254", port), 0) << lastMessage();
     ASSERT_TRUE(receiverRuns());
     EXPECT_EQ(qvsnmp_trap_recv_create("127.255.255.254", port), -1);
@@ -357,7 +358,7 @@ TEST_F(ReceiverTest, RestartOnTheSamePortReceivesAgain) {
 
 TEST(SnmpTrapReceiver, PortHeldByAnotherProgramNeverRuns) {
     ASSERT_EQ(qvsnmp_init(), 0);
-    HeldUdpPort held;
+    const HeldPort held(SOCK_DGRAM);
     ::testing::internal::CaptureStdout();
     ASSERT_EQ(qvsnmp_trap_recv_create("127.0.0.1", held.port()), 0);
     const bool failed = waitUntil(receiverStartFailed);
@@ -368,7 +369,8 @@ TEST(SnmpTrapReceiver, PortHeldByAnotherProgramNeverRuns) {
     EXPECT_EQ(lastMessage(), "ID already use");
     qvsnmp_trap_recv_destroy();
     // After the reset another port works.
-    const int port = freeUdpPort();
+    const ReservedPort trapPort(SOCK_DGRAM);
+    const int port = trapPort.port();
     ASSERT_EQ(qvsnmp_trap_recv_create("127.0.0.1", port), 0) << lastMessage();
     EXPECT_TRUE(receiverRuns());
     EXPECT_EQ(qvsnmp_uninit(), 0);
@@ -376,7 +378,8 @@ TEST(SnmpTrapReceiver, PortHeldByAnotherProgramNeverRuns) {
 
 TEST(SnmpTrapReceiver, LastUninitStopsAndJoinsTheReceiver) {
     ASSERT_EQ(qvsnmp_init(), 0);
-    const int port = freeUdpPort();
+    const ReservedPort trapPort(SOCK_DGRAM);
+    const int port = trapPort.port();
     ASSERT_EQ(qvsnmp_trap_recv_create("127.0.0.1", port), 0);
     ASSERT_TRUE(receiverRuns());
     EXPECT_EQ(qvsnmp_uninit(), 0);

@@ -53,7 +53,6 @@ protected:
     // Starts on 127.0.0.1 and a free port and lets the start poll see the receiver run.
     void startRunning() {
         traps->setIP("127.0.0.1");
-        port = freeUdpPort();
         traps->setPort(port);
         start();
         ASSERT_TRUE(waitUntil([] { return qvsnmp_trap_recv_create_finish() == 0; }));
@@ -85,7 +84,8 @@ protected:
     platform::Ref<platform::EventSink> sink;
     platform::EventConnection connection;
     std::vector<Event> events;
-    int port = 0;
+    const ReservedPort trapPort{SOCK_DGRAM};
+    const int port = trapPort.port();
 };
 
 using Status = std::pair<std::int32_t, std::int32_t>;
@@ -104,7 +104,7 @@ TEST_F(SnmpTrapsTest, DefaultsAndProperties) {
 
 TEST_F(SnmpTrapsTest, StartRunsAfterThePollAndStopReportsBothSteps) {
     traps->setIP("127.0.0.1");
-    traps->setPort(freeUdpPort());
+    traps->setPort(port);
     start();
     EXPECT_EQ(statuses(), (std::vector<Status>{{SNMPTRAPS_STATUS_STARTING, SNMPTRAPS_CODE_NONE}}));
     EXPECT_EQ(traps->GetStatus(), SNMPTRAPS_STATUS_STARTING);
@@ -131,7 +131,7 @@ TEST_F(SnmpTrapsTest, StartRunsAfterThePollAndStopReportsBothSteps) {
 
 TEST_F(SnmpTrapsTest, RefusedStartReportsStartErrorAndACorrectAddressThenWorks) {
     traps->setIP("127.000.000.0001");  // 16 characters
-    traps->setPort(freeUdpPort());
+    traps->setPort(port);
     start();
     EXPECT_EQ(statuses(), (std::vector<Status>{{SNMPTRAPS_STATUS_ERROR, SNMPTRAPS_CODE_START_ERROR}}));
     EXPECT_EQ(traps->GetStatus(), SNMPTRAPS_STATUS_STOPPED);
@@ -143,7 +143,7 @@ TEST_F(SnmpTrapsTest, RefusedStartReportsStartErrorAndACorrectAddressThenWorks) 
 }
 
 TEST_F(SnmpTrapsTest, PortHeldByAnotherProgramTimesOutAtTheTwentySeventhTick) {
-    HeldUdpPort held;
+    const HeldPort held(SOCK_DGRAM);
     traps->setIP("127.0.0.1");
     traps->setPort(held.port());
     ::testing::internal::CaptureStdout();

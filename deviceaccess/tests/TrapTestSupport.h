@@ -1,4 +1,4 @@
-// Helpers of the trap receiver's tests: free loopback ports, traps sent by net-snmp's snmptrap,
+// Helpers of the trap receiver's tests: loopback ports, traps sent by net-snmp's snmptrap,
 // raw datagrams, and waiting for what another thread or process does.
 #pragma once
 
@@ -14,13 +14,15 @@
 #include <thread>
 #include <vector>
 
+#include "platform/net/testing/LoopbackPorts.h"
 #include "platform/win/MessageLoop.h"
 #include "tools/devsim/testing/ChildProcess.h"
 #include "tools/devsim/tests/TestTools.h"
 
 namespace ventrel::testing {
 
-using devsim::testing::freeUdpPort;
+using platform::testing::HeldPort;
+using platform::testing::ReservedPort;
 
 // True when a UDP socket can be bound to 127.0.0.1:port now.
 inline bool udpPortIsFree(int port) {
@@ -33,27 +35,6 @@ inline bool udpPortIsFree(int port) {
     ::close(fd);
     return bound;
 }
-
-// Holds a UDP port on 127.0.0.1 while it lives (another program's receiver).
-class HeldUdpPort {
-public:
-    HeldUdpPort() {
-        fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in where{};
-        where.sin_family = AF_INET;
-        where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&where), sizeof where);
-        socklen_t length = sizeof where;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&where), &length);
-        port_ = ntohs(where.sin_port);
-    }
-    ~HeldUdpPort() { ::close(fd_); }
-    int port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
 
 // Sends one datagram to 127.0.0.1:port.
 inline void sendDatagram(int port, const std::vector<std::uint8_t>& bytes) {

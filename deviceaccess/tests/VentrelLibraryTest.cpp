@@ -89,7 +89,8 @@ TEST_F(VentrelLibrary, AProgramCreatesSnmpTrapsByNameAndTakesItsTrapsAsEvents) {
     platform::EventConnection connection(traps.get(), ISnmpTrapsEvents::iid, platform::unknownOf(sink).get());
     ASSERT_EQ(connection.result(), S_OK);
 
-    const int port = freeUdpPort();
+    const ReservedPort trapPort(SOCK_DGRAM);
+    const int port = trapPort.port();
     platform::letProperty(*traps, dispid::IP, std::string("127.0.0.1"));
     platform::letProperty(*traps, dispid::Port, std::int32_t{port});
     platform::callMethod(*traps, dispid::Start, {Variant()});
@@ -285,7 +286,8 @@ std::atomic<int> sensorTraps{0};
 
 TEST_F(VentrelLibrary, UnloadingEndsTheReceiverThatItsCallersStillHold) {
     if (OpenedLibrary::loaded()) GTEST_SKIP() << "an earlier test of this process holds the library";
-    const int port = freeUdpPort();
+    const ReservedPort trapPort(SOCK_DGRAM);
+    const int port = trapPort.port();
     {
         OpenedLibrary library;
         ASSERT_TRUE(library) << ::dlerror();

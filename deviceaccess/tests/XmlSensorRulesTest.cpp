@@ -5,6 +5,7 @@
 // would show.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -465,9 +466,11 @@ TEST_F(XmlSensorRules, CommaLocaleOfTheProgram) {
 
 TEST_F(XmlSensorRules, CommaLocaleOfTheCLibrary) {
     platform::testing::TempFolder folder;
-    const auto compiled = devsim::testing::runProgram(
-        {"localedef", "-i", "de_DE", "-f", "UTF-8", folder.file("de_DE.UTF-8")});
-    ASSERT_EQ(compiled.exitCode, 0) << "localedef or the locale sources are missing: " << compiled.err;
+    // localedef takes seconds, many more on a loaded machine: the bound is only against a hang.
+    const auto compiled =
+        devsim::testing::runProgram({"localedef", "-i", "de_DE", "-f", "UTF-8", folder.file("de_DE.UTF-8")},
+                                    {}, std::chrono::seconds(100));
+    ASSERT_EQ(compiled.exitCode, 0) << "localedef " << compiled.ending << "\n" << compiled.err;
     setenv("LOCPATH", folder.path().c_str(), 1);
     ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");

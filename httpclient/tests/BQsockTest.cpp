@@ -16,7 +16,7 @@
 #include "platform/com/ConnectionPoint.h"
 #include "platform/net/testing/LoopbackOnly.h"
 #include "platform/net/WinsockErrors.h"
-#include "platform/net/testing/FreePort.h"
+#include "platform/net/testing/LoopbackPorts.h"
 #include "platform/runtime/AtomicFile.h"
 #include "platform/runtime/Locale.h"
 #include "platform/runtime/tests/ReadOnlyFile.h"
@@ -230,8 +230,9 @@ TEST_F(BQsockTest, NotFoundFailsWith2003ForGetAndPost) {
 }
 
 TEST_F(BQsockTest, ARefusedConnectionReportsTheWinsockNumberAndSixLines) {
-    const std::uint16_t nothingListens = platform::testing::freeLoopbackPort(SOCK_STREAM);
-    sock->StartDownload(LoopbackPeer::url("/values.xml"), nothingListens, 3000, true, false, 3, std::nullopt);
+    const platform::testing::HeldPort nothingListens;
+    sock->StartDownload(LoopbackPeer::url("/values.xml"), nothingListens.port(), 3000, true, false, 3,
+                        std::nullopt);
     const Delivered result = finish();
     EXPECT_EQ(result.errorCode(), 310061);
     EXPECT_EQ(result.args.at(4).toString(),

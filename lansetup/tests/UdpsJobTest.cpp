@@ -4,7 +4,7 @@
 
 #include "TestReplies.h"
 #include "platform/base/Clock.h"
-#include "platform/net/testing/FreePort.h"
+#include "platform/net/testing/LoopbackPorts.h"
 
 #include <gtest/gtest.h>
 
@@ -173,7 +173,7 @@ protected:
         qv_thread_mutex_init(&lock_);
         config_.broadcastAddress = "127.255.255.255";
         config_.bindAddress = "127.0.0.1";
-        config_.port = platform::testing::freeLoopbackPort(SOCK_DGRAM);
+        config_.port = static_cast<std::uint16_t>(ports_.port() + 1);
         config_.queryMarker = kTestMarker;
         config_.replyWaitMs = 400;
         config_.setupSettleMs = 0;
@@ -205,6 +205,8 @@ protected:
     }
     std::string lastErrorText() const { return lastError_.snapshot().sdk_text; }
 
+    // The search's port and the next lower one, where the job goes when the first is taken.
+    const platform::testing::ReservedPort ports_{SOCK_DGRAM, 2};
     platform::VirtualClock clock_;
     bool testMovesTime_ = false;
     qv_thread_mutex_t lock_;

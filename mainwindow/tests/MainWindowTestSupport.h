@@ -27,7 +27,7 @@
 #include "platform/base/Clock.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/ini/PrivateProfile.h"
-#include "platform/net/testing/FreePort.h"
+#include "platform/net/testing/LoopbackPorts.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/tests/RunProgram.h"
 #include "platform/win/AdvanceAndPump.h"
@@ -99,7 +99,8 @@ protected:
         return run.status == 0 ? value : "<missing>";
     }
 
-    const std::uint16_t trapPort = platform::testing::freeLoopbackPort(SOCK_DGRAM);
+    const platform::testing::ReservedPort reservedTrapPort{SOCK_DGRAM};
+    const std::uint16_t trapPort = reservedTrapPort.port();
     platform::VirtualClock clock;
     frmMain form;
 };

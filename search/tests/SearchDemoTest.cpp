@@ -16,9 +16,9 @@
 #include "platform/gdi/Region.h"
 #include "platform/ini/PrivateProfile.h"
 #include "platform/net/IpHelper.h"
-#include "platform/net/testing/FreePort.h"
 #include "platform/net/testing/InterfaceUp.h"
 #include "platform/net/testing/LoopbackOnly.h"
+#include "platform/net/testing/LoopbackPorts.h"
 #include "search/tests/SearchDialogSupport.h"
 #include "search/tests/SearchLanSupport.h"
 #include "tools/devsim/testing/DevsimProcess.h"
@@ -34,6 +34,8 @@ const std::vector<std::string> kDemoDevices{"02:4F:53:00:00:02", "02:4F:53:00:00
 class SearchDemoTest : public testing::SearchDialogTest {
 protected:
     platform::testing::LoopbackOnly loopbackOnly;
+    // Where the program listens for traps, kept from any other test for as long as it may.
+    const platform::testing::ReservedPort trapPort{SOCK_DGRAM};
 
     // Runs the demo's settings script on the test's program folder; the simulator's options.
     // The script starts a dozen small programs (devsim, python3, crudini), which on a loaded
@@ -58,7 +60,7 @@ protected:
 
     // The simulator as run.sh starts it with these options: on the UDP port and with the state
     // file that they name (its SNMP and HTTP ports are free ones here, or `httpPort`), and the
-    // program's settings pointed at its SNMP port and at a trap port where nothing listens.
+    // program's settings pointed at its SNMP port and at the test's trap port.
     std::unique_ptr<devsim::testing::DevsimProcess> startSimulator(const std::vector<std::string>& options,
                                                                   std::uint16_t httpPort = 0) {
         std::vector<std::string> arguments{"--udp-port", optionValue(options, "--udp-port"), "--http-port",
@@ -69,8 +71,8 @@ protected:
         }
         auto sim = std::make_unique<devsim::testing::DevsimProcess>(std::string{}, arguments);
         WritePrivateProfileStringA("DEF", "SNMPport", std::to_string(sim->snmpPort()).c_str(), settingsFile().c_str());
-        const std::string trapPort = std::to_string(platform::testing::freeLoopbackPort(SOCK_DGRAM));
-        WritePrivateProfileStringA("DEF", "SNMPtrapPort", trapPort.c_str(), settingsFile().c_str());
+        WritePrivateProfileStringA("DEF", "SNMPtrapPort", std::to_string(trapPort.port()).c_str(),
+                                   settingsFile().c_str());
         return sim;
     }
 
@@ -181,8 +183,10 @@ TEST_F(SearchDemoTest, AMovedDeviceIsFoundAtItsNewAddressAfterARestart) {
     ASSERT_FALSE(state.empty());
     EXPECT_EQ(std::filesystem::path(state).parent_path(), std::filesystem::path(folder.path()))
         << "beside the settings";
-    // One web port for every run, as run.sh gives it.
-    const std::uint16_t httpPort = platform::testing::freeLoopbackPort(SOCK_STREAM);
+    // One web port for every run, as run.sh gives it: kept from any other test while the
+    // simulator restarts.
+    const platform::testing::ReservedPort reservedHttpPort(SOCK_STREAM);
+    const std::uint16_t httpPort = reservedHttpPort.port();
     const std::string greenhouse = kDemoDevices[2];
     auto sim = startSimulator(options, httpPort);
     ASSERT_EQ(sim->device(3).address, "127.0.0.4");

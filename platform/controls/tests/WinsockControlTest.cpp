@@ -3,7 +3,7 @@
 #include "platform/controls/tests/PythonPeer.h"
 #include "platform/net/HostLookup.h"
 #include "platform/net/testing/LoopbackOnly.h"
-#include "platform/net/testing/FreePort.h"
+#include "platform/net/testing/LoopbackPorts.h"
 #include "platform/net/Winsock.h"
 #include "platform/runtime/VbError.h"
 #include "platform/win/MessageLoop.h"
@@ -185,7 +185,8 @@ TEST_F(WinsockControlTest, ExchangesARequestWithAPythonWebServer) {
 }
 
 TEST_F(WinsockControlTest, ARefusedPortRaisesError10061) {
-    control->Connect("127.0.0.1", platform::testing::freeLoopbackPort(SOCK_STREAM));
+    const platform::testing::HeldPort nobody;
+    control->Connect("127.0.0.1", nobody.port());
     ASSERT_TRUE(pumpUntilEvent("Error 10061"));
     EXPECT_EQ(events, std::vector<std::string>{"Error 10061"});
     EXPECT_EQ(lastError.description, "Connection is forcefully rejected.");

@@ -102,7 +102,8 @@ TEST_F(SocketTest, LoopbackBroadcastIsAllowedWhileTesting) {
     const SOCKET s = own(boundSocket(SOCK_DGRAM));
     const BOOL on = TRUE;
     ASSERT_EQ(winsock::setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on), 0);
-    const auto target = address("127.255.255.255", closedPort());
+    const HeldPort nobody(SOCK_DGRAM, "127.255.255.255");  // the datagram disturbs no other test
+    const auto target = address("127.255.255.255", nobody.port());
     EXPECT_EQ(winsock::sendto(s, "x", 1, 0, asSockaddr(target), sizeof target), 1);
 }
 

@@ -37,7 +37,8 @@ TEST_F(Select, TimeOutEmptiesTheSets) {
 
 TEST_F(Select, ARefusedConnectIsExceptionalAndNeverWritable) {
     const SOCKET s = own(winsock::socket(AF_INET, SOCK_STREAM, 0));
-    ASSERT_TRUE(startConnect(s, closedPort()));
+    const HeldPort nobody;
+    ASSERT_TRUE(startConnect(s, nobody.port()));
     winsock::fd_set writable, failed;
     writable.add(s);
     failed.add(s);

@@ -41,7 +41,8 @@ TEST_F(SocketCalls, DataGoesBothWaysAndACloseReadsAsZero) {
 
 TEST_F(SocketCalls, ConnectingToAClosedPortIsRefused) {
     const SOCKET s = own(winsock::socket(AF_INET, SOCK_STREAM, 0));
-    const auto target = address("127.0.0.1", closedPort());
+    const HeldPort nobody;
+    const auto target = address("127.0.0.1", nobody.port());
     EXPECT_EQ(winsock::connect(s, asSockaddr(target), sizeof target), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAECONNREFUSED);
 }

@@ -5,7 +5,7 @@
 
 #include "platform/net/testing/LoopbackOnly.h"
 #include "platform/net/Winsock.h"
-#include "platform/net/testing/FreePort.h"
+#include "platform/net/testing/LoopbackPorts.h"
 
 #include <gtest/gtest.h>
 
@@ -44,8 +44,8 @@ inline SOCKET listeningSocket() {
     return s;
 }
 
-// A loopback port where nobody listens.
-inline unsigned short closedPort() { return platform::testing::freeLoopbackPort(SOCK_STREAM); }
+// A loopback port where nobody listens while it lives.
+using platform::testing::HeldPort;
 
 inline int setNonBlocking(SOCKET s, bool on) {
     ULONG value = on ? 1 : 0;

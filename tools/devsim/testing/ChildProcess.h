@@ -40,9 +40,12 @@ extern char** environ;
 namespace devsim::testing {
 
 struct ProgramResult {
-    int exitCode = -1;  // -1 when the program did not end in time or was killed by a signal
+    int exitCode = -1;  // -1 when the program did not start, did not end in time or was killed by a signal
     std::string out;
     std::string err;
+    // How the run ended, for a test's message: "exit code 4", "ended by signal 9 (Killed)",
+    // "timed out after 30000 ms", "not started: No such file or directory".
+    std::string ending;
 };
 
 namespace detail {
@@ -101,16 +104,32 @@ inline void makePipe(int fds[2]) {
     if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
 }
 
-inline int waitForExit(pid_t pid, std::chrono::milliseconds timeout) {
+enum class Waited { Ended, Running, Lost };
+
+// Waits at most `timeout` for the child to end; `status` is its wait status once it has.
+inline Waited waitForStatus(pid_t pid, std::chrono::milliseconds timeout, int& status) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    int status = 0;
     while (true) {
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (done < 0) return -1;
-        if (std::chrono::steady_clock::now() >= deadline) return -2;  // still running
+        if (done == pid) return Waited::Ended;
+        if (done < 0) return Waited::Lost;
+        if (std::chrono::steady_clock::now() >= deadline) return Waited::Running;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+// The exit code; -1 after a signal or when the child cannot be waited for, -2 while it runs.
+inline int waitForExit(pid_t pid, std::chrono::milliseconds timeout) {
+    int status = 0;
+    switch (waitForStatus(pid, timeout, status)) {
+        case Waited::Ended:
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        case Waited::Running:
+            return -2;
+        case Waited::Lost:
+            break;
+    }
+    return -1;
 }
 
 }  // namespace detail
@@ -146,6 +165,7 @@ inline ProgramResult runProgram(const std::vector<std::string>& arguments, std::
         ::close(out[0]);
         ::close(err[0]);
         result.err = "cannot start " + arguments.front() + ": " + std::strerror(spawned);
+        result.ending = std::string("not started: ") + std::strerror(spawned);
         return result;
     }
 
@@ -184,11 +204,25 @@ inline ProgramResult runProgram(const std::vector<std::string>& arguments, std::
     ::close(out[0]);
     ::close(err[0]);
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    result.exitCode = detail::waitForExit(pid, std::max(left, std::chrono::milliseconds(100)));
-    if (result.exitCode == -2) {
-        ::kill(pid, SIGKILL);
-        detail::waitForExit(pid, std::chrono::seconds(5));
-        result.exitCode = -1;
+    int status = 0;
+    switch (detail::waitForStatus(pid, std::max(left, std::chrono::milliseconds(100)), status)) {
+        case detail::Waited::Ended:
+            if (WIFEXITED(status)) {
+                result.exitCode = WEXITSTATUS(status);
+                result.ending = "exit code " + std::to_string(result.exitCode);
+            } else {
+                result.ending = "ended by signal " + std::to_string(WTERMSIG(status)) + " (" +
+                                ::strsignal(WTERMSIG(status)) + ")";
+            }
+            break;
+        case detail::Waited::Running:
+            ::kill(pid, SIGKILL);
+            detail::waitForExit(pid, std::chrono::seconds(5));
+            result.ending = "timed out after " + std::to_string(timeout.count()) + " ms";
+            break;
+        case detail::Waited::Lost:
+            result.ending = std::string("lost: ") + std::strerror(errno);
+            break;
     }
     return result;
 }

@@ -18,7 +18,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/net/testing/FreePort.h"
 #include "platform/runtime/tests/TempFolder.h"
 #include "tools/devsim/testing/ChildProcess.h"
 
@@ -107,8 +106,5 @@ inline ProgramResult xmllint(const std::vector<std::string>& more, std::string_v
     arguments.push_back("-");
     return runProgram(arguments, document);
 }
-
-// A UDP port on 127.0.0.1 that nothing used a moment ago.
-inline std::uint16_t freeUdpPort() { return platform::testing::freeLoopbackPort(SOCK_DGRAM); }
 
 }  // namespace devsim::testing

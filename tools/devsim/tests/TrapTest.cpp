@@ -1,4 +1,4 @@
-// Traps sent on request reach net-snmp's snmptrapd, run by the test on a free loopback port
+// Traps sent on request reach net-snmp's snmptrapd, run by the test on a reserved loopback port
 // with its own configuration, with the device's MAC object and the row's value object.
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/testing/LoopbackPorts.h"
 #include "tools/devsim/testing/DevsimProcess.h"
 #include "tools/devsim/testing/PrivateMounts.h"
 #include "tools/devsim/tests/TestConfig.h"
@@ -21,20 +22,16 @@ public:
         const std::string config = folder.write("snmptrapd.conf", "disableAuthorization yes\n");
         // snmptrapd asks for the name of every sender (tcp-wrappers): from /etc/hosts only.
         const std::string names = folder.write("nsswitch.conf", "hosts: files\n");
-        // The port was free a moment ago; another test may have taken it since, so try again.
-        for (int attempt = 0; attempt < 5 && !daemon_; ++attempt) {
-            port_ = freeUdpPort();
-            auto daemon = std::make_unique<ChildProcess>(
-                hostsFromFilesOnly({"snmptrapd", "-f", "-Lo", "-C", "-c", config, "-n", "-On", "-m", "",
-                                    "udp:127.0.0.1:" + std::to_string(port_)},
-                                   names),
-                snmpEnvironment(folder));
-            if (daemon->readUntil("NET-SNMP version", std::chrono::seconds(10))) daemon_ = std::move(daemon);
-        }
-        if (!daemon_) throw std::runtime_error("snmptrapd did not start");
+        daemon_ = std::make_unique<ChildProcess>(
+            hostsFromFilesOnly({"snmptrapd", "-f", "-Lo", "-C", "-c", config, "-n", "-On", "-m", "",
+                                "udp:127.0.0.1:" + std::to_string(port_.port())},
+                               names),
+            snmpEnvironment(folder));
+        if (!daemon_->readUntil("NET-SNMP version", std::chrono::seconds(10)))
+            throw std::runtime_error("snmptrapd did not start");
     }
 
-    std::string destination() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::string destination() const { return "127.0.0.1:" + std::to_string(port_.port()); }
 
     // The trap's lines, up to the one that holds the text.
     std::string waitFor(const std::string& text) {
@@ -46,7 +43,7 @@ public:
     }
 
 private:
-    std::uint16_t port_ = 0;
+    const ::platform::testing::ReservedPort port_{SOCK_DGRAM};
     std::unique_ptr<ChildProcess> daemon_;
 };
 
