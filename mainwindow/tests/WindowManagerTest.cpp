@@ -549,34 +549,6 @@ public:
     HeldWindowManager& operator=(const HeldWindowManager&) = delete;
 };
 
-// The questions about windows' frames that the program sends (_NET_REQUEST_FRAME_EXTENTS to the
-// root window, which every client that watches the root's substructure receives as well), seen
-// from a connection of the test's own.
-class FrameQuestions {
-public:
-    explicit FrameQuestions(const std::string& display) : watch_(display) {
-        XSelectInput(watch_.display(), watch_.root(), SubstructureNotifyMask);
-        XSync(watch_.display(), False);
-    }
-    // How many were sent about `window` since the last call: all the program sent so far (each
-    // reached the server before the program read an answer it asked after it).
-    int about(Window window) {
-        XSync(watch_.display(), False);
-        const Atom question = watch_.atom("_NET_REQUEST_FRAME_EXTENTS");
-        int asked = 0;
-        while (XPending(watch_.display()) > 0) {
-            XEvent event;
-            XNextEvent(watch_.display(), &event);
-            asked += event.type == ClientMessage && event.xclient.message_type == question &&
-                     event.xclient.window == window;
-        }
-        return asked;
-    }
-
-private:
-    XClient watch_;
-};
-
 // A window manager that answers the question about the dialog's frame only after the program
 // stopped waiting for it (openbox held still meanwhile): the dialog, laid out by a guess of the
 // frame, takes the height it should have once the answer comes, and stays where it was centred
@@ -586,7 +558,7 @@ private:
 TEST_F(WindowManagerTest, TheErrorDialogTakesItsHeightByAFrameReportedLate) {
     startMaximised();
     installErrorReporter();
-    FrameQuestions questions(desktop().server.display());
+    xtest::FrameQuestions questions(desktop().server.display());
     std::optional<HeldWindowManager> held(std::in_place);
     ReportarErro("Teste", "a frame reported late");
     ASSERT_TRUE(FormEstaActivo("frmErro"));

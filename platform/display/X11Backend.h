@@ -14,7 +14,9 @@
 // where the server offers that, else with XPutImage. Shapes use the X shape extension; cursors
 // are the desktop's standard shapes or ARGB cursors made with XRender; the capture and
 // ClipCursor grab the pointer. A window asked to map that the server does not show soon is asked
-// again a few times (a window manager that was starting may have left the request unread).
+// again a few times (a window manager that was starting may have left the request unread), and a
+// window manager that answers questions is asked one after the map until it answers, however long
+// a busy machine holds its start back.
 //
 // A window manager may start after our windows showed: it announces itself on the root window
 // (the MANAGER message of its WM_S<screen> selection), and the maximised windows it finds ask it
@@ -81,6 +83,8 @@ private:
     void awaitMap(HWND hwnd);
     void repeatUnansweredMaps();
     void awaitTakeOver(HWND hwnd);
+    bool askAboutMaps();
+    void mapsAnswered();
     void takeOverDone();
     bool repeatTakeOverQuestion();
     void windowManagerArrived();
