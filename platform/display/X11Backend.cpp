@@ -475,7 +475,8 @@ void X11Backend::awaitTakeOver(HWND hwnd) {
         xwindow = it->second.xwindow;
     }
     // A maximised window is asked maximised once more, before the question: a window manager
-    // that read no state as it took the window has it maximised by the answer.
+    // that read no state as it took the window has it maximised by the answer (one that did not
+    // announce itself, which is not asked as it arrives, is asked here only).
     if (IsZoomed(hwnd) && !IsIconic(hwnd)) s.windowManager->requestMaximised(xwindow, true);
     // A question still unanswered serves: its answer, read after this event, was made after the
     // window manager put the window into the frame, and so after all it does as it takes it.
@@ -523,7 +524,8 @@ bool X11Backend::repeatTakeOverQuestion() {
 }
 
 // A window manager has started: it is asked again for the maximised state of the maximised
-// windows it finds shown (one that reads no state as it takes a window maximises them then).
+// windows it finds shown (one that reads no state as it takes a window maximises them then; one
+// that frames no window is asked here only).
 void X11Backend::windowManagerArrived() {
     State& s = *state_;
     std::vector<std::pair<HWND, Window>> shown;

@@ -193,8 +193,9 @@ void X11WindowManager::describe(Window xwindow, const detail::TopLevelInfo& info
         states.push_back(skipPager_);
     }
     if (owner && info.owner && !IsWindowEnabled(info.owner)) states.push_back(modal_);
-    // Written whether or not a window manager runs now: one that starts later reads it as it
-    // comes to manage the window.
+    // Written whether or not a window manager runs now: one that runs reads it as it maps the
+    // window, one that starts later as it comes to manage the window (a manager that heeds no
+    // request, only the state it reads, is maximised by nothing else).
     if ((info.style & WS_MAXIMIZE) && !menu) {
         states.push_back(maximizedVert_);
         states.push_back(maximizedHorz_);

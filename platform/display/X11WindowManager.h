@@ -54,7 +54,10 @@
 // panel or off the screen. Without one, the window system sizes a maximised window to the
 // screen itself, and the window's _NET_WM_STATE says maximised all the same (written before
 // it maps, and kept by keepMaximisedState while no window manager maximises): a window manager
-// that starts later reads it as it comes to manage the window. The answer is read from the root
+// that starts later reads it as it comes to manage the window. One that reads no state then but
+// takes requests is asked again (requestMaximised) as it announces itself and as it frames the
+// window: the conventions leave a manager free to heed either the state or the requests, and a
+// manager need neither announce itself nor frame windows. The answer is read from the root
 // window each time it matters, so a window manager started or ended while the program runs is
 // followed.
 #pragma once

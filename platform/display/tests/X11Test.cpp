@@ -3,6 +3,7 @@
 // looking at the windows' properties. Skipped when Xvfb is missing. (Under a window manager:
 // mainwindow/tests/WindowManagerTest.cpp.)
 #include "DisplayTestSupport.h"
+#include "MinimalWindowManager.h"
 #include "OpenboxSession.h"
 #include "XvfbServer.h"
 
@@ -429,6 +430,72 @@ TEST_F(X11DisplayWithOpenbox, AWindowTheWindowManagerKeepsUnmappedIsAskedAboutNo
     EXPECT_EQ(questions.about(None), 0) << "the program goes on asking openbox, which has answered";
     DestroyWindow(window);
 }
+
+// A window manager learns that a window is maximised the one way it heeds: the window's
+// _NET_WM_STATE, which it reads as it takes the window in (as the window maps under it, or as it
+// starts after the window showed maximised or was maximised while no window manager ran), or the
+// program's requests (sent as a manager that starts later frames the window, for one that does not
+// announce itself, and as it announces itself, for one that frames no window). Each maximises the
+// window, and the program takes the place it gives.
+enum class Maximised { ShownUnderIt, ShownBeforeIt, AfterShowingBeforeIt };
+
+struct Maximising {
+    const char* name;
+    xtest::MinimalWindowManager::Conduct conduct;
+    Maximised when;
+    friend void PrintTo(const Maximising& c, std::ostream* out) { *out << c.name; }
+};
+
+class AWindowManagerOfOneWay : public X11DisplayOnXvfb, public ::testing::WithParamInterface<Maximising> {};
+
+TEST_P(AWindowManagerOfOneWay, MaximisesTheMaximisedWindow) {
+    const Maximising& c = GetParam();
+    ASSERT_EQ(look->windowManagerCheck(), 0u) << "a window manager runs already";
+    auto* x11 = dynamic_cast<driver::X11Backend*>(&platform::displayBackend());
+    ASSERT_NE(x11, nullptr);
+    std::optional<xtest::MinimalWindowManager> wm;
+    const auto startManager = [&] {
+        wm.emplace(display(), c.conduct);
+        return wm->running();
+    };
+    if (c.when == Maximised::ShownUnderIt) {
+        ASSERT_TRUE(startManager()) << "the window manager did not take the screen";
+    }
+    Panels panels;
+    HWND window = panels.create(RGB(255, 255, 255), RECT{50, 40, 250, 190}, nullptr,
+                                WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX);
+    const Window xwindow = static_cast<Window>(x11->xWindowOf(window));
+    ShowWindow(window, c.when == Maximised::AfterShowingBeforeIt ? SW_SHOW : SW_SHOWMAXIMIZED);
+    ASSERT_TRUE(xtest::waitFor([&] { return x11->isMapped(window); }));
+    if (c.when == Maximised::AfterShowingBeforeIt) ShowWindow(window, SW_MAXIMIZE);
+    platform::pumpUntilIdle();
+    x11->hasPendingEvents();  // sends what waits
+    if (c.when != Maximised::ShownUnderIt) {
+        ASSERT_TRUE(startManager()) << "the window manager did not take the screen";
+    }
+
+    const int top = c.conduct.frames ? xtest::MinimalWindowManager::kTitle : 0;
+    const RECT given{0, top, 640, 480};
+    RECT rect{};
+    EXPECT_TRUE(xtest::waitFor([&] { return wm->maximised(xwindow) && GetWindowRect(window, &rect) && rect == given; }))
+        << (wm->maximised(xwindow) ? "the program does not take the place it was given" : "the window is not maximised");
+    EXPECT_TRUE(IsZoomed(window));
+    DestroyWindow(window);
+}
+
+constexpr xtest::MinimalWindowManager::Conduct kReadingTheState{.readsState = true, .frames = true, .announces = true};
+
+INSTANTIATE_TEST_SUITE_P(
+    Managers, AWindowManagerOfOneWay,
+    ::testing::Values(
+        Maximising{"ReadingTheStateOfAWindowShownMaximisedUnderIt", kReadingTheState, Maximised::ShownUnderIt},
+        Maximising{"ReadingTheStateOfAWindowShownMaximisedBeforeIt", kReadingTheState, Maximised::ShownBeforeIt},
+        Maximising{"ReadingTheStateOfAWindowMaximisedBeforeIt", kReadingTheState, Maximised::AfterShowingBeforeIt},
+        Maximising{"TakingRequestsAsItFramesWithoutAnnouncingItself", {.takesRequests = true, .frames = true},
+                   Maximised::ShownBeforeIt},
+        Maximising{"TakingRequestsAsItAnnouncesItselfWithoutFrames", {.takesRequests = true, .announces = true},
+                   Maximised::ShownBeforeIt}),
+    [](const ::testing::TestParamInfo<Maximising>& info) { return std::string(info.param.name); });
 
 // What the tests' own programs do: a server that does not start is started on another display,
 // and the programs a test starts end with it, also held still (SIGSTOP, as the window tests hold
