@@ -110,6 +110,9 @@ struct X11Backend::State {
     Window mapProbe = 0;
     std::uint64_t mapQuestionAskedAt = 0;
     int mapQuestionRepeats = 0;
+    // The program's active window when a window manager announced itself, until that manager has
+    // taken windows over (activateTakenWindow). The loop's thread alone uses it.
+    HWND activeAtArrival = nullptr;
     Atom wmProtocols, wmDelete, netWmName, utf8String, netWmIcon, manager, windowManagerSelection;
 
     Atom atom(const char* name) { return XInternAtom(display, name, False); }
@@ -504,6 +507,21 @@ void X11Backend::takeOverDone() {
             if (std::exchange(top.takeOverAwaited, false)) taken.push_back(hwnd);
     }
     for (const HWND hwnd : taken) PostMessageW(hwnd, kDesktopTookWindowMessage, 0, 0);
+    activateTakenWindow();
+}
+
+// A window manager that starts after the program gives none of the windows it takes the focus
+// (openbox, as it starts, gives it to a window of its own): the window that had it, the dialog
+// the program waits on or else the main window, asks to be the active one once the manager has
+// taken it. Nothing is asked while the manager names an active window, ours or another's.
+void X11Backend::activateTakenWindow() {
+    State& s = *state_;
+    const HWND atArrival = std::exchange(s.activeAtArrival, nullptr);
+    const HWND active = GetActiveWindow() ? GetActiveWindow() : atArrival;
+    const Window xwindow = s.xwindowOf(active);
+    if (!xwindow || s.windowManager->hasActiveWindow()) return;
+    s.windowManager->requestActive(xwindow);
+    XFlush(s.display);
 }
 
 // The question about the probe is sent again while its answer is awaited (a window manager that
@@ -525,9 +543,11 @@ bool X11Backend::repeatTakeOverQuestion() {
 
 // A window manager has started: it is asked again for the maximised state of the maximised
 // windows it finds shown (one that reads no state as it takes a window maximises them then; one
-// that frames no window is asked here only).
+// that frames no window is asked here only), and the window that has the focus now gets it back
+// once the manager has taken it.
 void X11Backend::windowManagerArrived() {
     State& s = *state_;
+    s.activeAtArrival = GetActiveWindow();
     std::vector<std::pair<HWND, Window>> shown;
     {
         std::lock_guard lock(s.mutex);

@@ -22,7 +22,8 @@
 // (the MANAGER message of its WM_S<screen> selection), and the maximised windows it finds ask it
 // again for their state, as they do when it takes each into its frame. Once it is done placing
 // and sizing a window it took (it has answered a question asked after the window went into the
-// frame), the window is told (kDesktopTookWindowMessage, platform/win/DesktopFrame.h). The
+// frame), the window is told (kDesktopTookWindowMessage, platform/win/DesktopFrame.h), and the
+// window that had the focus when it came asks it to be the active one, where it made none. The
 // clipboard and drops from other programs go through X11DataExchange.h.
 #pragma once
 
@@ -86,6 +87,7 @@ private:
     bool askAboutMaps();
     void mapsAnswered();
     void takeOverDone();
+    void activateTakenWindow();
     bool repeatTakeOverQuestion();
     void windowManagerArrived();
     void keepOwnedWindowsAbove(HWND hwnd);
