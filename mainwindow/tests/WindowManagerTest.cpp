@@ -1412,10 +1412,7 @@ TEST_P(TheMainWindowTakenByAWindowManager, IsMaximisedWithItsStatusBarAndPicture
         ASSERT_TRUE(pumpUntil([&] { return late->done(); }));
         ASSERT_TRUE(late->running()) << "openbox did not start";
     }
-    ASSERT_TRUE(pumpUntil([&] {
-        const auto managed = look().longs(look().root(), "_NET_CLIENT_LIST", XA_WINDOW);
-        return std::find(managed.begin(), managed.end(), static_cast<long>(main)) != managed.end();
-    })) << "openbox does not manage the main window";
+    ASSERT_TRUE(pumpUntil([&] { return look().manages(main); })) << "openbox does not manage the main window";
     settle();
     settle();
 
@@ -1535,6 +1532,44 @@ TEST_P(AWindowManagerStartingAfterTheProgram, MakesTheWindowThatHadTheFocusActiv
 INSTANTIATE_TEST_SUITE_P(Windows, AWindowManagerStartingAfterTheProgram,
                          ::testing::Values(LateStart{"TheMainWindow", false}, LateStart{"TheErrorDialog", true}),
                          [](const ::testing::TestParamInfo<LateStart>& info) { return std::string(info.param.name); });
+
+// The background picture that the deferred start-up painted is painted again when the window
+// manager first takes the main window, for the size it gives, and never after: the operator
+// drags the splitter, which leaves the picture where it is, and a window manager that replaces
+// openbox (and takes the window over again) leaves it there too.
+TEST_F(WindowManagerTest, TheStartUpPictureIsPaintedAgainAtTheFirstTakeOverOnly) {
+    startMaximised();
+    settle();
+    const RECT splitter = form.picResize.pixelRect();
+    POINT grip{(splitter.left + splitter.right) / 2, (splitter.top + splitter.bottom) / 2};
+    ClientToScreen(form.hWnd(), &grip);
+    const std::string display = desktop().server.display();
+    ASSERT_EQ(xtest::run({"xdotool", "mousemove", "--sync", std::to_string(grip.x), std::to_string(grip.y), "mousedown",
+                          "1", "mousemove", "--sync", std::to_string(grip.x - 150), std::to_string(grip.y), "mouseup",
+                          "1"},
+                         display),
+              0);
+    const float canvasWidth = form.FramePrincipal.Width();
+    ASSERT_TRUE(pumpUntil([&] { return form.FramePrincipal.Width() < canvasWidth; })) << "the splitter did not move";
+    settle();
+    const auto before = platform::display::renderWindow(form.imgImagemFundo.hWnd());
+
+    {
+        LateWindowManager replacing;
+        replacing.startIn(std::chrono::milliseconds(0));
+        ASSERT_TRUE(pumpUntil([&] { return replacing.done(); }));
+        ASSERT_TRUE(replacing.running()) << "openbox did not start";
+    }
+    const Window main = xwindowOf(form.hWnd());
+    ASSERT_TRUE(pumpUntil([&] { return look().manages(main); })) << "the new window manager does not manage the main window";
+    settle();
+    settle();
+    ASSERT_TRUE(has(look().atomNames(main, "_NET_WM_STATE"), "_NET_WM_STATE_MAXIMIZED_VERT"));
+    const auto after = platform::display::renderWindow(form.imgImagemFundo.hWnd());
+    ASSERT_EQ(after.width, before.width);
+    ASSERT_EQ(after.height, before.height);
+    EXPECT_TRUE(after.pixels == before.pixels) << "the picture was painted again";
+}
 
 }  // namespace
 }  // namespace lantrix
