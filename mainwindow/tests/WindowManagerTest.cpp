@@ -254,6 +254,20 @@ bool has(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// Whether the inside of `dialog` lies over the middle of the inside of `owner` as the X server
+// shows them, to half a pixel across and down (twice the centres compared, so that an odd size's
+// half pixel counts).
+::testing::AssertionResult centredOver(const XClient& look, Window owner, Window dialog) {
+    const auto outer = look.screenRect(owner);
+    const auto inner = look.screenRect(dialog);
+    if (!outer || !inner) return ::testing::AssertionFailure() << "a window is gone";
+    const int across = ((*inner)[0] + (*inner)[2]) - ((*outer)[0] + (*outer)[2]);
+    const int down = ((*inner)[1] + (*inner)[3]) - ((*outer)[1] + (*outer)[3]);
+    if (std::abs(across) <= 1 && std::abs(down) <= 1) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the dialog's centre is " << across / 2.0 << " px across and " << down / 2.0
+                                         << " px down from its owner's";
+}
+
 // Waits (at most 20 s) until a window of ours other than `main` is the desktop's active window
 // and presses `key` there, as the operator does; true when it became active. Otherwise the key is
 // sent to that window all the same, so the program's loop ends, and false.
@@ -423,14 +437,9 @@ TEST_F(WindowManagerTest, TheErrorDialogOfAMissingIconLibraryIsOnTopWithTheFocus
 TEST_F(WindowManagerTest, TheErrorDialogOfAMissingIconLibraryIsCentredOverTheMaximisedMainWindow) {
     ASSERT_NO_FATAL_FAILURE(startWithoutTheIconLibrary());
     ASSERT_TRUE(has(look().atomNames(xwindowOf(form.hWnd()), "_NET_WM_STATE"), "_NET_WM_STATE_MAXIMIZED_VERT"));
-    const auto owner = look().screenRect(xwindowOf(form.hWnd()));
     const auto dialog = look().screenRect(xwindowOf(formularioErro().hWnd()));
-    ASSERT_TRUE(owner && dialog);
-    // Twice the centres, so that an odd size's half pixel counts.
-    const auto doubleCentre = [](const std::vector<int>& r) { return std::vector<int>{r[0] + r[2], r[1] + r[3]}; };
-    const std::vector<int> ownerCentre = doubleCentre(*owner), dialogCentre = doubleCentre(*dialog);
-    EXPECT_NEAR(dialogCentre[0], ownerCentre[0], 1) << "across";
-    EXPECT_NEAR(dialogCentre[1], ownerCentre[1], 1) << "down";
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(centredOver(look(), xwindowOf(form.hWnd()), xwindowOf(formularioErro().hWnd())));
     const RECT known = windowRect(formularioErro().hWnd());
     EXPECT_EQ((std::vector<int>{known.left, known.top, known.right, known.bottom}), *dialog);
 }
@@ -559,44 +568,16 @@ public:
     HeldWindowManager& operator=(const HeldWindowManager&) = delete;
 };
 
-// The questions about windows' frames that the program sends (_NET_REQUEST_FRAME_EXTENTS to the
-// root window, which every client that watches the root's substructure receives as well), seen
-// from a connection of the test's own.
-class FrameQuestions {
-public:
-    explicit FrameQuestions(const std::string& display) : watch_(display) {
-        XSelectInput(watch_.display(), watch_.root(), SubstructureNotifyMask);
-        XSync(watch_.display(), False);
-    }
-    // How many were sent about `window` since the last call: all the program sent so far (each
-    // reached the server before the program read an answer it asked after it).
-    int about(Window window) {
-        XSync(watch_.display(), False);
-        const Atom question = watch_.atom("_NET_REQUEST_FRAME_EXTENTS");
-        int asked = 0;
-        while (XPending(watch_.display()) > 0) {
-            XEvent event;
-            XNextEvent(watch_.display(), &event);
-            asked += event.type == ClientMessage && event.xclient.message_type == question &&
-                     event.xclient.window == window;
-        }
-        return asked;
-    }
-
-private:
-    XClient watch_;
-};
-
 // A window manager that answers the question about the dialog's frame only after the program
 // stopped waiting for it (openbox held still meanwhile): the dialog, laid out by a guess of the
-// frame, takes the height it should have once the answer comes, and stays where it was centred
-// over the main window. Only the first question waits: unfolding and folding the dialog
+// frame, takes the height it should have once the answer comes, and stays centred over the main
+// window for that height. Only the first question waits: unfolding and folding the dialog
 // meanwhile lays it out by the guess at once, each layout asking once (a wait asks again every
 // 100 ms until the answer comes, which openbox held still never gives).
 TEST_F(WindowManagerTest, TheErrorDialogTakesItsHeightByAFrameReportedLate) {
     startMaximised();
     installErrorReporter();
-    FrameQuestions questions(desktop().server.display());
+    xtest::FrameQuestions questions(desktop().server.display());
     std::optional<HeldWindowManager> held(std::in_place);
     ReportarErro("Teste", "a frame reported late");
     ASSERT_TRUE(FormEstaActivo("frmErro"));
@@ -625,8 +606,8 @@ TEST_F(WindowManagerTest, TheErrorDialogTakesItsHeightByAFrameReportedLate) {
     EXPECT_EQ((*inside)[3] - (*inside)[1], expected);
     const RECT rect = windowRect(dialog.hWnd());
     EXPECT_EQ(rect.bottom - rect.top, expected);
-    EXPECT_EQ((std::vector<int>{(*inside)[0], (*inside)[1]}), (std::vector<int>{guessed.left, guessed.top}))
-        << "the answer moved it from where it was centred";
+    EXPECT_EQ((*inside)[0], guessed.left) << "the answer moved it across";
+    EXPECT_TRUE(centredOver(look(), xwindowOf(form.hWnd()), shown));
     dialog.Unload();
 }
 
@@ -1679,10 +1660,7 @@ TEST_P(TheMainWindowTakenByAWindowManager, IsMaximisedWithItsStatusBarAndPicture
         ASSERT_TRUE(pumpUntil([&] { return late->done(); }));
         ASSERT_TRUE(late->running()) << "openbox did not start";
     }
-    ASSERT_TRUE(pumpUntil([&] {
-        const auto managed = look().longs(look().root(), "_NET_CLIENT_LIST", XA_WINDOW);
-        return std::find(managed.begin(), managed.end(), static_cast<long>(main)) != managed.end();
-    })) << "openbox does not manage the main window";
+    ASSERT_TRUE(pumpUntil([&] { return look().manages(main); })) << "openbox does not manage the main window";
     settle();
     settle();
 
@@ -1751,6 +1729,95 @@ TEST_F(WindowManagerTest, TheErrorDialogTakesItsHeightByTheFrameOfAWindowManager
     dialog.Unload();
 }
 
+// openbox started a moment after the program (120 ms) takes its windows over and, as it starts,
+// gives none of them the focus: the window that had it becomes the active window again, the main
+// window or, started without the icon library, the error dialog. The dialog then stays centred
+// over the maximised main window as openbox's frame makes it shorter, and Return answers it.
+struct LateStart {
+    const char* name;
+    bool withoutIconLibrary;
+    friend void PrintTo(const LateStart& start, std::ostream* out) { *out << start.name; }
+};
+
+class AWindowManagerStartingAfterTheProgram : public WindowManagerTest,
+                                              public ::testing::WithParamInterface<LateStart> {};
+
+TEST_P(AWindowManagerStartingAfterTheProgram, MakesTheWindowThatHadTheFocusActive) {
+    LateWindowManager late;
+    if (GetParam().withoutIconLibrary) {
+        noLibraries_.emplace(folder.path());
+        installErrorReporter();
+    }
+    late.startIn(std::chrono::milliseconds(120));
+    start();
+    if (GetParam().withoutIconLibrary) {
+        ASSERT_TRUE(FormEstaActivo("frmErro"));
+    }
+    const HWND focused = GetParam().withoutIconLibrary ? formularioErro().hWnd() : form.hWnd();
+    EXPECT_EQ(GetActiveWindow(), focused);
+    ASSERT_TRUE(pumpUntil([&] { return late.done(); }));
+    ASSERT_TRUE(late.running()) << "openbox did not start";
+    const Window main = xwindowOf(form.hWnd()), shown = xwindowOf(focused);
+    ASSERT_TRUE(pumpUntil([&] { return look().longs(shown, "_NET_FRAME_EXTENTS", XA_CARDINAL).size() == 4; }))
+        << "openbox does not frame the window";
+    EXPECT_TRUE(pumpUntil([&] { return look().windowProperty(look().root(), "_NET_ACTIVE_WINDOW") == shown; }))
+        << "no window of the program is active";
+    settle();
+    settle();
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(look().display(), &focus, &revert);
+    EXPECT_EQ(focus, shown) << "the keyboard is elsewhere";
+    EXPECT_EQ(GetActiveWindow(), focused);
+    ASSERT_TRUE(has(look().atomNames(main, "_NET_WM_STATE"), "_NET_WM_STATE_MAXIMIZED_VERT"));
+    if (!GetParam().withoutIconLibrary) return;
+    EXPECT_TRUE(centredOver(look(), main, shown));
+    ASSERT_EQ(xtest::run({"xdotool", "key", "Return"}, desktop().server.display()), 0);
+    EXPECT_TRUE(pumpUntil([&] { return !FormEstaActivo("frmErro"); })) << "Return does not answer the dialog";
+    if (FormEstaActivo("frmErro")) formularioErro().Unload();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, AWindowManagerStartingAfterTheProgram,
+                         ::testing::Values(LateStart{"TheMainWindow", false}, LateStart{"TheErrorDialog", true}),
+                         [](const ::testing::TestParamInfo<LateStart>& info) { return std::string(info.param.name); });
+
+// The background picture that the deferred start-up painted is painted again when the window
+// manager first takes the main window, for the size it gives, and never after: the operator
+// drags the splitter, which leaves the picture where it is, and a window manager that replaces
+// openbox (and takes the window over again) leaves it there too.
+TEST_F(WindowManagerTest, TheStartUpPictureIsPaintedAgainAtTheFirstTakeOverOnly) {
+    startMaximised();
+    settle();
+    const RECT splitter = form.picResize.pixelRect();
+    POINT grip{(splitter.left + splitter.right) / 2, (splitter.top + splitter.bottom) / 2};
+    ClientToScreen(form.hWnd(), &grip);
+    const std::string display = desktop().server.display();
+    ASSERT_EQ(xtest::run({"xdotool", "mousemove", "--sync", std::to_string(grip.x), std::to_string(grip.y), "mousedown",
+                          "1", "mousemove", "--sync", std::to_string(grip.x - 150), std::to_string(grip.y), "mouseup",
+                          "1"},
+                         display),
+              0);
+    const float canvasWidth = form.FramePrincipal.Width();
+    ASSERT_TRUE(pumpUntil([&] { return form.FramePrincipal.Width() < canvasWidth; })) << "the splitter did not move";
+    settle();
+    const auto before = platform::display::renderWindow(form.imgImagemFundo.hWnd());
+
+    {
+        LateWindowManager replacing;
+        replacing.startIn(std::chrono::milliseconds(0));
+        ASSERT_TRUE(pumpUntil([&] { return replacing.done(); }));
+        ASSERT_TRUE(replacing.running()) << "openbox did not start";
+    }
+    const Window main = xwindowOf(form.hWnd());
+    ASSERT_TRUE(pumpUntil([&] { return look().manages(main); })) << "the new window manager does not manage the main window";
+    settle();
+    settle();
+    ASSERT_TRUE(has(look().atomNames(main, "_NET_WM_STATE"), "_NET_WM_STATE_MAXIMIZED_VERT"));
+    const auto after = platform::display::renderWindow(form.imgImagemFundo.hWnd());
+    ASSERT_EQ(after.width, before.width);
+    ASSERT_EQ(after.height, before.height);
+    EXPECT_TRUE(after.pixels == before.pixels) << "the picture was painted again";
+}
 
 }  // namespace
 }  // namespace lantrix

@@ -66,9 +66,11 @@ struct X11Backend::State {
         // The size the hints of a window that keeps its size hold (X11WindowManager::placeHints).
         SIZE hintedSize{};
         // When the window was last asked to be mapped while its MapNotify is awaited (0: none
-        // is), and how often it was asked again.
+        // is), and how often it was asked again; whether the question about the maps asked so far
+        // (mapProbe) was asked since this map.
         std::uint64_t mapAskedAt = 0;
         int mapRepeats = 0;
+        bool mapQuestioned = false;
         // A layout of the window took a guess of its frame: the window manager's answer is
         // awaited, and no question about it waits for it again.
         bool frameAwaited = false;
@@ -105,6 +107,15 @@ struct X11Backend::State {
     Window takeOverProbe = 0;
     std::uint64_t takeOverAskedAt = 0;
     int takeOverRepeats = 0;
+    // The window asked about while maps are awaited: the window manager answers after it has
+    // handled the maps asked before (made on first use). When the question was last sent while
+    // its answer is awaited (0: none is), and how often since. The loop's thread alone uses these.
+    Window mapProbe = 0;
+    std::uint64_t mapQuestionAskedAt = 0;
+    int mapQuestionRepeats = 0;
+    // The program's active window when a window manager announced itself, until that manager has
+    // taken windows over (activateTakenWindow). The loop's thread alone uses it.
+    HWND activeAtArrival = nullptr;
     Atom wmProtocols, wmDelete, wmChangeState, netWmName, utf8String, netWmIcon, manager, windowManagerSelection;
 
     Atom atom(const char* name) { return XInternAtom(display, name, False); }
@@ -127,11 +138,16 @@ int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 
 SIZE sizeOf(const RECT& r) { return SIZE{r.right - r.left, r.bottom - r.top}; }
 // A window manager that was starting when a map request came may leave it unread until more
-// reaches it (openbox 3.6 does): a window whose MapNotify has not come is asked again every
-// kMapRepeatMs, at most kMapRepeats times (a window manager may also keep a window unmapped on
-// purpose; the repeats cost it nothing then).
+// reaches it (openbox 3.6 does), and on a busy machine its start may take many seconds: a window
+// whose MapNotify has not come is asked again every kMapRepeatMs, at most kMapRepeats times (a
+// window manager may also keep a window unmapped on purpose; the repeats cost it nothing then).
+// A window manager that answers questions is asked one after the maps, again every kMapRepeatMs
+// and, after kMapRepeats times, every kSlowRepeatMs until it answers: each question that reaches
+// it gets it to handle what it left unread, and its answer says that it has handled the maps. One
+// that answers no questions is asked nothing once the repeats are done.
 constexpr std::uint64_t kMapRepeatMs = 100;
 constexpr int kMapRepeats = 20;
+constexpr std::uint64_t kSlowRepeatMs = 1000;
 // How long the first question about a window's frame waits for the window manager's answer (it
 // answers at once; one that hangs holds the program no longer than this). An answer that comes
 // later still reaches the window's layout, and later questions about the window do not wait.
@@ -167,6 +183,15 @@ std::uintptr_t fontCursorShape(std::uintptr_t id) {
         case 32651: return XC_question_arrow;
     }
     return XC_left_ptr;
+}
+
+// A window of ours that the window manager never manages, asked about in questions it answers
+// only after all it was asked before (X11WindowManager::askAfterAllElse).
+Window makeProbe(Display* display, Window root) {
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;
+    return XCreateWindow(display, root, -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, CWEventMask,
+                         &attributes);
 }
 
 }  // namespace
@@ -217,6 +242,7 @@ X11Backend::X11Backend(std::unique_ptr<State> state) : state_(std::move(state)) 
 X11Backend::~X11Backend() {
     state_->mapTimerWatch.stop();
     if (state_->takeOverProbe) XDestroyWindow(state_->display, state_->takeOverProbe);
+    if (state_->mapProbe) XDestroyWindow(state_->display, state_->mapProbe);
     if (state_->mapTimer >= 0) ::close(state_->mapTimer);
     platform::setDesktopClipboard(nullptr);
     state_->sharedImages.clear();
@@ -365,6 +391,7 @@ void X11Backend::awaitMap(HWND hwnd) {
         if (it == s.windows.end()) return;
         it->second.mapAskedAt = realMs();
         it->second.mapRepeats = 0;
+        it->second.mapQuestioned = false;
     }
     armMapTimer();
 }
@@ -382,20 +409,69 @@ void X11Backend::repeatUnansweredMaps() {
         const std::uint64_t now = realMs();
         for (auto& [hwnd, top] : s.windows) {
             if (!top.mapAskedAt) continue;
-            if (top.mapped || top.mapRepeats >= kMapRepeats) {
+            if (top.mapped) {
                 top.mapAskedAt = 0;
                 continue;
             }
             awaiting = true;
-            if (now - top.mapAskedAt < kMapRepeatMs) continue;
+            if (top.mapRepeats >= kMapRepeats || now - top.mapAskedAt < kMapRepeatMs) continue;
             top.mapAskedAt = now;
             ++top.mapRepeats;
             again.push_back(top.xwindow);
         }
     }
     for (const Window xwindow : again) XMapWindow(s.display, xwindow);
+    if (awaiting) awaiting = askAboutMaps();
     if (repeatTakeOverQuestion()) awaiting = true;
     XFlush(s.display);
+    if (awaiting) armMapTimer();
+}
+
+// Maps are awaited: the window manager is asked the question that it answers after them (the
+// maps asked since the last question wait for the next one), or asked it again. Whether maps are
+// still awaited: without a window manager that answers, those asked again kMapRepeats times are
+// not.
+bool X11Backend::askAboutMaps() {
+    State& s = *state_;
+    const std::uint64_t now = realMs();
+    if (s.mapQuestionAskedAt &&
+        now - s.mapQuestionAskedAt < (s.mapQuestionRepeats < kMapRepeats ? kMapRepeatMs : kSlowRepeatMs))
+        return true;
+    if (!s.mapProbe) s.mapProbe = makeProbe(s.display, s.root);
+    const bool asked = s.windowManager->askAfterAllElse(s.mapProbe);
+    std::lock_guard lock(s.mutex);
+    bool awaiting = false;
+    for (auto& [hwnd, top] : s.windows) {
+        if (!top.mapAskedAt) continue;
+        if (!asked && top.mapRepeats >= kMapRepeats) {
+            top.mapAskedAt = 0;
+            continue;
+        }
+        awaiting = true;
+        if (asked && !s.mapQuestionAskedAt) top.mapQuestioned = true;
+    }
+    if (!asked) {
+        s.mapQuestionAskedAt = 0;
+        return awaiting;
+    }
+    s.mapQuestionRepeats = s.mapQuestionAskedAt ? s.mapQuestionRepeats + 1 : 0;
+    s.mapQuestionAskedAt = now;
+    return awaiting;
+}
+
+// The window manager answered the question about the maps: it has handled those asked before,
+// and a window it did not show it keeps unmapped on purpose (it is not asked again).
+void X11Backend::mapsAnswered() {
+    State& s = *state_;
+    s.mapQuestionAskedAt = 0;
+    bool awaiting = false;
+    {
+        std::lock_guard lock(s.mutex);
+        for (auto& [hwnd, top] : s.windows) {
+            if (top.mapAskedAt && std::exchange(top.mapQuestioned, false)) top.mapAskedAt = 0;
+            if (top.mapAskedAt) awaiting = true;
+        }
+    }
     if (awaiting) armMapTimer();
 }
 
@@ -413,17 +489,13 @@ void X11Backend::awaitTakeOver(HWND hwnd) {
         xwindow = it->second.xwindow;
     }
     // A maximised window is asked maximised once more, before the question: a window manager
-    // that read no state as it took the window has it maximised by the answer.
+    // that read no state as it took the window has it maximised by the answer (one that did not
+    // announce itself, which is not asked as it arrives, is asked here only).
     if (IsZoomed(hwnd) && !IsIconic(hwnd)) s.windowManager->requestMaximised(xwindow, true);
     // A question still unanswered serves: its answer, read after this event, was made after the
     // window manager put the window into the frame, and so after all it does as it takes it.
     if (s.takeOverAskedAt) return;
-    if (!s.takeOverProbe) {
-        XSetWindowAttributes attributes{};
-        attributes.event_mask = PropertyChangeMask;
-        s.takeOverProbe = XCreateWindow(s.display, s.root, -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
-                                        CopyFromParent, CWEventMask, &attributes);
-    }
+    if (!s.takeOverProbe) s.takeOverProbe = makeProbe(s.display, s.root);
     if (!s.windowManager->askAfterAllElse(s.takeOverProbe)) {
         takeOverDone();
         return;
@@ -446,6 +518,21 @@ void X11Backend::takeOverDone() {
             if (std::exchange(top.takeOverAwaited, false)) taken.push_back(hwnd);
     }
     for (const HWND hwnd : taken) PostMessageW(hwnd, kDesktopTookWindowMessage, 0, 0);
+    activateTakenWindow();
+}
+
+// A window manager that starts after the program gives none of the windows it takes the focus
+// (openbox, as it starts, gives it to a window of its own): the window that had it, the dialog
+// the program waits on or else the main window, asks to be the active one once the manager has
+// taken it. Nothing is asked while the manager names an active window, ours or another's.
+void X11Backend::activateTakenWindow() {
+    State& s = *state_;
+    const HWND atArrival = std::exchange(s.activeAtArrival, nullptr);
+    const HWND active = GetActiveWindow() ? GetActiveWindow() : atArrival;
+    const Window xwindow = s.xwindowOf(active);
+    if (!xwindow || s.windowManager->hasActiveWindow()) return;
+    s.windowManager->requestActive(xwindow);
+    XFlush(s.display);
 }
 
 // The question about the probe is sent again while its answer is awaited (a window manager that
@@ -466,9 +553,12 @@ bool X11Backend::repeatTakeOverQuestion() {
 }
 
 // A window manager has started: it is asked again for the maximised state of the maximised
-// windows it finds shown (one that reads no state as it takes a window maximises them then).
+// windows it finds shown (one that reads no state as it takes a window maximises them then; one
+// that frames no window is asked here only), and the window that has the focus now gets it back
+// once the manager has taken it.
 void X11Backend::windowManagerArrived() {
     State& s = *state_;
+    s.activeAtArrival = GetActiveWindow();
     std::vector<std::pair<HWND, Window>> shown;
     {
         std::lock_guard lock(s.mutex);
@@ -900,9 +990,17 @@ void X11Backend::dispatchEvents() {
             windowManagerArrived();
             continue;
         }
-        if (event.type == PropertyNotify && event.xproperty.window == s.takeOverProbe && s.takeOverProbe &&
-            event.xproperty.atom == s.windowManager->frameExtentsProperty() &&
-            event.xproperty.state == PropertyNewValue) {
+        // The window manager's answer to a question about a probe.
+        const auto answers = [&](Window probe) {
+            return probe && event.type == PropertyNotify && event.xproperty.window == probe &&
+                   event.xproperty.atom == s.windowManager->frameExtentsProperty() &&
+                   event.xproperty.state == PropertyNewValue;
+        };
+        if (answers(s.mapProbe)) {
+            if (s.mapQuestionAskedAt) mapsAnswered();
+            continue;
+        }
+        if (answers(s.takeOverProbe)) {
             if (s.takeOverAskedAt) takeOverDone();
             continue;
         }

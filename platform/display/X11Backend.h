@@ -14,13 +14,16 @@
 // where the server offers that, else with XPutImage. Shapes use the X shape extension; cursors
 // are the desktop's standard shapes or ARGB cursors made with XRender; the capture and
 // ClipCursor grab the pointer. A window asked to map that the server does not show soon is asked
-// again a few times (a window manager that was starting may have left the request unread).
+// again a few times (a window manager that was starting may have left the request unread), and a
+// window manager that answers questions is asked one after the map until it answers, however long
+// a busy machine holds its start back.
 //
 // A window manager may start after our windows showed: it announces itself on the root window
 // (the MANAGER message of its WM_S<screen> selection), and the maximised windows it finds ask it
 // again for their state, as they do when it takes each into its frame. Once it is done placing
 // and sizing a window it took (it has answered a question asked after the window went into the
-// frame), the window is told (kDesktopTookWindowMessage, platform/win/DesktopFrame.h). The
+// frame), the window is told (kDesktopTookWindowMessage, platform/win/DesktopFrame.h), and the
+// window that had the focus when it came asks it to be the active one, where it made none. The
 // clipboard and drops from other programs go through X11DataExchange.h.
 #pragma once
 
@@ -81,7 +84,10 @@ private:
     void awaitMap(HWND hwnd);
     void repeatUnansweredMaps();
     void awaitTakeOver(HWND hwnd);
+    bool askAboutMaps();
+    void mapsAnswered();
     void takeOverDone();
+    void activateTakenWindow();
     bool repeatTakeOverQuestion();
     void windowManagerArrived();
     void keepOwnedWindowsAbove(HWND hwnd);

@@ -80,7 +80,9 @@ X11WindowManager::X11WindowManager(Display* display)
       userTime_(atom("_NET_WM_USER_TIME")),
       frameExtents_(atom("_NET_FRAME_EXTENTS")),
       requestFrameExtents_(atom("_NET_REQUEST_FRAME_EXTENTS")),
-      workArea_(atom("_NET_WORKAREA")) {}
+      workArea_(atom("_NET_WORKAREA")),
+      activeWindow_(atom("_NET_ACTIVE_WINDOW")),
+      clientList_(atom("_NET_CLIENT_LIST")) {}
 
 Atom X11WindowManager::atom(const char* name) const { return XInternAtom(display_, name, False); }
 
@@ -135,14 +137,17 @@ std::optional<RECT> X11WindowManager::frameExtents(Window xwindow, std::chrono::
     return RECT{side(0), side(2), side(1), side(3)};
 }
 
-void X11WindowManager::requestFrame(Window xwindow) {
+void X11WindowManager::sendRequest(Window xwindow, Atom type, std::initializer_list<long> data) {
     XEvent request{};
     request.xclient.type = ClientMessage;
     request.xclient.window = xwindow;
-    request.xclient.message_type = requestFrameExtents_;
+    request.xclient.message_type = type;
     request.xclient.format = 32;
+    std::copy(data.begin(), data.end(), request.xclient.data.l);
     XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
 }
+
+void X11WindowManager::requestFrame(Window xwindow) { sendRequest(xwindow, requestFrameExtents_, {}); }
 
 std::pair<std::string, std::string> X11WindowManager::programClass() {
     std::string name = program_invocation_short_name ? program_invocation_short_name : "";
@@ -193,8 +198,9 @@ void X11WindowManager::describe(Window xwindow, const detail::TopLevelInfo& info
         states.push_back(skipPager_);
     }
     if (owner && info.owner && !IsWindowEnabled(info.owner)) states.push_back(modal_);
-    // Written whether or not a window manager runs now: one that starts later reads it as it
-    // comes to manage the window.
+    // Written whether or not a window manager runs now: one that runs reads it as it maps the
+    // window, one that starts later as it comes to manage the window (a manager that heeds no
+    // request, only the state it reads, is maximised by nothing else).
     if ((info.style & WS_MAXIMIZE) && !menu) {
         states.push_back(maximizedVert_);
         states.push_back(maximizedHorz_);
@@ -279,16 +285,22 @@ bool X11WindowManager::askAfterAllElse(Window probe) {
 }
 
 void X11WindowManager::requestMaximised(Window xwindow, bool maximised) {
-    XEvent request{};
-    request.xclient.type = ClientMessage;
-    request.xclient.window = xwindow;
-    request.xclient.message_type = netWmState_;
-    request.xclient.format = 32;
-    request.xclient.data.l[0] = maximised ? kStateAdd : kStateRemove;
-    request.xclient.data.l[1] = static_cast<long>(maximizedVert_);
-    request.xclient.data.l[2] = static_cast<long>(maximizedHorz_);
-    request.xclient.data.l[3] = kSourceApplication;
-    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    sendRequest(xwindow, netWmState_,
+                {maximised ? kStateAdd : kStateRemove, static_cast<long>(maximizedVert_),
+                 static_cast<long>(maximizedHorz_), kSourceApplication});
+}
+
+bool X11WindowManager::hasActiveWindow() const {
+    // One that a window manager ended before named may still be named: the window counts only
+    // while this one manages it.
+    const std::optional<Window> active = windowProperty(root_, activeWindow_);
+    if (!active || *active == None) return false;
+    const std::vector<long> managed = itemsOf(root_, clientList_, XA_WINDOW, 4096);
+    return std::find(managed.begin(), managed.end(), static_cast<long>(*active)) != managed.end();
+}
+
+void X11WindowManager::requestActive(Window xwindow) {
+    sendRequest(xwindow, activeWindow_, {kSourceApplication, CurrentTime});  // no user action of ours to name
 }
 
 bool X11WindowManager::isStateProperty(Atom property) const {

@@ -59,9 +59,17 @@
 // panel or off the screen. Without one, the window system sizes a maximised window to the
 // screen itself, and the window's _NET_WM_STATE says maximised all the same (written before
 // it maps, and kept by keepMaximisedState while no window manager maximises): a window manager
-// that starts later reads it as it comes to manage the window. The answer is read from the root
+// that starts later reads it as it comes to manage the window. One that reads no state then but
+// takes requests is asked again (requestMaximised) as it announces itself and as it frames the
+// window: the conventions leave a manager free to heed either the state or the requests, and a
+// manager need neither announce itself nor frame windows. The answer is read from the root
 // window each time it matters, so a window manager started or ended while the program runs is
 // followed.
+//
+// The active window is the window manager's to choose. One that starts after the program gives
+// none of the windows it takes over the focus (openbox gives it to a window of its own): the
+// window that had it asks to be the active one (requestActive, as the application), unless the
+// manager names one it manages as active (a name left by a manager that ended counts for nothing).
 #pragma once
 
 #include "platform/win/WindowSystem.h"
@@ -69,6 +77,7 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -112,6 +121,13 @@ public:
 
     // Asks the window manager to maximise a mapped window, or to end its maximised state.
     void requestMaximised(Window xwindow, bool maximised);
+
+    // Whether the window manager names one of the windows it manages as the active one
+    // (_NET_ACTIVE_WINDOW on the root window; none does when it gave no window the focus).
+    bool hasActiveWindow() const;
+    // Asks the window manager to make a window it manages the active one, as the application's
+    // own request (_NET_ACTIVE_WINDOW, source 1).
+    void requestActive(Window xwindow);
     // Sets or clears the maximised state in the _NET_WM_STATE of a mapped window that no window
     // manager maximises now, for one that comes to manage it later (it reads the property then).
     void keepMaximisedState(Window xwindow, bool maximised);
@@ -140,6 +156,8 @@ private:
     // Whether the running window manager foretells frames (_NET_REQUEST_FRAME_EXTENTS).
     bool foretellsFrames();
     void requestFrame(Window xwindow);
+    // A request about `xwindow` to the window manager: a client message of `type` to the root.
+    void sendRequest(Window xwindow, Atom type, std::initializer_list<long> data);
     std::optional<Window> windowProperty(Window window, Atom property) const;
 
     // The first `count` CARDINALs of a property; none when it holds fewer.
@@ -151,7 +169,7 @@ private:
     Window root_;
     Atom supportingCheck_, supported_, netWmState_, maximizedVert_, maximizedHorz_, above_, skipTaskbar_,
         skipPager_, modal_, windowType_, typeNormal_, typeDialog_, typeTooltip_, typePopupMenu_, motifHints_,
-        userTime_, frameExtents_, requestFrameExtents_, workArea_;
+        userTime_, frameExtents_, requestFrameExtents_, workArea_, activeWindow_, clientList_;
 };
 
 }  // namespace platform::display

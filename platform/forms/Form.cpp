@@ -493,6 +493,9 @@ LRESULT Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case kDesktopFrameKnownMessage:
             if (hasWindow()) desktopFrameKnown();
+            // Laid out again by the frame, a form centred over its owner stays centred for its
+            // new size, where the first show would have put it had the frame been known then.
+            ownerMoved();
             return 0;
         case kDesktopTookWindowMessage:
             if (hasWindow()) desktopTookWindow();

@@ -205,8 +205,8 @@ private:
     void placeForFirstShow(Form* owner);
     // Centres the window in `area` (screen pixels), remembering the place while it follows its owner.
     void centreIn(const RECT& area);
-    // The owner's place or size changed: a form centred over it and not moved elsewhere since
-    // centres again.
+    // The owner's place or size changed, or the form's own by a frame known late: a form centred
+    // over its owner and not moved elsewhere since centres again.
     void ownerMoved();
     void applyBounds();
     // A new width or height (twips), the window left where it is.

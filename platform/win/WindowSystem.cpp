@@ -128,11 +128,6 @@ void desktopActivated(HWND topLevel, bool active) {
 
 void desktopCloseRequested(HWND topLevel) { PostMessageW(topLevel, WM_SYSCOMMAND, SC_CLOSE, 0); }
 
-void desktopIconic(HWND topLevel, bool iconic) {
-    if (!IsWindow(topLevel) || (IsIconic(topLevel) != FALSE) == iconic) return;
-    ShowWindow(topLevel, iconic ? SW_SHOWMINNOACTIVE : SW_RESTORE);
-}
-
 void desktopChangedState(HWND topLevel) { PostMessageW(topLevel, kDesktopStateChangedMessage, 0, 0); }
 
 std::optional<TopLevelInfo> topLevelInfo(HWND hwnd) {

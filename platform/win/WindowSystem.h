@@ -90,8 +90,6 @@ void desktopMovedWindow(HWND topLevel, const RECT& screenRect);
 void desktopActivated(HWND topLevel, bool active);
 // The operator asked to close the window (WM_SYSCOMMAND SC_CLOSE is posted).
 void desktopCloseRequested(HWND topLevel);
-// The window was minimised or restored from the desktop.
-void desktopIconic(HWND topLevel, bool iconic);
 // The desktop changed the window's state on its own (minimised, hid or restored it): the
 // window is told (kDesktopStateChangedMessage).
 void desktopChangedState(HWND topLevel);

@@ -21,6 +21,7 @@
 #include <poll.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -56,6 +57,11 @@ public:
         const auto values = longs(window, name, XA_WINDOW);
         if (values.empty()) return std::nullopt;
         return static_cast<Window>(values.front());
+    }
+    // Whether the window manager lists `window` among those it manages (_NET_CLIENT_LIST).
+    bool manages(Window window) const {
+        const auto managed = longs(root_, "_NET_CLIENT_LIST", XA_WINDOW);
+        return std::find(managed.begin(), managed.end(), static_cast<long>(window)) != managed.end();
     }
     // The atoms of an ATOM[] property, as names.
     std::vector<std::string> atomNames(Window window, const char* name) const {
@@ -198,6 +204,35 @@ private:
 
     Display* display_ = nullptr;
     Window root_ = 0;
+};
+
+// The questions about windows' frames that the program sends (_NET_REQUEST_FRAME_EXTENTS to the
+// root window, which every client that watches the root's substructure receives as well), seen
+// from a connection of the test's own.
+class FrameQuestions {
+public:
+    explicit FrameQuestions(const std::string& display) : watch_(display) {
+        XSelectInput(watch_.display(), watch_.root(), SubstructureNotifyMask);
+        XSync(watch_.display(), False);
+    }
+    // How many were sent about `window` (None: about any window) since the last call: all the
+    // program sent so far (each reached the server before the program read an answer it asked
+    // after it).
+    int about(Window window) {
+        XSync(watch_.display(), False);
+        const Atom question = watch_.atom("_NET_REQUEST_FRAME_EXTENTS");
+        int asked = 0;
+        while (XPending(watch_.display()) > 0) {
+            XEvent event;
+            XNextEvent(watch_.display(), &event);
+            asked += event.type == ClientMessage && event.xclient.message_type == question &&
+                     (window == None || event.xclient.window == window);
+        }
+        return asked;
+    }
+
+private:
+    XClient watch_;
 };
 
 // openbox managing the test's X server; ended with the object.

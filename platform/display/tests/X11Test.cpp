@@ -3,6 +3,7 @@
 // looking at the windows' properties. Skipped when Xvfb is missing. (Under a window manager:
 // mainwindow/tests/WindowManagerTest.cpp.)
 #include "DisplayTestSupport.h"
+#include "MinimalWindowManager.h"
 #include "OpenboxSession.h"
 #include "XvfbServer.h"
 
@@ -13,6 +14,7 @@
 #include "platform/win/Cursor.h"
 #include "platform/win/DesktopFrame.h"
 #include "platform/win/DisplayBackend.h"
+#include "platform/win/PrivateMessages.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -44,19 +46,19 @@ using xtest::onPath;
 using xtest::run;
 using xtest::Xvfb;
 
-// A test Xvfb made the display, and the test's own connection to look at its windows.
+// The test Xvfb that is the display of the whole test program (the display is chosen once per
+// process), and the test's own connection to look at its windows. Each test leaves the server as
+// it found it: its windows gone, no window manager running.
 class X11DisplayOnXvfb : public ::testing::Test {
 protected:
     void SetUp() override {
         if (auto reason = xtest::missingPrograms({"Xvfb"})) GTEST_SKIP() << *reason;
-        server.emplace();
-        ASSERT_FALSE(server->display().empty()) << "Xvfb did not start";
-        ASSERT_TRUE(driver::useDisplay(server->display()));
-        look.emplace(server->display());
+        ASSERT_FALSE(display().empty()) << "Xvfb did not start";
+        look.emplace(display());
         ASSERT_TRUE(look->connected());
     }
+    static const std::string& display() { return xtest::sharedDisplay(); }
 
-    std::optional<Xvfb> server;
     std::optional<xtest::XClient> look;
 };
 
@@ -64,9 +66,8 @@ TEST(X11Display, RealWindowTakesAClickAndLooksLikeItsOwnRender) {
     if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs xvfb): no real display test";
     if (!onPath("xdotool") || !onPath("import"))
         GTEST_SKIP() << "xdotool or ImageMagick's import is not installed (scripts/setup.sh installs them)";
-    Xvfb server;
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    ASSERT_TRUE(driver::useDisplay(server.display()));
+    const std::string& display = xtest::sharedDisplay();
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
 
     Panels panels;
     HWND top = panels.create(RGB(255, 255, 255), RECT{50, 40, 250, 190}, nullptr, WS_POPUP | WS_VISIBLE | WS_BORDER);
@@ -102,7 +103,7 @@ TEST(X11Display, RealWindowTakesAClickAndLooksLikeItsOwnRender) {
     ClientToScreen(right, &target);
     ASSERT_EQ(run({"xdotool", "mousemove", "--sync", std::to_string(target.x), std::to_string(target.y), "click",
                    "1"},
-                  server.display()),
+                  display),
               0);
     ASSERT_TRUE(waitFor([&] { return !panels.of(WM_LBUTTONUP).empty(); }));
     const auto downs = panels.of(WM_LBUTTONDOWN);
@@ -113,7 +114,7 @@ TEST(X11Display, RealWindowTakesAClickAndLooksLikeItsOwnRender) {
 
     // The desktop moving the window is a move of the window.
     const std::string xid = std::to_string(x11->xWindowOf(top));
-    ASSERT_EQ(run({"xdotool", "windowmove", "--sync", xid, "70", "60"}, server.display()), 0);
+    ASSERT_EQ(run({"xdotool", "windowmove", "--sync", xid, "70", "60"}, display), 0);
     RECT moved{};
     ASSERT_TRUE(waitFor([&] { return GetWindowRect(top, &moved) && moved.left == 70 && moved.top == 60; }));
     EXPECT_EQ(moved.right - moved.left, 200);
@@ -121,7 +122,7 @@ TEST(X11Display, RealWindowTakesAClickAndLooksLikeItsOwnRender) {
 
     // Keys typed on the real keyboard reach the focus window as key and character messages.
     SetFocus(left);
-    ASSERT_EQ(run({"xdotool", "type", "--delay", "0", "aB"}, server.display()), 0);
+    ASSERT_EQ(run({"xdotool", "type", "--delay", "0", "aB"}, display), 0);
     ASSERT_TRUE(waitFor([&] { return panels.of(WM_CHAR).size() >= 2; }));
     std::u16string typed;
     for (const auto& c : panels.of(WM_CHAR)) {
@@ -165,7 +166,7 @@ TEST(X11Display, RealWindowTakesAClickAndLooksLikeItsOwnRender) {
     x11->hasPendingEvents();  // sends what waits
     const platform::testing::TempFolder folder;
     const std::string path = folder.file("shot.png");
-    ASSERT_EQ(run({"import", "-window", std::to_string(x11->xWindowOf(top)), "png:" + path}, server.display()), 0);
+    ASSERT_EQ(run({"import", "-window", std::to_string(x11->xWindowOf(top)), "png:" + path}, display), 0);
     const auto shot = driver::readPng(path);
     const auto own = driver::renderWindow(top);
     ASSERT_EQ(shot.width, own.width);
@@ -301,42 +302,200 @@ TEST_F(X11DisplayOnXvfb, SharedMemoryAndPlainImagesShowTheSamePixels) {
     DestroyWindow(top);
 }
 
-// openbox, while it starts, reads what reaches it and then leaves it unhandled until more comes.
-// A window shown in that moment still shows within a second, and a question about the frame of
-// a window not shown yet is still answered: the program asks again. Each trial starts openbox
-// afresh and acts the moment openbox has named its check window on the root, in the middle of
-// its start-up; the test's own connection only looks, it sends openbox nothing.
-TEST_F(X11DisplayOnXvfb, AWindowManagerThatIsStartingShowsTheWindowAndForetellsItsFrame) {
-    if (auto reason = xtest::missingPrograms({"openbox"})) GTEST_SKIP() << *reason;
-    auto* x11 = dynamic_cast<driver::X11Backend*>(&platform::displayBackend());
-    ASSERT_NE(x11, nullptr);
+// The cases that start openbox on the test Xvfb, once the last one has gone (its check window
+// goes with it), each with windows of its own.
+class X11DisplayWithOpenbox : public X11DisplayOnXvfb {
+protected:
+    static constexpr std::chrono::seconds kHang{60};  // openbox may start slowly on a busy machine
+
+    void SetUp() override {
+        X11DisplayOnXvfb::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (auto reason = xtest::missingPrograms({"openbox"})) GTEST_SKIP() << *reason;
+        x11 = dynamic_cast<driver::X11Backend*>(&platform::displayBackend());
+        ASSERT_NE(x11, nullptr);
+        ASSERT_TRUE(xtest::waitFor([&] { return look->windowManagerCheck() == 0; }, kHang))
+            << "the last openbox is still there";
+    }
+    // A captioned window of the program, not shown yet.
+    HWND captioned() { return panels.create(RGB(255, 255, 255), RECT{100, 100, 300, 250}, nullptr, WS_CAPTION | WS_SYSMENU); }
+    Window xwindowOf(HWND window) const { return static_cast<Window>(x11->xWindowOf(window)); }
+    // Starts openbox and returns the moment it has named its check window on the root, in the
+    // middle of its start-up: its process, or 0 when it did not come that far.
+    pid_t startOpenboxUntilNamed() {
+        const pid_t wm = xtest::spawn({"openbox", "--sm-disable"}, display());
+        const auto started = std::chrono::steady_clock::now();
+        while (wm && look->windowManagerCheck() == 0 && std::chrono::steady_clock::now() - started < kHang)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (wm && look->windowManagerCheck() != 0) return wm;
+        xtest::stop(wm);
+        return 0;
+    }
+
+    driver::X11Backend* x11 = nullptr;
     Panels panels;
+};
+
+// openbox, while it starts, reads what reaches it and then leaves it unhandled until more comes,
+// and on a busy machine it may take seconds to start at all. A window shown in that moment still
+// shows: the program asks again. Asked for the frame of a window not shown yet, the program waits
+// for openbox's answer, asking again meanwhile, and takes the frame foretold, or, when none came
+// in its wait, a guess; the window, shown, is then told the frame openbox reports as it frames
+// it, and the program knows that frame. Each trial starts openbox afresh and acts the moment
+// openbox has named its check window on the root, in the middle of its start-up; the test's own
+// connections only look, they send openbox nothing. The waits are limits against a hang.
+TEST_F(X11DisplayWithOpenbox, AWindowManagerThatIsStartingShowsTheWindowAndGivesItsFrame) {
+    const auto within = [&](const std::function<bool()>& done) { return xtest::waitFor(done, kHang); };
     for (int trial = 0; trial < 16; ++trial) {
         const bool askFrame = trial % 2 == 1;
         SCOPED_TRACE(std::string(askFrame ? "the frame, trial " : "shown, trial ") + std::to_string(trial));
-        HWND window = panels.create(RGB(255, 255, 255), RECT{100, 100, 300, 250}, nullptr, WS_CAPTION | WS_SYSMENU);
-        const Window xwindow = static_cast<Window>(x11->xWindowOf(window));
-        const pid_t wm = xtest::spawn({"openbox", "--sm-disable"}, server->display());
-        ASSERT_NE(wm, 0);
-        const auto started = std::chrono::steady_clock::now();
-        while (look->windowManagerCheck() == 0 && std::chrono::steady_clock::now() - started < std::chrono::seconds(20))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_NE(look->windowManagerCheck(), 0u) << "openbox did not start";
+        // The server has let go of the last trial's openbox (its check window goes with it).
+        ASSERT_TRUE(within([&] { return look->windowManagerCheck() == 0; })) << "the last openbox is still there";
+        HWND window = captioned();
+        const Window xwindow = xwindowOf(window);
+        xtest::FrameQuestions questions(display());
+        const pid_t wm = startOpenboxUntilNamed();
+        ASSERT_NE(wm, 0) << "openbox did not start";
+        platform::DesktopFrame foretold{};
+        int asked = 0;
         if (askFrame) {
-            const platform::DesktopFrame foretold = platform::desktopFrameOf(window);
-            ASSERT_TRUE(look->syncWithWindowManager());
-            EXPECT_EQ((std::vector<long>{foretold.left, foretold.right, foretold.top, foretold.bottom}),
-                      look->longs(xwindow, "_NET_FRAME_EXTENTS", XA_CARDINAL))
-                << "the frame was guessed, not foretold";
-        } else {
-            ShowWindow(window, SW_SHOW);
-            EXPECT_TRUE(xtest::waitFor([&] { return look->viewable(xwindow); }, std::chrono::seconds(1)))
-                << "the window does not show";
+            foretold = platform::desktopFrameOf(window);
+            asked = questions.about(xwindow);
+        }
+        ShowWindow(window, SW_SHOW);
+        EXPECT_TRUE(within([&] { return look->viewable(xwindow); })) << "the window does not show";
+        if (askFrame) {
+            std::vector<long> drawn;
+            EXPECT_TRUE(within([&] {
+                drawn = look->longs(xwindow, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+                return drawn.size() == 4;
+            })) << "openbox does not frame the window";
+            if (std::vector<long>{foretold.left, foretold.right, foretold.top, foretold.bottom} != drawn) {
+                EXPECT_GE(asked, 2) << "the program guessed without asking again while it waited";
+                EXPECT_TRUE(within([&] { return !panels.of(platform::kDesktopFrameKnownMessage).empty(); }))
+                    << "the window is not told the frame that came after the guess";
+            }
+            const platform::DesktopFrame known = platform::desktopFrameOf(window);
+            EXPECT_EQ((std::vector<long>{known.left, known.right, known.top, known.bottom}), drawn)
+                << "the program does not take the frame openbox reports";
         }
         DestroyWindow(window);
         xtest::stop(wm);
     }
 }
+
+// openbox held still in the middle of its start-up, as a busy machine holds it back, for longer
+// than the program asks again for a window's map at its first pace: let go, it reads what came
+// meanwhile and leaves it unhandled until more comes. The window shows all the same: the program
+// goes on asking until openbox has handled the map.
+TEST_F(X11DisplayWithOpenbox, AWindowManagerHeldStillAsItStartsShowsTheWindowOnceLetGo) {
+    HWND window = captioned();
+    const Window xwindow = xwindowOf(window);
+    const pid_t wm = startOpenboxUntilNamed();
+    ASSERT_NE(wm, 0) << "openbox did not start";
+    ::kill(wm, SIGSTOP);
+    ShowWindow(window, SW_SHOW);
+    // Held for 4 s, well past the program's first twenty asks, 100 ms apart.
+    const auto letGo = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    xtest::waitFor([&] { return std::chrono::steady_clock::now() >= letGo; });
+    ::kill(wm, SIGCONT);
+    EXPECT_TRUE(xtest::waitFor([&] { return look->viewable(xwindow); }, kHang)) << "the window does not show";
+    DestroyWindow(window);
+    xtest::stop(wm);
+}
+
+// A window that openbox keeps unmapped on purpose (it belongs on another desktop): once openbox
+// has answered the question asked after the map, the program asks it nothing more.
+TEST_F(X11DisplayWithOpenbox, AWindowTheWindowManagerKeepsUnmappedIsAskedAboutNoMore) {
+    xtest::Openbox wm(display());
+    ASSERT_TRUE(wm.running()) << "openbox did not start";
+    HWND window = captioned();
+    const Window xwindow = xwindowOf(window);
+    const long elsewhere = 2;  // the third desktop of openbox's four
+    XChangeProperty(look->display(), xwindow, look->atom("_NET_WM_DESKTOP"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&elsewhere), 1);
+    XSync(look->display(), False);
+    xtest::FrameQuestions questions(display());
+    ShowWindow(window, SW_SHOW);
+    ASSERT_TRUE(xtest::waitFor([&] { return look->manages(xwindow); })) << "openbox does not manage the window";
+    // The program's loop goes on for as long as it asks at its first pace, and as long again.
+    for (int half = 0; half < 2; ++half) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+        xtest::waitFor([&] { return std::chrono::steady_clock::now() >= until; });
+        if (half == 0) {
+            EXPECT_GE(questions.about(None), 1) << "the program did not ask";
+        }
+    }
+    EXPECT_FALSE(look->viewable(xwindow)) << "openbox shows the window of another desktop";
+    EXPECT_EQ(questions.about(None), 0) << "the program goes on asking openbox, which has answered";
+    DestroyWindow(window);
+}
+
+// A window manager learns that a window is maximised the one way it heeds: the window's
+// _NET_WM_STATE, which it reads as it takes the window in (as the window maps under it, or as it
+// starts after the window showed maximised or was maximised while no window manager ran), or the
+// program's requests (sent as a manager that starts later frames the window, for one that does not
+// announce itself, and as it announces itself, for one that frames no window). Each maximises the
+// window, and the program takes the place it gives.
+enum class Maximised { ShownUnderIt, ShownBeforeIt, AfterShowingBeforeIt };
+
+struct Maximising {
+    const char* name;
+    xtest::MinimalWindowManager::Conduct conduct;
+    Maximised when;
+    friend void PrintTo(const Maximising& c, std::ostream* out) { *out << c.name; }
+};
+
+class AWindowManagerOfOneWay : public X11DisplayOnXvfb, public ::testing::WithParamInterface<Maximising> {};
+
+TEST_P(AWindowManagerOfOneWay, MaximisesTheMaximisedWindow) {
+    const Maximising& c = GetParam();
+    ASSERT_EQ(look->windowManagerCheck(), 0u) << "a window manager runs already";
+    auto* x11 = dynamic_cast<driver::X11Backend*>(&platform::displayBackend());
+    ASSERT_NE(x11, nullptr);
+    std::optional<xtest::MinimalWindowManager> wm;
+    const auto startManager = [&] {
+        wm.emplace(display(), c.conduct);
+        return wm->running();
+    };
+    if (c.when == Maximised::ShownUnderIt) {
+        ASSERT_TRUE(startManager()) << "the window manager did not take the screen";
+    }
+    Panels panels;
+    HWND window = panels.create(RGB(255, 255, 255), RECT{50, 40, 250, 190}, nullptr,
+                                WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX);
+    const Window xwindow = static_cast<Window>(x11->xWindowOf(window));
+    ShowWindow(window, c.when == Maximised::AfterShowingBeforeIt ? SW_SHOW : SW_SHOWMAXIMIZED);
+    ASSERT_TRUE(xtest::waitFor([&] { return x11->isMapped(window); }));
+    if (c.when == Maximised::AfterShowingBeforeIt) ShowWindow(window, SW_MAXIMIZE);
+    platform::pumpUntilIdle();
+    x11->hasPendingEvents();  // sends what waits
+    if (c.when != Maximised::ShownUnderIt) {
+        ASSERT_TRUE(startManager()) << "the window manager did not take the screen";
+    }
+
+    const int top = c.conduct.frames ? xtest::MinimalWindowManager::kTitle : 0;
+    const RECT given{0, top, 640, 480};
+    RECT rect{};
+    EXPECT_TRUE(xtest::waitFor([&] { return wm->maximised(xwindow) && GetWindowRect(window, &rect) && rect == given; }))
+        << (wm->maximised(xwindow) ? "the program does not take the place it was given" : "the window is not maximised");
+    EXPECT_TRUE(IsZoomed(window));
+    DestroyWindow(window);
+}
+
+constexpr xtest::MinimalWindowManager::Conduct kReadingTheState{.readsState = true, .frames = true, .announces = true};
+
+INSTANTIATE_TEST_SUITE_P(
+    Managers, AWindowManagerOfOneWay,
+    ::testing::Values(
+        Maximising{"ReadingTheStateOfAWindowShownMaximisedUnderIt", kReadingTheState, Maximised::ShownUnderIt},
+        Maximising{"ReadingTheStateOfAWindowShownMaximisedBeforeIt", kReadingTheState, Maximised::ShownBeforeIt},
+        Maximising{"ReadingTheStateOfAWindowMaximisedBeforeIt", kReadingTheState, Maximised::AfterShowingBeforeIt},
+        Maximising{"TakingRequestsAsItFramesWithoutAnnouncingItself", {.takesRequests = true, .frames = true},
+                   Maximised::ShownBeforeIt},
+        Maximising{"TakingRequestsAsItAnnouncesItselfWithoutFrames", {.takesRequests = true, .announces = true},
+                   Maximised::ShownBeforeIt}),
+    [](const ::testing::TestParamInfo<Maximising>& info) { return std::string(info.param.name); });
 
 // What the tests' own programs do: a server that does not start is started on another display,
 // and the programs a test starts end with it, also held still (SIGSTOP, as the window tests hold
@@ -406,7 +565,8 @@ TEST(X11TestPeers, AWindowManagerHeldStillEndsWhenTheTestEndsIt) {
 }
 
 // A test killed while it holds its window manager still: the server and the window manager end
-// with it, not held still for good nor running on.
+// with it, not held still for good nor running on. The display's lock file that the killed test
+// could not remove (it names a process that is gone) is taken over and removed.
 TEST(X11TestPeers, TheServerAndWindowManagerOfAKilledTestEndWithIt) {
     if (auto reason = xtest::missingPrograms({"Xvfb", "openbox"})) GTEST_SKIP() << *reason;
     const std::string pids = (std::filesystem::temp_directory_path() /
@@ -422,15 +582,17 @@ TEST(X11TestPeers, TheServerAndWindowManagerOfAKilledTestEndWithIt) {
             xtest::Openbox wm(server.display());
             if (!wm.running()) std::_Exit(1);
             ::kill(wm.pid(), SIGSTOP);
-            std::ofstream(pids) << server.pid() << ' ' << wm.pid() << '\n';
+            std::ofstream(pids) << server.pid() << ' ' << wm.pid() << ' ' << server.display().substr(1) << '\n';
             ::raise(SIGKILL);
         },
         ::testing::KilledBySignal(SIGKILL), "");
     pid_t serverPid = 0, wmPid = 0;
-    std::ifstream(pids) >> serverPid >> wmPid;
+    int displayNumber = -1;
+    std::ifstream(pids) >> serverPid >> wmPid >> displayNumber;
     std::filesystem::remove(pids);
     ASSERT_GT(serverPid, 0);
     ASSERT_GT(wmPid, 0);
+    ASSERT_GE(displayNumber, 0);
     const bool serverEnded = endsWithin(serverPid, std::chrono::seconds(10));
     const bool wmEnded = endsWithin(wmPid, std::chrono::seconds(10));
     EXPECT_TRUE(serverEnded) << "the server runs on";
@@ -443,4 +605,11 @@ TEST(X11TestPeers, TheServerAndWindowManagerOfAKilledTestEndWithIt) {
         ::waitpid(left, nullptr, 0);
     }
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    // Unless a test started meanwhile has taken the display over, the lock goes.
+    xtest::DisplayLock left;
+    if (left.take(displayNumber)) left.release();
+    char holder[12] = {};
+    std::ifstream(("/tmp/.X" + std::to_string(displayNumber) + "-lock").c_str()).read(holder, 11);
+    const long named = std::strtol(holder, nullptr, 10);
+    EXPECT_TRUE(named <= 0 || ::kill(static_cast<pid_t>(named), 0) == 0) << "the lock names the killed test";
 }
