@@ -212,29 +212,28 @@ std::int32_t THalLogCustom::Close() {
 }
 
 // The serial number and the status go first: the request's callback, which may come at once, reads
-// the one and sets the other back.
+// the one and sets the other back. A request the engine refuses (its module no longer runs) brings
+// no callback, so the object is OPENED again at once rather than waiting for an answer for ever.
+std::int32_t THalLogCustom::startRequest(std::uint8_t status, int (*ask)(int)) {
+    if (Status != HALLOG_STATUS_OPENED) return -2;
+    ++Request;
+    Status = status;
+    const std::int32_t result = ask(Id);
+    if (result == -1) Status = HALLOG_STATUS_OPENED;
+    return result;
+}
+
 std::int32_t THalLogCustom::GetLogFile() {
     if (Status != HALLOG_STATUS_OPENED) return -2;
     const bool text = Csv != 0;
-    ++Request;
     RequestCsv = text ? 1 : 0;
-    Status = text ? HALLOG_STATUS_GET_CSV : HALLOG_STATUS_GET_BIN;
-    return text ? qvpld_get_spilog_csv(Id) : qvpld_get_spilog_bin(Id);
+    return text ? startRequest(HALLOG_STATUS_GET_CSV, qvpld_get_spilog_csv)
+                : startRequest(HALLOG_STATUS_GET_BIN, qvpld_get_spilog_bin);
 }
 
-std::int32_t THalLogCustom::Delete() {
-    if (Status != HALLOG_STATUS_OPENED) return -2;
-    ++Request;
-    Status = HALLOG_STATUS_DELETE;
-    return qvpld_get_spilog_del(Id);
-}
+std::int32_t THalLogCustom::Delete() { return startRequest(HALLOG_STATUS_DELETE, qvpld_get_spilog_del); }
 
-std::int32_t THalLogCustom::DeleteAll() {
-    if (Status != HALLOG_STATUS_OPENED) return -2;
-    ++Request;
-    Status = HALLOG_STATUS_DELETE_ALL;
-    return qvpld_get_spilog_delall(Id);
-}
+std::int32_t THalLogCustom::DeleteAll() { return startRequest(HALLOG_STATUS_DELETE_ALL, qvpld_get_spilog_delall); }
 
 bool THalLogCustom::resize(std::vector<char>& buffer, std::size_t size) {
     try {

@@ -123,6 +123,8 @@ private:
     // or the object's own RecType and RecGroup while no module is open. -1 malformed, -3 memory.
     std::int32_t convert(const char* data, std::int32_t length, std::vector<char>& out, std::int32_t& textLength) const;
     static bool resize(std::vector<char>& buffer, std::size_t size);
+    // Makes a request of the open module with `ask`, the object in `status` while it runs.
+    std::int32_t startRequest(std::uint8_t status, int (*ask)(int));
 
     Link* link_;  // what the engine's callbacks reach this object through
 };

@@ -210,6 +210,32 @@ TEST_F(HalLogWrapper, TheStatusDecidesWhatIsAllowed) {
     EXPECT_EQ(recording.names(), (std::vector<std::string>{"Opened", "Closed"}));
 }
 
+// A request the engine turns down (its module has stopped behind the object's back) is no
+// request: nothing is started, and the object takes the next request instead of waiting for ever.
+TEST_F(HalLogWrapper, ARequestTheEngineRefusesLeavesTheObjectOpened) {
+    struct Row {
+        const char* name;
+        int csv;
+        std::int32_t (THalLog::*request)();
+    };
+    const Row rows[] = {{"text download", 1, &THalLog::GetLogFile},
+                        {"binary download", 0, &THalLog::GetLogFile},
+                        {"delete", 0, &THalLog::Delete},
+                        {"delete all", 0, &THalLog::DeleteAll}};
+    RecordingLog recording;
+    THalLog& log = recording.log;
+    log.IP = "127.0.0.1";
+    ASSERT_EQ(log.Open(), 0);
+    ASSERT_EQ(qvpld_close(log.id()), 0);
+    recording.events.clear();
+    for (const Row& row : rows) {
+        log.Csv = row.csv;
+        EXPECT_EQ((log.*row.request)(), -1) << row.name;
+        EXPECT_EQ(log.status(), HALLOG_STATUS_OPENED) << row.name;
+    }
+    EXPECT_TRUE(recording.events.empty()) << "nothing was started";
+}
+
 TEST_F(HalLogWrapper, ABinaryDownloadRaisesItsEventsOnTheWindowsThread) {
     DevsimProcess sim;
     sim.command("log 1 add count=3 time=1300089909");
