@@ -45,6 +45,7 @@
 #include "platform/display/X11Backend.h"
 #include "platform/display/TestDriver.h"
 #include "platform/display/X11WindowManager.h"
+#include "platform/display/tests/MinimalWindowManager.h"
 #include "platform/display/tests/OpenboxSession.h"
 #include "platform/display/tests/TwmSession.h"
 #include "platform/forms/FormDesign.h"
@@ -137,21 +138,26 @@ void askToMinimise(const XClient& look, Window window) { askAbout(look, window, 
 // _NET_ACTIVE_WINDOW, from source 2): restored from minimised if it is.
 void askToActivate(const XClient& look, Window window) { askAbout(look, window, "_NET_ACTIVE_WINDOW", 2); }
 
-// A pager's request to maximise a window, or to restore it (the desktop conventions' _NET_WM_STATE
-// message to the root window, from source 2, a pager).
-void askToMaximise(const XClient& look, Window window, bool maximised = true) {
+// A pager's request to add states to a window or to remove them (the desktop conventions'
+// _NET_WM_STATE message to the root window, from source 2, a pager): one state or two.
+void askForState(const XClient& look, Window window, bool add, const char* state, const char* second = nullptr) {
     XEvent request{};
     request.xclient.type = ClientMessage;
     request.xclient.window = window;
     request.xclient.message_type = look.atom("_NET_WM_STATE");
     request.xclient.format = 32;
-    request.xclient.data.l[0] = maximised ? 1 : 0;  // add or remove
-    request.xclient.data.l[1] = static_cast<long>(look.atom("_NET_WM_STATE_MAXIMIZED_VERT"));
-    request.xclient.data.l[2] = static_cast<long>(look.atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
+    request.xclient.data.l[0] = add ? 1 : 0;  // add or remove
+    request.xclient.data.l[1] = static_cast<long>(look.atom(state));
+    request.xclient.data.l[2] = second ? static_cast<long>(look.atom(second)) : 0;
     request.xclient.data.l[3] = 2;
     XSendEvent(look.display(), look.root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
                &request);
     XFlush(look.display());
+}
+
+// A pager's request to maximise a window, or to restore it.
+void askToMaximise(const XClient& look, Window window, bool maximised = true) {
+    askForState(look, window, maximised, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
 }
 
 class WindowManagerTest : public testing::MainWindowTest {
@@ -903,31 +909,39 @@ std::string managerName(const ::testing::TestParamInfo<Manager>& info) {
     return info.param == Manager::Twm ? "twm" : "openbox";
 }
 
-// A case under each window manager: twm takes openbox's place on the screen while its cases run.
-class UnderEachWindowManager : public WindowManagerTest, public ::testing::WithParamInterface<Manager> {
-protected:
-    void SetUp() override {
-        WindowManagerTest::SetUp();
-        if (IsSkipped() || HasFatalFailure() || GetParam() != Manager::Twm) return;
-        if (const auto reason = xtest::missingPrograms({"twm"})) GTEST_SKIP() << *reason;
-        desktop().wm.reset();
-        twm_.emplace(desktop().server.display());
-        ASSERT_TRUE(twm_->running()) << "twm did not start";
-    }
-    void TearDown() override {
-        WindowManagerTest::TearDown();
-        if (!twm_) return;
-        twm_.reset();
-        desktop().wm = std::make_unique<xtest::Openbox>(desktop().server.display());
-    }
+// Waits until the window manager has handled every request made so far, from the connection of
+// the operator's thread.
+bool syncFrom(const XClient& look, Manager manager) {
+    return manager == Manager::Twm ? xtest::syncWithTwm(look) : look.syncWithWindowManager();
+}
 
-    // As settle(), under either window manager.
+// Once the desktop's window manager has ended, until the server has let go of it (its window
+// manager selection has no owner any more): one started before would find the screen still
+// taken, and end. The ended one leaves its check window named on the root window: the name goes
+// too, as asking the window it names is an X error that ends this process while the program has
+// made no window yet (its backend then takes X errors in, for every connection of the process).
+void awaitTheScreenLetGo() {
+    XClient& look = *desktop().look;
+    const Atom selection = look.atom(("WM_S" + std::to_string(DefaultScreen(look.display()))).c_str());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (XGetSelectionOwner(look.display(), selection) != None && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    XDeleteProperty(look.display(), look.root(), look.atom("_NET_SUPPORTING_WM_CHECK"));
+    XSync(look.display(), False);
+}
+
+// A case under a window manager that the fixture chooses, the operator acting from beside the
+// program while it waits in a message box.
+class WithTheOperatorBeside : public WindowManagerTest {
+protected:
+    // Waits until the window manager has handled every request made so far on `look`'s connection.
+    virtual bool caughtUpWith(const XClient& look) = 0;
+
+    // As settle(), under the fixture's window manager.
     void settleUnder() {
         for (int round = 0; round < 2; ++round) {
             x11().hasPendingEvents();  // sends what waits
-            const bool answered =
-                GetParam() == Manager::Twm ? xtest::syncWithTwm(look()) : look().syncWithWindowManager();
-            ASSERT_TRUE(answered) << "the window manager does not answer";
+            ASSERT_TRUE(caughtUpWith(look())) << "the window manager does not answer";
             XSync(look().display(), False);
             platform::pumpUntilIdle();
         }
@@ -989,8 +1003,6 @@ protected:
         return same;
     }
 
-    std::optional<xtest::Twm> twm_;
-
 private:
     std::function<void()> pending_;
     platform::HiddenWindow poster_{[this](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
@@ -998,6 +1010,28 @@ private:
         if (auto action = std::exchange(pending_, nullptr)) action();
         return 0;
     }};
+};
+
+// A case under each window manager: twm takes openbox's place on the screen while its cases run.
+class UnderEachWindowManager : public WithTheOperatorBeside, public ::testing::WithParamInterface<Manager> {
+protected:
+    void SetUp() override {
+        WithTheOperatorBeside::SetUp();
+        if (IsSkipped() || HasFatalFailure() || GetParam() != Manager::Twm) return;
+        if (const auto reason = xtest::missingPrograms({"twm"})) GTEST_SKIP() << *reason;
+        desktop().wm.reset();
+        twm_.emplace(desktop().server.display());
+        ASSERT_TRUE(twm_->running()) << "twm did not start";
+    }
+    void TearDown() override {
+        WithTheOperatorBeside::TearDown();
+        if (!twm_) return;
+        twm_.reset();
+        desktop().wm = std::make_unique<xtest::Openbox>(desktop().server.display());
+    }
+    bool caughtUpWith(const XClient& look) override { return syncFrom(look, GetParam()); }
+
+    std::optional<xtest::Twm> twm_;
 };
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, UnderEachWindowManager,
@@ -1105,12 +1139,6 @@ void askToRestore(const XClient& look, Window window, Manager manager) {
         XMapWindow(look.display(), window);
         XFlush(look.display());
     }
-}
-
-// Waits until the window manager has handled every request made so far, from the connection of
-// the operator's thread.
-bool syncFrom(const XClient& look, Manager manager) {
-    return manager == Manager::Twm ? xtest::syncWithTwm(look) : look.syncWithWindowManager();
 }
 
 // A modal message box minimised alone (its minimise button, a pager's request) shows again at
@@ -1331,6 +1359,113 @@ TEST_P(UnderEachWindowManager, AMessageBoxTakesItsKeysFreshAndBackFromAMinimise)
     }
 }
 
+// A case under a window manager of the test's own that keeps the windows' states as ICCCM and the
+// desktop conventions have them (MinimalWindowManager.h, .keepsStates), in openbox's place
+// meanwhile: it names the hidden and the shaded state, has two desktops, and shows an iconic
+// window that asks to be mapped here and now, in its normal state (a map of an iconic window is
+// the request for the normal state).
+class UnderAWindowManagerOfTheTest : public WithTheOperatorBeside {
+protected:
+    void SetUp() override {
+        WithTheOperatorBeside::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        desktop().wm.reset();
+        awaitTheScreenLetGo();
+        wm_.emplace(desktop().server.display(),
+                    xtest::MinimalWindowManager::Conduct{.readsState = true, .announces = true, .keepsStates = true});
+        ASSERT_TRUE(wm_->running()) << "the test's window manager did not take the screen";
+    }
+    void TearDown() override {
+        WithTheOperatorBeside::TearDown();
+        if (!wm_) return;
+        wm_.reset();
+        awaitTheScreenLetGo();
+        desktop().wm = std::make_unique<xtest::Openbox>(desktop().server.display());
+    }
+    bool caughtUpWith(const XClient& look) override { return wm_->sync(look.display()); }
+
+    std::optional<xtest::MinimalWindowManager> wm_;
+};
+
+// A message box the program waits on that the operator rolls up into its title bar (shades) or
+// sends to the other desktop stays where the operator put it: the window manager marks it iconic
+// (WM_STATE) as it does a minimised window, but names it neither hidden nor minimised, and the
+// program asks nothing of it (a map would be the request to show it here and now, which the
+// window manager carries out). One that the window manager minimises (hidden, then iconic) shows
+// again at once, by the program's request. Either way the operator has the box back in sight
+// (unshaded, fetched to this desktop) and answers it with its OK button.
+TEST_F(UnderAWindowManagerOfTheTest, AMessageBoxShadedOrOnAnotherDesktopStaysThereAndAMinimisedOneShowsAgain) {
+    ASSERT_NO_FATAL_FAILURE(startUnder());
+    const Window main = xwindowOf(form.hWnd());
+    struct Case {
+        const char* name;
+        std::function<void(const XClient&, Window)> putAway;
+        // How the window manager marks the box put away, and how the operator fetches it back;
+        // none for a minimised box, which the program shows again.
+        std::function<bool(const XClient&, Window)> marked;
+        std::function<void(const XClient&, Window)> fetchBack;
+    };
+    const auto desktopOf = [](const XClient& look, Window window) {
+        const auto desktop = look.longs(window, "_NET_WM_DESKTOP", XA_CARDINAL);
+        return desktop.empty() ? -1L : desktop.front();
+    };
+    const std::vector<Case> cases = {
+        {"shaded", [](const XClient& look, Window box) { askForState(look, box, true, "_NET_WM_STATE_SHADED"); },
+         [](const XClient& look, Window box) {
+             return has(look.atomNames(box, "_NET_WM_STATE"), "_NET_WM_STATE_SHADED");
+         },
+         [](const XClient& look, Window box) { askForState(look, box, false, "_NET_WM_STATE_SHADED"); }},
+        {"on the other desktop", [](const XClient& look, Window box) { askAbout(look, box, "_NET_WM_DESKTOP", 1); },
+         [&](const XClient& look, Window box) { return desktopOf(look, box) == 1; },
+         [](const XClient& look, Window box) { askAbout(look, box, "_NET_WM_DESKTOP", 0); }},
+        {"minimised", [](const XClient& look, Window box) { askToMinimise(look, box); }, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool putAway = false, back = false;
+        later([&] {
+            const auto box = platform::forms::shownMessageBox();
+            bool clicked = false;
+            [&] {
+                ASSERT_TRUE(box && pumpUntil([&] { return x11().isMapped(box->window); }));
+                ASSERT_NO_FATAL_FAILURE(settleUnder());
+                const Window shown = xwindowOf(box->window);
+                const int maps = wm_->mapRequests(shown);
+                XSelectInput(look().display(), shown, StructureNotifyMask);
+                c.putAway(look(), shown);
+                putAway = awaitUnmap(look(), shown);
+                if (c.fetchBack) {
+                    // Twice: what the program asked as it saw the change has reached the window
+                    // manager too.
+                    ASSERT_NO_FATAL_FAILURE(settleUnder());
+                    ASSERT_NO_FATAL_FAILURE(settleUnder());
+                    EXPECT_EQ(wm_->mapRequests(shown), maps) << "the program asked to map the box";
+                    EXPECT_FALSE(look().viewable(shown)) << "the box is in sight";
+                    EXPECT_EQ(wmState(look(), shown), IconicState);
+                    EXPECT_TRUE(c.marked(look(), shown)) << "the box is not where the operator put it";
+                    c.fetchBack(look(), shown);
+                }
+                back = pumpUntil([&] { return inSight(look(), shown); });
+                if (!back) return;
+                if (!c.fetchBack) {
+                    EXPECT_GT(wm_->mapRequests(shown), maps) << "the window manager showed it itself";
+                }
+                ASSERT_NO_FATAL_FAILURE(clickWhenDrawn(box->window, box->buttons.front().second));
+                clicked = true;
+            }();
+            // Cancel where the operator could not click: never hold the test in the modal loop.
+            if (box && !clicked) PostMessageW(box->window, WM_CLOSE, 0, 0);
+        });
+        const std::int16_t answer = platform::forms::MsgBox(
+            "A question", platform::forms::vbOKCancel | platform::forms::vbQuestion, "Lantrix");
+        EXPECT_TRUE(putAway) << "the window manager did not put the box away";
+        EXPECT_TRUE(back) << (c.fetchBack ? "the box fetched back is not in sight" : "the box stays minimised");
+        EXPECT_EQ(answer, platform::forms::vbOK) << "the operator's click on OK";
+        ASSERT_NO_FATAL_FAILURE(settleUnder());
+        EXPECT_TRUE(inSight(look(), main)) << "the main window is hidden after the answer";
+    }
+}
+
 // A form with a tooltip on its label, as the search dialog has one on its logo.
 constexpr const char* kTipProbeDesign = R"({
   "Properties": {"Caption": "Tip probe", "BorderStyle": 2, "ClientWidth": 4500, "ClientHeight": 3000},
@@ -1529,21 +1664,10 @@ TEST_F(WindowManagerTest, TwoQuickMovesEndWhereTheProgramPutTheWindowLast) {
 // desktop's for the program's later tests (another one is, should it not have started).
 class LateWindowManager {
 public:
-    // Ready once the server has let go of the ended openbox (its window manager selection has no
-    // owner any more): one started before would find the screen still taken, and end. The ended
-    // one leaves its check window named on the root window: the name goes too, as asking the
-    // window it names is an X error that ends this process while the program has made no window
-    // yet (its backend then takes X errors in, for every connection of the process).
+    // Ready once the server has let go of the ended openbox.
     LateWindowManager() {
         desktop().wm.reset();
-        XClient& look = *desktop().look;
-        const Atom selection = look.atom(("WM_S" + std::to_string(DefaultScreen(look.display()))).c_str());
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (XGetSelectionOwner(look.display(), selection) != None &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        XDeleteProperty(look.display(), look.root(), look.atom("_NET_SUPPORTING_WM_CHECK"));
-        XSync(look.display(), False);
+        awaitTheScreenLetGo();
     }
     ~LateWindowManager() {
         if (starter_.joinable()) starter_.join();

@@ -46,9 +46,11 @@
 // A window the window manager minimised on its own (its minimise button, a pager's request, or
 // with its owner or its transients as openbox minimises a window's whole family) is minimised as
 // the window manager says it: hidden (_NET_WM_STATE_HIDDEN) where the manager names that state,
-// else iconic (WM_STATE). openbox also calls iconic a window on another desktop or rolled up into
-// its title bar, which is in sight there or a desktop away (and takes the map of such a window for
-// nothing). A minimised window asked to map again is shown again (a manager takes the map of an
+// else iconic (WM_STATE). Window managers also call iconic a window on another desktop or rolled up
+// into its title bar, which the operator put there and is in sight there or a desktop away: asked
+// to map it, openbox does nothing, but a manager that follows ICCCM to the letter takes the map of
+// an iconic window as the request for its normal state, and would unshade it or fetch it to this
+// desktop. A minimised window asked to map again is shown again (a manager takes the map of an
 // iconic window as the request to restore it: openbox then restores the whole family, twm the
 // window and its transients). A request to minimise one of our windows (WM_CHANGE_STATE) goes to
 // the root window, where the program sees it too.

@@ -10,8 +10,19 @@
 //     ASSERT_TRUE(wm.running());
 //     xtest::waitFor([&] { return wm.maximised(xwindow); });
 //
-// It asks nothing of the windows beyond that (no focus, no WM_STATE), and gives them back to the
-// root window when it ends (its frames go with its connection; the windows are in its save-set).
+// It asks nothing of the windows beyond that (no focus, no WM_STATE) unless it keeps their states
+// (.keepsStates): then each window it manages has its WM_STATE and its desktop (_NET_WM_DESKTOP,
+// of two), and it names the states it keeps in _NET_SUPPORTED. As a pager or the operator asks it
+// (requests to the root window), it minimises a window (WM_CHANGE_STATE: unmapped, hidden in its
+// _NET_WM_STATE, then iconic), rolls one up into its title bar (_NET_WM_STATE_SHADED: unmapped,
+// shaded, iconic) or sends one to the other desktop (_NET_WM_DESKTOP: unmapped, iconic), and
+// unshades it or fetches it back; and as ICCCM has it, a window that asks to be mapped (a map of
+// an iconic window is the request for its normal state) is shown here and now: its normal state,
+// neither hidden nor shaded, on the current desktop. It counts the map requests each window made.
+// sync() waits until it has handled all that a connection asked before.
+//
+// It gives the windows back to the root window when it ends (its frames go with its connection;
+// the windows are in its save-set).
 #pragma once
 
 #include <X11/Xatom.h>
@@ -21,6 +32,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -38,6 +50,7 @@ public:
         bool takesRequests = false;  // maximises a window it manages when asked to
         bool frames = false;         // puts each window into a frame of its own
         bool announces = false;      // owns WM_S<screen> and says so (MANAGER) once it runs
+        bool keepsStates = false;    // keeps WM_STATE, minimises, shades and has two desktops (above)
     };
     // The frame's title strip above the window.
     static constexpr int kTitle = 16;
@@ -72,8 +85,37 @@ public:
         std::lock_guard lock(mutex_);
         return maximised_.count(window) != 0;
     }
+    // How many map requests `window` made that reached it (the first, as it was taken in, too).
+    int mapRequests(Window window) const {
+        std::lock_guard lock(mutex_);
+        const auto it = mapRequests_.find(window);
+        return it == mapRequests_.end() ? 0 : it->second;
+    }
+    // Waits (at most 20 s) until it has handled everything that `from`, a connection of the
+    // test's, asked of it before: a request of no meaning sent on that connection after the rest,
+    // which the X server hands it after them. False when it did not come to it (it is not running).
+    bool sync(Display* from) {
+        long asked = 0;
+        {
+            std::lock_guard lock(mutex_);
+            asked = ++syncsAsked_;
+        }
+        XEvent request{};
+        request.xclient.type = ClientMessage;
+        request.xclient.window = DefaultRootWindow(from);
+        request.xclient.message_type = XInternAtom(from, kSyncMessage, False);
+        request.xclient.format = 32;
+        request.xclient.data.l[0] = asked;
+        XSendEvent(from, DefaultRootWindow(from), False, SubstructureRedirectMask, &request);
+        XFlush(from);
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return syncsHandled_ >= asked; });
+    }
 
 private:
+    static constexpr const char* kSyncMessage = "_XTEST_MINIMAL_WM_SYNC";
+    static constexpr long kDesktops = 2;
+
     Atom atom(const char* name) const { return XInternAtom(display_, name, False); }
 
     void serve() {
@@ -82,6 +124,10 @@ private:
         state_ = atom("_NET_WM_STATE");
         vertical_ = atom("_NET_WM_STATE_MAXIMIZED_VERT");
         horizontal_ = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+        hidden_ = atom("_NET_WM_STATE_HIDDEN");
+        shaded_ = atom("_NET_WM_STATE_SHADED");
+        wmState_ = atom("WM_STATE");
+        desktop_ = atom("_NET_WM_DESKTOP");
         XSelectInput(d, root, SubstructureRedirectMask | SubstructureNotifyMask);
         XSync(d, False);
         XWindowAttributes rootAttributes{};
@@ -93,9 +139,15 @@ private:
             for (const Window named : {root, check_})
                 XChangeProperty(d, named, atom("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(&check_), 1);
-            const Atom supported[] = {state_, vertical_, horizontal_, atom("_NET_SUPPORTING_WM_CHECK")};
+            std::vector<Atom> supported = {state_, vertical_, horizontal_, atom("_NET_SUPPORTING_WM_CHECK")};
+            if (conduct_.keepsStates) {
+                const Atom desktops = atom("_NET_NUMBER_OF_DESKTOPS"), current = atom("_NET_CURRENT_DESKTOP");
+                supported.insert(supported.end(), {hidden_, shaded_, desktop_, desktops, current});
+                setCardinal(root, desktops, kDesktops);
+                setCardinal(root, current, 0);
+            }
             XChangeProperty(d, root, atom("_NET_SUPPORTED"), XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(supported), 4);
+                            reinterpret_cast<const unsigned char*>(supported.data()), static_cast<int>(supported.size()));
             Window parent = 0, rootOf = 0, *children = nullptr;
             unsigned count = 0;
             if (XQueryTree(d, root, &rootOf, &parent, &children, &count)) {
@@ -148,11 +200,17 @@ private:
     void handle(const XEvent& event) {
         Display* d = display_;
         switch (event.type) {
-            case MapRequest:
-                if (!frames_.count(event.xmaprequest.window) && !managed_.count(event.xmaprequest.window))
-                    takeIn(event.xmaprequest.window);
-                XMapWindow(d, event.xmaprequest.window);
+            case MapRequest: {
+                const Window window = event.xmaprequest.window;
+                if (!frames_.count(window) && !managed_.count(window))
+                    takeIn(window);
+                else if (conduct_.keepsStates)
+                    bringBack(window);
+                XMapWindow(d, window);
+                std::lock_guard lock(mutex_);
+                ++mapRequests_[window];
                 break;
+            }
             case ConfigureRequest: {
                 const XConfigureRequestEvent& e = event.xconfigurerequest;
                 if (maximised(e.window)) {
@@ -171,11 +229,20 @@ private:
             }
             case ClientMessage: {
                 const XClientMessageEvent& e = event.xclient;
+                if (e.message_type == atom(kSyncMessage)) {
+                    {
+                        std::lock_guard lock(mutex_);
+                        syncsHandled_ = std::max(syncsHandled_, e.data.l[0]);
+                    }
+                    changed_.notify_all();
+                    break;
+                }
                 const bool known = managed_.count(e.window) != 0;
                 const bool asksMaximised = e.message_type == state_ && e.data.l[0] != 0 &&
                                            (static_cast<Atom>(e.data.l[1]) == vertical_ ||
                                             static_cast<Atom>(e.data.l[2]) == vertical_);
                 if (conduct_.takesRequests && known && asksMaximised) maximise(e.window);
+                if (conduct_.keepsStates && known) changeState(e);
                 break;
             }
             case DestroyNotify:
@@ -211,6 +278,73 @@ private:
             if (std::count(states.begin(), states.end(), vertical_) && std::count(states.begin(), states.end(), horizontal_))
                 maximise(window);
         }
+        if (conduct_.keepsStates) {
+            setCardinal(window, desktop_, 0);
+            setWmState(window, NormalState);
+        }
+    }
+
+    // A request from a pager or the operator to minimise, shade or unshade a window, or to send it
+    // to a desktop.
+    void changeState(const XClientMessageEvent& e) {
+        const auto names = [&](Atom state) {
+            return static_cast<Atom>(e.data.l[1]) == state || static_cast<Atom>(e.data.l[2]) == state;
+        };
+        if (e.message_type == atom("WM_CHANGE_STATE") && e.data.l[0] == IconicState) {
+            putAway(e.window, hidden_);
+        } else if (e.message_type == state_ && names(shaded_)) {
+            if (e.data.l[0] == 0)
+                show(e.window);
+            else
+                putAway(e.window, shaded_);
+        } else if (e.message_type == desktop_ && e.data.l[0] >= 0 && e.data.l[0] < kDesktops) {
+            setCardinal(e.window, desktop_, e.data.l[0]);
+            if (e.data.l[0] == 0)
+                show(e.window);
+            else
+                putAway(e.window, None);
+        }
+    }
+
+    // Out of sight, as the window managers put a window away: unmapped, marked in its
+    // _NET_WM_STATE (as `mark` says, None: not at all), then iconic.
+    void putAway(Window window, Atom mark) {
+        XUnmapWindow(display_, window);
+        if (mark != None) {
+            std::vector<Atom> states = statesOf(window);
+            if (!std::count(states.begin(), states.end(), mark)) states.push_back(mark);
+            setStates(window, states);
+        }
+        setWmState(window, IconicState);
+    }
+
+    // In sight again here and now, as asked.
+    void show(Window window) {
+        bringBack(window);
+        XMapWindow(display_, window);
+    }
+    // The state of a window that is to be in sight: normal, neither hidden nor shaded, on the
+    // current desktop.
+    void bringBack(Window window) {
+        std::vector<Atom> states = statesOf(window);
+        std::erase_if(states, [&](Atom state) { return state == hidden_ || state == shaded_; });
+        setStates(window, states);
+        setCardinal(window, desktop_, 0);
+        setWmState(window, NormalState);
+    }
+
+    void setWmState(Window window, long state) {
+        const long items[] = {state, None};  // the state and the icon window
+        XChangeProperty(display_, window, wmState_, wmState_, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(items), 2);
+    }
+    void setCardinal(Window window, Atom property, long value) {
+        XChangeProperty(display_, window, property, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&value), 1);
+    }
+    void setStates(Window window, const std::vector<Atom>& states) {
+        XChangeProperty(display_, window, state_, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
     }
 
     void maximise(Window window) {
@@ -225,8 +359,7 @@ private:
         std::vector<Atom> states = statesOf(window);
         for (const Atom state : {vertical_, horizontal_})
             if (!std::count(states.begin(), states.end(), state)) states.push_back(state);
-        XChangeProperty(d, window, state_, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
+        setStates(window, states);
         tellPlace(window);
         std::lock_guard lock(mutex_);
         maximised_.insert(window);
@@ -272,7 +405,8 @@ private:
     Display* display_ = nullptr;
     int stop_[2] = {-1, -1};
     std::thread thread_;
-    Atom state_ = None, vertical_ = None, horizontal_ = None;
+    Atom state_ = None, vertical_ = None, horizontal_ = None, hidden_ = None, shaded_ = None, wmState_ = None,
+         desktop_ = None;
     Window check_ = 0;
     // The manager's thread alone uses these two.
     std::set<Window> managed_;
@@ -282,6 +416,8 @@ private:
     std::condition_variable changed_;
     bool started_ = false, running_ = false;
     std::set<Window> maximised_;
+    std::map<Window, int> mapRequests_;
+    long syncsAsked_ = 0, syncsHandled_ = 0;
 };
 
 }  // namespace xtest
