@@ -957,6 +957,37 @@ protected:
         pending_ = std::move(action);
         PostMessageW(poster_.hwnd(), WM_APP, 0, 0);
     }
+    // Asks an OK/Cancel question. Inside its loop, once the window manager shows the box,
+    // `operate` does to it what the operator does and says whether it is in sight then: the
+    // operator clicks OK; where it is not, the box is cancelled, never to hold the test in its
+    // loop. The answer.
+    std::int16_t askWhileTheOperatorActs(const std::function<bool(Window shown)>& operate) {
+        later([&] {
+            const auto box = platform::forms::shownMessageBox();
+            bool clicked = false;
+            [&] {
+                ASSERT_TRUE(box && pumpUntil([&] { return x11().isMapped(box->window); }));
+                ASSERT_NO_FATAL_FAILURE(settleUnder());
+                if (!operate(xwindowOf(box->window)) || HasFatalFailure()) return;
+                ASSERT_NO_FATAL_FAILURE(clickWhenDrawn(box->window, box->buttons.front().second));
+                clicked = true;
+            }();
+            if (box && !clicked) PostMessageW(box->window, WM_CLOSE, 0, 0);
+        });
+        return platform::forms::MsgBox("A question", platform::forms::vbOKCancel | platform::forms::vbQuestion,
+                                       "Lantrix");
+    }
+
+    // The driver's click on No (the last button) of each message box still shown, one after the
+    // other as each one's loop ends.
+    void answerEveryQuestion() {
+        later([this] {
+            const auto question = platform::forms::shownMessageBox();
+            if (!question) return;
+            platform::display::click(question->buttons.back().second, POINT{5, 5});
+            answerEveryQuestion();
+        });
+    }
 
     // Where a window lies on the screen as the X server shows it.
     RECT shownRect(Window window) {
@@ -1011,31 +1042,6 @@ private:
         return 0;
     }};
 };
-
-// A case under each window manager: twm takes openbox's place on the screen while its cases run.
-class UnderEachWindowManager : public WithTheOperatorBeside, public ::testing::WithParamInterface<Manager> {
-protected:
-    void SetUp() override {
-        WithTheOperatorBeside::SetUp();
-        if (IsSkipped() || HasFatalFailure() || GetParam() != Manager::Twm) return;
-        if (const auto reason = xtest::missingPrograms({"twm"})) GTEST_SKIP() << *reason;
-        desktop().wm.reset();
-        twm_.emplace(desktop().server.display());
-        ASSERT_TRUE(twm_->running()) << "twm did not start";
-    }
-    void TearDown() override {
-        WithTheOperatorBeside::TearDown();
-        if (!twm_) return;
-        twm_.reset();
-        desktop().wm = std::make_unique<xtest::Openbox>(desktop().server.display());
-    }
-    bool caughtUpWith(const XClient& look) override { return syncFrom(look, GetParam()); }
-
-    std::optional<xtest::Twm> twm_;
-};
-
-INSTANTIATE_TEST_SUITE_P(WindowManagers, UnderEachWindowManager,
-                         ::testing::Values(Manager::Openbox, Manager::Twm), managerName);
 
 // WM_STATE's state of a window: NormalState (1), IconicState (3), or WithdrawnState (0) when the
 // window manager gave it none.
@@ -1141,6 +1147,104 @@ void askToRestore(const XClient& look, Window window, Manager manager) {
     }
 }
 
+// The operator gives another program's window the keyboard and brings it to the front: openbox is
+// asked to activate it (which raises it); twm has it under the pointer (it focuses as the pointer
+// enters a window), the focus set on it and is asked to raise it.
+void giveTheKeyboardTo(const XClient& look, Window window, Manager manager) {
+    if (const auto r = look.screenRect(window))
+        xtest::run({"xdotool", "mousemove", "--sync", std::to_string(((*r)[0] + (*r)[2]) / 2),
+                    std::to_string(((*r)[1] + (*r)[3]) / 2)},
+                   DisplayString(look.display()));
+    if (manager == Manager::Openbox) {
+        askToActivate(look, window);
+    } else {
+        XSetInputFocus(look.display(), window, RevertToParent, CurrentTime);
+        XRaiseWindow(look.display(), window);
+        XFlush(look.display());
+    }
+}
+
+// The window that has the keyboard, as the X server says.
+Window focusedWindow(const XClient& look) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(look.display(), &focus, &revert);
+    return focus;
+}
+
+// The operator closes `window` from outside: openbox is asked as a task bar asks it (wmctrl -c),
+// and sends the window the window managers' close request (WM_DELETE_WINDOW), which twm, that
+// takes no such request, sends from its menu (f.delete): the test sends it there.
+void askToClose(const XClient& look, Window window, Manager manager) {
+    if (manager == Manager::Openbox) {
+        EXPECT_EQ(xtest::run({"wmctrl", "-i", "-c", std::to_string(window)}, DisplayString(look.display())), 0);
+        return;
+    }
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window;
+    request.xclient.message_type = look.atom("WM_PROTOCOLS");
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = static_cast<long>(look.atom("WM_DELETE_WINDOW"));
+    request.xclient.data.l[1] = CurrentTime;
+    XSendEvent(look.display(), window, False, NoEventMask, &request);
+    XFlush(look.display());
+}
+
+// A case under each window manager: twm takes openbox's place on the screen while its cases run.
+class UnderEachWindowManager : public WithTheOperatorBeside, public ::testing::WithParamInterface<Manager> {
+protected:
+    void SetUp() override {
+        WithTheOperatorBeside::SetUp();
+        if (IsSkipped() || HasFatalFailure() || GetParam() != Manager::Twm) return;
+        if (const auto reason = xtest::missingPrograms({"twm"})) GTEST_SKIP() << *reason;
+        desktop().wm.reset();
+        twm_.emplace(desktop().server.display());
+        ASSERT_TRUE(twm_->running()) << "twm did not start";
+    }
+    void TearDown() override {
+        xtest::stop(std::exchange(otherPid_, 0));
+        WithTheOperatorBeside::TearDown();
+        if (!twm_) return;
+        twm_.reset();
+        desktop().wm = std::make_unique<xtest::Openbox>(desktop().server.display());
+    }
+    bool caughtUpWith(const XClient& look) override { return syncFrom(look, GetParam()); }
+
+    // Starts the program beside another one (its window: otherWindow), skipped where xlogo or
+    // wmctrl (the task bar's close) is missing.
+    void startBesideAnotherProgram() {
+        if (const auto reason = xtest::missingPrograms({"xlogo", "wmctrl"})) GTEST_SKIP() << *reason;
+        ASSERT_NO_FATAL_FAILURE(startUnder());
+        otherWindow = showAnotherProgram();
+        ASSERT_NE(otherWindow, 0u) << "xlogo does not show";
+    }
+    Window otherWindow = 0;
+
+    std::optional<xtest::Twm> twm_;
+
+private:
+    // Another program beside ours, xlogo in the screen's lower right corner, once in sight (0:
+    // it did not show); it ends with the case.
+    Window showAnotherProgram() {
+        otherPid_ = xtest::spawn({"xlogo", "-geometry", "160x160+840+560"}, desktop().server.display());
+        Window logo = 0;
+        const bool shown = otherPid_ && pumpUntil([&] {
+            const auto logos = managedWindows(look(), "xlogo/XLogo");
+            logo = logos.empty() ? 0 : logos.front();
+            return logo && inSight(look(), logo);
+        });
+        if (!shown) return 0;
+        settleUnder();
+        return logo;
+    }
+
+    pid_t otherPid_ = 0;
+};
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, UnderEachWindowManager,
+                         ::testing::Values(Manager::Openbox, Manager::Twm), managerName);
+
 // A modal message box minimised alone (its minimise button, a pager's request) shows again at
 // once, above the main window, which is in sight too where the window manager hid it with the
 // box (openbox hides the box's whole family): the program never waits for a box nobody sees. One
@@ -1158,35 +1262,23 @@ TEST_P(UnderEachWindowManager, AMinimisedMessageBoxShowsAgainAtOnceOrWithItsOwne
     for (const Case& c : {Case{"the box minimised", false}, Case{"its owner minimised", true}}) {
         SCOPED_TRACE(c.name);
         bool stayedMinimised = !c.theOwner, back = false;
-        later([&] {
-            const auto box = platform::forms::shownMessageBox();
-            bool clicked = false;
-            [&] {
-                ASSERT_TRUE(box && pumpUntil([&] { return x11().isMapped(box->window); }));
-                ASSERT_NO_FATAL_FAILURE(settleUnder());
-                const Window shown = xwindowOf(box->window);
-                XSelectInput(look().display(), shown, StructureNotifyMask);
-                askToMinimise(look(), c.theOwner ? main : shown);
-                EXPECT_TRUE(awaitUnmap(look(), shown)) << "the window manager did not minimise the box";
-                if (c.theOwner) {
-                    // Twice: what the program asked as it saw the minimise is handled too.
-                    ASSERT_NO_FATAL_FAILURE(settleUnder());
-                    ASSERT_NO_FATAL_FAILURE(settleUnder());
-                    stayedMinimised = !inSight(look(), shown) && !inSight(look(), main);
-                    askToRestore(look(), main, GetParam());
-                }
-                back = pumpUntil([&] { return inSight(look(), shown) && inSight(look(), main); });
-                if (!back) return;
-                ASSERT_NO_FATAL_FAILURE(settleUnder());
-                EXPECT_GT(stackingPlace(look(), shown), stackingPlace(look(), main)) << "the box is below";
-                ASSERT_NO_FATAL_FAILURE(clickWhenDrawn(box->window, box->buttons.front().second));
-                clicked = true;
-            }();
-            // Cancel where the operator could not click: never hold the test in the modal loop.
-            if (box && !clicked) PostMessageW(box->window, WM_CLOSE, 0, 0);
+        const std::int16_t answer = askWhileTheOperatorActs([&](Window shown) {
+            XSelectInput(look().display(), shown, StructureNotifyMask);
+            askToMinimise(look(), c.theOwner ? main : shown);
+            EXPECT_TRUE(awaitUnmap(look(), shown)) << "the window manager did not minimise the box";
+            if (c.theOwner) {
+                // Twice: what the program asked as it saw the minimise is handled too.
+                settleUnder();
+                settleUnder();
+                stayedMinimised = !inSight(look(), shown) && !inSight(look(), main);
+                askToRestore(look(), main, GetParam());
+            }
+            back = pumpUntil([&] { return inSight(look(), shown) && inSight(look(), main); });
+            if (!back) return false;
+            settleUnder();
+            EXPECT_GT(stackingPlace(look(), shown), stackingPlace(look(), main)) << "the box is below";
+            return true;
         });
-        const std::int16_t answer = platform::forms::MsgBox(
-            "A question", platform::forms::vbOKCancel | platform::forms::vbQuestion, "Lantrix");
         EXPECT_TRUE(stayedMinimised) << "the box or the main window came back with the main window minimised";
         EXPECT_TRUE(back) << (c.theOwner ? "the restored main window did not bring the box" : "the box stays minimised");
         EXPECT_EQ(answer, platform::forms::vbOK) << "the operator's click on OK";
@@ -1195,43 +1287,17 @@ TEST_P(UnderEachWindowManager, AMinimisedMessageBoxShowsAgainAtOnceOrWithItsOwne
     }
 }
 
-// The operator closes the program from outside (a task bar's close) while another program has
-// the keyboard: the closing question, asked while no form of the program is active, belongs to
-// the main window all the same (transient for it and modal to it), so that, minimised, it shows
-// again at once, above the main window, and the operator answers it with a click ("No": the
-// program goes on). The close: openbox is asked as a task bar asks it (wmctrl -c), and sends the
-// main window the window managers' close request, which twm, that takes no such request, sends
-// from its menu (f.delete): the test sends it there.
+// The operator closes the program from outside (a task bar's close, askToClose) while another
+// program has the keyboard: the closing question, asked while no form of the program is active,
+// belongs to the main window all the same (transient for it and modal to it), so that, minimised,
+// it shows again at once, above the main window, and the operator answers it with a click ("No":
+// the program goes on).
 TEST_P(UnderEachWindowManager, TheClosingQuestionAskedWhileAnotherProgramHasTheFocusShowsAgainWhenMinimised) {
-    if (const auto reason = xtest::missingPrograms({"xlogo", "wmctrl"})) GTEST_SKIP() << *reason;
-    ASSERT_NO_FATAL_FAILURE(startUnder());
-    const Window main = xwindowOf(form.hWnd());
+    ASSERT_NO_FATAL_FAILURE(startBesideAnotherProgram());
+    if (IsSkipped()) return;
+    const Window main = xwindowOf(form.hWnd()), logo = otherWindow;
     const std::string display = desktop().server.display();
-    struct Program {
-        pid_t pid;
-        ~Program() { xtest::stop(pid); }
-    } other{xtest::spawn({"xlogo", "-geometry", "160x160+840+560"}, display)};
-    ASSERT_NE(other.pid, 0);
-    Window logo = 0;
-    ASSERT_TRUE(pumpUntil([&] {
-        const auto logos = managedWindows(look(), "xlogo/XLogo");
-        logo = logos.empty() ? 0 : logos.front();
-        return logo && inSight(look(), logo);
-    })) << "xlogo does not show";
-    ASSERT_NO_FATAL_FAILURE(settleUnder());
-    // The other program takes the keyboard: openbox is asked to activate it; twm has it under the
-    // pointer (it focuses as the pointer enters a window) and the focus set on it.
-    const RECT logoRect = shownRect(logo);
-    ASSERT_EQ(xtest::run({"xdotool", "mousemove", "--sync", std::to_string(logoRect.left + 80),
-                          std::to_string(logoRect.top + 80)},
-                         display),
-              0);
-    if (GetParam() == Manager::Openbox) {
-        askToActivate(look(), logo);
-    } else {
-        XSetInputFocus(look().display(), logo, RevertToParent, CurrentTime);
-        XFlush(look().display());
-    }
+    giveTheKeyboardTo(look(), logo, GetParam());
     ASSERT_TRUE(pumpUntil([&] { return GetActiveWindow() == nullptr; })) << "the program kept the keyboard";
 
     std::atomic<bool> owned{false}, modal{false}, minimised{false}, shownAgain{false}, above{false}, done{false};
@@ -1263,19 +1329,7 @@ TEST_P(UnderEachWindowManager, TheClosingQuestionAskedWhileAnotherProgramHasTheF
             done = true;
         });
     });
-    if (GetParam() == Manager::Openbox) {
-        EXPECT_EQ(xtest::run({"wmctrl", "-i", "-c", std::to_string(main)}, display), 0);
-    } else {
-        XEvent request{};
-        request.xclient.type = ClientMessage;
-        request.xclient.window = main;
-        request.xclient.message_type = look().atom("WM_PROTOCOLS");
-        request.xclient.format = 32;
-        request.xclient.data.l[0] = static_cast<long>(look().atom("WM_DELETE_WINDOW"));
-        request.xclient.data.l[1] = CurrentTime;
-        XSendEvent(look().display(), main, False, NoEventMask, &request);
-        XFlush(look().display());
-    }
+    askToClose(look(), main, GetParam());
     const bool answered = pumpUntil([&] { return done && !platform::forms::shownMessageBox(); });
     operatorBeside.join();
     platform::pumpUntilIdle();  // the click it posted, should the wait above have given up
@@ -1286,6 +1340,109 @@ TEST_P(UnderEachWindowManager, TheClosingQuestionAskedWhileAnotherProgramHasTheF
     EXPECT_TRUE(above) << "the question is below the main window";
     EXPECT_TRUE(answered);
     EXPECT_TRUE(form.isLoaded()) << "No closed the program";
+}
+
+// The operator closes the program from outside (askToClose) and closes it again while the closing
+// question waits: the main window, held still by the question, takes no close of its own, and the
+// request brings the question before the operator instead, as the desktop the program was made
+// for does: the one question on the screen, above the other windows (also above another program,
+// xlogo, that took the keyboard and came to the front in between, and back in sight with the main
+// window where the operator had minimised the main window and so the question with it), with the
+// keyboard, where its access key "n" answers it (No: the program goes on, its main window no
+// longer held still). A close after the answer asks again.
+TEST_P(UnderEachWindowManager, ACloseWhileTheClosingQuestionWaitsBringsTheQuestionBackInsteadOfAskingAgain) {
+    ASSERT_NO_FATAL_FAILURE(startBesideAnotherProgram());
+    if (IsSkipped()) return;
+    const Window main = xwindowOf(form.hWnd()), logo = otherWindow;
+    const std::string display = desktop().server.display();
+    // What happens between the two closes.
+    enum class Between { Nothing, AnotherProgramInFront, MainWindowMinimised };
+    struct Case {
+        const char* name;
+        Between between;
+    };
+    for (const Case& c : {Case{"closed twice", Between::Nothing},
+                          Case{"closed again after another program came to the front", Between::AnotherProgramInFront},
+                          Case{"closed again minimised", Between::MainWindowMinimised}}) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> questions{0};
+        std::atomic<bool> ready{c.between == Between::Nothing}, focused{false}, onTop{false}, mainInSight{false},
+            answered{false}, enabled{false}, askedAgain{false}, answeredAgain{false}, done{false};
+        std::thread operatorBeside([&, manager = GetParam()] {
+            XClient beside(display);
+            const std::string program = beside.windowClass(main);
+            // Runs `action` on the program's thread and waits (at most 20 s) until it has run.
+            const auto onTheProgramsThread = [&](std::function<void()> action) {
+                const auto ran = std::make_shared<std::atomic<bool>>(false);
+                later([ran, action = std::move(action)] {
+                    action();
+                    *ran = true;
+                });
+                return holdsSoon([&] { return ran->load(); });
+            };
+            const Window box = awaitShownBox(beside, main);
+            if (box) {
+                syncFrom(beside, manager);
+                if (c.between == Between::AnotherProgramInFront) {
+                    // Above the question too under twm; openbox keeps the question, which stays on
+                    // top (WS_EX_TOPMOST), in the layer above.
+                    giveTheKeyboardTo(beside, logo, manager);
+                    ready = holdsSoon([&] { return focusedWindow(beside) == logo; }) && syncFrom(beside, manager) &&
+                            (manager == Manager::Openbox || stackingPlace(beside, logo) > stackingPlace(beside, box));
+                } else if (c.between == Between::MainWindowMinimised) {
+                    XSelectInput(beside.display(), box, StructureNotifyMask);
+                    askToMinimise(beside, main);
+                    ready = awaitUnmap(beside, box) && syncFrom(beside, manager) && !inSight(beside, main);
+                }
+                askToClose(beside, main, manager);
+                // The window manager has passed the close on, and the program has read it and
+                // done what it does (a second question would wait there), and the window manager
+                // has done what the program asked.
+                syncFrom(beside, manager);
+                onTheProgramsThread([] { platform::pumpUntilIdle(); });
+                syncFrom(beside, manager);
+                int shown = 0;
+                for (const Window window : managedWindows(beside, program))
+                    shown += window != main && inSight(beside, window);
+                questions = shown;
+                focused = holdsSoon([&] { return focusedWindow(beside) == box; });
+                onTop = stackingPlace(beside, box) > std::max(stackingPlace(beside, main), stackingPlace(beside, logo));
+                mainInSight = inSight(beside, main);
+                xtest::run({"xdotool", "key", "n"}, display);
+                answered = holdsSoon([&] { return !beside.viewable(box); });
+                onTheProgramsThread(
+                    [&] { enabled = IsWindowEnabled(form.hWnd()) && !platform::forms::shownMessageBox(); });
+                askToClose(beside, main, manager);
+                const Window again = awaitShownBox(beside, main);
+                askedAgain = again != 0;
+                if (again && holdsSoon([&] { return focusedWindow(beside) == again; })) {
+                    xtest::run({"xdotool", "key", "n"}, display);
+                    answeredAgain = holdsSoon([&] { return !beside.viewable(again); });
+                }
+            }
+            // The driver answers No to what is still asked, never to hold the test in a box's loop.
+            answerEveryQuestion();
+            done = true;
+        });
+        askToClose(look(), main, GetParam());
+        for (int wait = 0; wait < 10 && !(done && !platform::forms::shownMessageBox()); ++wait)
+            pumpUntil([&] { return done && !platform::forms::shownMessageBox(); });
+        operatorBeside.join();
+        platform::pumpUntilIdle();  // what the operator's thread posted last
+        EXPECT_TRUE(ready) << (c.between == Between::MainWindowMinimised
+                                   ? "the main window and the question were not minimised"
+                                   : "xlogo did not come to the front with the keyboard");
+        EXPECT_EQ(questions, 1) << "questions in sight after the second close";
+        EXPECT_TRUE(focused) << "the question does not have the keyboard";
+        EXPECT_TRUE(onTop) << "the question is not above the other windows";
+        EXPECT_TRUE(mainInSight) << "the main window is not in sight";
+        EXPECT_TRUE(answered) << "the key n did not answer the question";
+        EXPECT_TRUE(enabled) << "the main window is held still after the answer";
+        EXPECT_TRUE(askedAgain) << "a close after the answer did not ask";
+        EXPECT_TRUE(answeredAgain) << "the key n did not answer the question asked again";
+        ASSERT_TRUE(form.isLoaded()) << "No closed the program";
+        EXPECT_TRUE(IsWindowEnabled(form.hWnd()));
+    }
 }
 
 // The message box the program waits for has the keyboard under either window manager (twm gives
@@ -1423,41 +1580,28 @@ TEST_F(UnderAWindowManagerOfTheTest, AMessageBoxShadedOrOnAnotherDesktopStaysThe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bool putAway = false, back = false;
-        later([&] {
-            const auto box = platform::forms::shownMessageBox();
-            bool clicked = false;
-            [&] {
-                ASSERT_TRUE(box && pumpUntil([&] { return x11().isMapped(box->window); }));
-                ASSERT_NO_FATAL_FAILURE(settleUnder());
-                const Window shown = xwindowOf(box->window);
-                const int maps = wm_->mapRequests(shown);
-                XSelectInput(look().display(), shown, StructureNotifyMask);
-                c.putAway(look(), shown);
-                putAway = awaitUnmap(look(), shown);
-                if (c.fetchBack) {
-                    // Twice: what the program asked as it saw the change has reached the window
-                    // manager too.
-                    ASSERT_NO_FATAL_FAILURE(settleUnder());
-                    ASSERT_NO_FATAL_FAILURE(settleUnder());
-                    EXPECT_EQ(wm_->mapRequests(shown), maps) << "the program asked to map the box";
-                    EXPECT_FALSE(look().viewable(shown)) << "the box is in sight";
-                    EXPECT_EQ(wmState(look(), shown), IconicState);
-                    EXPECT_TRUE(c.marked(look(), shown)) << "the box is not where the operator put it";
-                    c.fetchBack(look(), shown);
-                }
-                back = pumpUntil([&] { return inSight(look(), shown); });
-                if (!back) return;
-                if (!c.fetchBack) {
-                    EXPECT_GT(wm_->mapRequests(shown), maps) << "the window manager showed it itself";
-                }
-                ASSERT_NO_FATAL_FAILURE(clickWhenDrawn(box->window, box->buttons.front().second));
-                clicked = true;
-            }();
-            // Cancel where the operator could not click: never hold the test in the modal loop.
-            if (box && !clicked) PostMessageW(box->window, WM_CLOSE, 0, 0);
+        const std::int16_t answer = askWhileTheOperatorActs([&](Window shown) {
+            const int maps = wm_->mapRequests(shown);
+            XSelectInput(look().display(), shown, StructureNotifyMask);
+            c.putAway(look(), shown);
+            putAway = awaitUnmap(look(), shown);
+            if (c.fetchBack) {
+                // Twice: what the program asked as it saw the change has reached the window
+                // manager too.
+                settleUnder();
+                settleUnder();
+                EXPECT_EQ(wm_->mapRequests(shown), maps) << "the program asked to map the box";
+                EXPECT_FALSE(look().viewable(shown)) << "the box is in sight";
+                EXPECT_EQ(wmState(look(), shown), IconicState);
+                EXPECT_TRUE(c.marked(look(), shown)) << "the box is not where the operator put it";
+                c.fetchBack(look(), shown);
+            }
+            back = pumpUntil([&] { return inSight(look(), shown); });
+            if (back && !c.fetchBack) {
+                EXPECT_GT(wm_->mapRequests(shown), maps) << "the window manager showed it itself";
+            }
+            return back;
         });
-        const std::int16_t answer = platform::forms::MsgBox(
-            "A question", platform::forms::vbOKCancel | platform::forms::vbQuestion, "Lantrix");
         EXPECT_TRUE(putAway) << "the window manager did not put the box away";
         EXPECT_TRUE(back) << (c.fetchBack ? "the box fetched back is not in sight" : "the box stays minimised");
         EXPECT_EQ(answer, platform::forms::vbOK) << "the operator's click on OK";

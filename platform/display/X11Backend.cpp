@@ -830,6 +830,30 @@ void X11Backend::windowActivated(HWND hwnd) {
     XFlush(s.display);
 }
 
+// By the requests that every window manager takes (ICCCM): a window that the window manager put
+// away (minimised, with its owner or alone) is asked to be mapped again, which asks the manager to
+// restore it, its owners first, which bring their dialogs back with them (openbox and twm do); the
+// window is raised above the others. The keyboard is the active window's, which it takes once the
+// server shows it.
+void X11Backend::windowToFront(HWND hwnd) {
+    State& s = *state_;
+    const Window xwindow = s.xwindowOf(hwnd);
+    if (!xwindow) return;
+    std::vector<HWND> family;  // owners first
+    for (HWND window = hwnd; window; window = GetWindow(window, GW_OWNER)) family.insert(family.begin(), window);
+    std::vector<Window> putAway;  // those shown by the program that the window manager unmapped
+    {
+        std::lock_guard lock(s.mutex);
+        for (const HWND window : family)
+            if (const auto it = s.windows.find(window);
+                it != s.windows.end() && it->second.mapRequested && !it->second.mapped)
+                putAway.push_back(it->second.xwindow);
+    }
+    for (const Window window : putAway) XMapWindow(s.display, window);
+    XRaiseWindow(s.display, xwindow);
+    XFlush(s.display);
+}
+
 void X11Backend::present(HWND hwnd, const RECT& area) {
     State& s = *state_;
     const Window xwindow = s.xwindowOf(hwnd);

@@ -53,6 +53,7 @@ public:
     void windowIconsChanged(HWND) override;
     void windowShapeChanged(HWND) override;
     void windowActivated(HWND) override;
+    void windowToFront(HWND) override;
     std::optional<RECT> desktopFrame(HWND) override;
     void present(HWND, const RECT& area) override;
     void cursorChanged(HCURSOR) override;

@@ -41,6 +41,10 @@ public:
     virtual void windowShapeChanged(HWND) {}
     // The keyboard focus moves to this top-level window (null: to none of ours).
     virtual void windowActivated(HWND) {}
+    // The desktop is asked to bring the top-level window before the operator: above the other
+    // windows, with the keyboard, back in sight where it was minimised (a dialog the program waits
+    // on, which the operator looks for by the window it holds still).
+    virtual void windowToFront(HWND) {}
 
     // The frame (left, top, right and bottom thickness in pixels) that the desktop draws
     // outside a top-level window: as its window manager reports it, or for a window not shown

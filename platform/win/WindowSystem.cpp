@@ -33,10 +33,18 @@ HWND activateAsTheDesktopDid(HWND top);
 
 namespace {
 
-// The highest visible, enabled window that `owner` owns (a modal dialog waiting over it), or null.
+// Whether `owner` owns `hwnd`, itself or through windows it owns.
+bool ownedBy(HWND hwnd, HWND owner) {
+    for (HWND up = GetWindow(hwnd, GW_OWNER); up; up = GetWindow(up, GW_OWNER))
+        if (up == owner) return true;
+    return false;
+}
+
+// The highest visible, enabled window that `owner` owns, itself or through a window it owns (a
+// modal dialog waiting over it, or over a dialog of its own that waits too), or null.
 HWND enabledOwnedWindow(HWND owner) {
     for (const HWND hwnd : topLevelWindows())
-        if (GetWindow(hwnd, GW_OWNER) == owner && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) return hwnd;
+        if (IsWindowVisible(hwnd) && IsWindowEnabled(hwnd) && ownedBy(hwnd, owner)) return hwnd;
     return nullptr;
 }
 
@@ -126,7 +134,19 @@ void desktopActivated(HWND topLevel, bool active) {
     if (!active && GetActiveWindow() == topLevel) activateAsTheDesktopDid(nullptr);
 }
 
-void desktopCloseRequested(HWND topLevel) { PostMessageW(topLevel, WM_SYSCOMMAND, SC_CLOSE, 0); }
+void desktopCloseRequested(HWND topLevel) {
+    // A window held still while the program waits on a dialog over it takes no close of its own
+    // (it would ask again, over the dialog): the request brings the dialog before the operator
+    // instead, the one question, with the keyboard. A window held still with no dialog over it,
+    // and any other window, is closed as asked.
+    const bool ours = IsWindow(topLevel) && GetWindowThreadProcessId(topLevel, nullptr) == GetCurrentThreadId();
+    if (const HWND dialog = ours && !IsWindowEnabled(topLevel) ? enabledOwnedWindow(topLevel) : nullptr) {
+        SetActiveWindow(dialog);
+        displayBackend().windowToFront(dialog);
+        return;
+    }
+    PostMessageW(topLevel, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
 
 void desktopChangedState(HWND topLevel) { PostMessageW(topLevel, kDesktopStateChangedMessage, 0, 0); }
 

@@ -88,7 +88,9 @@ void setPresentListener(std::function<void(HWND, const RECT&)> listener);
 void desktopMovedWindow(HWND topLevel, const RECT& screenRect);
 // The desktop gave the keyboard focus to the window, or took it away from it.
 void desktopActivated(HWND topLevel, bool active);
-// The operator asked to close the window (WM_SYSCOMMAND SC_CLOSE is posted).
+// The operator asked to close the window (WM_SYSCOMMAND SC_CLOSE is posted), or, for a window
+// held still under a dialog the program waits on, to see that dialog (it becomes the active
+// window and the desktop brings it to the front).
 void desktopCloseRequested(HWND topLevel);
 // The desktop changed the window's state on its own (minimised, hid or restored it): the
 // window is told (kDesktopStateChangedMessage).

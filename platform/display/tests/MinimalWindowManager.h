@@ -147,7 +147,8 @@ private:
                 setCardinal(root, current, 0);
             }
             XChangeProperty(d, root, atom("_NET_SUPPORTED"), XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(supported.data()), static_cast<int>(supported.size()));
+                            reinterpret_cast<const unsigned char*>(supported.data()),
+                            static_cast<int>(supported.size()));
             Window parent = 0, rootOf = 0, *children = nullptr;
             unsigned count = 0;
             if (XQueryTree(d, root, &rootOf, &parent, &children, &count)) {

@@ -160,6 +160,95 @@ TEST_F(FormsTest, AWaitedWindowRaisedWhileAnotherProgramHasTheFocusHasAnOwner) {
     }
 }
 
+// The desktop's close of a form held still while the program waits on a message box over it (a
+// task bar's close, or the window manager's close button) brings the box before the operator
+// instead: the form is asked nothing (no second question over the first), and the box, still
+// the one shown, becomes the active window, also when another program had the focus and when
+// the box waits over a modal dialog of the form. The box's own close answers it as Esc does
+// (nothing without a Cancel button), and a form held still with no box over it, or free again
+// after the answer, is asked whether to close.
+TEST_F(FormsTest, TheDesktopsCloseOfAFormHeldStillByAMessageBoxBringsTheBoxForward) {
+    class Asking : public Form {
+    public:
+        explicit Asking(std::string name) : Form(std::move(name)) {}
+        int asked = 0;  // Form_QueryUnload, which keeps the form while `keeps`
+        bool keeps = true;
+        void Form_QueryUnload(std::int16_t& Cancel, std::int16_t) override {
+            ++asked;
+            Cancel = keeps ? 1 : 0;
+        }
+    };
+    Asking owner("frmOwner"), dialog("frmDialog");
+    owner.Show();
+    struct Case {
+        const char* name;
+        bool overADialog;  // the box waits over a modal dialog of the owner
+        bool closeTheBox;  // else the owner
+        std::int32_t style;
+        std::int16_t answer;
+    };
+    for (const Case& c : {Case{"the owner closed", false, false, vbYesNo, vbNo},
+                          Case{"the owner closed, the box over its modal dialog", true, false, vbYesNo, vbNo},
+                          Case{"the box closed", false, true, vbYesNoCancel, vbCancel},
+                          Case{"the box closed, without a Cancel button", false, true, vbYesNo, vbNo}}) {
+        SCOPED_TRACE(c.name);
+        owner.asked = dialog.asked = 0;
+        HWND box = nullptr, shownAfter = nullptr, activeAfter = nullptr;
+        const auto ask = [&] {
+            later([&] {
+                box = shownMessageBox()->window;
+                platform::detail::desktopActivated(box, false);  // another program has the focus
+                platform::detail::desktopCloseRequested(c.closeTheBox ? box : owner.hWnd());
+                platform::pumpUntilIdle();
+                const auto shown = shownMessageBox();
+                shownAfter = shown ? shown->window : nullptr;
+                activeAfter = GetActiveWindow();
+                if (c.answer == vbCancel) {
+                    // The close answers; where it did not, the driver's Yes ends the box.
+                    later([first = box] {
+                        if (const auto still = shownMessageBox(); still && still->window == first)
+                            driver::click(still->buttons.front().second, POINT{10, 10});
+                    });
+                } else if (shown) {
+                    driver::click(shown->buttons.back().second, POINT{10, 10});  // No
+                }
+            });
+            return MsgBox("Exit?", c.style);
+        };
+        std::int16_t answer = 0;
+        if (c.overADialog) {
+            later([&] {
+                answer = ask();
+                dialog.Hide();
+            });
+            dialog.Show(vbModal);
+        } else {
+            answer = ask();
+        }
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(owner.asked + dialog.asked, 0) << "a form held still was asked whether to close";
+        if (c.closeTheBox) {
+            EXPECT_EQ(shownAfter, box) << "the box went, or another shows";
+        } else {
+            EXPECT_EQ(shownAfter, box) << "another box shows, or none";
+            EXPECT_EQ(activeAfter, box) << "the box is not the active window";
+        }
+    }
+    dialog.keeps = false;
+    dialog.Unload();
+    owner.asked = 0;
+    EnableWindow(owner.hWnd(), FALSE);
+    platform::detail::desktopCloseRequested(owner.hWnd());
+    platform::pumpUntilIdle();
+    EXPECT_EQ(owner.asked, 1) << "the form held still with no box over it is not asked";
+    EnableWindow(owner.hWnd(), TRUE);
+    platform::detail::desktopCloseRequested(owner.hWnd());
+    platform::pumpUntilIdle();
+    EXPECT_EQ(owner.asked, 2) << "the form free again is not asked";
+    owner.keeps = false;
+    owner.Unload();
+}
+
 TEST_F(FormsTest, TheCloseBoxCancelsWhereThereIsACancelButton) {
     later([] { PostMessageW(shownMessageBox()->window, WM_CLOSE, 0, 0); });
     EXPECT_EQ(MsgBox("Close me", vbRetryCancel), vbCancel);
