@@ -336,6 +336,7 @@ std::string filterText(const std::string& text, QvpldFilter filter) {
     std::unique_ptr<char[]> out;
     int length = -1;
     EXPECT_EQ(qvpld_filter_text(filter, text.data(), static_cast<int>(text.size()), out, length), 0);
+    if (!out || length < 0) return {};  // refused: the failure above says so
     EXPECT_EQ(out[static_cast<std::size_t>(length)], '\0');
     return std::string(out.get(), static_cast<std::size_t>(length));
 }
