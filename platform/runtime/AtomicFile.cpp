@@ -77,9 +77,14 @@ void syncFolderOf(const std::string& target) {
     ::close(fd);
 }
 
-// The process id in a temporary file's name ("<target>.tmp-<pid>-..."), when it is one of ours.
-// Earlier savers of the simulator named theirs "<target>.tmp-<pid>", which go the same way.
-std::optional<pid_t> temporaryOwner(std::string_view entry, std::string_view targetName) {
+// Who made a temporary file, by its name ("<target>.tmp-<pid>-..."), when it is one of ours.
+// Earlier savers of the simulator named theirs "<target>.tmp-<pid>" and held no lock on them.
+struct TemporaryMaker {
+    pid_t pid = 0;
+    bool held = false;  // its replacement holds a lock on it while it lives (holdWhileReplacing)
+};
+
+std::optional<TemporaryMaker> temporaryMaker(std::string_view entry, std::string_view targetName) {
     if (entry.size() <= targetName.size() + kTemporaryMark.size() || entry.substr(0, targetName.size()) != targetName ||
         entry.substr(targetName.size(), kTemporaryMark.size()) != kTemporaryMark)
         return std::nullopt;
@@ -91,12 +96,48 @@ std::optional<pid_t> temporaryOwner(std::string_view entry, std::string_view tar
         if (c < '0' || c > '9') return std::nullopt;
         pid = pid * 10 + (c - '0');
     }
-    return pid > 0 ? std::optional<pid_t>(pid) : std::nullopt;
+    if (pid <= 0) return std::nullopt;
+    return TemporaryMaker{pid, dash < entry.size()};
 }
 
-// Removes the temporary files that replacements of `target` by processes no longer running left
-// behind (killed between naming the new content and renaming it). Files of running processes,
-// this one included, may be in use and stay.
+// A replacement holds a lock on its new content's file from the file's making until its rename:
+// the lock of an open file description, which goes with the process however it ends. A named
+// temporary file that nobody holds was left by a replacement that ended before its rename,
+// whatever process has the id in its name by now (ids are used again).
+void holdWhileReplacing(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+// Whether a replacement holds the temporary file `name` in `dir`; nothing where that cannot be
+// told (the file cannot be opened, the file system keeps no locks).
+std::optional<bool> heldByAReplacement(int dir, const char* name) {
+    const int fd = ::openat(dir, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    const bool told = ::fcntl(fd, F_OFD_GETLK, &lock) == 0;
+    ::close(fd);
+    if (!told) return std::nullopt;
+    return lock.l_type != F_UNLCK;
+}
+
+// Whether a temporary file was left behind by a replacement that ended before its rename: one
+// that no replacement holds, or where that cannot be told, one whose process is gone (this
+// process's own files may be in use).
+bool leftBehind(int dir, const char* name, const TemporaryMaker& maker) {
+    if (maker.held) {
+        if (const std::optional<bool> held = heldByAReplacement(dir, name)) return !*held;
+    }
+    if (maker.pid == ::getpid()) return false;
+    return ::kill(maker.pid, 0) != 0 && errno == ESRCH;
+}
+
+// Removes the temporary files that replacements of `target` left behind (killed between naming
+// the new content and renaming it).
 void removeStaleTemporaries(const std::string& target) {
     const std::string folder = folderOf(target);
     const auto slash = target.rfind('/');
@@ -104,13 +145,26 @@ void removeStaleTemporaries(const std::string& target) {
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) return;
     while (const dirent* entry = ::readdir(dir)) {
-        const auto owner = temporaryOwner(entry->d_name, targetName);
-        if (!owner || *owner == ::getpid()) continue;
-        if (::kill(*owner, 0) == 0 || errno != ESRCH) continue;
-        ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        const auto maker = temporaryMaker(entry->d_name, targetName);
+        if (maker && leftBehind(::dirfd(dir), entry->d_name, *maker)) ::unlinkat(::dirfd(dir), entry->d_name, 0);
     }
     ::closedir(dir);
 }
+
+// A second descriptor of the new content's file, which keeps its lock from the close that tells
+// a write-back error until the rename.
+class HeldUntilRenamed {
+public:
+    explicit HeldUntilRenamed(int fd) : fd_(::fcntl(fd, F_DUPFD_CLOEXEC, 0)) {}
+    ~HeldUntilRenamed() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    HeldUntilRenamed(const HeldUntilRenamed&) = delete;
+    HeldUntilRenamed& operator=(const HeldUntilRenamed&) = delete;
+
+private:
+    int fd_;
+};
 
 }  // namespace
 
@@ -176,7 +230,10 @@ bool FileReplacement::open() {
     removeStaleTemporaries(target_);
     // A file without a name first: a kill while writing then leaves nothing.
     fd_ = ::open(folderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(newFileMode_));
-    if (fd_ >= 0) return true;
+    if (fd_ >= 0) {
+        holdWhileReplacing(fd_);
+        return true;
+    }
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fail(errno);
     // This file system has no such files: a named one from the start.
     return nameTemporary();
@@ -195,7 +252,10 @@ bool FileReplacement::nameTemporary() {
         } else {
             fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                          static_cast<mode_t>(newFileMode_));  // umask applies
-            if (fd_ >= 0) return true;
+            if (fd_ >= 0) {
+                holdWhileReplacing(fd_);
+                return true;
+            }
         }
         const int error = errno;
         temporary_.clear();
@@ -227,6 +287,7 @@ bool FileReplacement::commit() {
     if (::stat(target_.c_str(), &existing) == 0 && ::fchmod(fd_, existing.st_mode & 07777) != 0) return fail(errno);
     if (::fsync(fd_) != 0) return fail(errno);
     if (temporary_.empty() && !nameTemporary()) return false;
+    const HeldUntilRenamed held(fd_);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) return fail(errno);

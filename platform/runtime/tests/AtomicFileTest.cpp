@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/runtime/tests/ReadOnlyFile.h"
 #include "platform/runtime/tests/TempFolder.h"
@@ -61,32 +64,76 @@ TEST(AtomicFile, AFailedReplacementLeavesThePreviousFile) {
 }
 
 // A process killed between writing its new content and renaming it leaves its temporary file;
-// the next replacement removes those of processes that are gone, whichever way they were named,
-// and leaves alone what a running process may still be writing or what is not a temporary.
-TEST(AtomicFile, AReplacementRemovesTheTemporariesOfProcessesThatAreGone) {
+// the next replacement removes those that no replacement holds any more, whichever process has
+// the id in their names by then (ids are used again), and the simulator's older ones (named by
+// the process id alone) of processes that are gone. It leaves alone what a replacement still
+// holds, an older one of a running process, and what is not a temporary.
+TEST(AtomicFile, AReplacementRemovesTheTemporariesThatReplacementsLeftBehind) {
     const pid_t child = ::fork();
     if (child == 0) ::_exit(0);
     ASSERT_GT(child, 0);
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-    const std::string gone = std::to_string(child), running = std::to_string(::getppid());
+    const std::string gone = std::to_string(child), running = std::to_string(::getppid()),
+                      self = std::to_string(::getpid());
 
     TempFolder folder;
     const std::string path = folder.file("devsim-state.json");
     const struct {
         std::string name;
+        bool held;  // a replacement in progress holds it
         bool stays;
     } entries[] = {
-        {"devsim-state.json.tmp-" + gone + "-3-123456", false},
-        {"devsim-state.json.tmp-" + gone, false},
-        {"devsim-state.json.tmp-" + running + "-0-1", true},
-        {"devsim-state.json.tmp-" + running, true},
-        {"devsim-state.json.tmp-x" + gone, true},
-        {"other.json.tmp-" + gone, true},
+        {"devsim-state.json.tmp-" + gone + "-3-123456", false, false},
+        {"devsim-state.json.tmp-" + gone, false, false},
+        {"devsim-state.json.tmp-" + running + "-0-1", false, false},
+        {"devsim-state.json.tmp-" + self + "-4-2", false, false},
+        {"devsim-state.json.tmp-" + running + "-1-2", true, true},
+        {"devsim-state.json.tmp-" + self + "-5-3", true, true},
+        {"devsim-state.json.tmp-" + running, false, true},
+        {"devsim-state.json.tmp-x" + gone, false, true},
+        {"other.json.tmp-" + gone, false, true},
     };
-    for (const auto& e : entries) writeFile(folder.file(e.name), "{\"half");
+    std::vector<int> holds;
+    for (const auto& e : entries) {
+        writeFile(folder.file(e.name), "{\"half");
+        if (!e.held) continue;
+        const int fd = ::open(folder.file(e.name).c_str(), O_WRONLY | O_CLOEXEC);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0) << e.name;
+        holds.push_back(fd);
+    }
     ASSERT_TRUE(platform::replaceFileContent(path, "{}"));
     for (const auto& e : entries) EXPECT_EQ(std::filesystem::exists(folder.file(e.name)), e.stays) << e.name;
     EXPECT_EQ(readFile(path), "{}");
+    for (const int fd : holds) ::close(fd);
+}
+
+// Processes replacing one file over and over at once: none takes another's new content, named
+// between its making and its rename, for one left behind.
+TEST(AtomicFile, ReplacementsOfProcessesAtOnceAllSucceed) {
+    TempFolder folder;
+    const std::string path = folder.file("Lantrix.ini");
+    constexpr int kProcesses = 6, kReplacements = 1500;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int failed = 0;
+            for (int i = 0; i < kReplacements; ++i) failed += platform::replaceFileContent(path, "content") ? 0 : 1;
+            ::_exit(std::min(failed, 100));
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "replacements failed";
+    }
+    EXPECT_EQ(folder.entryCount(), 1u) << "a temporary file was left behind";
 }
 
 TEST(AtomicFile, AnExclusiveCreationNeverReplacesAFile) {
