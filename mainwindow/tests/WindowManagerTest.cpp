@@ -1499,13 +1499,16 @@ TEST_P(UnderEachWindowManager, AMessageBoxTakesItsKeysFreshAndBackFromAMinimise)
                     shownAgain = awaitUnmap(beside, box) && holdsSoon([&] { return inSight(beside, box); });
                     syncFrom(beside, manager);
                 }
-                xtest::run({"xdotool", "key", c.key}, display);
-                keyAnswered = holdsSoon([&] { return !beside.viewable(box); });
+                // The key goes to a box in sight: one left minimised is out of sight already.
+                if (shownAgain) {
+                    xtest::run({"xdotool", "key", c.key}, display);
+                    keyAnswered = holdsSoon([&] { return !beside.viewable(box); });
+                }
             }
-            // The driver answers where the key did not, never to hold the test in the box's loop.
+            // Where the key did not answer, the box goes, never to hold the test in its loop: the
+            // driver's click lands where the box shows, which a box left minimised does not.
             if (!keyAnswered) later([] {
-                if (const auto question = shownMessageBox())
-                    platform::display::click(question->buttons.front().second, POINT{5, 5});
+                if (const auto question = shownMessageBox()) DestroyWindow(question->window);
             });
         });
         const std::int16_t answer = MsgBox("A question", c.style, "Lantrix");
