@@ -5,7 +5,6 @@
 // would show.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include "deviceaccess/XmlSensorFields.h"
 #include "deviceaccess/tests/XmlTestSupport.h"
 #include "platform/runtime/Locale.h"
+#include "platform/runtime/tests/CompiledLocale.h"
 #include "platform/runtime/tests/TempFolder.h"
 #include "platform/runtime/tests/TestLocales.h"
 
@@ -466,11 +466,7 @@ TEST_F(XmlSensorRules, CommaLocaleOfTheProgram) {
 
 TEST_F(XmlSensorRules, CommaLocaleOfTheCLibrary) {
     platform::testing::TempFolder folder;
-    // localedef takes seconds, many more on a loaded machine: the bound is only against a hang.
-    const auto compiled =
-        devsim::testing::runProgram({"localedef", "-i", "de_DE", "-f", "UTF-8", folder.file("de_DE.UTF-8")},
-                                    {}, std::chrono::seconds(100));
-    ASSERT_EQ(compiled.exitCode, 0) << "localedef " << compiled.ending << "\n" << compiled.err;
+    ASSERT_TRUE(platform::testing::compileLocale(folder.path().string(), "de_DE", "de_DE.UTF-8"));
     setenv("LOCPATH", folder.path().c_str(), 1);
     ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");

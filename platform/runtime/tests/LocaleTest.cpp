@@ -2,15 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
 
+#include "platform/runtime/tests/CompiledLocale.h"
 #include "platform/runtime/tests/TempFolder.h"
 #include "platform/runtime/tests/TestLocales.h"
-#include "tools/devsim/testing/ChildProcess.h"
 
 using platform::DateOrder;
 using platform::Locale;
@@ -92,25 +91,11 @@ TEST(Locale, InjectedLocaleHoldsForItsScope) {
     EXPECT_EQ(platform::currentLocale(), before);
 }
 
-namespace {
-
-// Compiles a system locale into `folder` with the C library's localedef; how it ended where it
-// did not compile it (it takes seconds, many more on a loaded machine: the bound is only against a
-// hang).
-::testing::AssertionResult compileLocale(const std::string& folder, const std::string& source, const std::string& name) {
-    const auto compiled = devsim::testing::runProgram({"localedef", "-i", source, "-f", "UTF-8", folder + "/" + name},
-                                                      {}, std::chrono::seconds(100));
-    if (compiled.exitCode == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "localedef of " << name << ": " << compiled.ending << "\n" << compiled.err;
-}
-
-}  // namespace
-
 TEST(Locale, InstalledSystemLocalesAreReadFromTheEnvironment) {
     platform::testing::TempFolder folder;
     const std::string dir = folder.path().string();
-    ASSERT_TRUE(compileLocale(dir, "de_DE", "de_DE.UTF-8"));
-    ASSERT_TRUE(compileLocale(dir, "en_US", "en_US.UTF-8"));
+    ASSERT_TRUE(platform::testing::compileLocale(dir, "de_DE", "de_DE.UTF-8"));
+    ASSERT_TRUE(platform::testing::compileLocale(dir, "en_US", "en_US.UTF-8"));
     ScopedEnvironment env;
     env.set("LOCPATH", dir.c_str());
     env.set("LC_ALL", nullptr);

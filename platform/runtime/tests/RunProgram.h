@@ -1,6 +1,5 @@
 // Runs a program for a test with an argument vector (no shell) and collects its standard output.
-// Shared by the platform tests that check our files against real tools (crudini, python3,
-// localedef).
+// Shared by the platform tests that check our files against real tools (crudini, python3).
 #pragma once
 
 #include <spawn.h>
